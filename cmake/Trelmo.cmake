@@ -1,0 +1,23 @@
+# trelmo_library(<target> LIBS <deps...>)
+# Every .cpp/.h of the calling folder goes into the static library <target>,
+# so adding a class needs no edit here.
+function(trelmo_library target)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+endfunction()
+
+# The libraries that exist in this build, in link order (users first).
+function(trelmo_existing_libraries out)
+  set(result)
+  foreach(lib trelmo_app trelmo_analysis trelmo_config trelmo_charts trelmo_link trelmo_sensors trelmo_calibration)
+    if(TARGET ${lib})
+      list(APPEND result ${lib})
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
