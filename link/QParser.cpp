@@ -4,7 +4,31 @@
 
 #include "QueueDrain.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
+
+namespace {
+
+// The counters are int, and a fast stream passes 2^31 bytes within an hour: they wrap
+// modulo 2^32 instead of overflowing (which would be undefined behaviour).
+int wrapping_add(int counter, qsizetype amount)
+{
+    const unsigned total = static_cast<unsigned>(counter) + static_cast<unsigned>(amount);
+    if (total <= static_cast<unsigned>(INT_MAX))
+        return static_cast<int>(total);
+    return static_cast<int>(total - static_cast<unsigned>(INT_MAX) - 1u) + INT_MIN;
+}
+
+uint16_t add_bytes(uint16_t sum, const uint8_t* data, qsizetype count)
+{
+    uint32_t run_sum = 0;
+    for (qsizetype k = 0; k < count; ++k)
+        run_sum += data[k];
+    return static_cast<uint16_t>(sum + run_sum);
+}
+
+}  // namespace
 
 QParser::QParser()
     : QThread(nullptr)
@@ -17,8 +41,9 @@ QParser::QParser()
 
 QParser::~QParser()
 {
-    // Drop what is still queued, then let a pass in progress finish: the thread ends by
-    // itself once it finds the queue empty.
+    // Drop what is still queued, then let a pass in progress finish its chunks: the thread
+    // ends by itself once it finds the queue empty. Never terminate it, since a thread killed
+    // inside parse() or a receiver can leave a mutex locked.
     {
         QMutexLocker lock(&queue_mutex);
         chunks.clear();
@@ -52,12 +77,12 @@ void QParser::reset()
 void QParser::finish_frame()
 {
     if (message.checksum == sum) {
-        ++good_frames;
+        good_frames = wrapping_add(good_frames, 1);
         emit PayloadReceived(message);
     } else {
         Message_t copy = message;
         emit FramingError(copy);
-        ++error_count;
+        error_count = wrapping_add(error_count, 1);
     }
     state = 0;
     clear_message();
@@ -65,7 +90,7 @@ void QParser::finish_frame()
 
 void QParser::parse_byte(uint8_t byte)
 {
-    ++byte_count;
+    byte_count = wrapping_add(byte_count, 1);
     if (state <= 6)
         sum = static_cast<uint16_t>(sum + byte);
 
@@ -76,7 +101,7 @@ void QParser::parse_byte(uint8_t byte)
         break;
     case 1:
         if (byte != sync2)
-            ++error_count;
+            error_count = wrapping_add(error_count, 1);
         clear_message();
         state = (byte == sync2) ? 2 : 0;
         break;
@@ -117,30 +142,26 @@ void QParser::parse_byte(uint8_t byte)
 
 void QParser::parse(QByteArray& bytes)
 {
+    // Same result as parse_byte() for every byte, with the two long runs taken in one step:
+    // the bytes between frames and the payload.
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
         if (state == 0) {
-            // Skip to the next first sync byte in one step; bytes outside a frame count but
-            // add nothing that survives (the sum is cleared by the second sync byte).
             const void* hit = std::memchr(data + i, sync1, static_cast<size_t>(size - i));
             const qsizetype next = hit ? static_cast<const uint8_t*>(hit) - data : size;
-            byte_count += static_cast<int>(next - i);
+            sum = add_bytes(sum, data + i, next - i);
+            byte_count = wrapping_add(byte_count, next - i);
             i = next;
-            if (i == size)
-                break;
-            parse_byte(data[i++]);
+            if (i < size)
+                parse_byte(data[i++]);
         } else if (state == 6) {
-            // Payload run: append as many bytes as the frame still needs, summing on the way.
-            const qsizetype need = static_cast<qsizetype>(message.length) - static_cast<qsizetype>(message.payload.size());
+            const qsizetype need = qsizetype(message.length) - qsizetype(message.payload.size());
             const qsizetype take = std::min(need, size - i);
-            uint32_t run_sum = 0;
-            for (qsizetype k = 0; k < take; ++k)
-                run_sum += data[i + k];
-            sum = static_cast<uint16_t>(sum + run_sum);
+            sum = add_bytes(sum, data + i, take);
             message.payload.insert(message.payload.end(), data + i, data + i + take);
-            byte_count += static_cast<int>(take);
+            byte_count = wrapping_add(byte_count, take);
             i += take;
             if (message.payload.size() >= message.length)
                 state = 7;
