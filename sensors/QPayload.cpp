@@ -1,0 +1,207 @@
+#include "QPayload.h"
+
+#include "QPayload_TVA3xx.h"
+#include "QPayload_TVA64xD.h"
+#include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxD.h"
+#include "QPayload_TVA720.h"
+#include "QPayload_TVA73xD.h"
+#include "QPayload_TVA76x.h"
+#include "QPayload_TVA770.h"
+#include "QPayload_TVA78x.h"
+#include "QPayload_TVGx5x.h"
+#include "QPayload_TVGxxx.h"
+#include "QPayload_TVI460.h"
+#include "QPayload_TVI73x.h"
+#include "QPayload_TVI81x.h"
+#include "QPayload_TVI94x.h"
+#include "QPayload_TVR410.h"
+
+namespace {
+
+using Maker = QPayload* (*)(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code);
+
+template <typename Decoder>
+QPayload* make(const std::vector<uint8_t>& payload, int type, uint8_t, int)
+{
+    return new Decoder(payload, type);
+}
+
+template <typename Decoder>
+QPayload* make_imu(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int)
+{
+    return new Decoder(payload, data_bits, type);
+}
+
+QPayload* make_tvi73x(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code)
+{
+    return new QPayload_TVI73x(payload, data_bits, type, model_code);
+}
+
+// Sensor type code -> decoder; the type handed on is the one the decoder is built with
+// (types 3 and 4 decode alike, as type 3). Types missing here have no decoder.
+const struct
+{
+    int sensor_type;
+    int decoder_type;
+    Maker maker;
+} decoders[] = {
+    {2, 2, make<QPayload_TVA6xxD>},
+    {3, 3, make<QPayload_TVA64xD>},
+    {4, 3, make<QPayload_TVA64xD>},
+    {5, 5, make<QPayload_TVA69x>},
+    {6, 6, make<QPayload_TVA720>},
+    {7, 7, make<QPayload_TVA73xD>},
+    {8, 8, make<QPayload_TVA76x>},
+    {9, 9, make<QPayload_TVA78x>},
+    {10, 10, make<QPayload_TVR410>},
+    {11, 11, make<QPayload_TVA770>},
+    {12, 12, make<QPayload_TVGxxx>},
+    {13, 13, make<QPayload_TVGx5x>},
+    {20, 20, make_tvi73x},
+    {21, 21, make_imu<QPayload_TVI81x>},
+    {22, 22, make_imu<QPayload_TVI460>},
+    {23, 23, make_imu<QPayload_TVI94x>},
+    {24, 24, make<QPayload_TVA3xx>},
+};
+
+}  // namespace
+
+QPayload::QPayload(const std::vector<uint8_t>& payload, int type)
+    : QObject(nullptr)
+{
+    if (!claim(payload, header_size))
+        return;
+    rate_code = read_u16_le(payload);
+    uint64_t ticks = 0;
+    for (int i = 0; i < 8; ++i)
+        ticks |= static_cast<uint64_t>(read_u8(payload)) << (8 * i);
+    // Converted as an unsigned value: a time with the top bit set stays positive.
+    time = static_cast<double>(ticks) * 1e-5;
+    status = read_u8(payload);
+    sample_rate = rate_from_code(rate_code, type);
+}
+
+QPayload::~QPayload() = default;
+
+QPayload* QPayload::create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code,
+                           QString* error)
+{
+    if (error)
+        error->clear();
+    for (const auto& entry : decoders) {
+        if (entry.sensor_type != type)
+            continue;
+        QPayload* decoder = entry.maker(payload, entry.decoder_type, data_bits, model_code);
+        if (decoder->is_complete())
+            return decoder;
+        if (error)
+            *error = QStringLiteral("Sensor-data message dropped: %1 bytes, type %2 needs %3")
+                         .arg(payload.size())
+                         .arg(type)
+                         .arg(decoder->required_length());
+        delete decoder;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int QPayload::rate_from_code(uint16_t code, int type)
+{
+    const int32_t value = code;
+    if (type == 13)
+        return 4250;
+    if (type == 15)
+        return 48000;
+    if (type == 16)
+        return value > 124 ? value : (value + 1) * 1000;
+    if (type >= 27 && type <= 33)
+        return (value + 1) * 1000;
+    return 0;
+}
+
+QString QPayload::to_csv(QChar, QChar) const
+{
+    return QString::number(time, 'f', 10);
+}
+
+QString QPayload::to_calibration_csv(QChar, QChar) const
+{
+    return QString::number(time, 'f', 10);
+}
+
+bool QPayload::claim(const std::vector<uint8_t>& payload, std::size_t length)
+{
+    // Counted on after a failure too, so that required_length() names the whole need.
+    claimed += length;
+    if (payload.size() < claimed)
+        complete = false;
+    return complete;
+}
+
+uint8_t QPayload::read_u8(const std::vector<uint8_t>& payload)
+{
+    return payload[cursor++];
+}
+
+uint16_t QPayload::read_u16_le(const std::vector<uint8_t>& payload)
+{
+    const uint16_t low = read_u8(payload);
+    const uint16_t high = read_u8(payload);
+    return static_cast<uint16_t>(low | (high << 8));
+}
+
+int16_t QPayload::read_i16_le(const std::vector<uint8_t>& payload)
+{
+    return static_cast<int16_t>(read_u16_le(payload));
+}
+
+int16_t QPayload::read_i16_be(const std::vector<uint8_t>& payload)
+{
+    const uint16_t high = read_u8(payload);
+    const uint16_t low = read_u8(payload);
+    return static_cast<int16_t>(low | (high << 8));
+}
+
+int32_t QPayload::read_i24_le(const std::vector<uint8_t>& payload)
+{
+    int32_t value = read_u8(payload);
+    value |= read_u8(payload) << 8;
+    value |= read_u8(payload) << 16;
+    if (value & 0x800000)
+        value -= 0x1000000;
+    return value;
+}
+
+int32_t QPayload::read_word(const std::vector<uint8_t>& payload, Word word)
+{
+    switch (word) {
+    case Word::int16_scaled:
+        return static_cast<int32_t>(read_i16_le(payload)) * 65536;
+    case Word::int16_plain:
+        return read_i16_le(payload);
+    case Word::int32_plain: {
+        const uint32_t low = read_u16_le(payload);
+        const uint32_t high = read_u16_le(payload);
+        return static_cast<int32_t>(low | (high << 16));
+    }
+    case Word::int32_halves: {
+        const uint32_t high = read_u16_le(payload);
+        const uint32_t low = read_u16_le(payload);
+        return static_cast<int32_t>(low | (high << 16));
+    }
+    }
+    return 0;
+}
+
+void QPayload::read_triad(const std::vector<uint8_t>& payload, Word word, int32_t (&out)[3])
+{
+    for (int32_t& value : out)
+        value = read_word(payload, word);
+}
+
+void QPayload::read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out)[3])
+{
+    for (int16_t& value : out)
+        value = read_i16_le(payload);
+}

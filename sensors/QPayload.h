@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QChar>
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One decoded sensor-data message ('S',0xE2): an 11-byte header (rate code, time in units of
+// 10 us, status byte) and a family-specific sample block. Each family's decoder derives from
+// this class, decodes its block into raw members in its constructor, and writes the scaled
+// members in its scale setters.
+//
+// The payload comes from the board: a decoder never reads past its end. A payload too short
+// for its header or block leaves the decoder incomplete (is_complete() false, every sample
+// member 0), and create() drops such a message.
+class QPayload : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::size_t header_size = 11;
+
+    QPayload(const std::vector<uint8_t>& payload, int type);
+    ~QPayload() override;
+
+    // The decoder of a sensor type (the type code of the sensor object), or null when the
+    // type has no decoder or the payload does not hold the whole block; *error then says why.
+    // data_bits and model_code are the sensor's, used by the IMU decoders.
+    // The error stays empty for a type without decoder: such messages are ignored, not faulty.
+    static QPayload* create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits = 16,
+                            int model_code = 0, QString* error = nullptr);
+
+    static int rate_from_code(uint16_t code, int type);
+
+    // The block as CSV rows: data layout and calibration layout.
+    virtual QString to_csv(QChar separator, QChar row_end) const;
+    virtual QString to_calibration_csv(QChar separator, QChar row_end) const;
+
+    bool is_complete() const { return complete; }
+    // The payload length the decoder needed; more than the payload held when incomplete.
+    std::size_t required_length() const { return claimed; }
+
+    uint64_t cursor = 0;
+    uint16_t rate_code = 0;
+    int sample_rate = 0;
+    double time = 0;
+    uint8_t status = 0;
+
+protected:
+    // How the IMU words of one triad are coded.
+    enum class Word {
+        int16_scaled,   // int16 LE times 65536
+        int16_plain,    // int16 LE as it is
+        int32_plain,    // 32-bit LE
+        int32_halves,   // upper int16 LE half first, then the lower half
+    };
+
+    // Claims the next `length` bytes of the block: false, and the decoder incomplete, when
+    // the payload does not hold them. A constructor claims its whole block before it reads.
+    bool claim(const std::vector<uint8_t>& payload, std::size_t length);
+
+    // Readers at the cursor, each advancing it; only for bytes already claimed.
+    uint8_t read_u8(const std::vector<uint8_t>& payload);
+    int16_t read_i16_le(const std::vector<uint8_t>& payload);
+    uint16_t read_u16_le(const std::vector<uint8_t>& payload);
+    int16_t read_i16_be(const std::vector<uint8_t>& payload);
+    int32_t read_i24_le(const std::vector<uint8_t>& payload);
+    int32_t read_word(const std::vector<uint8_t>& payload, Word word);
+    void read_triad(const std::vector<uint8_t>& payload, Word word, int32_t (&out)[3]);
+    void read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out)[3]);
+
+    static std::size_t word_size(Word word) { return word == Word::int32_plain || word == Word::int32_halves ? 4 : 2; }
+
+    template <typename Raw, std::size_t N>
+    static void scale_values(const Raw (&raw)[N], double scale, double (&out)[N])
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            out[k] = static_cast<double>(raw[k]) * scale;
+    }
+
+private:
+    bool complete = true;
+    std::size_t claimed = 0;
+};

@@ -1,0 +1,20 @@
+#include "QPayload_TVA3xx.h"
+
+QPayload_TVA3xx::QPayload_TVA3xx(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 8))
+        return;
+    read_i16_triad(payload, raw_accel);
+    temperature = read_u16_le(payload);
+}
+
+void QPayload_TVA3xx::scale_accel(double scale)
+{
+    scale_values(raw_accel, scale, accel);
+}
+
+void QPayload_TVA3xx::scale_temperature(double scale)
+{
+    temperature = temperature * scale;
+}

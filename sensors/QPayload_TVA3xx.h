@@ -1,0 +1,19 @@
+#pragma once
+
+#include "QPayload.h"
+
+// Sample block of type 24: accel x, y, z as int16 LE words, then a uint16 LE temperature.
+class QPayload_TVA3xx : public QPayload
+{
+    Q_OBJECT
+
+public:
+    QPayload_TVA3xx(const std::vector<uint8_t>& payload, int type);
+
+    void scale_accel(double scale);
+    void scale_temperature(double scale);
+
+    double temperature = 0;
+    int16_t raw_accel[3] = {};
+    double accel[3] = {};
+};

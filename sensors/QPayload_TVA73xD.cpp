@@ -1,0 +1,23 @@
+#include "QPayload_TVA73xD.h"
+
+QPayload_TVA73xD::QPayload_TVA73xD(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 11))
+        return;
+    // The lowest 4 bits carry no data; the division truncates toward zero.
+    for (int32_t& value : raw_accel)
+        value = read_i24_le(payload) / 16;
+    const int16_t code = read_i16_le(payload);
+    temperature = code != 0 ? code - 2048 : 0.0;
+}
+
+void QPayload_TVA73xD::scale_accel(double scale)
+{
+    scale_values(raw_accel, scale, accel);
+}
+
+void QPayload_TVA73xD::scale_temperature(double scale)
+{
+    temperature = temperature * scale;
+}

@@ -1,0 +1,20 @@
+#include "QPayload_TVA76x.h"
+
+QPayload_TVA76x::QPayload_TVA76x(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 8))
+        return;
+    read_i16_triad(payload, raw_accel);
+    temperature = read_i16_le(payload);
+}
+
+void QPayload_TVA76x::scale_accel(double scale)
+{
+    scale_values(raw_accel, scale, accel);
+}
+
+void QPayload_TVA76x::scale_temperature(double scale, double offset)
+{
+    temperature = temperature * scale + offset;
+}

@@ -1,0 +1,30 @@
+#include "QPayload_TVA770.h"
+
+QPayload_TVA770::QPayload_TVA770(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 10))
+        return;
+    // Divisions truncate toward zero; a zero word means the channel is off.
+    for (int16_t& value : raw_accel)
+        value = static_cast<int16_t>(read_i16_le(payload) / 4);
+    const int temperature_code = read_i16_le(payload) / 4;
+    temperature = temperature_code != 0 ? temperature_code + 1185 : 0.0;
+    const int adc_code = read_i16_le(payload) / 4;
+    external_adc = adc_code != 0 ? adc_code + 8192 : 0.0;
+}
+
+void QPayload_TVA770::scale_accel(double scale)
+{
+    scale_values(raw_accel, scale, accel);
+}
+
+void QPayload_TVA770::scale_temperature(double scale)
+{
+    temperature = temperature * scale;
+}
+
+void QPayload_TVA770::scale_external_adc(double scale)
+{
+    external_adc = external_adc * scale;
+}

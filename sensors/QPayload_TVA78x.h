@@ -1,0 +1,17 @@
+#pragma once
+
+#include "QPayload.h"
+
+// Sample block of type 9: accel x, y, z as int16 BE words of 12 significant bits.
+class QPayload_TVA78x : public QPayload
+{
+    Q_OBJECT
+
+public:
+    QPayload_TVA78x(const std::vector<uint8_t>& payload, int type);
+
+    void scale_accel(double scale);
+
+    int16_t raw_accel[3] = {};
+    double accel[3] = {};
+};

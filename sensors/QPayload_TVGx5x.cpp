@@ -1,0 +1,21 @@
+#include "QPayload_TVGx5x.h"
+
+QPayload_TVGx5x::QPayload_TVGx5x(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 6))
+        return;
+    for (int16_t& value : raw_rate)
+        value = read_i16_le(payload);
+    raw_temperature = read_i16_le(payload);
+}
+
+void QPayload_TVGx5x::scale_rate(double scale)
+{
+    scale_values(raw_rate, scale, rate);
+}
+
+void QPayload_TVGx5x::scale_temperature(double scale, double offset)
+{
+    temperature = raw_temperature * scale + offset;
+}

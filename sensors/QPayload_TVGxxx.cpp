@@ -1,0 +1,21 @@
+#include "QPayload_TVGxxx.h"
+
+QPayload_TVGxxx::QPayload_TVGxxx(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 4))
+        return;
+    raw_rate = read_i16_le(payload);
+    // The temperature's lowest 6 bits carry no data; the division truncates toward zero.
+    raw_temperature = static_cast<int16_t>(read_i16_le(payload) / 64);
+}
+
+void QPayload_TVGxxx::scale_temperature(double scale, double offset)
+{
+    temperature = raw_temperature * scale + offset;
+}
+
+void QPayload_TVGxxx::scale_rate(double scale)
+{
+    rate = raw_rate * scale;
+}
