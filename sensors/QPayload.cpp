@@ -200,6 +200,16 @@ void QPayload::read_triad(const std::vector<uint8_t>& payload, Word word, int32_
         value = read_word(payload, word);
 }
 
+bool QPayload::read_imu_triads(const std::vector<uint8_t>& payload, Word word, int32_t (&first)[3],
+                               int32_t (&second)[3])
+{
+    if (!claim(payload, 6 * word_size(word) + 2))
+        return false;
+    read_triad(payload, word, first);
+    read_triad(payload, word, second);
+    return true;
+}
+
 void QPayload::read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out)[3])
 {
     for (int16_t& value : out)

@@ -70,6 +70,12 @@ protected:
     int32_t read_i24_le(const std::vector<uint8_t>& payload);
     int32_t read_word(const std::vector<uint8_t>& payload, Word word);
     void read_triad(const std::vector<uint8_t>& payload, Word word, int32_t (&out)[3]);
+    // An IMU block: claims two triads of `word` and a 2-byte temperature, reads the triads and
+    // leaves the cursor on the temperature. False when the payload does not hold the block.
+    bool read_imu_triads(const std::vector<uint8_t>& payload, Word word, int32_t (&first)[3], int32_t (&second)[3]);
+    // Words of the gyro-first IMU blocks: 32-bit with 32 data bits, else 16-bit in units of the
+    // 32-bit word's LSB.
+    static Word gyro_first_word(uint8_t data_bits) { return data_bits == 32 ? Word::int32_plain : Word::int16_scaled; }
     void read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out)[3]);
 
     static std::size_t word_size(Word word) { return word == Word::int32_plain || word == Word::int32_halves ? 4 : 2; }

@@ -5,11 +5,8 @@ QPayload_TVI460::QPayload_TVI460(const std::vector<uint8_t>& payload, uint8_t da
 {
     // 16-bit words with 16 data bits, else 32-bit words sent as two int16 halves, upper first.
     const Word word = data_bits == 16 ? Word::int16_scaled : Word::int32_halves;
-    if (!claim(payload, 6 * word_size(word) + 2))
-        return;
-    read_triad(payload, word, raw_accel);
-    read_triad(payload, word, raw_gyro);
-    raw_temperature = read_i16_le(payload);
+    if (read_imu_triads(payload, word, raw_accel, raw_gyro))
+        raw_temperature = read_i16_le(payload);
 }
 
 void QPayload_TVI460::scale_accel(double scale)

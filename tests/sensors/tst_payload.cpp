@@ -68,33 +68,71 @@ void put(Channels& c, const char* prefix, const double (&values)[N])
         c.insert(QString::fromLatin1(prefix) + QLatin1Char(axes[k]), values[k]);
 }
 
+template <typename D>
+bool accel_only(QPayload* p, const Scales& s, Channels& c)
+{
+    auto* d = qobject_cast<D*>(p);
+    if (d) {
+        d->scale_accel(s.accel);
+        put(c, "a", d->accel);
+    }
+    return d;
+}
+
+// Accelerometers with a one-argument temperature setter.
+template <typename D>
+bool accel_temperature(QPayload* p, const Scales& s, Channels& c)
+{
+    auto* d = qobject_cast<D*>(p);
+    if (d) {
+        d->scale_accel(s.accel);
+        d->scale_temperature(s.temperature);
+        put(c, "a", d->accel);
+        c.insert("t", d->temperature);
+    }
+    return d;
+}
+
+template <typename D>
+void imu_channels(D* d, const Scales& s, Channels& c)
+{
+    d->scale_accel(s.accel);
+    d->scale_gyro(s.gyro);
+    put(c, "a", d->accel);
+    put(c, "g", d->gyro);
+}
+
+// IMUs with a one-argument temperature setter.
+template <typename D>
+bool imu(QPayload* p, const Scales& s, Channels& c)
+{
+    auto* d = qobject_cast<D*>(p);
+    if (d) {
+        imu_channels(d, s, c);
+        d->scale_temperature(s.temperature);
+        c.insert("t", d->temperature);
+    }
+    return d;
+}
+
 // Runs every setter of the decoder with the given scales, as the board object does, and
 // returns all its scaled channels: a = accel, g = gyro, w = angular accel, r = rate,
 // t = temperature, adc = external ADC.
 Channels scaled_channels(QPayload* p, const Scales& s)
 {
     Channels c;
-    if (auto* d = qobject_cast<QPayload_TVA6xxD*>(p)) { d->scale_accel(s.accel); put(c, "a", d->accel); }
-    else if (auto* d = qobject_cast<QPayload_TVA64xD*>(p)) { d->scale_accel(s.accel); put(c, "a", d->accel); }
-    else if (auto* d = qobject_cast<QPayload_TVA69x*>(p)) { d->scale_accel(s.accel); put(c, "a", d->accel); }
-    else if (auto* d = qobject_cast<QPayload_TVA720*>(p)) { d->scale_accel(s.accel); put(c, "a", d->accel); }
-    else if (auto* d = qobject_cast<QPayload_TVA78x*>(p)) { d->scale_accel(s.accel); put(c, "a", d->accel); }
-    else if (auto* d = qobject_cast<QPayload_TVR410*>(p)) {
+    if (accel_only<QPayload_TVA6xxD>(p, s, c) || accel_only<QPayload_TVA64xD>(p, s, c)
+        || accel_only<QPayload_TVA69x>(p, s, c) || accel_only<QPayload_TVA720>(p, s, c)
+        || accel_only<QPayload_TVA78x>(p, s, c) || accel_temperature<QPayload_TVA73xD>(p, s, c)
+        || accel_temperature<QPayload_TVA3xx>(p, s, c) || imu<QPayload_TVI73x>(p, s, c)
+        || imu<QPayload_TVI81x>(p, s, c) || imu<QPayload_TVI94x>(p, s, c))
+        return c;
+    if (auto* d = qobject_cast<QPayload_TVR410*>(p)) {
         d->scale_angular_accel(s.angular);
         put(c, "w", d->angular_accel);
-    } else if (auto* d = qobject_cast<QPayload_TVA73xD*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_temperature(s.temperature);
-        put(c, "a", d->accel);
-        c.insert("t", d->temperature);
     } else if (auto* d = qobject_cast<QPayload_TVA76x*>(p)) {
         d->scale_accel(s.accel);
         d->scale_temperature(s.temperature, s.offset);
-        put(c, "a", d->accel);
-        c.insert("t", d->temperature);
-    } else if (auto* d = qobject_cast<QPayload_TVA3xx*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_temperature(s.temperature);
         put(c, "a", d->accel);
         c.insert("t", d->temperature);
     } else if (auto* d = qobject_cast<QPayload_TVA770*>(p)) {
@@ -114,33 +152,9 @@ Channels scaled_channels(QPayload* p, const Scales& s)
         d->scale_temperature(s.temperature, s.offset);
         put(c, "r", d->rate);
         c.insert("t", d->temperature);
-    } else if (auto* d = qobject_cast<QPayload_TVI73x*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_gyro(s.gyro);
-        d->scale_temperature(s.temperature);
-        put(c, "a", d->accel);
-        put(c, "g", d->gyro);
-        c.insert("t", d->temperature);
-    } else if (auto* d = qobject_cast<QPayload_TVI81x*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_gyro(s.gyro);
-        d->scale_temperature(s.temperature);
-        put(c, "a", d->accel);
-        put(c, "g", d->gyro);
-        c.insert("t", d->temperature);
-    } else if (auto* d = qobject_cast<QPayload_TVI94x*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_gyro(s.gyro);
-        d->scale_temperature(s.temperature);
-        put(c, "a", d->accel);
-        put(c, "g", d->gyro);
-        c.insert("t", d->temperature);
     } else if (auto* d = qobject_cast<QPayload_TVI460*>(p)) {
-        d->scale_accel(s.accel);
-        d->scale_gyro(s.gyro);
+        imu_channels(d, s, c);
         d->scale_temperature(s.temperature, s.offset);
-        put(c, "a", d->accel);
-        put(c, "g", d->gyro);
         c.insert("t", d->temperature);
     }
     return c;
