@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+// Writes lines of text to one file from its own thread, so that the thread that decodes the
+// board's messages never waits for the disk. A line is any text: callers end each line
+// themselves. The file is opened truncated in text mode (line feeds become the platform's
+// line ends) and written as UTF-8.
+//
+// A file that cannot be opened or written is reported once through failed(); from then on
+// the writer drops what it is given, and append() says so, so that callers count only lines
+// handed to an open file.
+class QCsvWriter : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit QCsvWriter(const QString& path);
+    // Writes out what is still queued and closes the file if close() was not called; waits
+    // for a running pass, never terminates it.
+    ~QCsvWriter() override;
+
+    // Queue lines for the writer thread. True when they were accepted for an open file; false
+    // (and dropped) after a failure or after close().
+    bool append(const QString& line);
+    bool append_lines(const std::vector<QString>& lines);
+
+    // Waits for a running pass, writes every line still queued, then closes the file.
+    // Called once, from the appending thread, after its last append.
+    void close();
+
+    // False once the file failed to open or to write, and after close().
+    bool is_open() const { return writable.load(); }
+    // What went wrong, empty while nothing did.
+    QString error_string() const;
+
+    QMutex queue_mutex;
+    QMutex file_mutex;
+    QList<QString> queue;
+    QFile* file = nullptr;
+
+signals:
+    // Emitted at most once per writer. An open failure is delivered queued, so that a receiver
+    // connected right after construction gets it; a write failure comes from the writer thread
+    // (or from close()).
+    void failed(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    // Writes `lines` in order and flushes; file_mutex held by the caller.
+    void write_lines(const QList<QString>& lines);
+    void fail(const QString& message);
+
+    QString path;
+    bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
+    std::atomic<bool> writable{false};
+    mutable QMutex error_mutex;
+    QString error_text;
+};
