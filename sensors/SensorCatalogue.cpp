@@ -1,0 +1,97 @@
+#include "SensorCatalogue.h"
+
+#include "QSensors.h"
+#include "TVA64xD_c.h"
+#include "TVA69x_c.h"
+#include "TVA6xxD_c.h"
+#include "TVA720_c.h"
+
+#include <type_traits>
+
+namespace {
+
+template <typename Family>
+std::unique_ptr<QSensors> build(const QString& model)
+{
+    if constexpr (std::is_constructible_v<Family, const QString&>)
+        return std::make_unique<Family>(model);
+    else
+        return std::make_unique<Family>();
+}
+
+constexpr bool yes = true;
+constexpr bool no = false;
+
+// One row per family, in the order the names are compared. A family whose class comes later
+// has a null maker; adding the class means naming it in the last column (and its include).
+// clang-format off
+const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count> families = {{
+    // names                           class         model  type  own-type model  decoder             block  regs  accel gyro  ang   int   temp adc  rate drate default  maker
+    {{"TVA6xx(D)", nullptr},          "TVA6xxD_c",  yes,    2,   nullptr,  0, "QPayload_TVA6xxD",  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA6xxD_c>},
+    {{"TVA720", nullptr},             "TVA720_c",   yes,    6,   nullptr,  0, "QPayload_TVA720",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA720_c>},
+    {{"TVA64x(D)", "TVA647"},         "TVA64xD_c",  yes,    3,   "TVA647", 4, "QPayload_TVA64xD",  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA64xD_c>},
+    {{"TVA69x", nullptr},             "TVA69x_c",   yes,    5,   nullptr,  0, "QPayload_TVA69x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA69x_c>},
+    {{"TVA73x(D)", nullptr},          "TVA73xD_c",  yes,    7,   nullptr,  0, "QPayload_TVA73xD",  1,  yes, 0x07, 0,    0,    0x07, yes, no,  yes, yes, 1000,  nullptr},
+    {{"TVA76x", nullptr},             "TVA76x_c",   yes,    8,   nullptr,  0, "QPayload_TVA76x",   1,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, no,   400,  nullptr},
+    {{"TVA78x", nullptr},             "TVA78x_c",   yes,    9,   nullptr,  0, "QPayload_TVA78x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  nullptr},
+    {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, "QPayload_TVR410",   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  nullptr},
+    {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, "QPayload_TVA770",   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  nullptr},
+    {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, "QPayload_TVA3xx",   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, "QPayload_TVA655",  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  nullptr},
+    {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, "QPayload_TVA80x",  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  nullptr},
+    {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, "QPayload_TVGxxx",   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  nullptr},
+    {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, "QPayload_TVGx5x",   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, "QPayload_TVI73x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
+    {{"TVI81x", nullptr},             "TVI81x_c",   yes,   21,   nullptr,  0, "QPayload_TVI81x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
+    {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, "QPayload_TVI94x",   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  nullptr},
+    {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, "QPayload_TVI460",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
+    {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, "QPayload_TVG37x",  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, "QPayload_TVA21x",  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  nullptr},
+    {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, "QPayload_TVI208",  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
+    {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, "QPayload_TVA6xxA", 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
+    {{"TVA652", nullptr},             "TVA652_c",   no,    32,   nullptr,  0, "QPayload_TVA652",  64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
+    {{"TVA73x(A)", nullptr},          "TVA73xA_c",  yes,   30,   nullptr,  0, "QPayload_TVA73xA", 64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVA746", nullptr},             "TVA746_c",   yes,   33,   nullptr,  0, "QPayload_TVA746",  64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
+}};
+// clang-format on
+
+}  // namespace
+
+bool SensorCatalogue::Entry::has_name(const QString& family) const
+{
+    for (const char* name : names)
+        if (name && family == QLatin1String(name))
+            return true;
+    return false;
+}
+
+int SensorCatalogue::Entry::type_for(const QString& model) const
+{
+    return model_with_own_type && model == QLatin1String(model_with_own_type) ? model_type : type;
+}
+
+const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count>& SensorCatalogue::entries()
+{
+    return families;
+}
+
+const SensorCatalogue::Entry* SensorCatalogue::find(const QString& family)
+{
+    for (const Entry& entry : families)
+        if (entry.has_name(family))
+            return &entry;
+    return nullptr;
+}
+
+std::unique_ptr<QSensors> SensorCatalogue::create(const QString& family, const QString& model)
+{
+    const Entry* entry = find(family);
+    if (!entry || !entry->can_build())
+        return nullptr;
+    return entry->make(entry->takes_model ? model : QString());
+}
+
+int SensorCatalogue::register_width(int type)
+{
+    return type >= 20 && type <= 24 ? 16 : 8;
+}
