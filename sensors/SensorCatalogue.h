@@ -1,12 +1,12 @@
 #pragma once
 
+#include "QSensors.h"
+
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
-
-class QSensors;
 
 // The 25 sensor families in one table: the names the board reports, the class each becomes,
 // its type code, sample decoder, block shape, register map, channels and rates. The board
