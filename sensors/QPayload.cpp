@@ -1,16 +1,25 @@
 #include "QPayload.h"
 
+#include "QPayload_TVA21x.h"
 #include "QPayload_TVA3xx.h"
 #include "QPayload_TVA64xD.h"
+#include "QPayload_TVA652.h"
+#include "QPayload_TVA655.h"
 #include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxA.h"
 #include "QPayload_TVA6xxD.h"
 #include "QPayload_TVA720.h"
+#include "QPayload_TVA73xA.h"
 #include "QPayload_TVA73xD.h"
+#include "QPayload_TVA746.h"
 #include "QPayload_TVA76x.h"
 #include "QPayload_TVA770.h"
 #include "QPayload_TVA78x.h"
+#include "QPayload_TVA80x.h"
+#include "QPayload_TVG37x.h"
 #include "QPayload_TVGx5x.h"
 #include "QPayload_TVGxxx.h"
+#include "QPayload_TVI208.h"
 #include "QPayload_TVI460.h"
 #include "QPayload_TVI73x.h"
 #include "QPayload_TVI81x.h"
@@ -58,11 +67,20 @@ const struct
     {11, 11, make<QPayload_TVA770>},
     {12, 12, make<QPayload_TVGxxx>},
     {13, 13, make<QPayload_TVGx5x>},
+    {15, 15, make<QPayload_TVA655>},
+    {16, 16, make<QPayload_TVA80x>},
     {20, 20, make_tvi73x},
     {21, 21, make_imu<QPayload_TVI81x>},
     {22, 22, make_imu<QPayload_TVI460>},
     {23, 23, make_imu<QPayload_TVI94x>},
     {24, 24, make<QPayload_TVA3xx>},
+    {27, 27, make<QPayload_TVG37x>},
+    {28, 28, make<QPayload_TVA21x>},
+    {29, 29, make<QPayload_TVI208>},
+    {30, 30, make<QPayload_TVA73xA>},
+    {31, 31, make<QPayload_TVA6xxA>},
+    {32, 32, make<QPayload_TVA652>},
+    {33, 33, make<QPayload_TVA746>},
 };
 
 }  // namespace

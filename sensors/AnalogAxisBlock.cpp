@@ -1,0 +1,22 @@
+#include "AnalogAxisBlock.h"
+
+#include "CsvRows.h"
+
+void AnalogAxisBlock::scale_accel(double scale)
+{
+    SampleBlock::scale_adc(raw_accel, scale, accel);
+}
+
+void AnalogAxisBlock::decode(const std::vector<uint8_t>& payload, uint64_t& cursor, double time, int sample_rate)
+{
+    SampleBlock::read_adc_channel(payload, cursor, raw_accel);
+    SampleBlock::stamp_to_last(time, sample_rate, times, samples);
+}
+
+QString AnalogAxisBlock::rows(QChar separator, QChar row_end) const
+{
+    CsvRows out(separator, row_end);
+    for (std::size_t i = 0; i < samples; ++i)
+        out.add({times[i], accel[i]});
+    return out.text();
+}

@@ -1,0 +1,32 @@
+#include "AnalogTriadBlock.h"
+
+#include "CsvRows.h"
+
+void AnalogTriadBlock::scale_accel(double scale)
+{
+    for (std::size_t a = 0; a < 3; ++a)
+        SampleBlock::scale_adc(raw_accel[a], scale, accel[a]);
+}
+
+void AnalogTriadBlock::decode(const std::vector<uint8_t>& payload, uint64_t& cursor, double time, int sample_rate)
+{
+    for (auto& axis : raw_accel)
+        SampleBlock::read_adc_channel(payload, cursor, axis);
+    SampleBlock::stamp_to_last(time, sample_rate, times, samples);
+}
+
+QString AnalogTriadBlock::rows(QChar separator, QChar row_end) const
+{
+    CsvRows out(separator, row_end);
+    for (std::size_t i = 0; i < samples; ++i)
+        out.add({times[i], accel[0][i], accel[1][i], accel[2][i]});
+    return out.text();
+}
+
+QString AnalogTriadBlock::calibration_rows(QChar separator, QChar row_end) const
+{
+    CsvRows out(separator, row_end);
+    for (std::size_t i = 0; i < samples; ++i)
+        out.add({times[i], accel[0][i], accel[1][i], accel[2][i], 0.0, 0.0, 0.0});
+    return out.text();
+}

@@ -1,0 +1,8 @@
+#include "QPayload_TVA21x.h"
+
+QPayload_TVA21x::QPayload_TVA21x(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (claim(payload, block_size))
+        decode(payload, cursor, time, sample_rate);
+}

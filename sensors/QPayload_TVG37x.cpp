@@ -1,0 +1,31 @@
+#include "QPayload_TVG37x.h"
+
+#include "CsvRows.h"
+
+QPayload_TVG37x::QPayload_TVG37x(const std::vector<uint8_t>& payload, int type)
+    : QPayload(payload, type)
+{
+    if (!claim(payload, 2 * SampleBlock::adc_channel_size))
+        return;
+    SampleBlock::read_adc_channel(payload, cursor, raw_rate);
+    SampleBlock::read_adc_channel(payload, cursor, raw_temperature);
+    SampleBlock::stamp_to_last(time, sample_rate, times, samples);
+}
+
+void QPayload_TVG37x::scale_rate(double scale)
+{
+    SampleBlock::scale_adc(raw_rate, scale, rate);
+}
+
+void QPayload_TVG37x::scale_temperature(double scale, double offset)
+{
+    SampleBlock::scale_adc_temperature(raw_temperature, scale, offset, temperature);
+}
+
+QString QPayload_TVG37x::to_csv(QChar separator, QChar row_end) const
+{
+    CsvRows rows(separator, row_end);
+    for (std::size_t i = 0; i < samples; ++i)
+        rows.add(QString::number(times[i]), {rate[i], temperature[i]});
+    return rows.text();
+}
