@@ -17,16 +17,11 @@ void AnalogTriadBlock::decode(const std::vector<uint8_t>& payload, uint64_t& cur
 
 QString AnalogTriadBlock::rows(QChar separator, QChar row_end) const
 {
-    CsvRows out(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        out.add({times[i], accel[0][i], accel[1][i], accel[2][i]});
-    return out.text();
+    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
 }
 
 QString AnalogTriadBlock::calibration_rows(QChar separator, QChar row_end) const
 {
-    CsvRows out(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        out.add({times[i], accel[0][i], accel[1][i], accel[2][i], 0.0, 0.0, 0.0});
-    return out.text();
+    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
+                                           row_end);
 }

@@ -16,16 +16,11 @@ void AnalogTriadTemperatureBlock::decode(const std::vector<uint8_t>& payload, ui
 
 QString AnalogTriadTemperatureBlock::rows(QChar separator, QChar row_end) const
 {
-    CsvRows out(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        out.add({times[i], accel[0][i], accel[1][i], accel[2][i], temperature[i]});
-    return out.text();
+    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], temperature, samples}, separator, row_end);
 }
 
 QString AnalogTriadTemperatureBlock::calibration_rows(QChar separator, QChar row_end) const
 {
-    CsvRows out(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        out.add({times[i], accel[0][i], accel[1][i], accel[2][i], temperature[i], temperature[i], temperature[i]});
-    return out.text();
+    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, samples}, separator,
+                                           row_end);
 }

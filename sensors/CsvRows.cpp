@@ -31,3 +31,25 @@ QString CsvRows::fixed(double value)
 {
     return QString::number(value, 'f', 10);
 }
+
+QString CsvRows::triad_rows(const Triads& s, QChar separator, QChar row_end)
+{
+    CsvRows rows(separator, row_end);
+    for (std::size_t i = 0; i < s.count; ++i) {
+        if (s.temperature)
+            rows.add({s.times[i], s.x[i], s.y[i], s.z[i], s.temperature[i]});
+        else
+            rows.add({s.times[i], s.x[i], s.y[i], s.z[i]});
+    }
+    return rows.text();
+}
+
+QString CsvRows::triad_calibration_rows(const Triads& s, QChar separator, QChar row_end)
+{
+    CsvRows rows(separator, row_end);
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const double t = s.temperature ? s.temperature[i] : 0.0;
+        rows.add({s.times[i], s.x[i], s.y[i], s.z[i], t, t, t});
+    }
+    return rows.text();
+}

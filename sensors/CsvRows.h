@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include <cstddef>
 #include <initializer_list>
 
 // CSV text of decoded samples, built row by row: the fields of a row joined by the separator
@@ -20,6 +21,23 @@ public:
     const QString& text() const { return out; }
 
     static QString fixed(double value);
+
+    // The samples of a three-axis block: `count` entries from each array, in sample order;
+    // `temperature` null when the sensor has none.
+    struct Triads
+    {
+        const double* times;
+        const double* x;
+        const double* y;
+        const double* z;
+        const double* temperature;
+        std::size_t count;
+    };
+    // Data rows: time, x, y, z, then the temperature when there is one.
+    static QString triad_rows(const Triads& samples, QChar separator, QChar row_end);
+    // Calibration rows: time, x, y, z and one temperature column per axis, 0 without a
+    // temperature channel.
+    static QString triad_calibration_rows(const Triads& samples, QChar separator, QChar row_end);
 
 private:
     QString out;

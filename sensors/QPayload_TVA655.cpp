@@ -24,17 +24,11 @@ void QPayload_TVA655::scale_accel(double scale)
 
 QString QPayload_TVA655::to_csv(QChar separator, QChar row_end) const
 {
-    CsvRows rows(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        rows.add({times[i], accel[0][i], accel[1][i], accel[2][i]});
-    return rows.text();
+    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
 }
 
 QString QPayload_TVA655::to_calibration_csv(QChar separator, QChar row_end) const
 {
-    // No temperature channel: its three columns hold 0.
-    CsvRows rows(separator, row_end);
-    for (std::size_t i = 0; i < samples; ++i)
-        rows.add({times[i], accel[0][i], accel[1][i], accel[2][i], 0.0, 0.0, 0.0});
-    return rows.text();
+    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
+                                           row_end);
 }

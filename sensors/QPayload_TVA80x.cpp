@@ -39,17 +39,11 @@ void QPayload_TVA80x::scale_temperature(double scale)
 
 QString QPayload_TVA80x::to_csv(QChar separator, QChar row_end) const
 {
-    CsvRows rows(separator, row_end);
-    for (std::size_t i = 0; i < count; ++i)
-        rows.add({times[i], accel[0][i], accel[1][i], accel[2][i], temperature[i]});
-    return rows.text();
+    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], temperature, count}, separator, row_end);
 }
 
 QString QPayload_TVA80x::to_calibration_csv(QChar separator, QChar row_end) const
 {
-    // One temperature column per axis, all three the sample's temperature.
-    CsvRows rows(separator, row_end);
-    for (std::size_t i = 0; i < count; ++i)
-        rows.add({times[i], accel[0][i], accel[1][i], accel[2][i], temperature[i], temperature[i], temperature[i]});
-    return rows.text();
+    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, count}, separator,
+                                           row_end);
 }
