@@ -1,0 +1,41 @@
+#include "QSerialPortAsync.h"
+
+QSerialPortAsync::QSerialPortAsync()
+    : QSerialPort(nullptr)
+    , tx_queue(new QPacketQueueAsync)
+    , rx_queue(new QPacketQueueAsync)
+{
+    connect(this, &QIODevice::readyRead, this, &QSerialPortAsync::on_ready_read);
+    // The queues emit from their own threads, so both of these are queued into this
+    // object's (the main) thread.
+    connect(rx_queue, &QPacketQueueAsync::PacketReceived, this, &QSerialPortAsync::bytes_received);
+    connect(tx_queue, &QPacketQueueAsync::PacketReceived, this, &QSerialPortAsync::write_if_open);
+}
+
+QSerialPortAsync::~QSerialPortAsync()
+{
+    if (isOpen())
+        close();
+    delete tx_queue;
+    delete rx_queue;
+}
+
+void QSerialPortAsync::on_ready_read()
+{
+    QByteArray chunk = readAll();
+    if (chunk.isEmpty())
+        return;
+    rx_queue->enqueue(chunk);
+}
+
+void QSerialPortAsync::write_async(QByteArray& bytes)
+{
+    if (isOpen())
+        tx_queue->enqueue(bytes);
+}
+
+void QSerialPortAsync::write_if_open(QByteArray& bytes)
+{
+    if (isOpen())
+        write(bytes);
+}

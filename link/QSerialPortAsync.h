@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSerialPort>
+
+#include "QPacketQueueAsync.h"
+
+// The board's serial port. Received bytes and bytes to send each pass through their own queue
+// thread, so reading, parsing, dispatching and writing all run in the main thread but never
+// inside one another.
+class QSerialPortAsync : public QSerialPort
+{
+    Q_OBJECT
+
+public:
+    QSerialPortAsync();
+    ~QSerialPortAsync() override;
+
+    // Reads everything available and queues it as one chunk for bytes_received.
+    void on_ready_read();
+    // Queues a whole frame for writing; dropped silently while the port is closed.
+    void write_async(QByteArray& bytes);
+    // Writes from the transmit queue; dropped silently if the port closed meanwhile.
+    void write_if_open(QByteArray& bytes);
+
+    QPacketQueueAsync* tx_queue = nullptr;
+    QPacketQueueAsync* rx_queue = nullptr;
+
+signals:
+    void bytes_received(QByteArray& _bytes);
+};
