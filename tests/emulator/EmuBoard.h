@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "EmuFrame.h"
+#include "EmuFrameParser.h"
+#include "EmuPty.h"
+#include "EmuService.h"
+
+class EmuCalibrationService;
+class EmuMagnetService;
+class EmuRegisterService;
+class EmuSensorService;
+class EmuSystemService;
+
+// A TXB board played on the master side of a pseudo-terminal, in a thread of its own, so a
+// test's event loop and the board never wait on each other. The program under test opens
+// port_path() as an ordinary serial port.
+//
+// Every frame the host writes is logged (host_frames()) and then routed on (cmd, sub) to the
+// service that answers it; requests no service knows are logged and left unanswered, as the
+// board does. The board's own output goes through one queue, written in order, with optional
+// pauses between pieces, and with the faults set below.
+//
+// All public members may be called from any thread.
+class EmuBoard
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    EmuBoard();
+    ~EmuBoard();
+    EmuBoard(const EmuBoard&) = delete;
+    EmuBoard& operator=(const EmuBoard&) = delete;
+
+    // Opens the pseudo-terminal and starts the board's thread.
+    bool start(QString* error = nullptr);
+    // Stops the thread and closes the pseudo-terminal; what was not written yet is dropped.
+    void stop();
+    QString port_path() const;
+
+    // The board services; each is the one place for its part of the protocol.
+    EmuSystemService& system() { return *system_service; }
+    EmuSensorService& sensor() { return *sensor_service; }
+    EmuMagnetService& magnet() { return *magnet_service; }
+    EmuRegisterService& registers() { return *register_service; }
+    EmuCalibrationService& calibration() { return *calibration_service; }
+
+    // Adds a service and routes its requests to it (a later route for the same pair wins).
+    template <typename T>
+    T& add_service()
+    {
+        auto service = std::make_unique<T>(*this);
+        T& ref = *service;
+        install(std::move(service));
+        return ref;
+    }
+
+    // What the host sent.
+    QList<EmuFrame> host_frames() const;
+    int host_frame_count() const;
+    qint64 host_byte_count() const;   // every byte read, frame or not
+    int host_bad_checksums() const;
+    qint64 host_stray_bytes() const;  // bytes outside good frames
+    // Forgets the host log, its counters and a partial host frame.
+    void clear_host_log();
+    // Called in the board's thread for every good host frame, before it is answered.
+    void set_host_frame_observer(std::function<void(const EmuFrame&)> observer);
+
+    // Waits, running the calling thread's Qt events meanwhile (the port under test usually
+    // lives there), until the host has sent `count` frames; false on time-out.
+    bool wait_for_host_frames(int count, int timeout_ms = 10000) const;
+    // Waits the same way until everything queued for output has been written.
+    bool wait_until_sent(int timeout_ms = 10000) const;
+
+    // The board sends one message; the reply faults below apply.
+    void send(uint8_t cmd, uint8_t sub, const QByteArray& payload = QByteArray());
+    // Exact bytes (noise, hand-made frames), unaffected by the faults.
+    void send_raw(const QByteArray& bytes);
+    // Exact bytes written in pieces of `piece_size` bytes, `pause_ms` apart.
+    void send_split(const QByteArray& bytes, int piece_size, int pause_ms);
+    qint64 board_byte_count() const;  // bytes written to the host so far
+
+    // Faults. Silent: host frames are logged but nothing is answered.
+    void set_silent(bool silent);
+    // Every message sent with send() is written in pieces (0: whole), `pause_ms` apart.
+    void set_reply_split(int piece_size, int pause_ms);
+    // The next `count` messages sent with send() carry a wrong checksum.
+    void corrupt_next_replies(int count);
+    // These bytes go out before every message sent with send().
+    void set_garbage_before_replies(const QByteArray& bytes);
+
+    // Guards all board state; services take it in their setters.
+    std::recursive_mutex& mutex() const { return state_mutex; }
+
+private:
+    struct Output
+    {
+        QByteArray bytes;
+        Clock::time_point due;
+        qsizetype written = 0;
+    };
+
+    void install(std::unique_ptr<EmuService> service);
+    void run();
+    void wake();
+    void on_host_bytes(const char* data, qsizetype size);
+    void queue_output(const QByteArray& bytes, int piece_size, int pause_ms);
+    bool write_due_output(Clock::time_point now);
+    int next_due_timeout(Clock::time_point now) const;
+    static bool spin_until(const std::function<bool()>& done, int timeout_ms);
+
+    mutable std::recursive_mutex state_mutex;
+    EmuPty pty;
+    std::thread thread;
+    int wake_pipe[2] = {-1, -1};
+    bool stopping = false;
+
+    std::vector<std::unique_ptr<EmuService>> services;
+    QHash<uint16_t, EmuService*> routes;
+    EmuSystemService* system_service = nullptr;
+    EmuSensorService* sensor_service = nullptr;
+    EmuMagnetService* magnet_service = nullptr;
+    EmuRegisterService* register_service = nullptr;
+    EmuCalibrationService* calibration_service = nullptr;
+
+    EmuFrameParser parser;
+    QList<EmuFrame> host_log;
+    qint64 host_bytes = 0;
+    std::function<void(const EmuFrame&)> host_observer;
+
+    std::deque<Output> output;
+    Clock::time_point last_due{};
+    qint64 board_bytes = 0;
+
+    bool silent_board = false;
+    int reply_piece_size = 0;
+    int reply_pause_ms = 0;
+    int corrupt_count = 0;
+    QByteArray reply_garbage;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "EmuService.h"
+
+// The board's magnetometer: answers the configuration request ('m','A') with
+// range index, rate code, self test, temperature sensor, enabled.
+class EmuMagnetService : public EmuService
+{
+public:
+    struct Configuration
+    {
+        uint8_t range_index = 0;  // 0 .. 3 for 4, 8, 12, 16 gauss
+        uint8_t rate_code = 0x08;  // 10 Hz
+        uint8_t self_test = 0;
+        uint8_t temperature = 0;
+        uint8_t enabled = 1;
+    };
+
+    explicit EmuMagnetService(EmuBoard& board);
+
+    QList<Request> requests() const override;
+    void handle(const EmuFrame& request) override;
+
+    void set_configuration(const Configuration& configuration);
+    Configuration configuration() const;
+
+private:
+    Configuration config;
+};

@@ -1,0 +1,57 @@
+#include "EmuSensorService.h"
+
+#include "EmuBoard.h"
+
+EmuSensorService::EmuSensorService(EmuBoard& owner)
+    : EmuService(owner)
+{
+}
+
+QList<EmuService::Request> EmuSensorService::requests() const
+{
+    return {{'S', 'N'}};
+}
+
+void EmuSensorService::handle(const EmuFrame&)
+{
+    board.send('S', 0xDE, report_payload(status, catalogue));
+}
+
+QByteArray EmuSensorService::report_payload(uint8_t report_status, const QList<Family>& families)
+{
+    QByteArray lines;
+    QByteArray names;
+    for (const Family& family : families) {
+        lines += family.models.join(QLatin1Char('\t')).toLatin1() + '\n';
+        names += family.name.toLatin1() + '\t';
+    }
+    if (lines.size() > 255 || names.size() > 255)
+        return QByteArray();
+    QByteArray payload;
+    payload += char(report_status);
+    payload += char(lines.size());
+    payload += lines;
+    payload += char(names.size());
+    payload += names;
+    return payload;
+}
+
+bool EmuSensorService::set_catalogue(const QList<Family>& families)
+{
+    if (report_payload(0, families).isEmpty())
+        return false;
+    std::lock_guard lock(board.mutex());
+    catalogue = families;
+    return true;
+}
+
+bool EmuSensorService::set_sensor(const QString& family, const QStringList& models)
+{
+    return set_catalogue({{family, models}});
+}
+
+void EmuSensorService::set_status(uint8_t report_status)
+{
+    std::lock_guard lock(board.mutex());
+    status = report_status;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "EmuService.h"
+
+// The sensor socket: answers the sensor model request ('S','N') with the sensor report
+// ('S',0xDE): status, the catalogue lines (models separated by TAB, each line ended by LF)
+// and the family names (each ended by TAB), both blocks prefixed with their length byte.
+class EmuSensorService : public EmuService
+{
+public:
+    struct Family
+    {
+        QString name;
+        QStringList models;
+    };
+
+    explicit EmuSensorService(EmuBoard& board);
+
+    QList<Request> requests() const override;
+    void handle(const EmuFrame& request) override;
+
+    // Record 0 is the sensor on the socket; its first model is the one fitted. False (and
+    // nothing changes) when a block would not fit its length byte.
+    bool set_catalogue(const QList<Family>& families);
+    // One family with the given models; the first model is the one fitted.
+    bool set_sensor(const QString& family, const QStringList& models);
+    void set_status(uint8_t status);  // 0 detected, 1 not inserted, 2 not initialised, 3 unknown family, 4 detached
+
+    // The report payload for a status and catalogue (Latin-1 texts); empty if a block is too long.
+    static QByteArray report_payload(uint8_t status, const QList<Family>& families);
+
+private:
+    QList<Family> catalogue{{QStringLiteral("TVA6xx(D)"),
+                             {QStringLiteral("TVA685"), QStringLiteral("TVA682"), QStringLiteral("TVA688")}}};
+    uint8_t status = 0;
+};

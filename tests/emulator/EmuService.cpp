@@ -1,0 +1,8 @@
+#include "EmuService.h"
+
+EmuService::EmuService(EmuBoard& owner)
+    : board(owner)
+{
+}
+
+EmuService::~EmuService() = default;

@@ -1,0 +1,96 @@
+// Runs the emulated board by hand, for trying the program without hardware:
+//
+//     trelmo_board_emulator [--family NAME] [--model NAME] [LINK]
+//
+// Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
+// frame the program sends until interrupted. Start the program with
+// TRELMO_EXTRA_PORTS=<path or LINK> to find the board.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "EmuBoard.h"
+#include "EmuSensorService.h"
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: trelmo_board_emulator [--family NAME] [--model NAME] [LINK]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QString family = QStringLiteral("TVA6xx(D)");
+    QString model = QStringLiteral("TVA685");
+    QString link;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
+            (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
+        else if (!arg.startsWith(QLatin1Char('-')) && link.isEmpty())
+            link = arg;
+        else
+            return usage();
+    }
+
+    // Block the stop signals before the board's thread starts, so only sigwait sees them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    EmuBoard board;
+    if (!board.sensor().set_sensor(family, {model})) {
+        std::fprintf(stderr, "family or model name too long\n");
+        return 2;
+    }
+    board.set_host_frame_observer([](const EmuFrame& frame) {
+        std::printf("host: %s\n", frame.describe().constData());
+        std::fflush(stdout);
+    });
+    QString error;
+    if (!board.start(&error)) {
+        std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    const QByteArray pty_path = board.port_path().toLocal8Bit();
+    const QByteArray link_path = link.toLocal8Bit();
+    if (!link.isEmpty()) {
+        // Replace only a stale link from an earlier run, never another file.
+        const QFileInfo existing(link);
+        if (existing.isSymLink()) {
+            ::unlink(link_path.constData());
+        } else if (existing.exists()) {
+            std::fprintf(stderr, "%s exists and is not a symbolic link\n", link_path.constData());
+            return 1;
+        }
+        if (::symlink(pty_path.constData(), link_path.constData()) != 0) {
+            std::perror("symlink");
+            return 1;
+        }
+        std::printf("%s -> %s\n", link_path.constData(), pty_path.constData());
+    } else {
+        std::printf("%s\n", pty_path.constData());
+    }
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    board.stop();
+    if (!link.isEmpty())
+        ::unlink(link_path.constData());
+    return 0;
+}

@@ -1,0 +1,279 @@
+#include <QtTest>
+
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include "EmuBoard.h"
+#include "EmuCalibrationService.h"
+#include "EmuFrame.h"
+#include "EmuFrameParser.h"
+#include "EmuMagnetService.h"
+#include "EmuRegisterService.h"
+#include "EmuSensorService.h"
+#include "EmuSystemService.h"
+
+namespace {
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text));
+}
+
+// A plain serial port on the emulator, with the board's output cut into frames by the
+// emulator's own parser: checks the board side without the program's transport.
+struct HostPort
+{
+    QSerialPort port;
+    EmuFrameParser parser;
+    QList<EmuFrame> frames;
+    int reads = 0;
+
+    bool open(const QString& path)
+    {
+        port.setPortName(path);
+        port.setBaudRate(115200);
+        QObject::connect(&port, &QIODevice::readyRead, [this] {
+            ++reads;
+            frames += parser.feed(port.readAll());
+        });
+        return port.open(QIODevice::ReadWrite);
+    }
+    void send(uint8_t cmd, uint8_t sub, const QByteArray& payload = QByteArray())
+    {
+        port.write(EmuFrame::encode(cmd, sub, payload));
+    }
+};
+
+}  // namespace
+
+char* toString(const EmuFrame& frame)
+{
+    return qstrdup(frame.describe().constData());
+}
+
+class TestEmulator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encode_data()
+    {
+        QTest::addColumn<int>("cmd");
+        QTest::addColumn<int>("sub");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("firmware request, length 0") << int('M') << int('B') << QByteArray() << hex("AABB4D4200008F00");
+        QTest::newRow("board mode probe") << 0xFF << 0x18 << QByteArray() << hex("AABBFF1800001701");
+        QTest::newRow("sensor model probe") << int('S') << int('N') << QByteArray() << hex("AABB534E0000A100");
+        QTest::newRow("register structure 0x0123") << int('S') << int('I') << hex("2301") << hex("AABB534902002301C200");
+        QTest::newRow("sync bytes in the payload are not escaped")
+            << 1 << 2 << hex("AABB") << hex("AABB01020200AABB6A01");
+    }
+    void encode()
+    {
+        QFETCH(int, cmd);
+        QFETCH(int, sub);
+        QFETCH(QByteArray, payload);
+        QFETCH(QByteArray, frame);
+        QCOMPARE(EmuFrame::encode(uint8_t(cmd), uint8_t(sub), payload).toHex(' '), frame.toHex(' '));
+    }
+
+    void encode_checksum_wraps_and_length_limit()
+    {
+        // 0x80 + 0x7F + length 01 01 + 256 x 0xFF + 0x02 = 65539, which wraps to 3.
+        QByteArray payload(256, char(0xFF));
+        payload += char(0x02);
+        const QByteArray frame = EmuFrame::encode(0x80, 0x7F, payload);
+        QCOMPARE(frame.size(), 8 + 257);
+        QCOMPARE(frame.right(2), hex("0300"));
+
+        const QByteArray largest = EmuFrame::encode(1, 1, QByteArray(65535, 'x'));
+        QCOMPARE(largest.size(), 65535 + 8);
+        QCOMPARE(largest.mid(4, 2), hex("FFFF"));
+        QVERIFY(EmuFrame::encode(1, 1, QByteArray(65536, 'x')).isEmpty());
+    }
+
+    void parser_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<int>("bad");
+        QTest::addColumn<int>("stray");
+        const QByteArray mb = hex("AABB4D4200008F00");
+        const QByteArray si = hex("AABB534902002301C200");
+        QByteArray bad = si;
+        EmuFrame::corrupt_checksum(bad);
+        QTest::newRow("one frame") << mb << 1 << 0 << 0;
+        QTest::newRow("two frames back to back") << mb + si << 2 << 0 << 0;
+        QTest::newRow("noise before and between") << hex("0102") + mb + hex("FF") + si << 2 << 0 << 3;
+        QTest::newRow("0xAA without 0xBB is noise") << hex("AA00") + mb << 1 << 0 << 2;
+        QTest::newRow("0xAA 0xAA 0xBB still finds the frame") << hex("AA") + mb << 1 << 0 << 1;
+        QTest::newRow("bad checksum, then a good frame") << bad + mb << 1 << 1 << bad.size();
+        QTest::newRow("sync bytes inside a payload") << hex("AABB01020200AABB6A01") + mb << 2 << 0 << 0;
+        QTest::newRow("unfinished frame at the end") << mb + si.left(7) << 1 << 0 << 0;
+    }
+    void parser()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, frames);
+        QFETCH(int, bad);
+        QFETCH(int, stray);
+        // Whole, and one byte per call: the same frames and counts.
+        for (const int step : {int(stream.size()), 1, 3}) {
+            EmuFrameParser parser;
+            QList<EmuFrame> got;
+            for (qsizetype at = 0; at < stream.size(); at += step)
+                got += parser.feed(stream.mid(at, step));
+            QCOMPARE(got.size(), frames);
+            QCOMPARE(parser.bad_checksums(), bad);
+            QCOMPARE(parser.stray_bytes(), qint64(stray));
+        }
+    }
+
+    void parser_round_trip()
+    {
+        QList<EmuFrame> sent;
+        QByteArray stream;
+        for (int i = 0; i < 300; ++i) {
+            EmuFrame frame{uint8_t(i), uint8_t(255 - i), QByteArray(i % 37, char(0xAA + i))};
+            sent.append(frame);
+            stream += frame.encoded();
+        }
+        EmuFrameParser parser;
+        QList<EmuFrame> got;
+        for (qsizetype at = 0; at < stream.size(); at += 5)
+            got += parser.feed(stream.mid(at, 5));
+        QCOMPARE(got.size(), sent.size());
+        QVERIFY(got == sent);
+        QVERIFY(!parser.has_partial_frame());
+    }
+
+    // The requests a connection opens with, and the probes of a port scan, are answered with
+    // the configured values in the layouts the program reads.
+    void opening_requests_answered()
+    {
+        EmuBoard board;
+        QString error;
+        QVERIFY2(board.start(&error), qPrintable(error));
+        board.system().set_firmware("TXB 4.12");
+        board.system().set_battery(4, 57);
+        QVERIFY(board.sensor().set_catalogue({{QStringLiteral("TVI73x"), {QStringLiteral("TVI735"), QStringLiteral("TVI736")}},
+                                             {QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}}}));
+        board.magnet().set_configuration({3, 0x31, 1, 1, 0});
+        board.calibration().set_state(2);
+
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        host.send('S', 'N');
+        host.send('M', 'B');
+        host.send(0xFF, 0x18);
+        host.send('M', 'b');
+        host.send('m', 'A');
+        host.send('S', 'U', hex("0A"));
+        host.send(0x97, 0x01);
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 7, 10000);
+
+        const QByteArray report = hex("00") + char(21) + "TVI735\tTVI736\nTVA685\n" + char(17) + "TVI73x\tTVA6xx(D)\t";
+        const QList<EmuFrame> expected = {
+            {'S', 0xDE, report},        {'M', 'B', "TXB 4.12"},   {0xFF, 0x18, hex("02")},
+            {'M', 'b', hex("0439")},    {'m', 'A', hex("0331010100")}, {'S', 'U', hex("0A")},
+            {0x97, 0x01, hex("02")},
+        };
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(host.frames[i], expected[i]);
+        QCOMPARE(board.registers().update_rate(), uint8_t(10));
+        QCOMPARE(board.host_frame_count(), 7);
+        QCOMPARE(host.parser.bad_checksums(), 0);
+        QCOMPARE(host.parser.stray_bytes(), qint64(0));
+    }
+
+    void unknown_requests_are_logged_not_answered()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        host.send('Z', 'z', "abc");
+        host.send('M', 'B');
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QCOMPARE(host.frames[0].cmd, uint8_t('M'));
+        QCOMPARE(board.host_frames().first(), (EmuFrame{'Z', 'z', "abc"}));
+    }
+
+    void faults()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+
+        // Silence: the request is logged, nothing comes back.
+        board.set_silent(true);
+        host.send('M', 'B');
+        QVERIFY(board.wait_for_host_frames(1));
+        QTest::qWait(200);
+        QCOMPARE(host.reads, 0);
+        QCOMPARE(board.board_byte_count(), qint64(0));
+        board.set_silent(false);
+
+        // Noise before a reply, and a spoilt checksum on the first of two.
+        board.set_garbage_before_replies(hex("0102030405"));
+        board.corrupt_next_replies(1);
+        host.send('M', 'B');
+        host.send('M', 'B');
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QVERIFY(board.wait_until_sent());
+        QTest::qWait(50);
+        QCOMPARE(host.frames.size(), 1);
+        QCOMPARE(host.parser.bad_checksums(), 1);
+        // Both noise runs and the whole spoilt frame (8 + 16 bytes) lie outside good frames.
+        QCOMPARE(host.parser.stray_bytes(), qint64(5 + 24 + 5));
+        board.set_garbage_before_replies(QByteArray());
+
+        // One reply over many writes reaches the host in many reads.
+        host.frames.clear();
+        host.reads = 0;
+        board.set_reply_split(1, 5);
+        host.send('S', 'N');
+        QVERIFY(board.wait_for_host_frames(4));
+        QVERIFY(board.wait_until_sent());
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QCOMPARE(host.frames[0].sub, uint8_t(0xDE));
+        QVERIFY2(host.reads > 5, qPrintable(QString::number(host.reads)));
+    }
+
+    // The program that runs the board by hand: a link to the terminal, the board behind it.
+    void emulator_program()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
+        if (!QFileInfo::exists(program))
+            QSKIP("trelmo_board_emulator is not built");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("txb"));
+        QProcess process;
+        process.start(program, {QStringLiteral("--family"), QStringLiteral("TVG37x"), link});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
+        QVERIFY(process.readLine().startsWith(link.toLocal8Bit() + " -> /dev/"));
+        QVERIFY(QFileInfo(link).isSymLink());
+
+        HostPort host;
+        QVERIFY(host.open(link));
+        host.send('S', 'N');
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QVERIFY(host.frames[0].payload.contains("TVG37x\t"));
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
+        QCOMPARE(process.readLine(), QByteArray("host: 53 4E [0]\n"));
+        host.port.close();
+
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+};
+
+QTEST_MAIN(TestEmulator)
+#include "tst_emulator.moc"
