@@ -1,7 +1,6 @@
 #include "QMessenger.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
 
 #include "QueueDrain.h"
 
@@ -16,14 +15,7 @@ QMessenger::QMessenger()
 
 QMessenger::~QMessenger()
 {
-    // Cooperative stop: drop what waits, ask a pass in progress to stop between messages,
-    // and wait for the thread to return.
-    {
-        QMutexLocker lock(&queue_mutex);
-        queue.clear();
-    }
-    requestInterruption();
-    wait();
+    QueueDrain::stop(this, queue_mutex, queue);
 }
 
 void QMessenger::enqueue(QParser::Message_t& message)
@@ -33,16 +25,9 @@ void QMessenger::enqueue(QParser::Message_t& message)
 
 void QMessenger::run()
 {
-    QMutexLocker run_lock(&run_mutex);
-    QList<QParser::Message_t> pending;
-    while (QueueDrain::take(queue_mutex, queue, draining, pending)) {
-        for (QParser::Message_t& message : pending) {
-            if (isInterruptionRequested())
-                return;
-            emit PayloadReceived(message);
-            // A queued receiver got its own copy at emission; free this one right away.
-            std::vector<uint8_t>().swap(message.payload);
-        }
-        pending.clear();
-    }
+    QueueDrain::drain(this, run_mutex, queue_mutex, queue, draining, [this](QParser::Message_t& message) {
+        emit PayloadReceived(message);
+        // A queued receiver got its own copy at emission; free this one right away.
+        std::vector<uint8_t>().swap(message.payload);
+    });
 }

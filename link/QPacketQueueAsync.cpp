@@ -1,7 +1,6 @@
 #include "QPacketQueueAsync.h"
 
 #include <QMetaType>
-#include <QMutexLocker>
 
 #include "QueueDrain.h"
 
@@ -15,14 +14,7 @@ QPacketQueueAsync::QPacketQueueAsync()
 
 QPacketQueueAsync::~QPacketQueueAsync()
 {
-    // Cooperative stop: drop what waits, ask a pass in progress to stop between chunks,
-    // and wait for the thread to return.
-    {
-        QMutexLocker lock(&queue_mutex);
-        queue.clear();
-    }
-    requestInterruption();
-    wait();
+    QueueDrain::stop(this, queue_mutex, queue);
 }
 
 void QPacketQueueAsync::enqueue(QByteArray& chunk)
@@ -32,16 +24,7 @@ void QPacketQueueAsync::enqueue(QByteArray& chunk)
 
 void QPacketQueueAsync::run()
 {
-    QMutexLocker run_lock(&run_mutex);
-    QList<QByteArray> pending;
-    // Keep taking until the queue is seen empty under its mutex: a chunk queued while the
-    // last batch was being emitted is served by this same pass.
-    while (QueueDrain::take(queue_mutex, queue, draining, pending)) {
-        for (QByteArray& chunk : pending) {
-            if (isInterruptionRequested())
-                return;
-            emit PacketReceived(chunk);
-        }
-        pending.clear();
-    }
+    // A chunk queued while the last batch is being emitted is served by this same pass.
+    QueueDrain::drain(this, run_mutex, queue_mutex, queue, draining,
+                      [this](QByteArray& chunk) { emit PacketReceived(chunk); });
 }

@@ -40,6 +40,39 @@ struct QueueDrain
         return true;
     }
 
+    // A worker's whole run(): under the run mutex, takes the queue in one move and hands each
+    // item to `handle`, oldest first, until the queue is seen empty. It returns early, between
+    // items, once the thread has been asked to stop (see stop()).
+    template <typename T, typename Handle>
+    static void drain(QThread* worker, QMutex& run_mutex, QMutex& queue_mutex, QList<T>& queue, bool& active,
+                      Handle handle)
+    {
+        QMutexLocker run_lock(&run_mutex);
+        QList<T> pending;
+        while (take(queue_mutex, queue, active, pending)) {
+            for (T& item : pending) {
+                if (worker->isInterruptionRequested())
+                    return;
+                handle(item);
+            }
+            pending.clear();
+        }
+    }
+
+    // For a destructor: drops what is queued, asks a pass in progress to stop between items,
+    // and waits for the thread to return. Never terminate(): a thread killed inside a receiver
+    // can leave a mutex locked.
+    template <typename T>
+    static void stop(QThread* worker, QMutex& queue_mutex, QList<T>& queue)
+    {
+        {
+            QMutexLocker lock(&queue_mutex);
+            queue.clear();
+        }
+        worker->requestInterruption();
+        worker->wait();
+    }
+
     // A pass that has just declared itself done may still be returning from run():
     // wait for that before starting the next one (QThread::start ignores a running thread).
     static void restart(QThread* worker)
