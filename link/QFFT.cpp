@@ -1,0 +1,13 @@
+#include "QFFT.h"
+
+QFFT::QFFT()
+    : QThread(nullptr)
+{
+}
+
+QFFT::~QFFT()
+{
+    wait();
+}
+
+void QFFT::run() {}

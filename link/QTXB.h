@@ -1,0 +1,383 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "QAllanVariance.h"
+#include "QFFT.h"
+#include "QMessenger.h"
+#include "QParser.h"
+#include "QRegistry.h"
+#include "QUpdate.h"
+
+class QCsvWriter;
+class QIODevice;
+class QSensors;
+
+// Board status values carried by the board object's signals. Each value is the reply byte as
+// the board sent it; a byte outside the named values is passed on unchanged.
+enum class BatteryState : int {
+    NotDetected = 0,
+    FullyCharged = 1,
+    Charging = 2,
+    NotConnected = 3,
+    OnBattery = 4,
+};
+
+enum class SDcardState : int {
+    NotDetected = 0,
+    Detected = 1,       // a size follows
+    Corrupted = 2,
+    InvalidFormat = 3,
+    Recording = 4,      // a file name follows
+    Paused = 5,         // a file name follows
+};
+
+// 0 and every value but 1 and 2 mean "not formatted".
+enum class SDformatState : int {
+    NotFormatted = 0,
+    Formatted = 1,
+    Started = 2,
+};
+
+enum class TXB_Mode_Status : int {
+    EnteringBoot = 0,   // restarting into the boot loader
+    Boot = 1,
+    Normal = 2,
+    EnteringNormal = 3, // restarting into normal mode
+};
+
+enum class Sensor_Detect_Status : int {
+    Detected = 0,
+    NotInserted = 1,
+    NotInitialized = 2, // identified, not initialised
+    FamilyNotDetected = 3,
+    Detached = 4,
+    Unknown = 5,        // no report yet; never sent by the board
+};
+
+enum class CurrentState : int {
+    Value = 0,          // the reply carries a current in nA
+    Disabled = 1,
+    Automatic = 2,
+    ManualMilliAmp = 3,
+    ManualMicroAmp = 4,
+    AutomaticPrecise = 5,
+    ManualMilliAmpPrecise = 6,
+    ManualMicroAmpPrecise = 7,
+};
+
+enum class calibration_state : int {
+    NotCalibrated = 0,
+    OtherSensor = 1,    // the calibration stored on the board is for another sensor
+    Calibrated = 2,
+};
+
+// Rate in Hz at which the board sends register values.
+enum class registry_update_rate : int {
+    Never = 0,
+    Hz1 = 1,
+    Hz2 = 2,
+    Hz5 = 5,
+    Hz10 = 10,
+};
+
+// One TXB board: its frame parser and relay, the current sensor object and register map, the
+// decoded sample series, the workers that analyse and record them, and one sender per host
+// command. Every board message goes through on_payload(), which turns it into a signal or hands
+// it to its handler. Lives in the main thread; everything here runs there.
+//
+// Mode 0 is the live board (messages reach on_payload() through the relay thread), mode 1 the
+// record-file decoder (straight from the parser); any other mode parses but dispatches nothing.
+class QTXB : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit QTXB(int mode);
+    ~QTXB() override;
+
+    // --- Link -----------------------------------------------------------------------------
+    // A port has just been opened: forget a half-received frame and undelivered messages of
+    // the earlier connection. The parser's counters keep their values.
+    void reset_link();
+
+    // Builds one frame and emits it as one Write. A payload the length field cannot hold is
+    // refused: nothing is sent, false is returned and *error says why.
+    bool send_frame(uint8_t cmd, uint8_t sub, const QByteArray& payload, QString* error = nullptr);
+
+    // Every board message enters here.
+    void on_payload(QParser::Message_t& message);
+
+    // Re-sends the sensor-model and firmware requests still unanswered when message_count is a
+    // multiple of n; returns the sensor state.
+    Sensor_Detect_Status poll(uint64_t n);
+
+    // Magnetometer rate code to Hz.
+    static double magnet_rate_from_code(uint8_t code);
+
+    // --- Board, sensor and register commands ----------------------------------------------
+    void request_txb_mode();
+    void request_firmware_version();
+    void request_ble_firmware_version();
+    void request_battery_state();
+    void request_sensor_model();
+    void request_register_structure(uint16_t address);
+    void request_unnamed_registers();
+    void set_registry_update_rate(uint8_t rate);
+    void commit_settings();
+    void select_family(uint8_t index);
+    void set_filter_type(uint8_t index);
+    void write_reg(uint8_t address, uint8_t value);
+    void write_reg_16(uint16_t address, uint16_t value);
+    void set_pins(uint8_t pins);
+    void set_sample_rate(uint8_t code);
+    void set_data_rate(uint8_t code);
+
+    // Register writers that merge a bit field into the value the board reported last. A
+    // register the map does not hold has no such value: nothing is sent.
+    void write_reg_bits(uint8_t address, uint8_t value, uint8_t first_bit, uint8_t last_bit);
+    void write_reg_mask(uint8_t address, uint8_t value, uint8_t mask);
+    void write_reg_bits_16(uint16_t address, uint16_t value, uint8_t first_bit, uint8_t last_bit);
+    void write_reg_mask_16(uint16_t address, uint16_t value, uint16_t mask);
+
+    // --- Magnetometer ---------------------------------------------------------------------
+    void request_magnet_configuration();
+    void set_magnet_range(uint8_t index);
+    void set_magnet_data_rate(int index);
+    void set_magnet_self_test(uint8_t index);
+    void set_magnet_enabled(uint8_t on);
+    void set_magnet_temperature(int index);
+
+    // --- Boot loader and firmware update --------------------------------------------------
+    void enter_boot_mode();
+    void reset_txb();
+    void erase_flash(uint32_t address, uint32_t size);
+    void get_id();
+    bool write_flash(uint8_t* data, uint32_t address, uint32_t size);
+    void read_flash(uint32_t address, uint32_t size);
+    void confirm_update();
+
+    // --- SD card, BLE dongle, current measurement, calibration ----------------------------
+    void request_sd_status();
+    void refresh_sd_status();
+    void start_sd_record();
+    void pause_sd_record();
+    void stop_sd_record();
+    void format_sd_card();
+    bool download_sd_file(const QString& name);
+    bool request_sd_file_size(const QString& name);
+    bool delete_sd_file(const QString& name);
+    void enter_ble_boot_mode();
+    void set_current_measurement(uint8_t mode);
+    // Sends every remaining byte of the open file. Refused (false, *error set, nothing sent)
+    // when the file cannot be read, is empty (an empty payload asks the board for its stored
+    // file instead) or does not fit one frame.
+    bool upload_calibration(QIODevice* file, QString* error = nullptr);
+    void download_calibration();
+    void request_calibration_state();
+    void clear_calibration();
+    bool send_sensor_identity(const QString& family, const QString& model);
+
+    // --- Setting setters: store the option index in the sensor's slot, apply it, commit ---
+    // Without a sensor object there is nothing to store into: nothing is sent.
+    void set_operating_mode(uint8_t index);
+    void set_accel_range(uint8_t index);
+    void set_sample_rate_option(uint8_t index);
+    void set_data_rate_option(uint8_t index);
+    void set_data_type(uint8_t index);
+    void set_data_bits(uint8_t index);
+    void set_temperature(uint8_t index);
+    void set_external_adc(uint8_t index);
+    void set_self_test(uint8_t index);
+    void set_self_test_x(uint8_t index);
+    void set_self_test_y(uint8_t index);
+    void set_self_test_z(uint8_t index);
+    void set_high_pass_filter_x(uint8_t index);
+    void set_high_pass_filter_y(uint8_t index);
+    void set_high_pass_filter_z(uint8_t index);
+    void set_low_pass_filter_x(uint8_t index);
+    void set_low_pass_filter_y(uint8_t index);
+    void set_low_pass_filter_z(uint8_t index);
+    void set_iir_filter_x(uint8_t index);
+    void set_iir_filter_y(uint8_t index);
+    void set_iir_filter_z(uint8_t index);
+    void set_high_pass_filter(uint8_t index);
+    void set_low_pass_filter(uint8_t index);
+    void set_iir_filter(uint8_t index);
+    void set_fir_filter(uint8_t index);
+    void set_high_pass_filter_path(uint8_t index);
+
+    // --- Handlers of the sensor streams and reports ---------------------------------------
+    void on_sensor_model(QParser::Message_t& message);                 // 'S',0xDE
+    void select_sensor(const QString& family, const QString& model);
+    void on_sensor_data(QParser::Message_t& message);                  // 'S',0xE2
+    void on_register_values(QParser::Message_t& message, int width);  // 'S',0xE1 / 0xE4
+    void on_interrupt_data(QParser::Message_t& message);               // 'S',0xCC
+    void on_magnet_data(QParser::Message_t& message);                  // 'm',0x10
+
+    // --- Owned parts ----------------------------------------------------------------------
+    QParser parser;
+    QRegistry registry;
+
+    // --- Register-map state ---------------------------------------------------------------
+    bool register_map_locked = false;
+    bool settings_refreshed = false;
+    bool register_map_complete = false;
+
+    // --- Board identity -------------------------------------------------------------------
+    QString board_firmware;
+    QString ble_firmware;
+
+    // --- Sample series (x values in time_series) ------------------------------------------
+    double last_time = 0;
+    QList<double> time_series;
+    QList<double> interrupt_time_series;
+    double accel_norm = 0;
+    double angular_accel_norm = 0;
+    QList<double> angular_accel_series[3];
+    QList<double> accel_series[3];
+    QList<double> gyro_series[3];
+    QList<double> temperature_series;
+    QList<double> external_adc_series;
+    QList<uint8_t> interrupt_series[3];
+
+    // --- Magnetometer settings as last reported (unset until the first 'm' reply) ---------
+    int magnet_enabled = 0;
+    uint8_t magnet_range = 0;
+    double magnet_rate = 0;
+    bool magnet_self_test = false;
+    bool magnet_temperature_enabled = false;
+
+    // --- Magnetometer series and scales ---------------------------------------------------
+    QList<double> magnet_time_series;
+    QList<double> magnet_series[3];
+    QList<double> magnet_temperature_series;
+    QList<double> magnet_norm_series;
+    double magnet_scale = 1.0 / 1711.0;
+    double magnet_temperature_scale = 0.125;
+    double magnet_min = -16;
+    double magnet_max = 16;
+    double magnet_temperature_min = -40;
+    double magnet_temperature_max = 85;
+    bool keep_series = true;
+
+    // --- Spectrum inputs and workers ------------------------------------------------------
+    QList<double> fft_accel[3];
+    QList<double> fft_gyro[3];
+    QList<double> fft_angular_accel[3];
+    QFFT fft[12];
+    QAllanVariance allan_variance;
+
+    // --- Sensor and view state ------------------------------------------------------------
+    Sensor_Detect_Status sensor_state = Sensor_Detect_Status::Unknown;
+    bool firmware_received = false;
+    uint8_t time_scope = 1;
+    // acceleration x, y, z; angular acceleration x, y, z; angular rate x, y, z; interrupt
+    // lines 0, 1, 2; spare; temperature; external ADC; magnet x, y, z; magnet magnitude;
+    // magnet temperature.
+    bool channel_flags[20] = {};
+    bool accel_in_ms2 = true;
+    bool fft_amplitude = true;
+    bool config_tree_ready = false;
+    bool drdy_rate_in_use = true;
+    uint16_t last_rate_code = 0;
+    double view_rate = 3.906;
+
+    // --- PC recording ---------------------------------------------------------------------
+    bool recording = false;
+    bool record_interrupts = false;
+    bool record_magnet = false;
+    bool calibration_format = false;
+    uint64_t data_lines = 0;
+    uint64_t interrupt_lines = 0;
+    uint64_t magnet_lines = 0;
+    QString data_file_name;
+    QString interrupt_file_name;
+    QString magnet_file_name;
+    QCsvWriter* data_writer = nullptr;
+    QCsvWriter* interrupt_writer = nullptr;
+    QCsvWriter* magnet_writer = nullptr;
+
+    // --- Newest single values -------------------------------------------------------------
+    double last_temperature = 0;
+    double last_magnet_temperature = 0;
+    double last_external_adc = 0;
+    bool notify_data_received = false;
+
+    // --- Sensor, update, relay ------------------------------------------------------------
+    QSensors* sensor = nullptr;  // owned
+    QUpdate update;
+    int mode = 0;
+    QMessenger messenger;
+    uint8_t last_status = 0;
+    uint64_t message_count = 0;
+
+signals:
+    void Write(QByteArray bytes);
+    void Message(QString _title, QString _message);
+    void Report(QString _report);
+    void Data_Received();
+    void Progress(size_t _progress);
+    void FileLoaded(bool file_saved);
+    void sensor_model_detected(Sensor_Detect_Status state);
+    void sensor_model_not_detected(Sensor_Detect_Status state);
+    void board_firmware_received(QTXB* sender);
+    void battery_state_received(BatteryState state, uint8_t percent);
+    void txb_mode_detected(TXB_Mode_Status status);
+    void sd_status(SDcardState state, uint64_t sdcardsize, QString name);
+    void sd_file_list(QList<QString>* file_list);
+    void sd_file_delete(bool done);
+    void sd_file_start(bool done, QString name);
+    void sd_file_pause(bool done);
+    void sd_file_size(bool done, uint32_t size);
+    void sd_file_stop(bool done, uint32_t count_data, uint32_t count_int, uint32_t count_magnet,
+                      uint32_t count_packet);
+    void sd_file_error(bool error);
+    void sd_file_rename(bool done);
+    void sd_file_download_size(bool done, uint32_t size);
+    void sd_file_download_done(bool done);
+    void sd_file_download(uint64_t start_point, std::vector<uint8_t> file);
+    void sd_format(SDformatState state);
+    void b_boot(bool done);
+    void ble_firmware_received();
+    void current_status(CurrentState current_state, uint32_t current);
+    void reg_write_done(std::vector<uint8_t> payload);
+    void magnet_configuration_updated();
+    void changeRegistryUpdateRate(registry_update_rate rate);
+    void calibration_file_uploaded();
+    void sensor_calibrated(calibration_state state);
+    void sensor_calibration_cleared();
+    void sensor_calibration_file(std::vector<uint8_t> file);
+
+private:
+    void dispatch_board(QParser::Message_t& message);        // 'M'
+    void dispatch_sensor(QParser::Message_t& message);       // 'S'
+    void dispatch_ble(QParser::Message_t& message);          // 'b'
+    void dispatch_magnet(QParser::Message_t& message);       // 'm'
+    void dispatch_sd(QParser::Message_t& message);           // 's'
+    void dispatch_calibration(QParser::Message_t& message);  // 0x97
+    void dispatch_boot(QParser::Message_t& message);         // 0xFF
+
+    // Range index 0..3 of an 'm','R' or 'm','A' reply; any other index is ignored (false).
+    bool apply_magnet_range(uint8_t index);
+    void on_sd_status(const QParser::Message_t& message);
+    void on_sd_file_list(const QParser::Message_t& message);
+
+    // The setters' common steps; false (nothing done) without a sensor object.
+    bool store_setting(int slot, uint8_t index);
+    // x | y << 4 | z << 8 from the current indexes of a per-axis group, given its x slot.
+    int packed_setting(int slot_x) const;
+    void set_axis_self_test(int slot, uint8_t index);
+    void set_axis_filter(int slot, uint8_t index, void (QSensors::*apply)(int));
+
+    void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
+
+    Q_DISABLE_COPY_MOVE(QTXB)
+};
