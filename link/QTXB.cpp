@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Frame.h"
+#include "QCsvWriter.h"
 #include "QSensors.h"
 
 namespace {
@@ -90,6 +91,16 @@ QTXB::~QTXB()
 {
     // Nothing more may be posted to this object while the relay thread winds down.
     disconnect(&messenger, nullptr, this, nullptr);
+    // A recording still running keeps every line already queued: each writer writes out its
+    // queue before its file is closed.
+    for (QCsvWriter** writer : {&data_writer, &interrupt_writer, &magnet_writer}) {
+        if (*writer) {
+            (*writer)->close();
+            delete *writer;
+            *writer = nullptr;
+        }
+    }
+    recording = false;
     delete sensor;
     sensor = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "QCsvWriter.h"
 #include "QSensors.h"
 #include "QTXB.h"
 #include "TxbRecorder.h"
@@ -176,6 +177,7 @@ private slots:
     void unnamed_registers();
     void reset_link_drops_a_half_frame();
     void construction_defaults();
+    void destruction_finishes_a_running_recording();
 };
 
 void TestTxbCommands::sender_frames_data()
@@ -601,6 +603,36 @@ void TestTxbCommands::construction_defaults()
         sensor = owner.sensor;
     }
     QVERIFY(sensor.isNull());
+}
+
+void TestTxbCommands::destruction_finishes_a_running_recording()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString names[3] = {dir.filePath("data.csv"), dir.filePath("interrupts.csv"), dir.filePath("magnet.csv")};
+    {
+        QTXB txb(0);
+        txb.recording = true;
+        txb.data_writer = new QCsvWriter(names[0]);
+        txb.interrupt_writer = new QCsvWriter(names[1]);
+        txb.magnet_writer = new QCsvWriter(names[2]);
+        for (int i = 0; i < 2000; ++i) {
+            txb.data_writer->append(QStringLiteral("d%1\n").arg(i));
+            txb.magnet_writer->append(QStringLiteral("m%1\n").arg(i));
+        }
+        txb.interrupt_writer->append(QStringLiteral("i\n"));
+    }
+    for (const QString& name : names) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        if (name.endsWith(QLatin1String("interrupts.csv"))) {
+            QCOMPARE(lines, (QList<QByteArray>{"i", ""}));
+            continue;
+        }
+        QCOMPARE(lines.size(), 2001);
+        QCOMPARE(lines[1999].mid(1), QByteArray("1999"));
+    }
 }
 
 QTEST_MAIN(TestTxbCommands)
