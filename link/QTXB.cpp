@@ -1,10 +1,10 @@
 #include "QTXB.h"
 
 #include <QIODevice>
+#include <QMetaMethod>
 #include <QMetaType>
 #include <QMutexLocker>
 
-#include <memory>
 
 #include "Frame.h"
 #include "QCsvWriter.h"
@@ -937,8 +937,7 @@ void QTXB::on_sd_status(const QParser::Message_t& message)
 
 void QTXB::on_sd_file_list(const QParser::Message_t& message)
 {
-    // Listeners read the list during the emission; it is released afterwards.
-    auto list = std::make_unique<QList<QString>>();
+    auto* list = new QList<QString>;
     QString name;
     for (uint8_t byte : message.payload) {
         if (byte == '\t') {
@@ -948,7 +947,13 @@ void QTXB::on_sd_file_list(const QParser::Message_t& message)
             name.append(QChar(byte));
         }
     }
-    emit sd_file_list(list.get());
+    // The list belongs to the receiver (the SD card view deletes it); with nobody listening
+    // it is released here.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&QTXB::sd_file_list))) {
+        delete list;
+        return;
+    }
+    emit sd_file_list(list);
 }
 
 void QTXB::dispatch_calibration(QParser::Message_t& message)

@@ -332,6 +332,7 @@ signals:
     void battery_state_received(BatteryState state, uint8_t percent);
     void txb_mode_detected(TXB_Mode_Status status);
     void sd_status(SDcardState state, uint64_t sdcardsize, QString name);
+    // The list is allocated per message and belongs to the receiver, which deletes it.
     void sd_file_list(QList<QString>* file_list);
     void sd_file_delete(bool done);
     void sd_file_start(bool done, QString name);

@@ -60,11 +60,13 @@ inline QString frame_hex(uint8_t cmd, uint8_t sub, const char* payload_hex = "")
 inline QString text_of(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 inline QString text_of(const QString& value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
 inline QString text_of(const std::vector<uint8_t>& value) { return hex_of(value); }
+// Takes the list over, as the SD card view does.
 inline QString text_of(QList<QString>* list)
 {
     QStringList names;
     for (const QString& name : *list)
         names << text_of(name);
+    delete list;
     return QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
 }
 template <typename T>

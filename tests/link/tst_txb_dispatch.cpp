@@ -148,6 +148,7 @@ private slots:
     void magnet_rate_codes_data();
     void magnet_rate_codes();
     void firmware_texts();
+    void file_list_without_listener_is_released();
     void filter_type_report();
     void register_structure_reaches_the_map();
     void stream_handlers_poll_data();
@@ -333,6 +334,15 @@ void TestTxbDispatch::firmware_texts()
     bytes = frame('M', 'B', {});
     txb.parser.parse(bytes);
     QVERIFY(txb.board_firmware.isEmpty());
+}
+
+// The list belongs to whoever listens; with nobody listening the leak check would show it.
+void TestTxbDispatch::file_list_without_listener_is_released()
+{
+    QTXB txb(1);
+    QByteArray bytes = frame('s', 0xCF, QByteArray("a\tb\t"));
+    txb.parser.parse(bytes);
+    QCOMPARE(txb.message_count, quint64(1));
 }
 
 void TestTxbDispatch::filter_type_report()
