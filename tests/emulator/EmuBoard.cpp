@@ -10,9 +10,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "EmuBleService.h"
+#include "EmuBootService.h"
 #include "EmuCalibrationService.h"
+#include "EmuCurrentService.h"
 #include "EmuMagnetService.h"
 #include "EmuRegisterService.h"
+#include "EmuSdService.h"
 #include "EmuSensorService.h"
 #include "EmuSystemService.h"
 
@@ -32,6 +36,10 @@ EmuBoard::EmuBoard()
     magnet_service = &add_service<EmuMagnetService>();
     register_service = &add_service<EmuRegisterService>();
     calibration_service = &add_service<EmuCalibrationService>();
+    ble_service = &add_service<EmuBleService>();
+    boot_service = &add_service<EmuBootService>();
+    sd_service = &add_service<EmuSdService>();
+    current_service = &add_service<EmuCurrentService>();
 }
 
 EmuBoard::~EmuBoard()

@@ -18,9 +18,13 @@
 #include "EmuPty.h"
 #include "EmuService.h"
 
+class EmuBleService;
+class EmuBootService;
 class EmuCalibrationService;
+class EmuCurrentService;
 class EmuMagnetService;
 class EmuRegisterService;
+class EmuSdService;
 class EmuSensorService;
 class EmuSystemService;
 
@@ -56,6 +60,10 @@ public:
     EmuMagnetService& magnet() { return *magnet_service; }
     EmuRegisterService& registers() { return *register_service; }
     EmuCalibrationService& calibration() { return *calibration_service; }
+    EmuBleService& ble() { return *ble_service; }
+    EmuBootService& boot() { return *boot_service; }
+    EmuSdService& sd() { return *sd_service; }
+    EmuCurrentService& current() { return *current_service; }
 
     // Adds a service and routes its requests to it (a later route for the same pair wins).
     template <typename T>
@@ -134,6 +142,10 @@ private:
     EmuMagnetService* magnet_service = nullptr;
     EmuRegisterService* register_service = nullptr;
     EmuCalibrationService* calibration_service = nullptr;
+    EmuBleService* ble_service = nullptr;
+    EmuBootService* boot_service = nullptr;
+    EmuSdService* sd_service = nullptr;
+    EmuCurrentService* current_service = nullptr;
 
     EmuFrameParser parser;
     QList<EmuFrame> host_log;

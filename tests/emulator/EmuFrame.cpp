@@ -28,6 +28,28 @@ uint16_t EmuFrame::sum(const char* data, qsizetype size)
     return static_cast<uint16_t>(total & 0xFFFF);
 }
 
+void EmuFrame::append_u16(QByteArray& bytes, uint16_t value)
+{
+    bytes += char(value & 0xFF);
+    bytes += char(value >> 8);
+}
+
+void EmuFrame::append_u32(QByteArray& bytes, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += char((value >> shift) & 0xFF);
+}
+
+uint32_t EmuFrame::read_u32(const QByteArray& bytes, qsizetype position)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        const qsizetype at = position + i;
+        value = value << 8 | (at < bytes.size() ? uint8_t(bytes[at]) : 0u);
+    }
+    return value;
+}
+
 void EmuFrame::corrupt_checksum(QByteArray& frame)
 {
     if (frame.size() >= 2)

@@ -27,6 +27,11 @@ struct EmuFrame
     // Spoils the checksum of an encoded frame (its last two bytes).
     static void corrupt_checksum(QByteArray& frame);
 
+    // Little-endian fields of payloads. read_u32 gives 0 for bytes past the end.
+    static void append_u16(QByteArray& bytes, uint16_t value);
+    static void append_u32(QByteArray& bytes, uint32_t value);
+    static uint32_t read_u32(const QByteArray& bytes, qsizetype position);
+
     // "cmd sub [length] payload" in hexadecimal, for logs and test messages.
     QByteArray describe() const;
 

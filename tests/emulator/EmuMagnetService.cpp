@@ -9,11 +9,27 @@ EmuMagnetService::EmuMagnetService(EmuBoard& owner)
 
 QList<EmuService::Request> EmuMagnetService::requests() const
 {
-    return {{'m', 'A'}};
+    return {{'m', 'A'}, {'m', 'R'}, {'m', 'D'}, {'m', 'S'}, {'m', 'P'}, {'m', 'T'}};
 }
 
-void EmuMagnetService::handle(const EmuFrame&)
+void EmuMagnetService::handle(const EmuFrame& request)
 {
+    if (request.sub != 'A') {
+        if (request.payload.isEmpty())
+            return;
+        const uint8_t value = uint8_t(request.payload[0]);
+        uint8_t* field = nullptr;
+        switch (request.sub) {
+        case 'R': field = &config.range_index; break;
+        case 'D': field = &config.rate_code; break;
+        case 'S': field = &config.self_test; break;
+        case 'P': field = &config.enabled; break;
+        default: field = &config.temperature; break;
+        }
+        *field = request.sub == 'T' ? uint8_t(value == 0xC3 ? 1 : 0) : value;
+        board.send('m', request.sub, QByteArray(1, char(*field)));
+        return;
+    }
     QByteArray payload;
     payload += char(config.range_index);
     payload += char(config.rate_code);

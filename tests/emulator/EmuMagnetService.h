@@ -3,7 +3,10 @@
 #include "EmuService.h"
 
 // The board's magnetometer: answers the configuration request ('m','A') with
-// range index, rate code, self test, temperature sensor, enabled.
+// range index, rate code, self test, temperature sensor, enabled. Each setting request
+// ('m','R' range index, 'm','D' rate code, 'm','S' self test, 'm','P' enable, 'm','T'
+// temperature sensor sent as 0xC2 off / 0xC3 on) is stored and answered with the same
+// sub-command and the stored byte (the temperature sensor as 0 or 1).
 class EmuMagnetService : public EmuService
 {
 public:

@@ -9,11 +9,18 @@ EmuSensorService::EmuSensorService(EmuBoard& owner)
 
 QList<EmuService::Request> EmuSensorService::requests() const
 {
-    return {{'S', 'N'}};
+    return {{'S', 'N'}, {'S', 'F'}};
 }
 
-void EmuSensorService::handle(const EmuFrame&)
+void EmuSensorService::handle(const EmuFrame& request)
 {
+    if (request.sub == 'F') {
+        if (request.payload.isEmpty())
+            return;
+        filter = uint8_t(request.payload[0]);
+        board.send('S', 'A', QByteArray(1, char(filter)));
+        return;
+    }
     board.send('S', 0xDE, report_payload(status, catalogue));
 }
 
@@ -54,4 +61,10 @@ void EmuSensorService::set_status(uint8_t report_status)
 {
     std::lock_guard lock(board.mutex());
     status = report_status;
+}
+
+uint8_t EmuSensorService::filter_type() const
+{
+    std::lock_guard lock(board.mutex());
+    return filter;
 }

@@ -9,6 +9,9 @@
 // The sensor socket: answers the sensor model request ('S','N') with the sensor report
 // ('S',0xDE): status, the catalogue lines (models separated by TAB, each line ended by LF)
 // and the family names (each ended by TAB), both blocks prefixed with their length byte.
+//
+// The filter-type choice of the analog sensors ('S','F' with an option index) is stored and
+// reported back as 'S','A' with that index.
 class EmuSensorService : public EmuService
 {
 public:
@@ -28,7 +31,8 @@ public:
     bool set_catalogue(const QList<Family>& families);
     // One family with the given models; the first model is the one fitted.
     bool set_sensor(const QString& family, const QStringList& models);
-    void set_status(uint8_t status);  // 0 detected, 1 not inserted, 2 not initialised, 3 unknown family, 4 detached
+    void set_status(uint8_t status);
+    uint8_t filter_type() const;  // 0 detected, 1 not inserted, 2 not initialised, 3 unknown family, 4 detached
 
     // The report payload for a status and catalogue (Latin-1 texts); empty if a block is too long.
     static QByteArray report_payload(uint8_t status, const QList<Family>& families);
@@ -37,4 +41,5 @@ private:
     QList<Family> catalogue{{QStringLiteral("TVA6xx(D)"),
                              {QStringLiteral("TVA685"), QStringLiteral("TVA682"), QStringLiteral("TVA688")}}};
     uint8_t status = 0;
+    uint8_t filter = 0;
 };

@@ -1,0 +1,171 @@
+#include "EmuSdService.h"
+
+#include "EmuBoard.h"
+
+namespace {
+
+constexpr int sector = 512;
+
+bool usable(uint8_t state)
+{
+    return state == 1 || state == 4 || state == 5;
+}
+
+}  // namespace
+
+EmuSdService::EmuSdService(EmuBoard& owner)
+    : EmuService(owner)
+{
+}
+
+QList<EmuService::Request> EmuSdService::requests() const
+{
+    return {{'s', 'C'}, {'s', 'r'}, {'s', 'p'}, {'s', 's'}, {'s', 'e'}, {'s', 'd'}, {'s', 'f'}, {'s', 'c'}};
+}
+
+int EmuSdService::find(const QByteArray& name) const
+{
+    for (int i = 0; i < card_files.size(); ++i) {
+        if (card_files[i].name == name)
+            return i;
+    }
+    return -1;
+}
+
+void EmuSdService::send_status()
+{
+    QByteArray reply(1, char(card_state));
+    if (card_state == 1)
+        EmuFrame::append_u32(reply, sector_count);
+    else if (card_state == 4 || card_state == 5)
+        reply += recording_name;
+    board.send('s', 0xCD, reply);
+}
+
+void EmuSdService::send_file_list()
+{
+    QByteArray list;
+    for (const File& file : card_files)
+        list += file.name + '\t';
+    board.send('s', 0xCF, list);
+}
+
+void EmuSdService::handle(const EmuFrame& request)
+{
+    auto done = [](bool ok) { return QByteArray(1, char(ok ? 1 : 0)); };
+    switch (request.sub) {
+    case 'C':
+        send_status();
+        if (usable(card_state))
+            send_file_list();
+        break;
+    case 'r':
+        if (card_state != 1) {
+            board.send('s', 0xFA, done(false));
+            break;
+        }
+        recording_name = QByteArray("REC_") + QByteArray::number(next_record++).rightJustified(3, '0') + ".klr";
+        card_state = 4;
+        board.send('s', 0xFA, done(true) + recording_name);
+        break;
+    case 'p':
+        if (card_state == 4 || card_state == 5)
+            card_state = card_state == 4 ? 5 : 4;
+        board.send('s', 0xFB, done(card_state == 4 || card_state == 5));
+        break;
+    case 's': {
+        const bool ok = card_state == 4 || card_state == 5;
+        QByteArray reply = done(ok);
+        const RecordCounts counts = ok ? record_counts : RecordCounts{};
+        for (uint32_t count : {counts.data, counts.interrupts, counts.magnet, counts.packets})
+            EmuFrame::append_u32(reply, count);
+        if (ok) {
+            card_files.append({recording_name, record_data});
+            recording_name.clear();
+            card_state = 1;
+        }
+        board.send('s', 0xFC, reply);
+        break;
+    }
+    case 'e':
+        if (card_state == 0) {
+            board.send('s', 0xCE, QByteArray(1, char(0)));
+            break;
+        }
+        board.send('s', 0xCE, QByteArray(1, char(2)));
+        card_files.clear();
+        recording_name.clear();
+        card_state = 1;
+        board.send('s', 0xCE, QByteArray(1, char(1)));
+        break;
+    case 'f': {
+        const int index = usable(card_state) ? find(request.payload) : -1;
+        QByteArray reply = done(index >= 0);
+        EmuFrame::append_u32(reply, index >= 0 ? uint32_t(card_files[index].data.size()) : 0);
+        board.send('s', 0xFF, reply);
+        break;
+    }
+    case 'c': {
+        const int index = usable(card_state) ? find(request.payload) : -1;
+        if (index >= 0)
+            card_files.removeAt(index);
+        board.send('s', 0xFD, done(index >= 0));
+        break;
+    }
+    case 'd': {
+        const int index = usable(card_state) ? find(request.payload) : -1;
+        QByteArray size_reply = done(index >= 0);
+        EmuFrame::append_u32(size_reply, index >= 0 ? uint32_t(card_files[index].data.size()) : 0);
+        board.send('s', 0xF8, size_reply);
+        if (index < 0)
+            break;
+        const QByteArray& data = card_files[index].data;
+        for (qsizetype at = 0; at < data.size(); at += sector) {
+            QByteArray chunk;
+            EmuFrame::append_u32(chunk, uint32_t(at / sector));
+            board.send('s', 0xF7, chunk + data.mid(at, sector));
+        }
+        board.send('s', 0xF6, done(true));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void EmuSdService::set_state(uint8_t state)
+{
+    std::lock_guard lock(board.mutex());
+    card_state = state;
+}
+
+void EmuSdService::set_sectors(uint32_t sectors)
+{
+    std::lock_guard lock(board.mutex());
+    sector_count = sectors;
+}
+
+void EmuSdService::set_files(const QList<File>& files)
+{
+    std::lock_guard lock(board.mutex());
+    card_files = files;
+}
+
+void EmuSdService::set_record(const QByteArray& data, const RecordCounts& counts)
+{
+    std::lock_guard lock(board.mutex());
+    record_data = data;
+    record_counts = counts;
+}
+
+QList<EmuSdService::File> EmuSdService::files() const
+{
+    std::lock_guard lock(board.mutex());
+    return card_files;
+}
+
+uint8_t EmuSdService::state() const
+{
+    std::lock_guard lock(board.mutex());
+    return card_state;
+}
