@@ -6,6 +6,17 @@
 
 #include "QueueDrain.h"
 
+namespace {
+
+// How long the writer thread waits for more lines before it ends: long enough that a stream
+// of messages keeps one thread busy instead of starting one per message.
+constexpr int linger_ms = 200;
+// The pause after each write, so that a fast stream is written in a few large pieces rather
+// than one system call per message.
+constexpr int batch_ms = 5;
+
+}  // namespace
+
 QCsvWriter::QCsvWriter(const QString& path)
     : QThread(nullptr)
     , path(path)
@@ -35,6 +46,7 @@ bool QCsvWriter::append(const QString& line)
     if (!writable.load())
         return false;
     QueueDrain::push(this, queue_mutex, queue, draining, line);
+    more.wakeOne();
     return true;
 }
 
@@ -55,6 +67,7 @@ bool QCsvWriter::append_lines(const std::vector<QString>& lines)
     }
     if (start_needed)
         QueueDrain::restart(this);
+    more.wakeOne();
     return true;
 }
 
@@ -63,17 +76,25 @@ void QCsvWriter::run()
     QList<QString> pending;
     for (;;) {
         QMutexLocker file_lock(&file_mutex);
-        if (!QueueDrain::take(queue_mutex, queue, draining, pending))
+        if (!QueueDrain::take_or_linger(queue_mutex, queue, draining, pending, more, linger_ms, closing))
             return;
         write_lines(pending);
         pending.clear();
+        file_lock.unlock();
+        QThread::msleep(batch_ms);
     }
 }
 
 void QCsvWriter::close()
 {
-    // A pass in progress writes what it took; then the rest is written here. The thread that
-    // closes is the one that appends, so nothing new arrives meanwhile.
+    // A pass in progress writes what it took and ends without lingering; then the rest is
+    // written here. The thread that closes is the one that appends, so nothing new arrives
+    // meanwhile.
+    {
+        QMutexLocker lock(&queue_mutex);
+        closing = true;
+    }
+    more.wakeAll();
     wait();
     QMutexLocker file_lock(&file_mutex);
     if (!file)

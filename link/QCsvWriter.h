@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <vector>
@@ -12,7 +13,8 @@
 // Writes lines of text to one file from its own thread, so that the thread that decodes the
 // board's messages never waits for the disk. A line is any text: callers end each line
 // themselves. The file is opened truncated in text mode (line feeds become the platform's
-// line ends) and written as UTF-8.
+// line ends) and written as UTF-8. An append starts the thread when it is idle; the thread
+// writes until the queue stays empty for a moment, then ends.
 //
 // A file that cannot be opened or written is reported once through failed(); from then on
 // the writer drops what it is given, and append() says so, so that callers count only lines
@@ -62,6 +64,8 @@ private:
 
     QString path;
     bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
+    bool closing = false;   // close() has begun: a waiting pass ends at once (queue_mutex)
+    QWaitCondition more;    // woken by every append
     std::atomic<bool> writable{false};
     mutable QMutex error_mutex;
     QString error_text;

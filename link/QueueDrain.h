@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QWaitCondition>
 
 // The start/drain handshake shared by the worker threads that empty a locked queue.
 // `active` is true from the enqueue that starts a worker until that worker has seen the
@@ -31,6 +33,27 @@ struct QueueDrain
     static bool take(QMutex& queue_mutex, QList<T>& queue, bool& active, QList<T>& out)
     {
         QMutexLocker lock(&queue_mutex);
+        return take_locked(queue, active, out);
+    }
+
+    // As take(), but an empty queue ends the pass only after `linger_ms` without new items, so
+    // that a steady stream is served by one pass instead of a thread start per item. Producers
+    // wake `more` after push(); `stop`, set under the mutex before waking, ends the wait at once.
+    template <typename T>
+    static bool take_or_linger(QMutex& queue_mutex, QList<T>& queue, bool& active, QList<T>& out,
+                               QWaitCondition& more, int linger_ms, const bool& stop)
+    {
+        QMutexLocker lock(&queue_mutex);
+        const QDeadlineTimer deadline(linger_ms);
+        while (queue.isEmpty() && !stop && !deadline.hasExpired())
+            more.wait(&queue_mutex, deadline);
+        return take_locked(queue, active, out);
+    }
+
+    // take() with the queue mutex held.
+    template <typename T>
+    static bool take_locked(QList<T>& queue, bool& active, QList<T>& out)
+    {
         if (queue.isEmpty()) {
             active = false;
             return false;
