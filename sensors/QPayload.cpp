@@ -1,5 +1,8 @@
 #include "QPayload.h"
 
+#include "CsvNumber.h"
+#include "QSensors.h"
+
 #include "QPayload_TVA21x.h"
 #include "QPayload_TVA3xx.h"
 #include "QPayload_TVA64xD.h"
@@ -146,6 +149,67 @@ QString QPayload::to_csv(QChar, QChar) const
 QString QPayload::to_calibration_csv(QChar, QChar) const
 {
     return QString::number(time, 'f', 10);
+}
+
+bool QPayload::has_calibration_row() const
+{
+    return false;
+}
+
+void QPayload::select_columns(const QSensors& sensor)
+{
+    columns.accel_axes = sensor.accel_axes;
+    columns.angular_accel_axes = sensor.angular_accel_axes;
+    columns.gyro_axes = sensor.gyro_axes;
+    columns.temperature = sensor.has_temperature != 0;
+}
+
+namespace {
+
+void append_field(QString& out, QChar separator, double value)
+{
+    out += separator;
+    CsvNumber::append_fixed(out, value);
+}
+
+void append_axes(QString& out, QChar separator, const double* values, int count, uint8_t mask)
+{
+    for (int k = 0; k < count; ++k)
+        if (mask & (1u << k))
+            append_field(out, separator, values[k]);
+}
+
+}  // namespace
+
+void QPayload::append_data_row(QString& out, QChar separator, QChar row_end, double row_time, Axes accel,
+                               Axes angular_accel, Axes gyro, const double* temperature) const
+{
+    CsvNumber::append_fixed(out, row_time);
+    append_axes(out, separator, accel.values, accel.count, columns.accel_axes);
+    append_axes(out, separator, angular_accel.values, angular_accel.count, columns.angular_accel_axes);
+    append_axes(out, separator, gyro.values, gyro.count, columns.gyro_axes);
+    if (temperature && columns.temperature)
+        append_field(out, separator, *temperature);
+    out += row_end;
+}
+
+void QPayload::append_calibration_row(QString& out, QChar separator, QChar row_end, double row_time,
+                                      const double (&accel)[3], const double* gyro,
+                                      const double* temperature) const
+{
+    const double axis_temperature = temperature && columns.temperature ? *temperature : 0.0;
+    CsvNumber::append_fixed(out, row_time);
+    for (double value : accel)
+        append_field(out, separator, value);
+    for (int k = 0; k < 3; ++k)
+        append_field(out, separator, axis_temperature);
+    if (gyro) {
+        for (int k = 0; k < 3; ++k)
+            append_field(out, separator, gyro[k]);
+        for (int k = 0; k < 3; ++k)
+            append_field(out, separator, axis_temperature);
+    }
+    out += row_end;
 }
 
 bool QPayload::claim(const std::vector<uint8_t>& payload, std::size_t length)

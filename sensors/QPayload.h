@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class QSensors;
+
 // One decoded sensor-data message ('S',0xE2): an 11-byte header (rate code, time in units of
 // 10 us, status byte) and a family-specific sample block. Each family's decoder derives from
 // this class, decodes its block into raw members in its constructor, and writes the scaled
@@ -38,6 +40,23 @@ public:
     // The block as CSV rows: data layout and calibration layout.
     virtual QString to_csv(QChar separator, QChar row_end) const;
     virtual QString to_calibration_csv(QChar separator, QChar row_end) const;
+    // Whether the block has a calibration layout of its own; calibration recording is refused
+    // for the types that have none.
+    virtual bool has_calibration_row() const;
+
+    // The channels that data rows carry, so that rows line up with the header built from the
+    // sensor object: an axis is written when its bit is set and the block carries it, the
+    // temperature when selected and carried. Everything the block carries by default.
+    struct Columns
+    {
+        uint8_t accel_axes = 0x07;
+        uint8_t angular_accel_axes = 0x07;
+        uint8_t gyro_axes = 0x07;
+        bool temperature = true;
+    };
+    // Takes the axis masks and the temperature flag of the current sensor.
+    void select_columns(const QSensors& sensor);
+    Columns columns;
 
     bool is_complete() const { return complete; }
     // The payload length the decoder needed; more than the payload held when incomplete.
@@ -79,6 +98,24 @@ protected:
     void read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out)[3]);
 
     static std::size_t word_size(Word word) { return word == Word::int32_plain || word == Word::int32_halves ? 4 : 2; }
+
+    // Channel values of one row, `count` axes (x, y, z order), none when values is null.
+    struct Axes
+    {
+        const double* values = nullptr;
+        int count = 0;
+    };
+
+    // Appends one data row: time, the selected accel, angular accel and gyro axes, then the
+    // temperature (null: not carried) when selected, each field after a separator, and the
+    // row end.
+    void append_data_row(QString& out, QChar separator, QChar row_end, double row_time, Axes accel,
+                         Axes angular_accel, Axes gyro, const double* temperature) const;
+    // Appends one calibration row: time, the accel triad and its three axis temperatures, then,
+    // when gyro is not null, the gyro triad and its three temperatures. A temperature that the
+    // block does not carry (null) or the sensor does not have is written as 0.
+    void append_calibration_row(QString& out, QChar separator, QChar row_end, double row_time,
+                                const double (&accel)[3], const double* gyro, const double* temperature) const;
 
     template <typename Raw, std::size_t N>
     static void scale_values(const Raw (&raw)[N], double scale, double (&out)[N])

@@ -21,3 +21,24 @@ void QPayload_TVA73xD::scale_temperature(double scale)
 {
     temperature = temperature * scale;
 }
+
+QString QPayload_TVA73xD::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(80);
+    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {}, &temperature);
+    return row;
+}
+
+QString QPayload_TVA73xD::to_calibration_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(112);
+    append_calibration_row(row, separator, row_end, time, accel, nullptr, &temperature);
+    return row;
+}
+
+bool QPayload_TVA73xD::has_calibration_row() const
+{
+    return true;
+}

@@ -18,3 +18,24 @@ void QPayload_TVA76x::scale_temperature(double scale, double offset)
 {
     temperature = temperature * scale + offset;
 }
+
+QString QPayload_TVA76x::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(80);
+    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {}, &temperature);
+    return row;
+}
+
+QString QPayload_TVA76x::to_calibration_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(112);
+    append_calibration_row(row, separator, row_end, time, accel, nullptr, &temperature);
+    return row;
+}
+
+bool QPayload_TVA76x::has_calibration_row() const
+{
+    return true;
+}

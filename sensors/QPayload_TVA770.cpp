@@ -28,3 +28,24 @@ void QPayload_TVA770::scale_external_adc(double scale)
 {
     external_adc = external_adc * scale;
 }
+
+QString QPayload_TVA770::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(80);
+    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {}, &temperature);
+    return row;
+}
+
+QString QPayload_TVA770::to_calibration_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(112);
+    append_calibration_row(row, separator, row_end, time, accel, nullptr, &temperature);
+    return row;
+}
+
+bool QPayload_TVA770::has_calibration_row() const
+{
+    return true;
+}

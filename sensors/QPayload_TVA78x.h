@@ -12,6 +12,10 @@ public:
 
     void scale_accel(double scale);
 
+    QString to_csv(QChar separator, QChar row_end) const override;
+    QString to_calibration_csv(QChar separator, QChar row_end) const override;
+    bool has_calibration_row() const override;
+
     int16_t raw_accel[3] = {};
     double accel[3] = {};
 };

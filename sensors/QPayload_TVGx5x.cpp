@@ -19,3 +19,11 @@ void QPayload_TVGx5x::scale_temperature(double scale, double offset)
 {
     temperature = raw_temperature * scale + offset;
 }
+
+QString QPayload_TVGx5x::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(64);
+    append_data_row(row, separator, row_end, time, {}, {}, {rate, 2}, &temperature);
+    return row;
+}

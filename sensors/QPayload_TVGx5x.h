@@ -13,6 +13,8 @@ public:
     void scale_rate(double scale);
     void scale_temperature(double scale, double offset);
 
+    QString to_csv(QChar separator, QChar row_end) const override;
+
     double temperature = 0;
     double rate[2] = {};
     int16_t raw_rate[2] = {};

@@ -19,3 +19,11 @@ void QPayload_TVGxxx::scale_rate(double scale)
 {
     rate = raw_rate * scale;
 }
+
+QString QPayload_TVGxxx::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(48);
+    append_data_row(row, separator, row_end, time, {}, {}, {&rate, 1}, &temperature);
+    return row;
+}

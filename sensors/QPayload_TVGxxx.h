@@ -13,6 +13,8 @@ public:
     void scale_temperature(double scale, double offset);
     void scale_rate(double scale);
 
+    QString to_csv(QChar separator, QChar row_end) const override;
+
     double temperature = 0;
     double rate = 0;
     int16_t raw_rate = 0;

@@ -23,3 +23,24 @@ void QPayload_TVI460::scale_temperature(double scale, double offset)
 {
     temperature = raw_temperature * scale + offset;
 }
+
+QString QPayload_TVI460::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(128);
+    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {gyro, 3}, &temperature);
+    return row;
+}
+
+QString QPayload_TVI460::to_calibration_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(208);
+    append_calibration_row(row, separator, row_end, time, accel, gyro, &temperature);
+    return row;
+}
+
+bool QPayload_TVI460::has_calibration_row() const
+{
+    return true;
+}

@@ -21,3 +21,24 @@ void QPayload_TVI94x::scale_temperature(double scale)
 {
     temperature = raw_temperature * scale;
 }
+
+QString QPayload_TVI94x::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(128);
+    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {gyro, 3}, &temperature);
+    return row;
+}
+
+QString QPayload_TVI94x::to_calibration_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(208);
+    append_calibration_row(row, separator, row_end, time, accel, gyro, &temperature);
+    return row;
+}
+
+bool QPayload_TVI94x::has_calibration_row() const
+{
+    return true;
+}

@@ -14,3 +14,11 @@ void QPayload_TVR410::scale_angular_accel(double scale)
 {
     scale_values(raw_angular_accel, scale, angular_accel);
 }
+
+QString QPayload_TVR410::to_csv(QChar separator, QChar row_end) const
+{
+    QString row;
+    row.reserve(64);
+    append_data_row(row, separator, row_end, time, {}, {angular_accel, 3}, {}, nullptr);
+    return row;
+}

@@ -12,6 +12,8 @@ public:
 
     void scale_angular_accel(double scale);
 
+    QString to_csv(QChar separator, QChar row_end) const override;
+
     int16_t raw_angular_accel[3] = {};
     double angular_accel[3] = {};
 };
