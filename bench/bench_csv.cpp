@@ -1,0 +1,203 @@
+// Cost of PC recording for a 3-axis family: rendering data rows of decoded blocks (type 2:
+// time and three axes; type 7: time, three axes and temperature) and handing them to a CSV
+// writer thread that writes them to a file. Prints rows per second, the time the decoding
+// thread spends per row, and what that is in one core at 64000 rows per second (the fastest
+// 3-axis stream, 64 kHz analog parts); then the CPU share of a paced stream.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "CsvNumber.h"
+#include "QCsvWriter.h"
+#include "QPayload.h"
+#include "QPayload_TVA6xxD.h"
+#include "QPayload_TVA73xD.h"
+
+namespace {
+
+constexpr double fastest_rows_per_second = 64000;
+
+// Decoded blocks of one type, scaled as the board object does; time advancing by 15.6 us.
+std::vector<std::unique_ptr<QPayload>> make_blocks(int type, std::size_t block_length, std::size_t count)
+{
+    std::vector<std::unique_ptr<QPayload>> blocks;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> m(QPayload::header_size + block_length);
+        const uint64_t ticks = 100000 + i * 156 / 100;
+        for (int b = 0; b < 8; ++b)
+            m[2 + b] = uint8_t(ticks >> (8 * b));
+        for (std::size_t b = QPayload::header_size; b < m.size(); ++b)
+            m[b] = uint8_t(i * 31 + b * 7);
+        QPayload* p = QPayload::create(m, type);
+        if (auto* d = qobject_cast<QPayload_TVA6xxD*>(p)) {
+            d->scale_accel(9.78 / 16384);
+        } else if (auto* d = qobject_cast<QPayload_TVA73xD*>(p)) {
+            d->scale_accel(9.78 / 256000);
+            d->scale_temperature(0.0625);
+        }
+        blocks.emplace_back(p);
+    }
+    return blocks;
+}
+
+void report(const char* label, uint64_t rows, double seconds, double thread_seconds)
+{
+    const double per_row_ns = thread_seconds / double(rows) * 1e9;
+    std::printf("%-46s %11.0f rows/s  %7.1f ns/row in the decoding thread  %5.2f%% of a core at 64000 rows/s\n",
+                label, double(rows) / seconds, per_row_ns, per_row_ns * 1e-9 * fastest_rows_per_second * 100);
+}
+
+// Rendering only.
+void measure_render(const char* label, const std::vector<std::unique_ptr<QPayload>>& blocks)
+{
+    qsizetype sink = 0;
+    for (const auto& b : blocks)
+        sink += b->to_csv(',', '\n').size();
+    QElapsedTimer timer;
+    timer.start();
+    uint64_t rows = 0;
+    while (timer.nsecsElapsed() < 1000000000LL) {
+        for (const auto& b : blocks)
+            sink += b->to_csv(',', '\n').size();
+        rows += blocks.size();
+    }
+    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+    report(label, rows, seconds, seconds);
+    if (sink == 0)
+        std::printf("(nothing rendered)\n");
+}
+
+// Rendering and appending to a writer, then closing it: rows/s end to end, and the process
+// CPU time (decoding thread and writer thread together) per row. `rows_per_append` rows go
+// to the writer as one text, as a multi-sample block's rows do (64 at the 64 kHz rates); 1 is
+// the worst case of one append per row.
+void measure_record(const char* label, const std::vector<std::unique_ptr<QPayload>>& blocks, const QString& path,
+                    std::size_t rows_per_append)
+{
+    constexpr int rounds = 400;
+    QCsvWriter writer(path);
+    if (!writer.is_open()) {
+        std::printf("%s: %s\n", label, qPrintable(writer.error_string()));
+        return;
+    }
+    writer.append(QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)\n"));
+    const std::clock_t cpu_start = std::clock();
+    QElapsedTimer timer;
+    timer.start();
+    uint64_t rows = 0;
+    QString text;
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            text += blocks[i]->to_csv(',', '\n');
+            if ((i + 1) % rows_per_append == 0) {
+                writer.append(text);
+                text.clear();
+            }
+        }
+        rows += blocks.size();
+    }
+    const double append_seconds = double(timer.nsecsElapsed()) * 1e-9;
+    writer.close();
+    const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+    const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    report(label, rows, seconds, append_seconds);
+    std::printf("%-46s %11s         %7.1f ns/row of CPU, both threads    %5.2f%% of a core at 64000 rows/s\n", "", "",
+                cpu_seconds / double(rows) * 1e9, cpu_seconds / double(rows) * fastest_rows_per_second * 100);
+}
+
+// The stream as it arrives: `per_second` blocks of 64 rows per second for two seconds, each
+// rendered and handed to the writer when it comes. The process CPU time over the wall time is
+// what recording costs (plus the pacing loop's own wake-ups).
+void measure_paced(const char* label, const std::vector<std::unique_ptr<QPayload>>& blocks, const QString& path,
+                   int per_second, bool record = true)
+{
+    using clock = std::chrono::steady_clock;
+    QCsvWriter writer(path);
+    const std::clock_t cpu_start = std::clock();
+    const clock::time_point start = clock::now();
+    std::size_t next = 0;
+    const int count = 2 * per_second;
+    for (int block = 0; block < count; ++block) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(1000000) * block / per_second));
+        if (!record)
+            continue;
+        QString text;
+        text.reserve(64 * 80);
+        for (int row = 0; row < 64; ++row, next = (next + 1) % blocks.size())
+            text += blocks[next]->to_csv(',', '\n');
+        writer.append(text);
+    }
+    writer.close();
+    const double seconds = std::chrono::duration<double>(clock::now() - start).count();
+    const double cpu_seconds = double(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    std::printf("%-46s %11.0f rows/s  %5.2f%% of a core (CPU %.3f s in %.3f s)\n", label, 64.0 * count / seconds,
+                cpu_seconds / seconds * 100, cpu_seconds, seconds);
+}
+
+void measure_numbers()
+{
+    std::vector<double> values(4096);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = (double(int16_t(i * 7919)) * 9.78) / 16384;
+    for (int fast = 1; fast >= 0; --fast) {
+        QString out;
+        out.reserve(1 << 17);
+        QElapsedTimer timer;
+        timer.start();
+        uint64_t count = 0;
+        while (timer.nsecsElapsed() < 500000000LL) {
+            out.resize(0);
+            for (double v : values) {
+                if (fast)
+                    CsvNumber::append_fixed(out, v);
+                else
+                    out += QString::number(v, 'f', 10);
+                out += QLatin1Char(',');
+            }
+            count += values.size();
+        }
+        std::printf("%-46s %7.1f ns/number\n", fast ? "number, fast formatter" : "number, QString::number 'f' 10",
+                    double(timer.nsecsElapsed()) / double(count));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::printf("no temporary folder\n");
+        return 1;
+    }
+    measure_numbers();
+    const auto accel = make_blocks(2, 6, 4096);
+    const auto accel_temperature = make_blocks(7, 11, 4096);
+    measure_render("render, type 2 (4 fields)", accel);
+    measure_render("render, type 7 (5 fields)", accel_temperature);
+    measure_record("render and write, type 2, 64 rows per append", accel, dir.filePath(QStringLiteral("a.csv")), 64);
+    measure_record("render and write, type 7, 64 rows per append", accel_temperature, dir.filePath(QStringLiteral("b.csv")),
+                   64);
+    measure_record("render and write, type 2, 1 row per append", accel, dir.filePath(QStringLiteral("c.csv")), 1);
+    measure_record("render and write, type 7, 1 row per append", accel_temperature, dir.filePath(QStringLiteral("d.csv")),
+                   1);
+    measure_paced("pacing loop alone, 1000 blocks/s", accel, dir.filePath(QStringLiteral("h.csv")), 1000, false);
+    measure_paced("pacing loop alone, 4000 blocks/s", accel, dir.filePath(QStringLiteral("i.csv")), 4000, false);
+    measure_paced("paced stream, type 2 rows, 64 per block", accel, dir.filePath(QStringLiteral("e.csv")), 1000);
+    measure_paced("paced stream, type 7 rows, 64 per block", accel_temperature, dir.filePath(QStringLiteral("f.csv")),
+                  1000);
+    // 256 kHz single-axis parts send 4000 blocks per second of two-field rows; these rows are
+    // wider, so this bounds their cost from above.
+    measure_paced("paced stream, type 2 rows, 4000 blocks/s", accel, dir.filePath(QStringLiteral("g.csv")), 4000);
+    return 0;
+}
