@@ -2,7 +2,8 @@
 // time and three axes; type 7: time, three axes and temperature) and handing them to a CSV
 // writer thread that writes them to a file. Prints rows per second, the time the decoding
 // thread spends per row, and what that is in one core at 64000 rows per second (the fastest
-// 3-axis stream, 64 kHz analog parts); then the CPU share of a paced stream.
+// 3-axis stream, 64 kHz analog parts); then the CPU share of paced streams, the fastest ones
+// among them.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 #include "CsvNumber.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
+#include "QPayload_TVA21x.h"
+#include "QPayload_TVA6xxA.h"
 #include "QPayload_TVA6xxD.h"
 #include "QPayload_TVA73xD.h"
 
@@ -27,11 +30,14 @@ namespace {
 constexpr double fastest_rows_per_second = 64000;
 
 // Decoded blocks of one type, scaled as the board object does; time advancing by 15.6 us.
-std::vector<std::unique_ptr<QPayload>> make_blocks(int type, std::size_t block_length, std::size_t count)
+std::vector<std::unique_ptr<QPayload>> make_blocks(int type, std::size_t block_length, std::size_t count,
+                                                   uint16_t rate_code = 0)
 {
     std::vector<std::unique_ptr<QPayload>> blocks;
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<uint8_t> m(QPayload::header_size + block_length);
+        m[0] = uint8_t(rate_code);
+        m[1] = uint8_t(rate_code >> 8);
         const uint64_t ticks = 100000 + i * 156 / 100;
         for (int b = 0; b < 8; ++b)
             m[2 + b] = uint8_t(ticks >> (8 * b));
@@ -43,6 +49,10 @@ std::vector<std::unique_ptr<QPayload>> make_blocks(int type, std::size_t block_l
         } else if (auto* d = qobject_cast<QPayload_TVA73xD*>(p)) {
             d->scale_accel(9.78 / 256000);
             d->scale_temperature(0.0625);
+        } else if (auto* d = qobject_cast<QPayload_TVA6xxA*>(p)) {
+            d->scale_accel(2.010115261735587e-05);
+        } else if (auto* d = qobject_cast<QPayload_TVA21x*>(p)) {
+            d->scale_accel(0.00029146671295166016);
         }
         blocks.emplace_back(p);
     }
@@ -115,10 +125,11 @@ void measure_record(const char* label, const std::vector<std::unique_ptr<QPayloa
 }
 
 // The stream as it arrives: `per_second` blocks of 64 rows per second for two seconds, each
-// rendered and handed to the writer when it comes. The process CPU time over the wall time is
-// what recording costs (plus the pacing loop's own wake-ups).
+// rendered and handed to the writer when it comes. A block is one decoder of 64 samples, or
+// 64 one-sample decoders (`calls` renderer calls per block). The process CPU time over the wall
+// time is what recording costs (plus the pacing loop's own wake-ups).
 void measure_paced(const char* label, const std::vector<std::unique_ptr<QPayload>>& blocks, const QString& path,
-                   int per_second, bool record = true)
+                   int per_second, int calls, bool record = true)
 {
     using clock = std::chrono::steady_clock;
     QCsvWriter writer(path);
@@ -132,7 +143,7 @@ void measure_paced(const char* label, const std::vector<std::unique_ptr<QPayload
             continue;
         QString text;
         text.reserve(64 * 80);
-        for (int row = 0; row < 64; ++row, next = (next + 1) % blocks.size())
+        for (int call = 0; call < calls; ++call, next = (next + 1) % blocks.size())
             text += blocks[next]->to_csv(',', '\n');
         writer.append(text);
     }
@@ -191,13 +202,16 @@ int main(int argc, char** argv)
     measure_record("render and write, type 2, 1 row per append", accel, dir.filePath(QStringLiteral("c.csv")), 1);
     measure_record("render and write, type 7, 1 row per append", accel_temperature, dir.filePath(QStringLiteral("d.csv")),
                    1);
-    measure_paced("pacing loop alone, 1000 blocks/s", accel, dir.filePath(QStringLiteral("h.csv")), 1000, false);
-    measure_paced("pacing loop alone, 4000 blocks/s", accel, dir.filePath(QStringLiteral("i.csv")), 4000, false);
-    measure_paced("paced stream, type 2 rows, 64 per block", accel, dir.filePath(QStringLiteral("e.csv")), 1000);
-    measure_paced("paced stream, type 7 rows, 64 per block", accel_temperature, dir.filePath(QStringLiteral("f.csv")),
-                  1000);
-    // 256 kHz single-axis parts send 4000 blocks per second of two-field rows; these rows are
-    // wider, so this bounds their cost from above.
-    measure_paced("paced stream, type 2 rows, 4000 blocks/s", accel, dir.filePath(QStringLiteral("g.csv")), 4000);
+    measure_paced("pacing loop alone, 1000 blocks/s", accel, dir.filePath(QStringLiteral("h.csv")), 1000, 64, false);
+    measure_paced("pacing loop alone, 4000 blocks/s", accel, dir.filePath(QStringLiteral("i.csv")), 4000, 64, false);
+    measure_paced("paced, type 2 rows, 64 per block, 1000/s", accel, dir.filePath(QStringLiteral("e.csv")), 1000, 64);
+    measure_paced("paced, type 7 rows, 64 per block, 1000/s", accel_temperature, dir.filePath(QStringLiteral("f.csv")),
+                  1000, 64);
+    // The fastest streams: 64 kHz three-axis analog parts (type 31, code 63) and 256 kHz
+    // single-axis parts (type 28, code 255), 64 samples per block.
+    const auto analog_triad = make_blocks(31, 3 * 256, 256, 63);
+    const auto analog_axis = make_blocks(28, 256, 256, 255);
+    measure_paced("paced, type 31 blocks, 64 kHz", analog_triad, dir.filePath(QStringLiteral("j.csv")), 1000, 1);
+    measure_paced("paced, type 28 blocks, 256 kHz", analog_axis, dir.filePath(QStringLiteral("k.csv")), 4000, 1);
     return 0;
 }

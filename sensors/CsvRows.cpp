@@ -1,5 +1,7 @@
 #include "CsvRows.h"
 
+#include "CsvNumber.h"
+
 CsvRows::CsvRows(QChar separator, QChar row_end)
     : separator(separator), row_end(row_end)
 {
@@ -11,7 +13,7 @@ void CsvRows::add(std::initializer_list<double> fields)
     for (double value : fields) {
         if (!first)
             out += separator;
-        out += fixed(value);
+        CsvNumber::append_fixed(out, value);
         first = false;
     }
     out += row_end;
@@ -22,14 +24,14 @@ void CsvRows::add(const QString& first, std::initializer_list<double> fields)
     out += first;
     for (double value : fields) {
         out += separator;
-        out += fixed(value);
+        CsvNumber::append_fixed(out, value);
     }
     out += row_end;
 }
 
 QString CsvRows::fixed(double value)
 {
-    return QString::number(value, 'f', 10);
+    return CsvNumber::fixed(value);
 }
 
 QString CsvRows::triad_rows(const Triads& s, QChar separator, QChar row_end)

@@ -18,6 +18,7 @@ public:
 
     QString to_csv(QChar separator, QChar row_end) const override;
     QString to_calibration_csv(QChar separator, QChar row_end) const override;
+    bool has_calibration_row() const override { return true; }
 
     int16_t raw_accel[3][samples] = {};
     double accel[3][samples] = {};

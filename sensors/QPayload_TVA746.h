@@ -16,4 +16,5 @@ public:
     {
         return calibration_rows(separator, row_end);
     }
+    bool has_calibration_row() const override { return true; }
 };

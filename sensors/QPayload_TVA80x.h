@@ -21,6 +21,7 @@ public:
 
     QString to_csv(QChar separator, QChar row_end) const override;
     QString to_calibration_csv(QChar separator, QChar row_end) const override;
+    bool has_calibration_row() const override { return true; }
 
     // Only the first `count` entries of each array are written.
     int16_t raw_accel[3][max_samples] = {};

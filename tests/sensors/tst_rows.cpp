@@ -360,36 +360,48 @@ private slots:
                                 "0.0000000000\u25020.0000000000\u25020.0000000000\u2029"));
     }
 
-    // Every one-sample type with its families' channel fields: a data row has as many fields
-    // as the data header names (time, each axis present, the temperature when present), and a
-    // calibration row as many as the calibration header (time, then six per triad present).
+    // Every decoder type with its families' channel fields: each data row has as many fields
+    // as the data header names (time, each axis present, the temperature when present), each
+    // calibration row as many as the calibration header (time, then six per triad present),
+    // and a block gives one line per sample, each ended by the row end.
     void row_fields_match_the_header_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("model_code");
         QTest::addColumn<Sensor>("sensor");
-        QTest::newRow("TVA6xxD") << 2 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVA64xD") << 3 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVA647") << 4 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVA69x") << 5 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVA720") << 6 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVA73xD") << 7 << 0 << Sensor{0x07, 0, 0, 1};
-        QTest::newRow("TVA76x") << 8 << 0 << Sensor{0x07, 0, 0, 1};
-        QTest::newRow("TVA78x") << 9 << 0 << Sensor{0x07, 0, 0, 0};
-        QTest::newRow("TVR410") << 10 << 0 << Sensor{0, 0x07, 0, 0};
-        QTest::newRow("TVA770") << 11 << 0 << Sensor{0x07, 0, 0, 1};
-        QTest::newRow("TVGxxx") << 12 << 0 << Sensor{0, 0, 0x01, 1};
-        QTest::newRow("TVG252") << 13 << 0 << Sensor{0, 0, 0x03, 1};
-        QTest::newRow("TVG157") << 13 << 0 << Sensor{0, 0, 0x01, 1};
-        QTest::newRow("TVI731") << 20 << 31 << Sensor{0x07, 0, 0x07, 1};
-        QTest::newRow("TVI736") << 20 << 34 << Sensor{0x07, 0, 0x07, 1};
-        QTest::newRow("TVI81x") << 21 << 0 << Sensor{0x07, 0, 0x07, 1};
-        QTest::newRow("TVI460") << 22 << 0 << Sensor{0x07, 0, 0x07, 1};
-        QTest::newRow("TVI94x") << 23 << 0 << Sensor{0x07, 0, 0x07, 1};
-        QTest::newRow("TVA310") << 24 << 20 << Sensor{0x07, 0, 0, 1};
-        QTest::newRow("TVA314") << 24 << 21 << Sensor{0x01, 0, 0, 0};
-        QTest::newRow("TVA317") << 24 << 22 << Sensor{0x07, 0, 0, 1};
-        QTest::newRow("TVA329") << 24 << 23 << Sensor{0x05, 0, 0, 1};
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("calibration_layout");
+        QTest::newRow("TVA6xxD") << 2 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA64xD") << 3 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA647") << 4 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA69x") << 5 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA720") << 6 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA73xD") << 7 << 0 << Sensor{0x07, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVA76x") << 8 << 0 << Sensor{0x07, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVA78x") << 9 << 0 << Sensor{0x07, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVR410") << 10 << 0 << Sensor{0, 0x07, 0, 0} << 1 << false;
+        QTest::newRow("TVA770") << 11 << 0 << Sensor{0x07, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVGxxx") << 12 << 0 << Sensor{0, 0, 0x01, 1} << 1 << false;
+        QTest::newRow("TVG252") << 13 << 0 << Sensor{0, 0, 0x03, 1} << 1 << false;
+        QTest::newRow("TVG157") << 13 << 0 << Sensor{0, 0, 0x01, 1} << 1 << false;
+        QTest::newRow("TVA655") << 15 << 0 << Sensor{0x07, 0, 0, 0} << 60 << true;
+        QTest::newRow("TVA80x") << 16 << 0 << Sensor{0x07, 0, 0, 1} << 60 << true;
+        QTest::newRow("TVI731") << 20 << 31 << Sensor{0x07, 0, 0x07, 1} << 1 << true;
+        QTest::newRow("TVI736") << 20 << 34 << Sensor{0x07, 0, 0x07, 1} << 1 << true;
+        QTest::newRow("TVI81x") << 21 << 0 << Sensor{0x07, 0, 0x07, 1} << 1 << true;
+        QTest::newRow("TVI460") << 22 << 0 << Sensor{0x07, 0, 0x07, 1} << 1 << true;
+        QTest::newRow("TVI94x") << 23 << 0 << Sensor{0x07, 0, 0x07, 1} << 1 << true;
+        QTest::newRow("TVA310") << 24 << 20 << Sensor{0x07, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVA314") << 24 << 21 << Sensor{0x01, 0, 0, 0} << 1 << true;
+        QTest::newRow("TVA317") << 24 << 22 << Sensor{0x07, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVA329") << 24 << 23 << Sensor{0x05, 0, 0, 1} << 1 << true;
+        QTest::newRow("TVG37x") << 27 << 0 << Sensor{0, 0, 0x01, 1} << 64 << false;
+        QTest::newRow("TVA21x") << 28 << 0 << Sensor{0x01, 0, 0, 0} << 64 << false;
+        QTest::newRow("TVI208") << 29 << 0 << Sensor{0x01, 0, 0, 0} << 64 << false;
+        QTest::newRow("TVA73xA") << 30 << 0 << Sensor{0x07, 0, 0, 1} << 64 << true;
+        QTest::newRow("TVA6xxA") << 31 << 0 << Sensor{0x07, 0, 0, 0} << 64 << true;
+        QTest::newRow("TVA652") << 32 << 0 << Sensor{0x07, 0, 0, 0} << 64 << true;
+        QTest::newRow("TVA746") << 33 << 0 << Sensor{0x07, 0, 0, 1} << 64 << true;
     }
 
     void row_fields_match_the_header()
@@ -397,29 +409,30 @@ private slots:
         QFETCH(int, type);
         QFETCH(int, model_code);
         QFETCH(Sensor, sensor);
-        // A block long enough for any one-sample type, of non-zero bytes.
-        const std::vector<uint8_t> payload = message(QByteArray(2 * 26, '3'));
+        QFETCH(int, lines);
+        QFETCH(bool, calibration_layout);
+        // A block long enough for every type (the longest is 1035 bytes), of non-zero bytes.
+        const std::vector<uint8_t> payload = message(QByteArray(2 * 1024, '3'));
         std::unique_ptr<QPayload> decoder(QPayload::create(payload, type, 16, model_code));
         QVERIFY(decoder);
         select_sensor(decoder.get(), sensor);
 
-        const int header_fields = 1 + bits(sensor.accel_axes) + bits(sensor.angular_accel_axes) + bits(sensor.gyro_axes)
-            + sensor.has_temperature;
-        const QString data = decoder->to_csv(',', '\n');
-        QVERIFY(data.endsWith(QLatin1Char('\n')));
-        QCOMPARE(data.count(QLatin1Char('\n')), 1);
-        QCOMPARE(int(data.count(QLatin1Char(','))) + 1, header_fields);
-
-        // The angular accelerometer and the gyroscopes have no calibration layout.
-        const bool calibration_layout = type != 10 && type != 12 && type != 13;
-        QCOMPARE(decoder->has_calibration_row(), calibration_layout);
-        if (!calibration_layout)
+        auto check = [lines](const QString& text, int fields) {
+            QVERIFY(text.endsWith(QLatin1Char('\n')));
+            const QStringList rows = text.chopped(1).split(QLatin1Char('\n'));
+            QCOMPARE(rows.size(), lines);
+            for (const QString& row : rows)
+                QCOMPARE(row.count(QLatin1Char(',')) + 1, fields);
+        };
+        check(decoder->to_csv(',', '\n'), 1 + bits(sensor.accel_axes) + bits(sensor.angular_accel_axes)
+                                               + bits(sensor.gyro_axes) + sensor.has_temperature);
+        if (QTest::currentTestFailed())
             return;
-        const int calibration_fields = 1 + (sensor.accel_axes ? 6 : 0) + (sensor.gyro_axes ? 6 : 0);
-        const QString calibration = decoder->to_calibration_csv(',', '\n');
-        QVERIFY(calibration.endsWith(QLatin1Char('\n')));
-        QCOMPARE(calibration.count(QLatin1Char('\n')), 1);
-        QCOMPARE(int(calibration.count(QLatin1Char(','))) + 1, calibration_fields);
+
+        QCOMPARE(decoder->has_calibration_row(), calibration_layout);
+        if (calibration_layout)
+            check(decoder->to_calibration_csv(',', '\n'),
+                  1 + (sensor.accel_axes ? 6 : 0) + (sensor.gyro_axes ? 6 : 0));
     }
 };
 
