@@ -1,5 +1,6 @@
 #include "QTXB.h"
 
+#include <QDebug>
 #include <QIODevice>
 #include <QMetaMethod>
 #include <QMetaType>
@@ -9,6 +10,7 @@
 #include "Frame.h"
 #include "QCsvWriter.h"
 #include "QSensors.h"
+#include "SettingSync.h"
 
 namespace {
 
@@ -1023,10 +1025,23 @@ void QTXB::on_sensor_data(QParser::Message_t&)
         return;
 }
 
-void QTXB::on_register_values(QParser::Message_t&, int)
+// The settings shown follow the registers only once every register of the map is known; a
+// message whose counts do not fit its payload changes nothing.
+void QTXB::on_register_values(QParser::Message_t& message, int width)
 {
     if (poll(10) != Sensor_Detect_Status::Detected)
         return;
+    QString error;
+    if (!registry.on_register_values(message.payload, width, &error)) {
+        qWarning().noquote() << error;
+        return;
+    }
+    if (!registry.is_complete())
+        return;
+    settings_refreshed = true;
+    register_map_complete = true;
+    if (sensor)
+        SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
 }
 
 void QTXB::on_interrupt_data(QParser::Message_t&)

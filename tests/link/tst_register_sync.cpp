@@ -1,0 +1,645 @@
+#include <QtTest>
+
+#include <QLocale>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "QSensors.h"
+#include "QTXB.h"
+#include "SensorCatalogue.h"
+
+// The settings, rates, decimation and delta flag a board object derives from the register
+// values the board reports ('S',0xE1 and 'S',0xE4), fed through the dispatcher.
+
+namespace {
+
+using Registers = QList<QPair<uint16_t, uint16_t>>;
+
+// A record-file board object (no relay thread) with a detected sensor.
+struct Board
+{
+    explicit Board(QSensors* sensor)
+    {
+        txb.sensor = sensor;
+        txb.sensor_state = Sensor_Detect_Status::Detected;
+        txb.firmware_received = true;
+    }
+
+    QSensors& sensor() { return *txb.sensor; }
+
+    void values(const Registers& registers, int width = 8)
+    {
+        QParser::Message_t message;
+        message.cmd = 'S';
+        message.sub = width == 16 ? 0xE4 : 0xE1;
+        const int w = width == 16 ? 2 : 1;
+        message.payload = {uint8_t(registers.size() & 0xFF), uint8_t(registers.size() >> 8)};
+        for (const auto& [address, value] : registers) {
+            for (int i = 0; i < w; ++i)
+                message.payload.push_back(uint8_t(address >> (8 * i)));
+            for (int i = 0; i < w; ++i)
+                message.payload.push_back(uint8_t(value >> (8 * i)));
+        }
+        message.length = uint16_t(message.payload.size());
+        txb.on_payload(message);
+    }
+
+    // Every register known by name, as after the board has answered the structure requests.
+    void name_registers()
+    {
+        for (QRegistry::Register_t& reg : txb.registry.entries)
+            reg.name = QStringLiteral("REG_%1").arg(reg.address);
+    }
+
+    // The map learns the registers, then a complete values message carries them.
+    void complete_map(const Registers& registers, int width = 8)
+    {
+        values(registers, width);
+        name_registers();
+        values(registers, width);
+    }
+
+    QTXB txb{1};
+};
+
+QSensors::Setting_t& add_setting(QSensors& sensor, int slot, uint16_t address, const QList<uint16_t>& masks,
+                                 const QList<uint16_t>& values, const QStringList& options)
+{
+    QSensors::Setting_t& setting = sensor.settings[slot];
+    setting.address = address;
+    setting.masks = masks;
+    setting.values = values;
+    setting.options = options;
+    sensor.active_settings.append(&setting);
+    return setting;
+}
+
+QStringList texts(int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list << QStringLiteral("option %1").arg(i);
+    return list;
+}
+
+// One case of the rate rules; a start value is what the object holds before the message, an
+// expected value equal to it means "unchanged".
+struct RateCase
+{
+    const char* name;
+    int type;
+    Registers registers;
+    int width = 8;
+    uint16_t rate_code = 0;
+    bool drdy = true;
+    QStringList rate_options;  // slot 4, not re-derived from registers here
+    bool rate_has_values = false;
+    QStringList data_options;  // slot 5
+    uint8_t mode_index = 0;    // slot 0
+    uint8_t rate_index = 0;
+    uint8_t data_index = 0;
+    double expected_rate = -1;  // -1: unchanged
+    int expected_rate_index = -1;
+    int expected_data_index = -1;
+    int expected_decimation = -1;
+    int expected_delta = -1;
+};
+
+constexpr double start_rate = -1;
+constexpr int start_decimation = -7;
+constexpr uint8_t start_delta = 9;
+
+const QStringList type7_rates = {"1",   "5",   "10",   "25",   "50",  "100",
+                                 "200", "400", "1000", "1600", "3200"};  // 11 options
+const QStringList type16_data = {"1000", "4000", "8000", "16000", "32000"};
+
+const std::vector<RateCase>& rate_cases()
+{
+    static const std::vector<RateCase> table = [] {
+        std::vector<RateCase> t;
+        auto row = [&t](const char* name, int type) -> RateCase& {
+            t.push_back(RateCase{});
+            t.back().name = name;
+            t.back().type = type;
+            return t.back();
+        };
+        // Rates from the text of the current sample-rate option, as decimal numbers.
+        for (int type : {2, 3, 4, 5, 6, 8, 9, 10, 11}) {
+            RateCase& r = row("option text, integer", type);
+            r.rate_options = {"3200", "1600", "800"};
+            r.rate_index = 2;
+            r.expected_rate = 800;
+        }
+        auto text_row = [&](const char* name, const char* text, double rate) {
+            RateCase& r = row(name, 2);
+            r.rate_options = {"3200", QString::fromLatin1(text)};
+            r.rate_index = 1;
+            r.expected_rate = rate;
+        };
+        text_row("option text 12.5", "12.5", 12.5);
+        text_row("option text 6.25", "6.25", 6.25);
+        text_row("option text 3.906", "3.906", 3.906);
+        text_row("option text 3.13", "3.13", 3.13);
+        text_row("option text 0.1", "0.1", 0.1);
+        text_row("option text with blanks", " 25 ", 25);
+        text_row("option text not a number", "Off", 0);
+        text_row("option text with an exponent", "1e3", 0);
+        text_row("option text with a comma", "12,5", 0);
+        text_row("option text past 32 bits", "2147483648", 0);
+        text_row("option text at the 32-bit limit", "2147483647", 2147483647.0);
+        text_row("option text nan", "nan", 0);
+        {
+            RateCase& r = row("index past the options: unchanged", 2);
+            r.rate_options = {"800"};
+            r.rate_index = 1;
+        }
+        row("no options: unchanged", 5);
+
+        // Type 7: the rate code picks the sample-rate option, counted from the last.
+        {
+            RateCase& r = row("type 7 rate code 2, data rate in use", 7);
+            r.rate_code = 2;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.data_options = {"1000", "4000"};
+            r.data_index = 1;
+            r.expected_rate_index = 8;
+            r.expected_rate = 4000;
+        }
+        {
+            RateCase& r = row("type 7 rate code 2, sample rate in use", 7);
+            r.rate_code = 2;
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.expected_rate_index = 8;
+            r.expected_rate = 1000;
+        }
+        {
+            RateCase& r = row("type 7 rate code 0: the last option", 7);
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.expected_rate_index = 10;
+            r.expected_rate = 3200;
+        }
+        {
+            RateCase& r = row("type 7 rate code 10: the first option", 7);
+            r.rate_code = 10;
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.rate_index = 4;
+            r.expected_rate_index = 0;
+            r.expected_rate = 1;
+        }
+        {
+            RateCase& r = row("type 7 only the low byte of the code counts", 7);
+            r.rate_code = 0x0109;
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.expected_rate_index = 1;
+            r.expected_rate = 5;
+        }
+        {
+            RateCase& r = row("type 7 rate code 11 is past the options: unchanged", 7);
+            r.rate_code = 11;
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_has_values = true;
+            r.rate_index = 3;
+            r.expected_rate = 25;
+        }
+        {
+            RateCase& r = row("type 7 without option values keeps the index", 7);
+            r.rate_code = 2;
+            r.drdy = false;
+            r.rate_options = type7_rates;
+            r.rate_index = 3;
+            r.expected_rate = 25;
+        }
+
+        // Fixed rates.
+        row("type 12", 12).expected_rate = 500;
+        {
+            RateCase& r = row("type 13: the first option", 13);
+            r.rate_options = {"4250", "1000"};
+            r.rate_index = 1;
+            r.expected_rate = 4250;
+        }
+        row("type 13 without options: unchanged", 13);
+        row("type 15", 15).expected_rate = 48000;
+        row("type 24", 24).expected_rate = 2000;
+
+        // Type 16: the rate code gives the rate; options follow it.
+        for (auto [mode, index, name] : {std::tuple{5, 3, "type 16 code 3, mode 5: data rate x4"},
+                                         std::tuple{4, 3, "type 16 code 3, mode 4: data rate x4"},
+                                         std::tuple{6, 3, "type 16 code 3, mode 6: data rate x4"},
+                                         std::tuple{8, 2, "type 16 code 3, mode 8: data rate x2"},
+                                         std::tuple{0, 1, "type 16 code 3, mode 0: data rate x1"},
+                                         std::tuple{10, 1, "type 16 code 3, mode 10: data rate x1"}}) {
+            RateCase& r = row(name, 16);
+            r.rate_code = 3;
+            r.mode_index = uint8_t(mode);
+            r.data_options = type16_data;
+            r.expected_rate = 4000;
+            r.expected_data_index = index;
+        }
+        {
+            RateCase& r = row("type 16 code 124: no data-rate option fits", 16);
+            r.rate_code = 124;
+            r.data_options = type16_data;
+            r.data_index = 2;
+            r.expected_rate = 125000;
+        }
+        {
+            RateCase& r = row("type 16 code 200: the last option of that text", 16);
+            r.rate_code = 200;
+            r.rate_options = {"100", "200", "400", "200"};
+            r.expected_rate = 200;
+            r.expected_rate_index = 3;
+        }
+        {
+            RateCase& r = row("type 16 code 125: no option of that text", 16);
+            r.rate_code = 125;
+            r.rate_options = {"100", "200"};
+            r.rate_index = 1;
+            r.expected_rate = 125;
+        }
+
+        // IMUs: decimation registers, rates in floating point, delta output.
+        for (int type : {20, 21, 23}) {
+            RateCase& r = row("IMU register 100 holding 1999", type);
+            r.registers = {{100, 1999}, {96, 0x0100}};
+            r.width = 16;
+            r.expected_rate = 1;
+            r.expected_decimation = 1999;
+            r.expected_delta = 1;
+        }
+        {
+            RateCase& r = row("type 20 register 100 holding 0", 20);
+            r.registers = {{100, 0}, {96, 0x00FF}};
+            r.width = 16;
+            r.expected_rate = 2000;
+            r.expected_decimation = 0;
+            r.expected_delta = 0;
+        }
+        {
+            RateCase& r = row("type 20 register 100 holding 2: not rounded down", 20);
+            r.registers = {{100, 2}, {96, 0x0300}};
+            r.width = 16;
+            r.expected_rate = 2000.0 / 3.0;
+            r.expected_decimation = 2;
+            r.expected_delta = 1;
+        }
+        {
+            RateCase& r = row("type 20 register 100 holding 65535", 20);
+            r.registers = {{100, 65535}, {96, 0}};
+            r.width = 16;
+            r.expected_rate = 2000.0 / 65536.0;
+            r.expected_decimation = 65535;
+            r.expected_delta = 0;
+        }
+        {
+            RateCase& r = row("type 20 without register 100: rate and decimation unchanged", 20);
+            r.registers = {{96, 0x0100}};
+            r.width = 16;
+            r.expected_delta = 1;
+        }
+        {
+            RateCase& r = row("type 22 register 58 holding 3, delta bits set", 22);
+            r.registers = {{58, 3}, {52, 0x0040}};
+            r.width = 16;
+            r.expected_rate = 2000;
+            r.expected_decimation = 3;
+            r.expected_delta = 1;
+        }
+        {
+            RateCase& r = row("type 22 register 52 without delta bits", 22);
+            r.registers = {{58, 2}, {52, 0x0003}};
+            r.width = 16;
+            r.expected_rate = 8000.0 / 3.0;
+            r.expected_decimation = 2;
+            r.expected_delta = 0;
+        }
+        {
+            RateCase& r = row("type 22 highest delta bit", 22);
+            r.registers = {{58, 0}, {52, 0x0800}};
+            r.width = 16;
+            r.expected_rate = 8000;
+            r.expected_decimation = 0;
+            r.expected_delta = 1;
+        }
+
+        // Analog families take their rate from the sample blocks; other codes leave it.
+        for (int type : {27, 30, 33, 14, 0}) {
+            RateCase& r = row("rate left to the sample blocks or unknown", type);
+            r.rate_options = {"1000"};
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+class TestRegisterSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Option j is current when (register AND mask j) equals value j; the last match wins.
+    void setting_index_data()
+    {
+        QTest::addColumn<QList<uint16_t>>("masks");
+        QTest::addColumn<QList<uint16_t>>("values");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<uint16_t>("value");
+        QTest::addColumn<int>("expected");  // the index starts at 1
+
+        const QList<uint16_t> three = {0x03, 0x03, 0x03};
+        const QList<uint16_t> codes = {0x00, 0x01, 0x03};
+        QTest::newRow("0x07 selects option 2") << three << codes << 3 << 8 << uint16_t(0x07) << 2;
+        QTest::newRow("0x04 selects option 0") << three << codes << 3 << 8 << uint16_t(0x04) << 0;
+        QTest::newRow("0x02 matches none: unchanged") << three << codes << 3 << 8 << uint16_t(0x02) << 1;
+        QTest::newRow("two matches: the higher wins")
+            << QList<uint16_t>{0x08, 0x00, 0x08} << QList<uint16_t>{0x08, 0x00, 0x00} << 3 << 8 << uint16_t(0x08)
+            << 1;
+        QTest::newRow("a mask of 0 always matches") << QList<uint16_t>{0x0F, 0x00} << QList<uint16_t>{0x05, 0x00}
+                                                    << 2 << 8 << uint16_t(0x05) << 1;
+        QTest::newRow("16-bit register, high bits") << QList<uint16_t>{0xF000, 0xF000}
+                                                    << QList<uint16_t>{0x1000, 0x3000} << 2 << 16
+                                                    << uint16_t(0x3ABC) << 1;
+        QTest::newRow("more masks than options: only the options count")
+            << three << QList<uint16_t>{0x00, 0x01, 0x02} << 2 << 8 << uint16_t(0x02) << 1;
+        QTest::newRow("masks without options: left alone") << three << codes << 0 << 8 << uint16_t(0x00) << 1;
+        QTest::newRow("fewer values than masks") << three << QList<uint16_t>{0x00, 0x03} << 3 << 8
+                                                 << uint16_t(0x03) << 1;
+    }
+
+    void setting_index()
+    {
+        QFETCH(QList<uint16_t>, masks);
+        QFETCH(QList<uint16_t>, values);
+        QFETCH(int, options);
+        QFETCH(int, width);
+        QFETCH(uint16_t, value);
+        QFETCH(int, expected);
+
+        Board board(new QSensors);
+        board.sensor().type = width == 16 ? 24 : 2;
+        QSensors::Setting_t& setting =
+            add_setting(board.sensor(), QSensors::slot_self_test, 0x31, masks, values, texts(options));
+        setting.index = 1;
+        board.complete_map({{0x31, value}}, width);
+        QVERIFY(board.txb.register_map_complete);
+        QCOMPARE(int(setting.index), expected);
+    }
+
+    void settings_in_list_order_and_skips()
+    {
+        Board board(new QSensors);
+        board.sensor().type = 2;
+        QSensors::Setting_t& mode = add_setting(board.sensor(), QSensors::slot_operating_mode, 0x2D, {8, 8}, {0, 8},
+                                                {"Standby", "Measurement"});
+        // No masks: not held in a register, so never re-derived (its address is not in the map).
+        QSensors::Setting_t& plain = add_setting(board.sensor(), QSensors::slot_temperature, 0x77, {}, {}, {"a", "b"});
+        plain.index = 1;
+        // A register the map does not hold leaves its setting as it is.
+        QSensors::Setting_t& missing =
+            add_setting(board.sensor(), QSensors::slot_self_test, 0x40, {1, 1}, {0, 1}, {"off", "on"});
+        missing.index = 1;
+        // A slot the family does not show is not touched even when its register is reported.
+        QSensors::Setting_t& hidden = board.sensor().settings[QSensors::slot_data_type];
+        hidden.address = 0x2D;
+        hidden.masks = {8, 8};
+        hidden.values = {0, 8};
+        hidden.options = {"x", "y"};
+
+        board.complete_map({{0x2D, 0x08}, {0x31, 0x00}});
+        QCOMPARE(int(mode.index), 1);
+        QCOMPARE(int(plain.index), 1);
+        QCOMPARE(int(missing.index), 1);
+        QCOMPARE(int(hidden.index), 0);
+        QVERIFY(!board.txb.registry.find_register(0x77));
+    }
+
+    void rate_rules_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < rate_cases().size(); ++i) {
+            const RateCase& r = rate_cases()[i];
+            QTest::addRow("%s (type %d)", r.name, r.type) << int(i);
+        }
+    }
+
+    void rate_rules()
+    {
+        QFETCH(int, index);
+        const RateCase& r = rate_cases()[size_t(index)];
+
+        Board board(new QSensors);
+        QSensors& s = board.sensor();
+        s.type = r.type;
+        s.sample_rate = start_rate;
+        s.decimation = start_decimation;
+        s.delta_output = start_delta;
+        s.settings[QSensors::slot_operating_mode].index = r.mode_index;
+        QSensors::Setting_t& rate = s.settings[QSensors::slot_sample_rate];
+        rate.options = r.rate_options;
+        rate.index = r.rate_index;
+        if (r.rate_has_values) {
+            for (int i = 0; i < r.rate_options.size(); ++i)
+                rate.values << uint16_t(i);
+        }
+        QSensors::Setting_t& data = s.settings[QSensors::slot_data_rate];
+        data.options = r.data_options;
+        data.index = r.data_index;
+        board.txb.last_rate_code = r.rate_code;
+        board.txb.drdy_rate_in_use = r.drdy;
+
+        // Some register is always reported, so the map can be complete.
+        Registers registers = r.registers;
+        if (registers.isEmpty())
+            registers = {{0x01, 0x00}};
+        board.complete_map(registers, r.width);
+        QVERIFY(board.txb.settings_refreshed);
+
+        QCOMPARE(s.sample_rate, r.expected_rate);
+        QCOMPARE(int(rate.index), r.expected_rate_index < 0 ? r.rate_index : r.expected_rate_index);
+        QCOMPARE(int(data.index), r.expected_data_index < 0 ? r.data_index : r.expected_data_index);
+        QCOMPARE(s.decimation, r.expected_decimation < 0 ? start_decimation : r.expected_decimation);
+        QCOMPARE(int(s.delta_output), r.expected_delta < 0 ? start_delta : r.expected_delta);
+    }
+
+    // The real families: the rate register selects the option, whose text is the rate.
+    void family_rates_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<uint16_t>("register44");
+        QTest::addColumn<int>("expected_index");
+        QTest::addColumn<double>("expected_rate");
+
+        QTest::newRow("TVA6xx(D) 3200") << "TVA6xx(D)" << "TVA685" << uint16_t(0x0F) << 0 << 3200.0;
+        QTest::newRow("TVA6xx(D) 12.5") << "TVA6xx(D)" << "TVA685" << uint16_t(0x07) << 8 << 12.5;
+        QTest::newRow("TVA6xx(D) 6.25") << "TVA6xx(D)" << "TVA685" << uint16_t(0x06) << 9 << 6.25;
+        QTest::newRow("TVA6xx(D) 3.13, upper bits ignored") << "TVA6xx(D)" << "TVA685" << uint16_t(0xF5) << 10
+                                                            << 3.13;
+        QTest::newRow("TVA6xx(D) 0.1") << "TVA6xx(D)" << "TVA685" << uint16_t(0x00) << 15 << 0.1;
+        QTest::newRow("TVA69x reversed: 25") << "TVA69x" << "TVA692" << uint16_t(0x08) << 8 << 25.0;
+        QTest::newRow("TVA69x reversed: 0.2") << "TVA69x" << "TVA692" << uint16_t(0x01) << 1 << 0.2;
+        QTest::newRow("TVA720 6.25") << "TVA720" << "TVA720" << uint16_t(0x06) << 9 << 6.25;
+        QTest::newRow("TVA720 code without option: default kept") << "TVA720" << "TVA720" << uint16_t(0x03) << 0
+                                                                  << 3200.0;
+        QTest::newRow("TVA647 12.5") << "TVA647" << "TVA647" << uint16_t(0x07) << 8 << 12.5;
+    }
+
+    void family_rates()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(uint16_t, register44);
+        QFETCH(int, expected_index);
+        QFETCH(double, expected_rate);
+
+        std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
+        QVERIFY(sensor);
+        Board board(sensor.release());
+        board.complete_map({{0x2C, register44}, {0x2D, 0x08}, {0x31, 0x81}});
+        QCOMPARE(int(board.sensor().settings[QSensors::slot_sample_rate].index), expected_index);
+        QCOMPARE(board.sensor().sample_rate, expected_rate);
+        QCOMPARE(int(board.sensor().settings[QSensors::slot_operating_mode].index), 1);
+        QCOMPARE(int(board.sensor().settings[QSensors::slot_accel_range].index), 1);
+        QCOMPARE(int(board.sensor().settings[QSensors::slot_self_test].index), 1);
+    }
+
+    // Rate texts are read the same whatever the user's locale.
+    void decimal_rates_ignore_the_locale()
+    {
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Board board(new QSensors);
+        board.sensor().type = 2;
+        QSensors::Setting_t& rate = board.sensor().settings[QSensors::slot_sample_rate];
+        rate.options = {"12.5", "12,5"};
+        board.complete_map({{0x2C, 0}});
+        const double first = board.sensor().sample_rate;
+        rate.index = 1;
+        board.values({{0x2C, 0}});
+        const double second = board.sensor().sample_rate;
+        QLocale::setDefault(saved);
+        QCOMPARE(first, 12.5);
+        QCOMPARE(second, 0.0);
+    }
+
+    // Until every register has its structure, only the values are kept.
+    void incomplete_map_changes_no_setting()
+    {
+        Board board(new QSensors);
+        board.sensor().type = 2;
+        board.sensor().sample_rate = start_rate;
+        QSensors::Setting_t& mode =
+            add_setting(board.sensor(), QSensors::slot_operating_mode, 0x2D, {8, 8}, {0, 8}, {"Standby", "On"});
+        board.sensor().settings[QSensors::slot_sample_rate].options = {"800"};
+
+        board.values({{0x2D, 0x08}});
+        QCOMPARE(board.txb.registry.find_register(0x2D)->value, uint16_t(0x08));
+        QCOMPARE(int(mode.index), 0);
+        QCOMPARE(board.sensor().sample_rate, start_rate);
+        QVERIFY(!board.txb.settings_refreshed && !board.txb.register_map_complete);
+
+        // One register named, a new one still unknown: not complete yet.
+        board.name_registers();
+        board.values({{0x2D, 0x08}, {0x2C, 0x0D}});
+        QCOMPARE(int(mode.index), 0);
+        QVERIFY(!board.txb.register_map_complete);
+
+        board.name_registers();
+        board.values({{0x2D, 0x08}});
+        QCOMPARE(int(mode.index), 1);
+        QCOMPARE(board.sensor().sample_rate, 800.0);
+        QVERIFY(board.txb.settings_refreshed && board.txb.register_map_complete);
+    }
+
+    // A message whose count runs past its payload is refused whole; the next sound one counts.
+    void malformed_message_is_rejected()
+    {
+        Board board(new QSensors);
+        board.sensor().type = 2;
+        QSensors::Setting_t& mode =
+            add_setting(board.sensor(), QSensors::slot_operating_mode, 0x2D, {8, 8}, {0, 8}, {"Standby", "On"});
+        board.complete_map({{0x2D, 0x00}, {0x2C, 0x0A}});
+        board.txb.settings_refreshed = false;
+        const uint64_t applied = board.txb.registry.message_count;
+
+        QParser::Message_t message;
+        message.cmd = 'S';
+        message.sub = 0xE1;
+        message.payload = {0x03, 0x00, 0x2D, 0x08, 0x2C, 0x0F};  // three registers announced, two sent
+        message.length = uint16_t(message.payload.size());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Register values message rejected"));
+        board.txb.on_payload(message);
+        QCOMPARE(board.txb.registry.find_register(0x2D)->value, uint16_t(0x00));
+        QCOMPARE(board.txb.registry.find_register(0x2C)->value, uint16_t(0x0A));
+        QCOMPARE(board.txb.registry.message_count, applied);
+        QCOMPARE(int(mode.index), 0);
+        QVERIFY(!board.txb.settings_refreshed);
+
+        message.payload = {0x01};  // not even a count
+        message.length = 1;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no register count"));
+        board.txb.on_payload(message);
+        QVERIFY(!board.txb.settings_refreshed);
+
+        board.values({{0x2D, 0x08}, {0x2C, 0x0F}});
+        QCOMPARE(int(mode.index), 1);
+        QVERIFY(board.txb.settings_refreshed);
+    }
+
+    // Register values count only while the sensor is detected and initialised.
+    void dropped_unless_detected_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("detected, not initialised") << 2;
+        QTest::newRow("no report yet") << 5;
+        QTest::newRow("detached") << 4;
+    }
+
+    void dropped_unless_detected()
+    {
+        QFETCH(int, state);
+        Board board(new QSensors);
+        board.sensor().type = 2;
+        board.txb.sensor_state = Sensor_Detect_Status(state);
+        board.complete_map({{0x2D, 0x08}});
+        QVERIFY(board.txb.registry.entries.empty());
+        QCOMPARE(board.txb.registry.message_count, uint64_t(0));
+        QVERIFY(!board.txb.settings_refreshed && !board.txb.register_map_complete);
+    }
+
+    // Without a sensor object there is nothing to re-derive; the map still fills.
+    void no_sensor_object()
+    {
+        QTXB txb(1);
+        txb.sensor_state = Sensor_Detect_Status::Detected;
+        txb.firmware_received = true;
+        QParser::Message_t message;
+        message.cmd = 'S';
+        message.sub = 0xE1;
+        message.payload = {0x01, 0x00, 0x2D, 0x08};
+        message.length = 4;
+        txb.on_payload(message);
+        txb.registry.entries.front().name = QStringLiteral("POWER");
+        txb.on_payload(message);
+        QVERIFY(txb.register_map_complete);
+    }
+};
+
+QTEST_MAIN(TestRegisterSync)
+#include "tst_register_sync.moc"
