@@ -15,6 +15,7 @@
 #include "EmuCalibrationService.h"
 #include "EmuCurrentService.h"
 #include "EmuMagnetService.h"
+#include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
 #include "EmuSdService.h"
 #include "EmuSensorService.h"
@@ -35,6 +36,7 @@ EmuBoard::EmuBoard()
     sensor_service = &add_service<EmuSensorService>();
     magnet_service = &add_service<EmuMagnetService>();
     register_service = &add_service<EmuRegisterService>();
+    register_file_service = &add_service<EmuRegisterFileService>();
     calibration_service = &add_service<EmuCalibrationService>();
     ble_service = &add_service<EmuBleService>();
     boot_service = &add_service<EmuBootService>();
@@ -116,9 +118,13 @@ void EmuBoard::run()
             if (stopping)
                 return;
             const Clock::time_point now = Clock::now();
+            const int tick_timeout = run_due_ticks(now);
             blocked = write_due_output(now);
-            if (!blocked)
+            if (!blocked) {
                 timeout = next_due_timeout(now);
+                if (tick_timeout >= 0 && (timeout < 0 || tick_timeout < timeout))
+                    timeout = tick_timeout;
+            }
         }
         pollfd fds[2] = {{pty.master_fd(), short(POLLIN | (blocked ? POLLOUT : 0)), 0},
                          {wake_pipe[0], POLLIN, 0}};
@@ -191,6 +197,25 @@ int EmuBoard::next_due_timeout(Clock::time_point now) const
         return -1;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(output.front().due - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
+
+int EmuBoard::run_due_ticks(Clock::time_point now)
+{
+    Clock::time_point next = Clock::time_point::max();
+    for (const std::unique_ptr<EmuService>& service : services) {
+        if (service->next_tick() <= now)
+            service->tick(now);
+        next = std::min(next, service->next_tick());
+    }
+    if (next == Clock::time_point::max())
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+}
+
+void EmuBoard::reschedule()
+{
+    wake();
 }
 
 void EmuBoard::queue_output(const QByteArray& bytes, int piece_size, int pause_ms)

@@ -23,6 +23,7 @@ class EmuBootService;
 class EmuCalibrationService;
 class EmuCurrentService;
 class EmuMagnetService;
+class EmuRegisterFileService;
 class EmuRegisterService;
 class EmuSdService;
 class EmuSensorService;
@@ -59,6 +60,7 @@ public:
     EmuSensorService& sensor() { return *sensor_service; }
     EmuMagnetService& magnet() { return *magnet_service; }
     EmuRegisterService& registers() { return *register_service; }
+    EmuRegisterFileService& register_file() { return *register_file_service; }
     EmuCalibrationService& calibration() { return *calibration_service; }
     EmuBleService& ble() { return *ble_service; }
     EmuBootService& boot() { return *boot_service; }
@@ -109,6 +111,9 @@ public:
     // These bytes go out before every message sent with send().
     void set_garbage_before_replies(const QByteArray& bytes);
 
+    // A service's next_tick() has moved: the board's thread looks at it again.
+    void reschedule();
+
     // Guards all board state; services take it in their setters.
     std::recursive_mutex& mutex() const { return state_mutex; }
 
@@ -127,6 +132,8 @@ private:
     void queue_output(const QByteArray& bytes, int piece_size, int pause_ms);
     bool write_due_output(Clock::time_point now);
     int next_due_timeout(Clock::time_point now) const;
+    // Runs the services whose tick has come; the milliseconds until the next one, or -1.
+    int run_due_ticks(Clock::time_point now);
     static bool spin_until(const std::function<bool()>& done, int timeout_ms);
 
     mutable std::recursive_mutex state_mutex;
@@ -141,6 +148,7 @@ private:
     EmuSensorService* sensor_service = nullptr;
     EmuMagnetService* magnet_service = nullptr;
     EmuRegisterService* register_service = nullptr;
+    EmuRegisterFileService* register_file_service = nullptr;
     EmuCalibrationService* calibration_service = nullptr;
     EmuBleService* ble_service = nullptr;
     EmuBootService* boot_service = nullptr;

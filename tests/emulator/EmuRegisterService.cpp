@@ -76,6 +76,7 @@ void EmuRegisterService::set_update_rate(uint8_t new_rate)
 {
     std::lock_guard lock(board.mutex());
     rate = new_rate;
+    board.reschedule();  // the register values follow the new rate
 }
 
 void EmuRegisterService::set_registers(const QList<Register>& registers)

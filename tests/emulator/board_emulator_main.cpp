@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "EmuBoard.h"
+#include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 
 namespace {
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "family or model name too long\n");
         return 2;
     }
+    // A family without a register table of its own simply sends no register values.
+    board.register_file().load_family(family);
     board.set_host_frame_observer([](const EmuFrame& frame) {
         std::printf("host: %s\n", frame.describe().constData());
         std::fflush(stdout);

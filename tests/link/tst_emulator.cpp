@@ -9,6 +9,7 @@
 #include "EmuFrame.h"
 #include "EmuFrameParser.h"
 #include "EmuMagnetService.h"
+#include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
 #include "EmuSensorService.h"
 #include "EmuSystemService.h"
@@ -272,6 +273,93 @@ private slots:
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
+    // The register file: values at the requested rate, structures on request, and writes
+    // that the next values message shows.
+    void register_file()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        QVERIFY(!board.register_file().load_family(QStringLiteral("TVX999")));
+        QVERIFY(board.register_file().load_family(QStringLiteral("TVA69x")));
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        auto values_frames = [&host] {
+            QList<EmuFrame> values;
+            for (const EmuFrame& frame : host.frames) {
+                if (frame.cmd == 'S' && frame.sub == 0xE1)
+                    values << frame;
+            }
+            return values;
+        };
+
+        // Nothing is sent until the host asks for values.
+        host.send('S', 'I', hex("3100"));
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QCOMPARE(host.frames[0].sub, uint8_t(0xE0));
+        QCOMPARE(host.frames[0].payload.left(8), QByteArray("\x31" "FORMAT "));
+        QTest::qWait(150);
+        QCOMPARE(host.frames.size(), 1);
+
+        host.send('S', 'U', hex("0A"));
+        QTRY_VERIFY_WITH_TIMEOUT(values_frames().size() >= 2, 10000);
+        QCOMPARE(values_frames().first().payload, hex("0400 0069 2c0a 2d00 3100"));
+
+        // A write, then writes that must change nothing: read-only, the other width, no such
+        // register, no value.
+        host.send('S', 'W', hex("310b"));
+        host.send('S', 'W', hex("0012"));
+        host.send('S', 'W', hex("2d000800"));
+        host.send('S', 'W', hex("4001"));
+        host.send('S', 'W', hex("2d"));
+        QVERIFY(board.wait_for_host_frames(7));
+        const int before = int(values_frames().size());
+        QTRY_VERIFY_WITH_TIMEOUT(values_frames().size() > before, 10000);
+        QCOMPARE(values_frames().last().payload, hex("0400 0069 2c0a 2d00 310b"));
+        QCOMPARE(board.register_file().writes_applied(), 1);
+        QCOMPARE(board.register_file().value(0x31), std::optional<uint16_t>(0x0B));
+        QCOMPARE(board.register_file().value(0x40), std::nullopt);
+        // Nothing answers a write.
+        for (const EmuFrame& frame : host.frames)
+            QVERIFY(frame.sub == 0xE0 || frame.sub == 0xE1 || frame.sub == 'U');
+
+        // A change made on the board shows as well; rate 0 stops the values.
+        QVERIFY(board.register_file().set_value(0x2D, 0x1FF));
+        QTRY_COMPARE_WITH_TIMEOUT(values_frames().last().payload, hex("0400 0069 2c0a 2dff 310b"), 10000);
+        host.send('S', 'U', hex("00"));
+        QVERIFY(board.wait_for_host_frames(8));
+        QVERIFY(board.wait_until_sent());
+        QTest::qWait(50);
+        const qsizetype stopped = values_frames().size();
+        QTest::qWait(300);
+        QCOMPARE(values_frames().size(), stopped);
+        QCOMPARE(host.parser.bad_checksums(), 0);
+    }
+
+    // 16-bit registers go out as 'S',0xE4 and take 4-byte writes; a sensor with both widths
+    // sends one message per width.
+    void register_file_widths()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        board.register_file().load_table({{0x0064, "DEC_RATE", 0x07D0, 'w', 16, {}},
+                                          {0x0010, "CTRL", 0x12, 'w', 8, {}},
+                                          {0x0034, "MSC_CTRL", 0x00C1, 'w', 16, {}}});
+        board.register_file().set_period(20);
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        host.send('S', 'W', hex("64000f27"));
+        host.send('S', 'W', hex("1034"));
+        host.send('S', 'W', hex("6401"));  // an 8-bit write to a 16-bit register
+        host.send('S', 'U', hex("01"));
+        QVERIFY(board.wait_for_host_frames(4));
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 3, 10000);
+        QCOMPARE(host.frames[0], (EmuFrame{'S', 'U', hex("01")}));
+        QCOMPARE(host.frames[1], (EmuFrame{'S', 0xE1, hex("0100 1034")}));
+        QCOMPARE(host.frames[2], (EmuFrame{'S', 0xE4, hex("0200 6400 0f27 3400 c100")}));
+        QCOMPARE(board.register_file().writes_applied(), 2);
+        QCOMPARE(EmuRegisterFileService::values_payload({}, {}, 8), QByteArray());
     }
 };
 

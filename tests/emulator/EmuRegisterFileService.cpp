@@ -1,0 +1,224 @@
+#include "EmuRegisterFileService.h"
+
+#include "EmuBoard.h"
+#include "EmuFrame.h"
+
+namespace {
+
+using Register = EmuRegisterFileService::Register;
+using Bitfield = EmuRegisterService::Bitfield;
+
+struct FamilyTable
+{
+    QStringList names;
+    QList<Register> registers;
+};
+
+// The digital three-axis accelerometers of one register layout: rate register 0x2C
+// (bits 0-3), power register 0x2D (bit 3 measurement), format register 0x31 (range in the
+// low bits, bit 7 self test), and a read-only identity register.
+QList<Register> accelerometer_layout(uint8_t identity, uint8_t range_last_bit)
+{
+    return {
+        {0x00, "DEVICE_ID", identity, 'r', 8, {{0, 7, "ID", 'r'}}},
+        {0x2C, "RATE", 0x0A, 'w', 8, {{0, 3, "RATE", 'w'}, {4, 7, "RESERVED", 'r'}}},
+        {0x2D, "POWER", 0x00, 'w', 8, {{3, 3, "MEASURE", 'w'}}},
+        {0x31, "FORMAT", 0x00, 'w', 8, {{0, range_last_bit, "RANGE", 'w'}, {7, 7, "SELF_TEST", 'w'}}},
+    };
+}
+
+const QList<FamilyTable>& tables()
+{
+    static const QList<FamilyTable> all = {
+        {{"TVA6xx(D)"}, accelerometer_layout(0x61, 1)},
+        {{"TVA720"}, accelerometer_layout(0x72, 1)},
+        {{"TVA64x(D)", "TVA647"}, accelerometer_layout(0x64, 1)},
+        {{"TVA69x"}, accelerometer_layout(0x69, 3)},
+    };
+    return all;
+}
+
+void append_word(QByteArray& bytes, uint16_t value, int width)
+{
+    if (width == 16)
+        EmuFrame::append_u16(bytes, value);
+    else
+        bytes += char(value & 0xFF);
+}
+
+}  // namespace
+
+EmuRegisterFileService::EmuRegisterFileService(EmuBoard& owner)
+    : EmuService(owner)
+{
+}
+
+QList<EmuService::Request> EmuRegisterFileService::requests() const
+{
+    return {{'S', 'W'}};
+}
+
+QList<Register> EmuRegisterFileService::family_table(const QString& family)
+{
+    for (const FamilyTable& t : tables()) {
+        if (t.names.contains(family))
+            return t.registers;
+    }
+    return {};
+}
+
+QStringList EmuRegisterFileService::families()
+{
+    QStringList names;
+    for (const FamilyTable& t : tables())
+        names += t.names;
+    return names;
+}
+
+bool EmuRegisterFileService::load_family(const QString& family)
+{
+    const QList<Register> registers = family_table(family);
+    if (registers.isEmpty())
+        return false;
+    load_table(registers);
+    return true;
+}
+
+void EmuRegisterFileService::load_table(const QList<Register>& registers)
+{
+    std::lock_guard lock(board.mutex());
+    table = registers;
+    contents.clear();
+    for (const Register& reg : table)
+        contents.append(reg.default_value);
+    board.registers().set_registers(table);
+    board.reschedule();
+}
+
+QList<Register> EmuRegisterFileService::registers() const
+{
+    std::lock_guard lock(board.mutex());
+    return table;
+}
+
+std::optional<uint16_t> EmuRegisterFileService::value(uint16_t address) const
+{
+    std::lock_guard lock(board.mutex());
+    for (int i = 0; i < table.size(); ++i) {
+        if (table[i].address == address)
+            return contents[i];
+    }
+    return std::nullopt;
+}
+
+bool EmuRegisterFileService::set_value(uint16_t address, uint16_t new_value)
+{
+    std::lock_guard lock(board.mutex());
+    for (int i = 0; i < table.size(); ++i) {
+        if (table[i].address == address) {
+            contents[i] = table[i].width == 16 ? new_value : uint16_t(new_value & 0xFF);
+            return true;
+        }
+    }
+    return false;
+}
+
+void EmuRegisterFileService::handle(const EmuFrame& request)
+{
+    const QByteArray& p = request.payload;
+    int width = 0;
+    uint16_t address = 0;
+    uint16_t new_value = 0;
+    if (p.size() == 2) {
+        width = 8;
+        address = uint8_t(p[0]);
+        new_value = uint8_t(p[1]);
+    } else if (p.size() == 4) {
+        width = 16;
+        address = uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8);
+        new_value = uint16_t(uint8_t(p[2]) | uint8_t(p[3]) << 8);
+    } else {
+        return;
+    }
+    for (int i = 0; i < table.size(); ++i) {
+        const Register& reg = table[i];
+        if (reg.address != address)
+            continue;
+        if (reg.width == width && reg.access != 'r') {
+            contents[i] = new_value;
+            ++writes;
+        }
+        return;
+    }
+}
+
+void EmuRegisterFileService::set_period(int period)
+{
+    std::lock_guard lock(board.mutex());
+    period_override_ms = period > 0 ? period : 0;
+    board.reschedule();
+}
+
+int EmuRegisterFileService::period_ms() const
+{
+    const int rate = board.registers().update_rate();
+    if (rate == 0 || table.isEmpty())
+        return 0;
+    return period_override_ms > 0 ? period_override_ms : 1000 / rate;
+}
+
+EmuService::Clock::time_point EmuRegisterFileService::next_tick() const
+{
+    const int period = period_ms();
+    if (period == 0)
+        return Clock::time_point::max();
+    return last_sent + std::chrono::milliseconds(period);
+}
+
+void EmuRegisterFileService::tick(Clock::time_point now)
+{
+    last_sent = now;
+    send_values();
+}
+
+QByteArray EmuRegisterFileService::values_payload(const QList<Register>& registers, const QList<uint16_t>& values,
+                                                  int width)
+{
+    QByteArray records;
+    uint16_t count = 0;
+    for (int i = 0; i < registers.size() && i < values.size(); ++i) {
+        if (registers[i].width != width)
+            continue;
+        append_word(records, registers[i].address, width);
+        append_word(records, values[i], width);
+        ++count;
+    }
+    if (count == 0)
+        return QByteArray();
+    QByteArray payload;
+    EmuFrame::append_u16(payload, count);
+    return payload + records;
+}
+
+void EmuRegisterFileService::send_values()
+{
+    for (const int width : {8, 16}) {
+        const QByteArray payload = values_payload(table, contents, width);
+        if (!payload.isEmpty()) {
+            board.send('S', width == 16 ? 0xE4 : 0xE1, payload);
+            ++sent;
+        }
+    }
+}
+
+int EmuRegisterFileService::values_messages_sent() const
+{
+    std::lock_guard lock(board.mutex());
+    return sent;
+}
+
+int EmuRegisterFileService::writes_applied() const
+{
+    std::lock_guard lock(board.mutex());
+    return writes;
+}
