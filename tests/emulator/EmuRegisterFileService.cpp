@@ -38,14 +38,6 @@ const QList<FamilyTable>& tables()
     return all;
 }
 
-void append_word(QByteArray& bytes, uint16_t value, int width)
-{
-    if (width == 16)
-        EmuFrame::append_u16(bytes, value);
-    else
-        bytes += char(value & 0xFF);
-}
-
 }  // namespace
 
 EmuRegisterFileService::EmuRegisterFileService(EmuBoard& owner)
@@ -189,8 +181,8 @@ QByteArray EmuRegisterFileService::values_payload(const QList<Register>& registe
     for (int i = 0; i < registers.size() && i < values.size(); ++i) {
         if (registers[i].width != width)
             continue;
-        append_word(records, registers[i].address, width);
-        append_word(records, values[i], width);
+        EmuRegisterService::append_word(records, registers[i].address, width);
+        EmuRegisterService::append_word(records, values[i], width);
         ++count;
     }
     if (count == 0)

@@ -19,15 +19,15 @@ QByteArray name_bytes(const QByteArray& name)
     return name.leftJustified(20, ' ', true);
 }
 
-void append_word(QByteArray& bytes, uint16_t value, int width)
+}  // namespace
+
+void EmuRegisterService::append_word(QByteArray& bytes, uint16_t value, int width)
 {
     if (width == 16)
         EmuFrame::append_u16(bytes, value);
     else
         bytes += char(value & 0xFF);
 }
-
-}  // namespace
 
 QByteArray EmuRegisterService::structure_payload(const Register& reg)
 {

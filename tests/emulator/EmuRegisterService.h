@@ -39,6 +39,8 @@ public:
 
     // The structure message of a register, as the board sends it.
     static QByteArray structure_payload(const Register& reg);
+    // An address or value of a register message: one byte for 8-bit, u16 for 16-bit registers.
+    static void append_word(QByteArray& bytes, uint16_t value, int width);
 
 private:
     QList<Register> sensor_registers;
