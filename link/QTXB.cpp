@@ -6,9 +6,14 @@
 #include <QMetaType>
 #include <QMutexLocker>
 
+#include <cmath>
+#include <utility>
 
+
+#include "CsvLayout.h"
 #include "Frame.h"
 #include "QCsvWriter.h"
+#include "QPayload.h"
 #include "QSensors.h"
 #include "SettingSync.h"
 
@@ -95,14 +100,8 @@ QTXB::~QTXB()
     disconnect(&messenger, nullptr, this, nullptr);
     // A recording still running keeps every line already queued: each writer writes out its
     // queue before its file is closed.
-    for (QCsvWriter** writer : {&data_writer, &interrupt_writer, &magnet_writer}) {
-        if (*writer) {
-            (*writer)->close();
-            delete *writer;
-            *writer = nullptr;
-        }
-    }
     recording = false;
+    close_writers();
     delete sensor;
     sensor = nullptr;
 }
@@ -1044,11 +1043,189 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
 }
 
-void QTXB::on_interrupt_data(QParser::Message_t&)
+void QTXB::on_interrupt_data(QParser::Message_t& message)
 {
     if (poll(2000) != Sensor_Detect_Status::Detected)
         return;
+    const Payload& p = message.payload;
+    if (p.size() < 9 || !sensor)
+        return;
+    uint64_t ticks = 0;
+    for (int i = 0; i < 8; ++i)
+        ticks |= uint64_t(p[std::size_t(i)]) << (8 * i);
+    const double t = double(ticks) / 100000.0;
+    const uint8_t levels = p[8];
+
+    if (sensor->interrupt_mask != 0 && (interrupt_time_series.isEmpty() || t > interrupt_time_series.last())) {
+        interrupt_time_series.append(t);
+        for (int k = 0; k < 3; ++k)
+            if (sensor->interrupt_mask & (1u << k))
+                interrupt_series[k].append(uint8_t((levels >> k) & 1));
+    }
+    // Recorded even when the series did not advance.
+    if (recording && record_interrupts && interrupt_writer) {
+        QString row;
+        CsvLayout::append_interrupt_row(row, t, levels, sensor->type);
+        if (interrupt_writer->append(row))
+            ++interrupt_lines;
+    }
 }
 
-// Magnetometer samples are taken whatever the sensor state.
-void QTXB::on_magnet_data(QParser::Message_t&) {}
+// Magnetometer samples are taken whatever the sensor state. The sample is 12 bytes: a 32-bit
+// time (the axes start at byte 4), x, y, z and the temperature.
+void QTXB::on_magnet_data(QParser::Message_t& message)
+{
+    if (!keep_series)
+        return;
+    const Payload& p = message.payload;
+    if (p.size() < 12)
+        return;
+    const double t = double(read_u32(p, 0)) * 0.00001;
+    auto raw = [&p](std::size_t position) { return int16_t(uint16_t(p[position] | p[position + 1] << 8)); };
+    double field[3];
+    for (int k = 0; k < 3; ++k) {
+        field[k] = double(raw(4 + 2 * std::size_t(k))) * magnet_scale;
+        magnet_series[k].append(field[k]);
+    }
+    magnet_time_series.append(t);
+    magnet_norm_series.append(std::sqrt(field[0] * field[0] + field[1] * field[1] + field[2] * field[2]));
+    last_magnet_temperature = double(raw(10)) * magnet_temperature_scale;
+    magnet_temperature_series.append(last_magnet_temperature);
+
+    if (recording && record_magnet && magnet_writer) {
+        QString row;
+        CsvLayout::append_magnet_row(row, t, field);
+        if (magnet_writer->append(row))
+            ++magnet_lines;
+    }
+}
+
+// --- PC recording -------------------------------------------------------------------------
+
+void QTXB::record_data_block(QPayload& decoder)
+{
+    if (!recording || !data_writer || !sensor)
+        return;
+    // A block without a calibration layout would give bare times: never into that file.
+    if (calibration_format && !decoder.has_calibration_row())
+        return;
+    decoder.select_columns(*sensor);
+    const QString rows = calibration_format ? decoder.to_calibration_csv(',', '\n') : decoder.to_csv(',', '\n');
+    if (data_writer->append(rows))
+        data_lines += sensor->samples_per_packet;
+}
+
+void QTXB::set_recording(bool on)
+{
+    // Files still open (a paused recording) are finished before new ones are opened.
+    recording = false;
+    calibration_format = false;
+    report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    if (!on)
+        return;
+
+    data_lines = 0;
+    interrupt_lines = 0;
+    magnet_lines = 0;
+    if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
+        emit recording_failed(QStringLiteral("Recording not started: no sensor is detected."));
+        return;
+    }
+    data_writer = open_writer(data_file_name, data_csv_header());
+    if (record_interrupts)
+        interrupt_writer = open_writer(interrupt_file_name, interrupt_csv_header());
+    if (record_magnet)
+        magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
+    for (QCsvWriter* writer : {data_writer, interrupt_writer, magnet_writer}) {
+        if (writer && !writer->is_open()) {
+            report_recording_errors(QStringLiteral("Recording not started: "), close_writers());
+            return;
+        }
+    }
+    recording = true;
+}
+
+void QTXB::set_calibration_recording(bool on)
+{
+    recording = false;
+    report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    if (!on)
+        return;
+
+    calibration_format = true;
+    data_lines = 0;
+    if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
+        emit recording_failed(QStringLiteral("Calibration recording not started: no sensor is detected."));
+        return;
+    }
+    if (!CsvLayout::has_calibration_layout(sensor->type)) {
+        const QString name = sensor->family.isEmpty() ? QStringLiteral("type %1").arg(sensor->type) : sensor->family;
+        emit recording_failed(
+            QStringLiteral("Calibration recording not started: samples of %1 have no calibration layout.").arg(name));
+        return;
+    }
+    data_writer = open_writer(data_file_name, calibration_csv_header());
+    if (!data_writer->is_open()) {
+        report_recording_errors(QStringLiteral("Calibration recording not started: "), close_writers());
+        return;
+    }
+    recording = true;
+}
+
+QString QTXB::data_csv_header() const
+{
+    return sensor ? CsvLayout::data_header(*sensor, accel_in_ms2) : QString();
+}
+
+QString QTXB::calibration_csv_header() const
+{
+    return sensor ? CsvLayout::calibration_header(*sensor) : QString();
+}
+
+QString QTXB::interrupt_csv_header() const
+{
+    return sensor ? CsvLayout::interrupt_header(sensor->type) : QString();
+}
+
+QCsvWriter* QTXB::open_writer(const QString& path, const QString& header)
+{
+    auto* writer = new QCsvWriter(path);
+    if (!writer->is_open())
+        return writer;
+    // The report comes from the writer's thread. It stops the recording it belongs to; once
+    // that recording has ended, closing the file has reported the error already.
+    const uint64_t run = recording_run;
+    connect(writer, &QCsvWriter::failed, this, [this, run](const QString&) {
+        if (run != recording_run)
+            return;
+        recording = false;
+        report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    });
+    writer->append(header);
+    return writer;
+}
+
+QStringList QTXB::close_writers()
+{
+    ++recording_run;
+    QStringList errors;
+    for (QCsvWriter** slot : {&data_writer, &interrupt_writer, &magnet_writer}) {
+        QCsvWriter* writer = std::exchange(*slot, nullptr);
+        if (!writer)
+            continue;
+        // A failure of the last write is read below, not delivered into this loop.
+        disconnect(writer, nullptr, this, nullptr);
+        writer->close();
+        const QString error = writer->error_string();
+        if (!error.isEmpty())
+            errors << error;
+        delete writer;
+    }
+    return errors;
+}
+
+void QTXB::report_recording_errors(const QString& lead, const QStringList& errors)
+{
+    for (const QString& error : errors)
+        emit recording_failed(lead + error);
+}

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,7 @@
 
 class QCsvWriter;
 class QIODevice;
+class QPayload;
 class QSensors;
 
 // Board status values carried by the board object's signals. Each value is the reply byte as
@@ -222,6 +224,20 @@ public:
     void on_interrupt_data(QParser::Message_t& message);               // 'S',0xCC
     void on_magnet_data(QParser::Message_t& message);                  // 'm',0x10
 
+    // --- PC recording -----------------------------------------------------------------------
+    // Opens the data file, and the interrupt and magnetometer files when chosen, each with its
+    // header, or closes every open file. Starting needs a detected sensor; a refused start, a
+    // file that cannot be opened and a file that fails to write leave the recording stopped
+    // and are reported through recording_failed().
+    void set_recording(bool on);
+    // The same for the one data file in the calibration layout; refused for sensors whose
+    // samples have no calibration layout.
+    void set_calibration_recording(bool on);
+    // Header lines of the current sensor's files; empty without a sensor object.
+    QString data_csv_header() const;
+    QString calibration_csv_header() const;
+    QString interrupt_csv_header() const;
+
     // --- Owned parts ----------------------------------------------------------------------
     QParser parser;
     QRegistry registry;
@@ -356,6 +372,8 @@ signals:
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();
     void sensor_calibration_file(std::vector<uint8_t> file);
+    // PC recording was refused or has stopped on a file error; the text says why.
+    void recording_failed(QString message);
 
 private:
     void dispatch_board(QParser::Message_t& message);        // 'M'
@@ -379,6 +397,17 @@ private:
     void set_axis_filter(int slot, uint8_t index, void (QSensors::*apply)(int));
 
     void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
+
+    // Recording step of a sensor-data block: its rows to the data file while recording.
+    void record_data_block(QPayload& decoder);
+    // A writer on `path` that starts with `header`; a write failure stops the recording.
+    QCsvWriter* open_writer(const QString& path, const QString& header);
+    // Closes, deletes and clears every writer; returns the errors the files had.
+    QStringList close_writers();
+    void report_recording_errors(const QString& lead, const QStringList& errors);
+    // Counts recording starts and stops, so that a writer's late failure report is matched
+    // to the recording it belongs to.
+    uint64_t recording_run = 0;
 
     Q_DISABLE_COPY_MOVE(QTXB)
 };
