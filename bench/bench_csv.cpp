@@ -3,7 +3,8 @@
 // writer thread that writes them to a file. Prints rows per second, the time the decoding
 // thread spends per row, and what that is in one core at 64000 rows per second (the fastest
 // 3-axis stream, 64 kHz analog parts); then the CPU share of paced streams, the fastest ones
-// among them.
+// among them. Last, the board object's interrupt and magnetometer rows: the handler's cost
+// per message with and without recording.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@
 #include "QPayload_TVA6xxA.h"
 #include "QPayload_TVA6xxD.h"
 #include "QPayload_TVA73xD.h"
+#include "QSensors.h"
+#include "QTXB.h"
 
 namespace {
 
@@ -181,6 +184,77 @@ void measure_numbers()
     }
 }
 
+// One stream handler of the board object, fed `count` messages made by `make`, with its file
+// recording or not; CPU time per message, both threads.
+template <typename Make>
+double handler_ns(bool record, const QString& folder, int count, Make make)
+{
+    QTXB txb(1);
+    txb.sensor = new QSensors;
+    txb.sensor->type = 28;
+    txb.sensor->interrupt_mask = 0x01;
+    txb.sensor->accel_axes = 0x01;
+    txb.sensor_state = Sensor_Detect_Status::Detected;
+    txb.data_file_name = folder + QStringLiteral("/data.csv");
+    txb.interrupt_file_name = folder + QStringLiteral("/interrupts.csv");
+    txb.magnet_file_name = folder + QStringLiteral("/magnet.csv");
+    txb.record_interrupts = true;
+    txb.record_magnet = true;
+    if (record)
+        txb.set_recording(true);
+    std::vector<QParser::Message_t> messages(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        messages[std::size_t(i)] = make(i);
+    // Process CPU time, so that the writer thread counts too; the files are closed within it.
+    const std::clock_t cpu_start = std::clock();
+    for (QParser::Message_t& message : messages)
+        txb.on_payload(message);
+    txb.set_recording(false);
+    return double(std::clock() - cpu_start) / CLOCKS_PER_SEC * 1e9 / count;
+}
+
+void measure_sample_rows(const QString& folder)
+{
+    constexpr int count = 200000;
+    auto interrupt = [](int i) {
+        QParser::Message_t m;
+        m.cmd = 'S';
+        m.sub = 0xCC;
+        const uint64_t ticks = 100000 + uint64_t(i) * 25;
+        for (int b = 0; b < 8; ++b)
+            m.payload.push_back(uint8_t(ticks >> (8 * b)));
+        m.payload.push_back(uint8_t(i & 1));
+        return m;
+    };
+    auto magnet = [](int i) {
+        QParser::Message_t m;
+        m.cmd = 'm';
+        m.sub = 0x10;
+        const uint32_t ticks = 100000 + uint32_t(i) * 100;
+        for (int b = 0; b < 4; ++b)
+            m.payload.push_back(uint8_t(ticks >> (8 * b)));
+        for (int k = 0; k < 4; ++k) {
+            const uint16_t raw = uint16_t(i * (k + 3) * 37 - 9000);
+            m.payload.push_back(uint8_t(raw));
+            m.payload.push_back(uint8_t(raw >> 8));
+        }
+        return m;
+    };
+    const double interrupt_off = handler_ns(false, folder, count, interrupt);
+    const double interrupt_on = handler_ns(true, folder, count, interrupt);
+    const double magnet_off = handler_ns(false, folder, count, magnet);
+    const double magnet_on = handler_ns(true, folder, count, magnet);
+    std::printf("%-46s %7.1f ns of CPU/message, %7.1f ns recording (+%.1f ns/row)\n", "interrupt sample handler", interrupt_off,
+                interrupt_on, interrupt_on - interrupt_off);
+    std::printf("%-46s %7.1f ns of CPU/message, %7.1f ns recording (+%.1f ns/row)\n", "magnetometer sample handler", magnet_off,
+                magnet_on, magnet_on - magnet_off);
+    // The magnetometer's fastest rate is 1000 Hz; interrupt samples at one per 64-sample block
+    // of the fastest stream (4000/s) and, far above that, at 64000/s.
+    std::printf("%-46s %5.3f%% of a core (1000 magnetometer + 4000 interrupt rows/s), %5.2f%% at 64000 interrupt rows/s\n",
+                "recording of these rows", ((magnet_on - magnet_off) * 1000 + (interrupt_on - interrupt_off) * 4000) * 1e-7,
+                (interrupt_on - interrupt_off) * 64000 * 1e-7);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,5 +287,6 @@ int main(int argc, char** argv)
     const auto analog_axis = make_blocks(28, 256, 256, 255);
     measure_paced("paced, type 31 blocks, 64 kHz", analog_triad, dir.filePath(QStringLiteral("j.csv")), 1000, 1);
     measure_paced("paced, type 28 blocks, 256 kHz", analog_axis, dir.filePath(QStringLiteral("k.csv")), 4000, 1);
+    measure_sample_rows(dir.path());
     return 0;
 }
