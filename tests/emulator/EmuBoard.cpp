@@ -19,6 +19,7 @@
 #include "EmuRegisterService.h"
 #include "EmuSdService.h"
 #include "EmuSensorService.h"
+#include "EmuStreamService.h"
 #include "EmuSystemService.h"
 
 namespace {
@@ -34,6 +35,7 @@ EmuBoard::EmuBoard()
 {
     system_service = &add_service<EmuSystemService>();
     sensor_service = &add_service<EmuSensorService>();
+    stream_service = &add_service<EmuStreamService>();
     magnet_service = &add_service<EmuMagnetService>();
     register_service = &add_service<EmuRegisterService>();
     register_file_service = &add_service<EmuRegisterFileService>();

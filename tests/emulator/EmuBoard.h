@@ -27,6 +27,7 @@ class EmuRegisterFileService;
 class EmuRegisterService;
 class EmuSdService;
 class EmuSensorService;
+class EmuStreamService;
 class EmuSystemService;
 
 // A TXB board played on the master side of a pseudo-terminal, in a thread of its own, so a
@@ -58,6 +59,7 @@ public:
     // The board services; each is the one place for its part of the protocol.
     EmuSystemService& system() { return *system_service; }
     EmuSensorService& sensor() { return *sensor_service; }
+    EmuStreamService& stream() { return *stream_service; }
     EmuMagnetService& magnet() { return *magnet_service; }
     EmuRegisterService& registers() { return *register_service; }
     EmuRegisterFileService& register_file() { return *register_file_service; }
@@ -146,6 +148,7 @@ private:
     QHash<uint16_t, EmuService*> routes;
     EmuSystemService* system_service = nullptr;
     EmuSensorService* sensor_service = nullptr;
+    EmuStreamService* stream_service = nullptr;
     EmuMagnetService* magnet_service = nullptr;
     EmuRegisterService* register_service = nullptr;
     EmuRegisterFileService* register_file_service = nullptr;

@@ -1,0 +1,221 @@
+#include "EmuStreamService.h"
+
+#include <cmath>
+
+#include "EmuBoard.h"
+
+namespace {
+
+// How one field of a block is put on the wire.
+enum class Coding {
+    i16_le,  // two's complement, low byte first
+    i16_be,  // two's complement, high byte first
+    i24_le,  // 24-bit two's complement, low byte first
+    u16_le,
+};
+
+struct Field
+{
+    Coding coding;
+    int factor;  // wire value = code x factor
+};
+
+struct Layout
+{
+    int type;
+    QList<Field> fields;
+};
+
+const Field plain{Coding::i16_le, 1};
+
+// The one-sample block layouts, after the 11-byte header. The IMU layouts (21 to 23) are those
+// of 16-bit words.
+const QList<Layout>& layouts()
+{
+    static const QList<Layout> table = {
+        {2, {plain, plain, plain}},
+        {3, {plain, plain, plain}},
+        {4, {plain, plain, plain}},
+        {5, {plain, plain, plain}},
+        {6, {plain, plain, plain}},
+        {7, {{Coding::i24_le, 16}, {Coding::i24_le, 16}, {Coding::i24_le, 16}, plain}},
+        {8, {plain, plain, plain, plain}},
+        {9, {{Coding::i16_be, 16}, {Coding::i16_be, 16}, {Coding::i16_be, 16}}},
+        {10, {{Coding::i16_be, 16}, {Coding::i16_be, 16}, {Coding::i16_be, 16}}},
+        {11, {{Coding::i16_le, 4}, {Coding::i16_le, 4}, {Coding::i16_le, 4}, {Coding::i16_le, 4}, {Coding::i16_le, 4}}},
+        {12, {plain, {Coding::i16_le, 64}}},
+        {13, {plain, plain, plain}},
+        {21, {plain, plain, plain, plain, plain, plain, plain}},
+        {22, {plain, plain, plain, plain, plain, plain, plain}},
+        {23, {plain, plain, plain, plain, plain, plain, plain}},
+        {24, {plain, plain, plain, {Coding::u16_le, 1}}},
+    };
+    return table;
+}
+
+const Layout* layout_of(int type)
+{
+    for (const Layout& layout : layouts())
+        if (layout.type == type)
+            return &layout;
+    return nullptr;
+}
+
+// Codes a field can carry.
+void code_range(const Field& field, int64_t& low, int64_t& high)
+{
+    switch (field.coding) {
+    case Coding::i24_le:
+        low = -(int64_t(1) << 23);
+        high = (int64_t(1) << 23) - 1;
+        break;
+    case Coding::u16_le:
+        low = 0;
+        high = 0xFFFF;
+        break;
+    default:
+        low = -32768;
+        high = 32767;
+        break;
+    }
+    low /= field.factor;
+    high /= field.factor;
+}
+
+void append_field(QByteArray& bytes, const Field& field, int32_t code)
+{
+    const uint32_t wire = uint32_t(int64_t(code) * field.factor);
+    switch (field.coding) {
+    case Coding::i16_le:
+    case Coding::u16_le:
+        bytes += char(wire & 0xFF);
+        bytes += char((wire >> 8) & 0xFF);
+        break;
+    case Coding::i16_be:
+        bytes += char((wire >> 8) & 0xFF);
+        bytes += char(wire & 0xFF);
+        break;
+    case Coding::i24_le:
+        bytes += char(wire & 0xFF);
+        bytes += char((wire >> 8) & 0xFF);
+        bytes += char((wire >> 16) & 0xFF);
+        break;
+    }
+}
+
+}  // namespace
+
+EmuStreamService::EmuStreamService(EmuBoard& owner)
+    : EmuService(owner)
+{
+}
+
+QList<EmuService::Request> EmuStreamService::requests() const
+{
+    return {};
+}
+
+void EmuStreamService::handle(const EmuFrame&) {}
+
+int EmuStreamService::channel_count(int type)
+{
+    const Layout* layout = layout_of(type);
+    return layout ? int(layout->fields.size()) : 0;
+}
+
+int32_t EmuStreamService::ramp_code(int type, int index, int channel)
+{
+    const Layout* layout = layout_of(type);
+    if (!layout || channel < 0 || channel >= layout->fields.size())
+        return 0;
+    int64_t low = 0, high = 0;
+    code_range(layout->fields[channel], low, high);
+    // Channels start apart, on both sides of zero, and rise by 37 codes per block.
+    const int64_t start = (channel % 2 == 0 ? 1 : -1) * 250 * (channel + 1);
+    const int64_t span = high - low + 1;
+    const int64_t offset = ((start + int64_t(index) * 37 - low) % span + span) % span;
+    return int32_t(low + offset);
+}
+
+uint64_t EmuStreamService::block_ticks(const Stream& stream, int index)
+{
+    return stream.start_ticks + uint64_t(std::llround(double(index) * 100000.0 / stream.rate_hz));
+}
+
+QByteArray EmuStreamService::block_payload(int type, uint16_t rate_code, uint64_t ticks, uint8_t status,
+                                           const QList<int32_t>& codes)
+{
+    const Layout* layout = layout_of(type);
+    if (!layout || codes.size() != layout->fields.size())
+        return QByteArray();
+    QByteArray payload;
+    EmuFrame::append_u16(payload, rate_code);
+    for (int i = 0; i < 8; ++i)
+        payload += char((ticks >> (8 * i)) & 0xFF);
+    payload += char(status);
+    for (qsizetype k = 0; k < codes.size(); ++k)
+        append_field(payload, layout->fields[k], codes[k]);
+    return payload;
+}
+
+QByteArray EmuStreamService::ramp_payload(const Stream& stream, int index)
+{
+    QList<int32_t> codes;
+    for (int c = 0; c < channel_count(stream.type); ++c)
+        codes << ramp_code(stream.type, stream.first_index + index, c);
+    return block_payload(stream.type, stream.rate_code, block_ticks(stream, index), stream.status, codes);
+}
+
+bool EmuStreamService::start(const Stream& stream)
+{
+    if (channel_count(stream.type) == 0 || !(stream.rate_hz > 0) || stream.count < 0)
+        return false;
+    {
+        std::lock_guard lock(board.mutex());
+        current = stream;
+        sent = 0;
+        active = true;
+        started = Clock::now();
+    }
+    board.reschedule();
+    return true;
+}
+
+void EmuStreamService::stop()
+{
+    std::lock_guard lock(board.mutex());
+    active = false;
+}
+
+bool EmuStreamService::running() const
+{
+    std::lock_guard lock(board.mutex());
+    return active;
+}
+
+int EmuStreamService::blocks_sent() const
+{
+    std::lock_guard lock(board.mutex());
+    return sent;
+}
+
+EmuService::Clock::time_point EmuStreamService::next_tick() const
+{
+    std::lock_guard lock(board.mutex());
+    if (!active)
+        return Clock::time_point::max();
+    const auto offset = std::chrono::duration<double>(double(sent) / current.rate_hz);
+    return started + std::chrono::duration_cast<Clock::duration>(offset);
+}
+
+void EmuStreamService::tick(Clock::time_point now)
+{
+    std::lock_guard lock(board.mutex());
+    // Every block due by now goes out, so a late tick does not slow the stream down.
+    while (active && next_tick() <= now) {
+        board.send('S', 0xE2, ramp_payload(current, sent));
+        ++sent;
+        if (current.count > 0 && sent >= current.count)
+            active = false;
+    }
+}
