@@ -6,16 +6,33 @@
 #include <QMetaType>
 #include <QMutexLocker>
 
-#include <cmath>
-#include <utility>
-
-
 #include "CsvLayout.h"
 #include "Frame.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
+#include "QPayload_TVA3xx.h"
+#include "QPayload_TVA64xD.h"
+#include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxD.h"
+#include "QPayload_TVA720.h"
+#include "QPayload_TVA73xD.h"
+#include "QPayload_TVA76x.h"
+#include "QPayload_TVA770.h"
+#include "QPayload_TVA78x.h"
+#include "QPayload_TVGx5x.h"
+#include "QPayload_TVGxxx.h"
+#include "QPayload_TVI460.h"
+#include "QPayload_TVI73x.h"
+#include "QPayload_TVI81x.h"
+#include "QPayload_TVI94x.h"
+#include "QPayload_TVR410.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 #include "SettingSync.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -1014,15 +1031,382 @@ void QTXB::dispatch_boot(QParser::Message_t& message)
 // Each stream handler starts with its gate: poll() re-asks what is still unanswered, and the
 // samples count only once a sensor is detected and initialised.
 
-void QTXB::on_sensor_model(QParser::Message_t&) {}
+namespace {
 
-void QTXB::select_sensor(const QString&, const QString&) {}
-
-void QTXB::on_sensor_data(QParser::Message_t&)
+// The catalogue of a detected sensor report: block 1 (lines of TAB-separated model names,
+// each line ended by LF) and block 2 (family names, each ended by TAB), each after its length
+// byte. Text after the last LF or TAB is not part of a record. False with `error` set when the
+// report cannot name a sensor: a block past the payload's end, no complete line, or more names
+// than lines.
+bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& catalogue, QString& error)
 {
-    if (poll(1000) != Sensor_Detect_Status::Detected)
-        return;
+    const std::size_t size = payload.size();
+    if (size < 2) {
+        error = QStringLiteral("it has no catalogue block");
+        return false;
+    }
+    const std::size_t lines_length = payload[1];
+    const std::size_t lines_at = 2;
+    if (size < lines_at + lines_length + 1) {
+        error = QStringLiteral("its %1-byte catalogue block runs past the end of the %2-byte payload")
+                    .arg(lines_length)
+                    .arg(size);
+        return false;
+    }
+    const std::size_t names_length = payload[lines_at + lines_length];
+    const std::size_t names_at = lines_at + lines_length + 1;
+    if (size < names_at + names_length) {
+        error = QStringLiteral("its %1-byte family-name block runs past the end of the %2-byte payload")
+                    .arg(names_length)
+                    .arg(size);
+        return false;
+    }
+
+    QList<QSensors::Family_t> records;
+    QSensors::Family_t record;
+    QString text;
+    for (std::size_t i = lines_at; i < lines_at + lines_length; ++i) {
+        const uint8_t byte = payload[i];
+        if (byte == '\t' || byte == '\n') {
+            record.models.append(text);
+            text.clear();
+            if (byte == '\n') {
+                records.append(record);
+                record = QSensors::Family_t();
+            }
+        } else {
+            text.append(QChar(byte));
+        }
+    }
+    if (records.isEmpty()) {
+        error = QStringLiteral("its catalogue holds no complete line");
+        return false;
+    }
+
+    qsizetype named = 0;
+    text.clear();
+    for (std::size_t i = names_at; i < names_at + names_length; ++i) {
+        const uint8_t byte = payload[i];
+        if (byte != '\t') {
+            text.append(QChar(byte));
+            continue;
+        }
+        if (named == records.size()) {
+            error = QStringLiteral("it names more families than its %1 catalogue lines").arg(records.size());
+            return false;
+        }
+        records[named++].name = text;
+        text.clear();
+    }
+    catalogue = std::move(records);
+    return true;
 }
+
+// The scaled channels of one decoded one-sample block; null where the family has none.
+struct OneSample
+{
+    const double* accel = nullptr;          // x, y, z
+    const double* angular_accel = nullptr;  // x, y, z
+    const double* gyro = nullptr;
+    int gyro_axes = 0;
+    const double* temperature = nullptr;
+    const double* external_adc = nullptr;
+};
+
+// Scales of the current stream: the sensor's in live mode, 1.0 (and offsets 0.0) in file
+// mode, whose lists keep the raw codes.
+struct Scales
+{
+    bool raw;
+    double operator()(double scale) const { return raw ? 1.0 : scale; }
+    double offset(double value) const { return raw ? 0.0 : value; }
+};
+
+template <typename Block>
+Block* block_as(QPayload& block)
+{
+    return qobject_cast<Block*>(&block);
+}
+
+// The three-axis accelerometer blocks that carry nothing else.
+template <typename Block>
+bool accel_block(QPayload& payload, double scale, OneSample& one)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    one.accel = block->accel;
+    return true;
+}
+
+// The IMU blocks: both triads and the temperature.
+template <typename Block, typename ScaleTemperature>
+bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one,
+               ScaleTemperature scale_temperature)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(s(sensor.accel_scale));
+    block->scale_gyro(s(sensor.gyro_scale));
+    scale_temperature(*block);
+    one.accel = block->accel;
+    one.gyro = block->gyro;
+    one.gyro_axes = 3;
+    one.temperature = &block->temperature;
+    return true;
+}
+
+// Magnitude of the newest x, y, z entries; unchanged while a list is empty.
+void newest_norm(const QList<double> (&series)[3], double& norm)
+{
+    if (series[0].isEmpty() || series[1].isEmpty() || series[2].isEmpty())
+        return;
+    const double x = series[0].last(), y = series[1].last(), z = series[2].last();
+    norm = std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+void QTXB::on_sensor_model(QParser::Message_t& message)
+{
+    const Payload& p = message.payload;
+    if (p.empty()) {
+        qWarning("Sensor report without a status ignored.");
+        return;
+    }
+    const auto status = Sensor_Detect_Status(p[0]);
+    // A repeated report changes nothing; a new detection needs a status change in between.
+    if (status == sensor_state)
+        return;
+    if (p[0] & 0xFD) {
+        sensor_state = status;
+        emit sensor_model_not_detected(status);
+        return;
+    }
+
+    // Nothing is stored before the whole report has proved usable, so that a state of 0 or 2
+    // always comes with a sensor object built from this report.
+    QList<QSensors::Family_t> catalogue;
+    QString error;
+    if (parse_sensor_report(p, catalogue, error) &&
+        !select_sensor(catalogue.first().name, catalogue.first().models.first()))
+        error = QStringLiteral("the family \"%1\" is not supported").arg(catalogue.first().name);
+    if (!error.isEmpty()) {
+        qWarning("Sensor report ignored: %s.", qPrintable(error));
+        sensor_state = Sensor_Detect_Status::FamilyNotDetected;
+        emit sensor_model_not_detected(sensor_state);
+        return;
+    }
+    sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(catalogue));
+    sensor_state = status;
+    emit sensor_model_detected(sensor_state);
+}
+
+bool QTXB::select_sensor(const QString& family, const QString& model)
+{
+    // Built first: a family the program cannot build leaves the current object in place.
+    std::unique_ptr<QSensors> created = SensorCatalogue::create(family, model);
+    if (!created)
+        return false;
+    delete sensor;
+    sensor = created.release();
+    sensor->family = family;
+    view_rate = sensor->default_sample_rate;
+
+    connect(sensor, &QSensors::set_pins, this, &QTXB::set_pins);
+    connect(sensor, &QSensors::write_reg, this, &QTXB::write_reg);
+    connect(sensor, &QSensors::write_reg_bits, this, &QTXB::write_reg_bits);
+    connect(sensor, &QSensors::write_reg_mask, this, &QTXB::write_reg_mask);
+    connect(sensor, &QSensors::write_reg_16, this, &QTXB::write_reg_16);
+    connect(sensor, &QSensors::write_reg_bits_16, this, &QTXB::write_reg_bits_16);
+    connect(sensor, &QSensors::write_reg_mask_16, this, &QTXB::write_reg_mask_16);
+    connect(sensor, &QSensors::set_sample_rate, this, &QTXB::set_sample_rate);
+    connect(sensor, &QSensors::set_data_rate, this, &QTXB::set_data_rate);
+    return true;
+}
+
+void QTXB::on_sensor_data(QParser::Message_t& message)
+{
+    if (poll(1000) != Sensor_Detect_Status::Detected || !sensor)
+        return;
+    // Null for a type without decoder and for a block shorter than its layout: both dropped.
+    const std::unique_ptr<QPayload> block(
+        QPayload::create(message.payload, sensor->type, sensor->data_bits, sensor->model_code));
+    if (!block)
+        return;
+    last_rate_code = block->rate_code;
+    last_status = block->status;
+    if (!take_samples(*block))
+        return;
+    take_interrupt_lines(block->status);
+    if (!time_series.isEmpty())
+        last_time = time_series.last();
+    record_data_block(*block);
+
+    // One value for the whole process, as there is one listener at most.
+    static double notified_time = 0;
+    if (notify_data_received && block->time > notified_time + 0.01) {
+        notified_time = block->time;
+        emit Data_Received();
+    }
+    // The analog families (types 27 to 33) read their settings back from the block here.
+}
+
+bool QTXB::take_samples(QPayload& block)
+{
+    const Scales s{mode == 1};
+    const QSensors& sn = *sensor;
+    OneSample one;
+    bool taken = false;
+    switch (sn.type) {
+    case 2:
+        taken = accel_block<QPayload_TVA6xxD>(block, s(sn.accel_scale), one);
+        break;
+    case 3:
+    case 4:
+        taken = accel_block<QPayload_TVA64xD>(block, s(sn.accel_scale), one);
+        break;
+    case 5:
+        taken = accel_block<QPayload_TVA69x>(block, s(sn.accel_scale), one);
+        break;
+    case 6:
+        taken = accel_block<QPayload_TVA720>(block, s(sn.accel_scale), one);
+        break;
+    case 9:
+        taken = accel_block<QPayload_TVA78x>(block, s(sn.accel_scale), one);
+        break;
+    case 7:
+        if (auto* b = block_as<QPayload_TVA73xD>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale));
+            one.accel = b->accel;
+            one.temperature = &b->temperature;
+            taken = true;
+        }
+        break;
+    case 8:
+        if (auto* b = block_as<QPayload_TVA76x>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+            one.accel = b->accel;
+            one.temperature = &b->temperature;
+            taken = true;
+        }
+        break;
+    case 24:
+        if (auto* b = block_as<QPayload_TVA3xx>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale));
+            one.accel = b->accel;
+            one.temperature = &b->temperature;
+            taken = true;
+        }
+        break;
+    case 10:
+        if (auto* b = block_as<QPayload_TVR410>(block)) {
+            b->scale_angular_accel(s(sn.angular_accel_scale));
+            one.angular_accel = b->angular_accel;
+            taken = true;
+        }
+        break;
+    case 11:
+        if (auto* b = block_as<QPayload_TVA770>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale));
+            b->scale_external_adc(s(sn.external_adc_scale));
+            one.accel = b->accel;
+            one.temperature = &b->temperature;
+            one.external_adc = &b->external_adc;
+            taken = true;
+        }
+        break;
+    case 12:
+        if (auto* b = block_as<QPayload_TVGxxx>(block)) {
+            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+            b->scale_rate(s(sn.gyro_scale));
+            one.gyro = &b->rate;
+            one.gyro_axes = 1;
+            one.temperature = &b->temperature;
+            taken = true;
+        }
+        break;
+    case 13:
+        if (auto* b = block_as<QPayload_TVGx5x>(block)) {
+            b->scale_rate(s(sn.gyro_scale));
+            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+            one.gyro = b->rate;
+            one.gyro_axes = 2;
+            one.temperature = &b->temperature;
+            taken = true;
+        }
+        break;
+    case 20:
+        taken = imu_block<QPayload_TVI73x>(block, sn, s, one,
+                                           [&](QPayload_TVI73x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        break;
+    case 21:
+        taken = imu_block<QPayload_TVI81x>(block, sn, s, one,
+                                           [&](QPayload_TVI81x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        break;
+    case 22:
+        taken = imu_block<QPayload_TVI460>(block, sn, s, one, [&](QPayload_TVI460& b) {
+            b.scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+        });
+        break;
+    case 23:
+        taken = imu_block<QPayload_TVI94x>(block, sn, s, one,
+                                           [&](QPayload_TVI94x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        break;
+    default:
+        // Multi-sample blocks (types 15, 16 and 27 to 33) are not taken yet; their samples,
+        // each with its own time, go in here.
+        break;
+    }
+    if (!taken)
+        return false;
+
+    if (keep_series) {
+        time_series.append(block.time);
+        for (int k = 0; one.accel && k < 3; ++k)
+            accel_series[k].append(one.accel[k]);
+        for (int k = 0; one.angular_accel && k < 3; ++k)
+            angular_accel_series[k].append(one.angular_accel[k]);
+        for (int k = 0; k < one.gyro_axes; ++k)
+            gyro_series[k].append(one.gyro[k]);
+        if (one.temperature)
+            temperature_series.append(*one.temperature);
+        if (one.external_adc)
+            external_adc_series.append(*one.external_adc);
+    }
+    if (one.accel)
+        newest_norm(accel_series, accel_norm);
+    if (one.angular_accel)
+        newest_norm(angular_accel_series, angular_accel_norm);
+    if (one.temperature && !temperature_series.isEmpty())
+        last_temperature = temperature_series.last();
+    if (one.external_adc && !external_adc_series.isEmpty())
+        last_external_adc = external_adc_series.last();
+    return true;
+}
+
+void QTXB::take_interrupt_lines(uint8_t status)
+{
+    // The status byte holds the line levels; a block whose time does not pass the newest
+    // interrupt sample (also one from the interrupt stream) adds nothing.
+    const uint8_t lines = sensor->interrupt_mask;
+    if (lines == 0 || time_series.isEmpty())
+        return;
+    const double newest = time_series.last();
+    if (!interrupt_time_series.isEmpty() && newest <= interrupt_time_series.last())
+        return;
+    interrupt_time_series.append(newest);
+    for (int k = 0; k < 3; ++k)
+        if (lines & (1 << k))
+            interrupt_series[k].append(uint8_t((status >> k) & 1));
+}
+
 
 // The settings shown follow the registers only once every register of the map is known; a
 // message whose counts do not fit its payload changes nothing.

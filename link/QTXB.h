@@ -217,8 +217,15 @@ public:
     void set_high_pass_filter_path(uint8_t index);
 
     // --- Handlers of the sensor streams and reports ---------------------------------------
+    // The board's sensor report. A detected report (status 0 or 2) is checked whole before
+    // anything is stored: blocks within the payload, at least one catalogue line, no more
+    // family names than lines, and a family this program can build. A report that fails
+    // keeps the previous sensor object, sets the state to FamilyNotDetected and says so
+    // through sensor_model_not_detected, so the state is never 0 without a sensor object.
     void on_sensor_model(QParser::Message_t& message);                 // 'S',0xDE
-    void select_sensor(const QString& family, const QString& model);
+    // Replaces the sensor object with one of the family's class, wired to the senders.
+    // False, and the previous object kept, when the family is not one the program builds.
+    bool select_sensor(const QString& family, const QString& model);
     void on_sensor_data(QParser::Message_t& message);                  // 'S',0xE2
     void on_register_values(QParser::Message_t& message, int width);  // 'S',0xE1 / 0xE4
     void on_interrupt_data(QParser::Message_t& message);               // 'S',0xCC
@@ -398,6 +405,10 @@ private:
 
     void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
 
+    // Steps of the sensor-data stream after decoding; each works on the current sensor.
+    // Scales and appends one block's samples; false for a block kind not taken here.
+    bool take_samples(QPayload& block);
+    void take_interrupt_lines(uint8_t status);
     // Recording step of a sensor-data block: its rows to the data file while recording.
     void record_data_block(QPayload& decoder);
     // A writer on `path` that starts with `header`; a write failure stops the recording.

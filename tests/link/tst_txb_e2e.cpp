@@ -318,7 +318,8 @@ private slots:
         txb->set_registry_update_rate(10);
         txb->request_calibration_state();
 
-        const QStringList expected = {"board_firmware_received(this)",
+        const QStringList expected = {"sensor_model_detected(0)",
+                                      "board_firmware_received(this)",
                                       "txb_mode_detected(2)",
                                       "battery_state_received(2, 64)",
                                       "magnet_configuration_updated()",
@@ -335,9 +336,10 @@ private slots:
             QVERIFY2(requests[i] == opening[i], requests[i].describe().constData());
         compare_host_frames();
 
-        // The sensor report is counted with the other six replies.
+        // The sensor report is counted with the other six replies, and built the sensor.
         QTRY_COMPARE(txb->message_count, quint64(7));
         QCOMPARE(txb->parser.error_count, 0);
+        QVERIFY(txb->sensor && txb->sensor->family == QLatin1String("TVA6xx(D)"));
         QCOMPARE(txb->board_firmware, QStringLiteral("TXB 4.12"));
         QCOMPARE(int(txb->magnet_range), 12);
         QCOMPARE(txb->magnet_rate, 300.0);
