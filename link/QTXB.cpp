@@ -92,9 +92,10 @@ QTXB::QTXB(int mode_)
 
     if (mode == 0) {
         // Parser and relay live in this thread, so the relay copies each message inside the
-        // parser's emission; its own signal comes from the relay thread and arrives queued.
+        // parser's emission; its own signal comes from the relay thread, and the messages
+        // reach on_payload() here, in order, on a later turn of the event loop.
         connect(&parser, &QParser::PayloadReceived, &messenger, &QMessenger::enqueue);
-        connect(&messenger, &QMessenger::PayloadReceived, this, &QTXB::on_payload);
+        connect(&messenger, &QMessenger::PayloadReceived, this, &QTXB::relay, Qt::DirectConnection);
     } else if (mode == 1) {
         connect(&parser, &QParser::PayloadReceived, this, &QTXB::on_payload);
     }
@@ -113,8 +114,15 @@ QTXB::QTXB(int mode_)
 
 QTXB::~QTXB()
 {
-    // Nothing more may be posted to this object while the relay thread winds down.
+    // Nothing more may be handed to this object: the relay thread is stopped before the
+    // hand-over members go (a pass in progress ends between two messages).
     disconnect(&messenger, nullptr, this, nullptr);
+    {
+        QMutexLocker lock(&messenger.queue_mutex);
+        messenger.queue.clear();
+    }
+    messenger.requestInterruption();
+    messenger.wait();
     // A recording still running keeps every line already queued: each writer writes out its
     // queue before its file is closed.
     recording = false;
@@ -144,6 +152,40 @@ bool QTXB::send_frame(uint8_t cmd, uint8_t sub, const QByteArray& payload, QStri
 void QTXB::send_byte(uint8_t cmd, uint8_t sub, uint8_t value)
 {
     send_frame(cmd, sub, QByteArray(1, char(value)));
+}
+
+void QTXB::relay(QParser::Message_t& message)
+{
+    bool post = false;
+    {
+        QMutexLocker lock(&relay_mutex);
+        // The relay releases its copy right after the emission: take it over.
+        relayed.append(std::move(message));
+        post = !relay_posted;
+        relay_posted = true;
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, &QTXB::deliver_relayed, Qt::QueuedConnection);
+}
+
+void QTXB::deliver_relayed()
+{
+    // Takes what was relayed up to now, behind what is still waiting; later messages come
+    // with the next posted call. A handler that runs a nested event loop continues from the
+    // same list, so the order holds.
+    {
+        QMutexLocker lock(&relay_mutex);
+        relay_posted = false;
+        if (relay_ready.isEmpty())
+            relay_ready.swap(relayed);
+        else
+            relay_ready.append(std::move(relayed));
+        relayed.clear();
+    }
+    while (!relay_ready.isEmpty()) {
+        QParser::Message_t message = relay_ready.takeFirst();
+        on_payload(message);
+    }
 }
 
 Sensor_Detect_Status QTXB::poll(uint64_t n)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -404,6 +405,18 @@ private:
     void set_axis_filter(int slot, uint8_t index, void (QSensors::*apply)(int));
 
     void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
+
+    // The live object's hand-over from the relay thread: relay() runs there, inside the
+    // messenger's emission, and moves the message into `relayed`; deliver_relayed() runs in
+    // this object's thread, posted once for whatever has been relayed since, and dispatches
+    // the messages one by one, oldest first. One posted call per batch instead of one per
+    // message keeps a fast stream from spending its time waking the event loop.
+    void relay(QParser::Message_t& message);
+    void deliver_relayed();
+    QMutex relay_mutex;
+    QList<QParser::Message_t> relayed;      // guarded by relay_mutex
+    bool relay_posted = false;              // guarded by relay_mutex
+    QList<QParser::Message_t> relay_ready;  // this object's thread only
 
     // Steps of the sensor-data stream after decoding; each works on the current sensor.
     // Scales and appends one block's samples; false for a block kind not taken here.

@@ -12,6 +12,7 @@
 #include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
 #include "EmuSensorService.h"
+#include "EmuStreamService.h"
 #include "EmuSystemService.h"
 
 namespace {
@@ -242,6 +243,73 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
         QCOMPARE(host.frames[0].sub, uint8_t(0xDE));
         QVERIFY2(host.reads > 5, qPrintable(QString::number(host.reads)));
+    }
+
+    // Sample blocks as the board puts them on the wire, field by field.
+    void stream_blocks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QList<int32_t>>("codes");
+        QTest::addColumn<QByteArray>("block");
+        QTest::newRow("int16 LE") << 2 << QList<int32_t>{16, -16, 256} << hex("1000f0ff0001");
+        QTest::newRow("12 bits in int16 BE") << 9 << QList<int32_t>{2047, -2048, -1} << hex("7ff08000fff0");
+        QTest::newRow("20 bits in 24, then temperature") << 7 << QList<int32_t>{1, -1, -524288, 2048}
+                                                         << hex("100000f0ffff0000800008");
+        QTest::newRow("words times 4") << 11 << QList<int32_t>{1, -1, 2, 3, -4} << hex("0400fcff08000c00f0ff");
+        QTest::newRow("unsigned temperature") << 24 << QList<int32_t>{0, 0, 0, 65535} << hex("000000000000ffff");
+        QTest::newRow("temperature times 64") << 12 << QList<int32_t>{-2, -1} << hex("feffc0ff");
+        QTest::newRow("no layout: multi-sample") << 15 << QList<int32_t>{1, 2, 3} << QByteArray();
+        QTest::newRow("no layout: model-dependent") << 20 << QList<int32_t>{1, 2, 3, 4, 5, 6, 7} << QByteArray();
+        QTest::newRow("wrong number of codes") << 2 << QList<int32_t>{1, 2} << QByteArray();
+    }
+
+    void stream_blocks()
+    {
+        QFETCH(int, type);
+        QFETCH(QList<int32_t>, codes);
+        QFETCH(QByteArray, block);
+        const QByteArray payload = EmuStreamService::block_payload(type, 0x0102, 1000000, 3, codes);
+        if (block.isEmpty()) {
+            QVERIFY(payload.isEmpty());
+            QCOMPARE(EmuStreamService::channel_count(type), type == 2 ? 3 : 0);
+            return;
+        }
+        QCOMPARE(payload.toHex(), (hex("020140420f000000000003") + block).toHex());
+    }
+
+    // A started stream sends its blocks on its own, in order, at about its rate, with times
+    // of the board's clock; the ramp rises by one step per block.
+    void stream_paced()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        EmuStreamService::Stream stream;
+        stream.type = 2;
+        stream.rate_hz = 500;
+        stream.count = 100;
+        stream.start_ticks = 7;
+        stream.status = 2;
+        QVERIFY(!board.stream().start({5, 0}));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(board.stream().start(stream));
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 100, 10000);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed >= 190, qPrintable(QString::number(elapsed)));
+        QVERIFY(!board.stream().running());
+        QCOMPARE(board.stream().blocks_sent(), 100);
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(host.frames[i].cmd, uint8_t('S'));
+            QCOMPARE(host.frames[i].sub, uint8_t(0xE2));
+            QCOMPARE(host.frames[i].payload, EmuStreamService::ramp_payload(stream, i));
+        }
+        // 200 ticks of 10 us apart.
+        QCOMPARE(host.frames[3].payload.mid(2, 8).toHex(), QByteArray("5f02000000000000"));
+        QCOMPARE(EmuStreamService::ramp_code(2, 1, 0) - EmuStreamService::ramp_code(2, 0, 0), 37);
+        QTest::qWait(50);
+        QCOMPARE(host.frames.size(), 100);
     }
 
     // The program that runs the board by hand: a link to the terminal, the board behind it.

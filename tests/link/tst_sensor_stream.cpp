@@ -348,16 +348,58 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), expected);
     }
 
+    // The live object dispatches the relayed blocks in arrival order, also when a listener
+    // runs a nested event loop in the middle of them.
+    void live_order_with_nested_event_loop()
+    {
+        const std::unique_ptr<QTXB> txb = board_with(sensor_of(2), 0);
+        txb->notify_data_received = true;
+        int nested = 0;
+        connect(txb.get(), &QTXB::Data_Received, txb.get(), [&] {
+            ++nested;
+            QCoreApplication::processEvents();
+        });
+        constexpr int blocks = 3000;
+        QByteArray bytes;
+        for (int i = 0; i < blocks; ++i)
+            bytes += EmuFrame::encode('S', 0xE2, block(2, 2000000000 + uint64_t(i) * 100, 0, {i % 30000, 0, 0}));
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            QByteArray chunk = bytes.mid(at, 1000);
+            txb->parser.parse(chunk);
+            QCoreApplication::processEvents();
+        }
+        QTRY_COMPARE(txb->time_series.size(), blocks);
+        QVERIFY(nested > 100);
+        for (int i = 0; i < blocks; ++i)
+            QCOMPARE(txb->accel_series[0][i], double(i % 30000) * txb->sensor->accel_scale);
+    }
+
+    // A live object destroyed while its relay thread still hands over messages.
+    void live_object_destroyed_while_relaying()
+    {
+        QByteArray bytes;
+        for (int i = 0; i < 20000; ++i)
+            bytes += EmuFrame::encode('S', 0xE2, block(2, uint64_t(i), 0, {1, 2, 3}));
+        for (int round = 0; round < 5; ++round) {
+            std::unique_ptr<QTXB> txb = board_with(sensor_of(2), 0);
+            txb->parser.parse(bytes);
+            QCoreApplication::processEvents();
+            txb.reset();
+        }
+        QCoreApplication::processEvents();
+    }
+
     // Never emitted in this system (nothing sets the flag); when set, at most once per 0.01 s
     // of block time.
     void data_received_signal()
     {
         const std::unique_ptr<QTXB> txb = board_with(sensor_of(2), 1);
         Recorder recorder(*txb);
-        feed(*txb, block(2, 100000000, 0, {1, 1, 1}));
+        // The time of the last emission is one for the whole process: past the other tests'.
+        feed(*txb, block(2, 10000000000, 0, {1, 1, 1}));
         QCOMPARE(recorder.events, QStringList());
         txb->notify_data_received = true;
-        for (uint64_t ticks : {100000100, 100000500, 100001000, 100001101})
+        for (uint64_t ticks : {10000000100, 10000000500, 10000001000, 10000001101})
             feed(*txb, block(2, ticks, 0, {1, 1, 1}));
         QCOMPARE(recorder.events, (QStringList{"Data_Received()", "Data_Received()"}));
     }

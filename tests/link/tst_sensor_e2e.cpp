@@ -1,0 +1,156 @@
+#include <QtTest>
+
+#include "EmuBoard.h"
+#include "EmuFrame.h"
+#include "EmuSensorService.h"
+#include "EmuStreamService.h"
+#include "QSensors.h"
+#include "QSerialPortAsync.h"
+#include "QTXB.h"
+#include "QueueWarningGuard.h"
+#include "TxbRecorder.h"
+
+using txb_test::Recorder;
+
+// The main road over the pseudo-terminal, with the real serial port, parser and relay: the
+// emulated board announces a TVA6xx(D) part, the program builds its sensor object, a setting
+// change goes out as the merged register write and the commit, and the board's stream of
+// known ramp blocks ends up in the series, exactly, in live units.
+class TestSensorEndToEnd : public QObject
+{
+    Q_OBJECT
+
+    EmuBoard* board = nullptr;
+    QSerialPortAsync* port = nullptr;
+    QTXB* txb = nullptr;
+    Recorder* recorder = nullptr;
+
+    // Every frame the program emitted reached the board whole and in order.
+    QStringList host_frames_hex() const
+    {
+        QStringList frames;
+        for (const EmuFrame& frame : board->host_frames())
+            frames << QString::fromLatin1(frame.encoded().toHex());
+        return frames;
+    }
+
+private slots:
+    void init()
+    {
+        board = new EmuBoard;
+        QString error;
+        QVERIFY2(board->start(&error), qPrintable(error));
+        port = new QSerialPortAsync;
+        port->setPortName(board->port_path());
+        port->setBaudRate(115200);
+        txb = new QTXB(0);
+        recorder = new Recorder(*txb);
+        QSerialPortAsync* serial = port;
+        connect(txb, &QTXB::Write, port, [serial](QByteArray bytes) { serial->write_async(bytes); });
+        connect(port, &QSerialPortAsync::bytes_received, &txb->parser, &QParser::parse);
+        QVERIFY(port->open(QIODevice::ReadWrite));
+        port->clear();
+        txb->reset_link();
+    }
+
+    void cleanup()
+    {
+        delete recorder;
+        delete port;
+        delete txb;
+        delete board;
+        recorder = nullptr;
+        port = nullptr;
+        txb = nullptr;
+        board = nullptr;
+    }
+
+    void detect_configure_stream()
+    {
+        QueueWarningGuard guard;
+        QVERIFY(board->sensor().set_catalogue({{"TVA6xx(D)", {"TVA685", "TVA682", "TVA688"}},
+                                               {"TVA69x", {"TVA692", "TVA694"}}}));
+
+        // Blocks before the sensor report are dropped.
+        EmuStreamService::Stream early;
+        early.type = 2;
+        early.rate_hz = 2000;
+        early.count = 40;
+        early.start_ticks = 500000;
+        QVERIFY(board->stream().start(early));
+        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(40), 10000);
+        QVERIFY(txb->time_series.isEmpty() && txb->accel_series[0].isEmpty());
+        QCOMPARE(txb->last_rate_code, uint16_t(0));
+
+        // Detection.
+        txb->request_sensor_model();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->events, QStringList{"sensor_model_detected(0)"}, 10000);
+        QVERIFY(txb->sensor);
+        QCOMPARE(txb->sensor->metaObject()->className(), "TVA6xxD_c");
+        QCOMPARE(txb->sensor->family, QStringLiteral("TVA6xx(D)"));
+        QCOMPARE(txb->sensor->model, QStringLiteral("TVA685"));
+        QCOMPARE(txb->sensor->catalogue->size(), 2);
+        QCOMPARE(txb->sensor->catalogue->at(1).models, (QStringList{"TVA692", "TVA694"}));
+        QCOMPARE(txb->view_rate, 800.0);
+
+        // The main window picks the part, then the user a range and the measurement mode.
+        // The board's last register values: the register map holds them.
+        txb->sensor->select_model(txb->sensor->family, QStringLiteral("TVA682"));
+        // Three new entries: the map asks for their structure first.
+        QVERIFY(txb->registry.on_register_values(std::vector<uint8_t>{3, 0, 0x2C, 0x0A, 0x2D, 0x20, 0x31, 0x4B}, 8));
+        QVERIFY(board->wait_for_host_frames(1 + 3));
+        board->clear_host_log();
+        recorder->clear();
+        txb->set_accel_range(2);
+        txb->set_operating_mode(1);
+        using txb_test::frame_hex;
+        const QStringList expected = {frame_hex('S', 'W', "31 4a"), frame_hex('S', 'O'), frame_hex('S', 'W', "2d 28"),
+                                      frame_hex('S', 'O')};
+        QCOMPARE(recorder->frames, expected);
+        QVERIFY(board->wait_for_host_frames(int(expected.size())));
+        QCOMPARE(host_frames_hex(), expected);
+        QCOMPARE(txb->sensor->accel_scale, 9.78 / 64);
+
+        // The stream: a ramp of known codes, with its interrupt lines in the status byte.
+        EmuStreamService::Stream stream;
+        stream.type = 2;
+        stream.rate_hz = 1600;
+        stream.count = 400;
+        stream.start_ticks = 600000;
+        stream.first_index = 40;
+        stream.rate_code = 0x0E;
+        stream.status = 0b10;
+        QVERIFY(board->stream().start(stream));
+        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(40 + 1 + 400), 20000);
+
+        const double scale = txb->sensor->accel_scale;
+        QCOMPARE(txb->time_series.size(), stream.count);
+        for (int i = 0; i < stream.count; ++i) {
+            // 1600 blocks per second are 62.5 ticks of 10 us apart, rounded to the board's clock.
+            const uint64_t ticks = 600000 + uint64_t(125 * i + 1) / 2;
+            QCOMPARE(txb->time_series[i], double(ticks) * 1e-5);
+            for (int axis = 0; axis < 3; ++axis) {
+                const int32_t code = EmuStreamService::ramp_code(2, stream.first_index + i, axis);
+                QCOMPARE(txb->accel_series[axis][i], double(code) * scale);
+            }
+        }
+        QCOMPARE(txb->last_time, txb->time_series.last());
+        const double x = txb->accel_series[0].last(), y = txb->accel_series[1].last(), z = txb->accel_series[2].last();
+        QCOMPARE(txb->accel_norm, std::sqrt(x * x + y * y + z * z));
+        QCOMPARE(txb->last_rate_code, uint16_t(0x0E));
+        QCOMPARE(txb->last_status, uint8_t(0b10));
+        QCOMPARE(txb->interrupt_time_series, txb->time_series);
+        QCOMPARE(txb->interrupt_series[0], QList<uint8_t>(stream.count, 0));
+        QCOMPARE(txb->interrupt_series[1], QList<uint8_t>(stream.count, 1));
+        QVERIFY(txb->interrupt_series[2].isEmpty());
+        for (const QList<double>* empty : {&txb->gyro_series[0], &txb->angular_accel_series[0], &txb->temperature_series,
+                                           &txb->external_adc_series})
+            QVERIFY(empty->isEmpty());
+        QCOMPARE(txb->parser.error_count, 0);
+        QCOMPARE(recorder->events, QStringList());
+        QCOMPARE(guard.dropped(), 0);
+    }
+};
+
+QTEST_MAIN(TestSensorEndToEnd)
+#include "tst_sensor_e2e.moc"
