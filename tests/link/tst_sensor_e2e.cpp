@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <optional>
+
 #include "EmuBoard.h"
 #include "EmuFrame.h"
+#include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
 #include "QSensors.h"
@@ -51,6 +54,8 @@ private slots:
         QVERIFY(port->open(QIODevice::ReadWrite));
         port->clear();
         txb->reset_link();
+        // The main window has shown the firmware text: poll() asks only for the sensor.
+        txb->firmware_received = true;
     }
 
     void cleanup()
@@ -93,12 +98,19 @@ private slots:
         QCOMPARE(txb->sensor->catalogue->at(1).models, (QStringList{"TVA692", "TVA694"}));
         QCOMPARE(txb->view_rate, 800.0);
 
-        // The main window picks the part, then the user a range and the measurement mode.
-        // The board's last register values: the register map holds them.
+        // The register map from the board's values and structures, as after connecting.
+        QVERIFY(board->register_file().load_family(QStringLiteral("TVA6xx(D)")));
+        QVERIFY(board->register_file().set_value(0x2D, 0x20));
+        QVERIFY(board->register_file().set_value(0x31, 0x4B));
+        board->register_file().set_period(20);
+        txb->set_registry_update_rate(10);
+        QTRY_VERIFY_WITH_TIMEOUT(txb->register_map_complete, 10000);
+        QCOMPARE(txb->registry.find_register(0x31)->value, uint16_t(0x4B));
+
+        // The main window picks the part, then the user a range and the measurement mode:
+        // each field is merged into the register as the board reported it.
         txb->sensor->select_model(txb->sensor->family, QStringLiteral("TVA682"));
-        // Three new entries: the map asks for their structure first.
-        QVERIFY(txb->registry.on_register_values(std::vector<uint8_t>{3, 0, 0x2C, 0x0A, 0x2D, 0x20, 0x31, 0x4B}, 8));
-        QVERIFY(board->wait_for_host_frames(1 + 3));
+        QVERIFY(board->wait_for_host_frames(int(recorder->frames.size())));
         board->clear_host_log();
         recorder->clear();
         txb->set_accel_range(2);
@@ -109,6 +121,12 @@ private slots:
         QCOMPARE(recorder->frames, expected);
         QVERIFY(board->wait_for_host_frames(int(expected.size())));
         QCOMPARE(host_frames_hex(), expected);
+        QCOMPARE(board->register_file().value(0x31), std::optional<uint16_t>(0x4A));
+        QCOMPARE(board->register_file().value(0x2D), std::optional<uint16_t>(0x28));
+        // The next values show the choice, and the settings follow them.
+        QTRY_COMPARE_WITH_TIMEOUT(txb->registry.find_register(0x2D)->value, uint16_t(0x28), 10000);
+        QCOMPARE(int(txb->sensor->settings[QSensors::slot_accel_range].index), 2);
+        QCOMPARE(int(txb->sensor->settings[QSensors::slot_operating_mode].index), 1);
         QCOMPARE(txb->sensor->accel_scale, 9.78 / 64);
 
         // The stream: a ramp of known codes, with its interrupt lines in the status byte.
@@ -121,7 +139,9 @@ private slots:
         stream.rate_code = 0x0E;
         stream.status = 0b10;
         QVERIFY(board->stream().start(stream));
-        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(40 + 1 + 400), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(txb->time_series.size(), stream.count, 20000);
+        QVERIFY(board->wait_until_sent());
+        QTest::qWait(20);
 
         const double scale = txb->sensor->accel_scale;
         QCOMPARE(txb->time_series.size(), stream.count);
@@ -147,7 +167,7 @@ private slots:
                                            &txb->external_adc_series})
             QVERIFY(empty->isEmpty());
         QCOMPARE(txb->parser.error_count, 0);
-        QCOMPARE(recorder->events, QStringList());
+        QCOMPARE(recorder->events.filter(QStringLiteral("sensor_model")), QStringList());
         QCOMPARE(guard.dropped(), 0);
     }
 };

@@ -9,6 +9,7 @@
 #include "EmuStreamService.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
+#include "QPayload_TVA6xxD.h"
 #include "QSensors.h"
 #include "QTXB.h"
 #include "TxbRecorder.h"
@@ -315,7 +316,8 @@ private slots:
         QCOMPARE(txb->last_status, uint8_t(2));
     }
 
-    // While recording, every block's rows go to the data writer, in the chosen layout.
+    // While recording, every block's rows go to the data writer, in the chosen layout and in
+    // live units.
     void recording_rows()
     {
         QTemporaryDir dir;
@@ -330,6 +332,9 @@ private slots:
             const QByteArray payload = block(2, 1000 + uint64_t(i), 0, {i, -i, 2 * i});
             const std::vector<uint8_t> bytes(payload.begin(), payload.end());
             std::unique_ptr<QPayload> decoder(QPayload::create(bytes, 2));
+            auto* accel_block = qobject_cast<QPayload_TVA6xxD*>(decoder.get());
+            QVERIFY(accel_block);
+            accel_block->scale_accel(txb->sensor->accel_scale);
             txb->calibration_format = i == 2;
             expected += txb->calibration_format ? decoder->to_calibration_csv(',', '\n') : decoder->to_csv(',', '\n');
             feed(*txb, payload);
