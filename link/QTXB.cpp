@@ -32,6 +32,7 @@
 
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -1182,20 +1183,65 @@ bool accel_block(QPayload& payload, double scale, OneSample& one)
     return true;
 }
 
-// The IMU blocks: both triads and the temperature.
-template <typename Block, typename ScaleTemperature>
-bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one,
-               ScaleTemperature scale_temperature)
+// The temperature setter of a block, with the sensor's offset where the setter takes one.
+template <typename Block>
+void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
+{
+    if constexpr (std::is_invocable_v<decltype(&Block::scale_temperature), Block&, double, double>)
+        block.scale_temperature(s(sensor.temperature_scale), s.offset(sensor.temperature_offset));
+    else
+        block.scale_temperature(s(sensor.temperature_scale));
+}
+
+// The three-axis accelerometer blocks with a temperature word.
+template <typename Block>
+bool accel_temperature_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
 {
     Block* block = block_as<Block>(payload);
     if (!block)
         return false;
     block->scale_accel(s(sensor.accel_scale));
-    block->scale_gyro(s(sensor.gyro_scale));
-    scale_temperature(*block);
+    scale_temperature(*block, sensor, s);
     one.accel = block->accel;
+    one.temperature = &block->temperature;
+    return true;
+}
+
+// The IMU blocks: both triads and the temperature.
+template <typename Block>
+bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
+{
+    if (!accel_temperature_block<Block>(payload, sensor, s, one))
+        return false;
+    Block* block = block_as<Block>(payload);
+    block->scale_gyro(s(sensor.gyro_scale));
     one.gyro = block->gyro;
     one.gyro_axes = 3;
+    return true;
+}
+
+// The first of a block's channel values, be it one value or an array of them.
+const double* first_of(const double& value)
+{
+    return &value;
+}
+template <std::size_t N>
+const double* first_of(const double (&values)[N])
+{
+    return values;
+}
+
+// The gyroscope blocks: one or two rates and the temperature.
+template <typename Block>
+bool rate_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one, int axes)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_rate(s(sensor.gyro_scale));
+    scale_temperature(*block, sensor, s);
+    one.gyro = first_of(block->rate);
+    one.gyro_axes = axes;
     one.temperature = &block->temperature;
     return true;
 }
@@ -1320,31 +1366,13 @@ bool QTXB::take_samples(QPayload& block)
         taken = accel_block<QPayload_TVA78x>(block, s(sn.accel_scale), one);
         break;
     case 7:
-        if (auto* b = block_as<QPayload_TVA73xD>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale));
-            one.accel = b->accel;
-            one.temperature = &b->temperature;
-            taken = true;
-        }
+        taken = accel_temperature_block<QPayload_TVA73xD>(block, sn, s, one);
         break;
     case 8:
-        if (auto* b = block_as<QPayload_TVA76x>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-            one.accel = b->accel;
-            one.temperature = &b->temperature;
-            taken = true;
-        }
+        taken = accel_temperature_block<QPayload_TVA76x>(block, sn, s, one);
         break;
     case 24:
-        if (auto* b = block_as<QPayload_TVA3xx>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale));
-            one.accel = b->accel;
-            one.temperature = &b->temperature;
-            taken = true;
-        }
+        taken = accel_temperature_block<QPayload_TVA3xx>(block, sn, s, one);
         break;
     case 10:
         if (auto* b = block_as<QPayload_TVR410>(block)) {
@@ -1354,52 +1382,30 @@ bool QTXB::take_samples(QPayload& block)
         }
         break;
     case 11:
-        if (auto* b = block_as<QPayload_TVA770>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale));
+        if (accel_temperature_block<QPayload_TVA770>(block, sn, s, one)) {
+            auto* b = block_as<QPayload_TVA770>(block);
             b->scale_external_adc(s(sn.external_adc_scale));
-            one.accel = b->accel;
-            one.temperature = &b->temperature;
             one.external_adc = &b->external_adc;
             taken = true;
         }
         break;
     case 12:
-        if (auto* b = block_as<QPayload_TVGxxx>(block)) {
-            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-            b->scale_rate(s(sn.gyro_scale));
-            one.gyro = &b->rate;
-            one.gyro_axes = 1;
-            one.temperature = &b->temperature;
-            taken = true;
-        }
+        taken = rate_block<QPayload_TVGxxx>(block, sn, s, one, 1);
         break;
     case 13:
-        if (auto* b = block_as<QPayload_TVGx5x>(block)) {
-            b->scale_rate(s(sn.gyro_scale));
-            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-            one.gyro = b->rate;
-            one.gyro_axes = 2;
-            one.temperature = &b->temperature;
-            taken = true;
-        }
+        taken = rate_block<QPayload_TVGx5x>(block, sn, s, one, 2);
         break;
     case 20:
-        taken = imu_block<QPayload_TVI73x>(block, sn, s, one,
-                                           [&](QPayload_TVI73x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        taken = imu_block<QPayload_TVI73x>(block, sn, s, one);
         break;
     case 21:
-        taken = imu_block<QPayload_TVI81x>(block, sn, s, one,
-                                           [&](QPayload_TVI81x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        taken = imu_block<QPayload_TVI81x>(block, sn, s, one);
         break;
     case 22:
-        taken = imu_block<QPayload_TVI460>(block, sn, s, one, [&](QPayload_TVI460& b) {
-            b.scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-        });
+        taken = imu_block<QPayload_TVI460>(block, sn, s, one);
         break;
     case 23:
-        taken = imu_block<QPayload_TVI94x>(block, sn, s, one,
-                                           [&](QPayload_TVI94x& b) { b.scale_temperature(s(sn.temperature_scale)); });
+        taken = imu_block<QPayload_TVI94x>(block, sn, s, one);
         break;
     default:
         // Multi-sample blocks (types 15, 16 and 27 to 33) are not taken yet; their samples,

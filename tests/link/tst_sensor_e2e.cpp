@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <memory>
 #include <optional>
 
 #include "EmuBoard.h"
@@ -7,8 +8,8 @@
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
+#include "LiveLink.h"
 #include "QSensors.h"
-#include "QSerialPortAsync.h"
 #include "QTXB.h"
 #include "QueueWarningGuard.h"
 #include "TxbRecorder.h"
@@ -23,16 +24,12 @@ class TestSensorEndToEnd : public QObject
 {
     Q_OBJECT
 
-    EmuBoard* board = nullptr;
-    QSerialPortAsync* port = nullptr;
-    QTXB* txb = nullptr;
-    Recorder* recorder = nullptr;
+    std::unique_ptr<txb_test::LiveLink> link;
 
-    // Every frame the program emitted reached the board whole and in order.
     QStringList host_frames_hex() const
     {
         QStringList frames;
-        for (const EmuFrame& frame : board->host_frames())
+        for (const EmuFrame& frame : link->board.host_frames())
             frames << QString::fromLatin1(frame.encoded().toHex());
         return frames;
     }
@@ -40,41 +37,24 @@ class TestSensorEndToEnd : public QObject
 private slots:
     void init()
     {
-        board = new EmuBoard;
+        link = std::make_unique<txb_test::LiveLink>();
         QString error;
-        QVERIFY2(board->start(&error), qPrintable(error));
-        port = new QSerialPortAsync;
-        port->setPortName(board->port_path());
-        port->setBaudRate(115200);
-        txb = new QTXB(0);
-        recorder = new Recorder(*txb);
-        QSerialPortAsync* serial = port;
-        connect(txb, &QTXB::Write, port, [serial](QByteArray bytes) { serial->write_async(bytes); });
-        connect(port, &QSerialPortAsync::bytes_received, &txb->parser, &QParser::parse);
-        QVERIFY(port->open(QIODevice::ReadWrite));
-        port->clear();
-        txb->reset_link();
+        QVERIFY2(link->start(&error), qPrintable(error));
+        QVERIFY(link->open());
         // The main window has shown the firmware text: poll() asks only for the sensor.
-        txb->firmware_received = true;
+        link->txb.firmware_received = true;
     }
 
-    void cleanup()
-    {
-        delete recorder;
-        delete port;
-        delete txb;
-        delete board;
-        recorder = nullptr;
-        port = nullptr;
-        txb = nullptr;
-        board = nullptr;
-    }
+    void cleanup() { link.reset(); }
 
     void detect_configure_stream()
     {
+        EmuBoard& board = link->board;
+        QTXB& txb = link->txb;
+        Recorder& recorder = link->recorder;
         QueueWarningGuard guard;
-        QVERIFY(board->sensor().set_catalogue({{"TVA6xx(D)", {"TVA685", "TVA682", "TVA688"}},
-                                               {"TVA69x", {"TVA692", "TVA694"}}}));
+        QVERIFY(board.sensor().set_catalogue({{"TVA6xx(D)", {"TVA685", "TVA682", "TVA688"}},
+                                              {"TVA69x", {"TVA692", "TVA694"}}}));
 
         // Blocks before the sensor report are dropped.
         EmuStreamService::Stream early;
@@ -82,52 +62,52 @@ private slots:
         early.rate_hz = 2000;
         early.count = 40;
         early.start_ticks = 500000;
-        QVERIFY(board->stream().start(early));
-        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(40), 10000);
-        QVERIFY(txb->time_series.isEmpty() && txb->accel_series[0].isEmpty());
-        QCOMPARE(txb->last_rate_code, uint16_t(0));
+        QVERIFY(board.stream().start(early));
+        QTRY_COMPARE_WITH_TIMEOUT(txb.message_count, quint64(40), 10000);
+        QVERIFY(txb.time_series.isEmpty() && txb.accel_series[0].isEmpty());
+        QCOMPARE(txb.last_rate_code, uint16_t(0));
 
         // Detection.
-        txb->request_sensor_model();
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->events, QStringList{"sensor_model_detected(0)"}, 10000);
-        QVERIFY(txb->sensor);
-        QCOMPARE(txb->sensor->metaObject()->className(), "TVA6xxD_c");
-        QCOMPARE(txb->sensor->family, QStringLiteral("TVA6xx(D)"));
-        QCOMPARE(txb->sensor->model, QStringLiteral("TVA685"));
-        QCOMPARE(txb->sensor->catalogue->size(), 2);
-        QCOMPARE(txb->sensor->catalogue->at(1).models, (QStringList{"TVA692", "TVA694"}));
-        QCOMPARE(txb->view_rate, 800.0);
+        txb.request_sensor_model();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.events, QStringList{"sensor_model_detected(0)"}, 10000);
+        QVERIFY(txb.sensor);
+        QCOMPARE(txb.sensor->metaObject()->className(), "TVA6xxD_c");
+        QCOMPARE(txb.sensor->family, QStringLiteral("TVA6xx(D)"));
+        QCOMPARE(txb.sensor->model, QStringLiteral("TVA685"));
+        QCOMPARE(txb.sensor->catalogue->size(), 2);
+        QCOMPARE(txb.sensor->catalogue->at(1).models, (QStringList{"TVA692", "TVA694"}));
+        QCOMPARE(txb.view_rate, 800.0);
 
         // The register map from the board's values and structures, as after connecting.
-        QVERIFY(board->register_file().load_family(QStringLiteral("TVA6xx(D)")));
-        QVERIFY(board->register_file().set_value(0x2D, 0x20));
-        QVERIFY(board->register_file().set_value(0x31, 0x4B));
-        board->register_file().set_period(20);
-        txb->set_registry_update_rate(10);
-        QTRY_VERIFY_WITH_TIMEOUT(txb->register_map_complete, 10000);
-        QCOMPARE(txb->registry.find_register(0x31)->value, uint16_t(0x4B));
+        QVERIFY(board.register_file().load_family(QStringLiteral("TVA6xx(D)")));
+        QVERIFY(board.register_file().set_value(0x2D, 0x20));
+        QVERIFY(board.register_file().set_value(0x31, 0x4B));
+        board.register_file().set_period(20);
+        txb.set_registry_update_rate(10);
+        QTRY_VERIFY_WITH_TIMEOUT(txb.register_map_complete, 10000);
+        QCOMPARE(txb.registry.find_register(0x31)->value, uint16_t(0x4B));
 
         // The main window picks the part, then the user a range and the measurement mode:
         // each field is merged into the register as the board reported it.
-        txb->sensor->select_model(txb->sensor->family, QStringLiteral("TVA682"));
-        QVERIFY(board->wait_for_host_frames(int(recorder->frames.size())));
-        board->clear_host_log();
-        recorder->clear();
-        txb->set_accel_range(2);
-        txb->set_operating_mode(1);
+        txb.sensor->select_model(txb.sensor->family, QStringLiteral("TVA682"));
+        QVERIFY(board.wait_for_host_frames(int(recorder.frames.size())));
+        board.clear_host_log();
+        recorder.clear();
+        txb.set_accel_range(2);
+        txb.set_operating_mode(1);
         using txb_test::frame_hex;
         const QStringList expected = {frame_hex('S', 'W', "31 4a"), frame_hex('S', 'O'), frame_hex('S', 'W', "2d 28"),
                                       frame_hex('S', 'O')};
-        QCOMPARE(recorder->frames, expected);
-        QVERIFY(board->wait_for_host_frames(int(expected.size())));
+        QCOMPARE(recorder.frames, expected);
+        QVERIFY(board.wait_for_host_frames(int(expected.size())));
         QCOMPARE(host_frames_hex(), expected);
-        QCOMPARE(board->register_file().value(0x31), std::optional<uint16_t>(0x4A));
-        QCOMPARE(board->register_file().value(0x2D), std::optional<uint16_t>(0x28));
+        QCOMPARE(board.register_file().value(0x31), std::optional<uint16_t>(0x4A));
+        QCOMPARE(board.register_file().value(0x2D), std::optional<uint16_t>(0x28));
         // The next values show the choice, and the settings follow them.
-        QTRY_COMPARE_WITH_TIMEOUT(txb->registry.find_register(0x2D)->value, uint16_t(0x28), 10000);
-        QCOMPARE(int(txb->sensor->settings[QSensors::slot_accel_range].index), 2);
-        QCOMPARE(int(txb->sensor->settings[QSensors::slot_operating_mode].index), 1);
-        QCOMPARE(txb->sensor->accel_scale, 9.78 / 64);
+        QTRY_COMPARE_WITH_TIMEOUT(txb.registry.find_register(0x2D)->value, uint16_t(0x28), 10000);
+        QCOMPARE(int(txb.sensor->settings[QSensors::slot_accel_range].index), 2);
+        QCOMPARE(int(txb.sensor->settings[QSensors::slot_operating_mode].index), 1);
+        QCOMPARE(txb.sensor->accel_scale, 9.78 / 64);
 
         // The stream: a ramp of known codes, with its interrupt lines in the status byte.
         EmuStreamService::Stream stream;
@@ -138,36 +118,36 @@ private slots:
         stream.first_index = 40;
         stream.rate_code = 0x0E;
         stream.status = 0b10;
-        QVERIFY(board->stream().start(stream));
-        QTRY_COMPARE_WITH_TIMEOUT(txb->time_series.size(), stream.count, 20000);
-        QVERIFY(board->wait_until_sent());
+        QVERIFY(board.stream().start(stream));
+        QTRY_COMPARE_WITH_TIMEOUT(txb.time_series.size(), stream.count, 20000);
+        QVERIFY(board.wait_until_sent());
         QTest::qWait(20);
 
-        const double scale = txb->sensor->accel_scale;
-        QCOMPARE(txb->time_series.size(), stream.count);
+        const double scale = txb.sensor->accel_scale;
+        QCOMPARE(txb.time_series.size(), stream.count);
         for (int i = 0; i < stream.count; ++i) {
             // 1600 blocks per second are 62.5 ticks of 10 us apart, rounded to the board's clock.
             const uint64_t ticks = 600000 + uint64_t(125 * i + 1) / 2;
-            QCOMPARE(txb->time_series[i], double(ticks) * 1e-5);
+            QCOMPARE(txb.time_series[i], double(ticks) * 1e-5);
             for (int axis = 0; axis < 3; ++axis) {
                 const int32_t code = EmuStreamService::ramp_code(2, stream.first_index + i, axis);
-                QCOMPARE(txb->accel_series[axis][i], double(code) * scale);
+                QCOMPARE(txb.accel_series[axis][i], double(code) * scale);
             }
         }
-        QCOMPARE(txb->last_time, txb->time_series.last());
-        const double x = txb->accel_series[0].last(), y = txb->accel_series[1].last(), z = txb->accel_series[2].last();
-        QCOMPARE(txb->accel_norm, std::sqrt(x * x + y * y + z * z));
-        QCOMPARE(txb->last_rate_code, uint16_t(0x0E));
-        QCOMPARE(txb->last_status, uint8_t(0b10));
-        QCOMPARE(txb->interrupt_time_series, txb->time_series);
-        QCOMPARE(txb->interrupt_series[0], QList<uint8_t>(stream.count, 0));
-        QCOMPARE(txb->interrupt_series[1], QList<uint8_t>(stream.count, 1));
-        QVERIFY(txb->interrupt_series[2].isEmpty());
-        for (const QList<double>* empty : {&txb->gyro_series[0], &txb->angular_accel_series[0], &txb->temperature_series,
-                                           &txb->external_adc_series})
+        QCOMPARE(txb.last_time, txb.time_series.last());
+        const double x = txb.accel_series[0].last(), y = txb.accel_series[1].last(), z = txb.accel_series[2].last();
+        QCOMPARE(txb.accel_norm, std::sqrt(x * x + y * y + z * z));
+        QCOMPARE(txb.last_rate_code, uint16_t(0x0E));
+        QCOMPARE(txb.last_status, uint8_t(0b10));
+        QCOMPARE(txb.interrupt_time_series, txb.time_series);
+        QCOMPARE(txb.interrupt_series[0], QList<uint8_t>(stream.count, 0));
+        QCOMPARE(txb.interrupt_series[1], QList<uint8_t>(stream.count, 1));
+        QVERIFY(txb.interrupt_series[2].isEmpty());
+        for (const QList<double>* empty : {&txb.gyro_series[0], &txb.angular_accel_series[0], &txb.temperature_series,
+                                           &txb.external_adc_series})
             QVERIFY(empty->isEmpty());
-        QCOMPARE(txb->parser.error_count, 0);
-        QCOMPARE(recorder->events.filter(QStringLiteral("sensor_model")), QStringList());
+        QCOMPARE(txb.parser.error_count, 0);
+        QCOMPARE(recorder.events.filter(QStringLiteral("sensor_model")), QStringList());
         QCOMPARE(guard.dropped(), 0);
     }
 };

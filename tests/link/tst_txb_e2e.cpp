@@ -16,6 +16,7 @@
 #include "EmuSdService.h"
 #include "EmuSensorService.h"
 #include "EmuSystemService.h"
+#include "LiveLink.h"
 #include "QSensors.h"
 #include "QSerialPortAsync.h"
 #include "QTXB.h"
@@ -243,20 +244,13 @@ class TestTxbEndToEnd : public QObject
 {
     Q_OBJECT
 
+    txb_test::LiveLink* link = nullptr;
     EmuBoard* board = nullptr;
     QSerialPortAsync* port = nullptr;
     QTXB* txb = nullptr;
     Recorder* recorder = nullptr;
 
-    // As the main window connects: open, clear both directions, reset the link.
-    bool open_link()
-    {
-        if (!port->open(QIODevice::ReadWrite))
-            return false;
-        port->clear();
-        txb->reset_link();
-        return true;
-    }
+    bool open_link() { return link->open(); }
 
     // Every frame the program emitted reached the board whole and in order.
     void compare_host_frames()
@@ -271,25 +265,19 @@ class TestTxbEndToEnd : public QObject
 private slots:
     void init()
     {
-        board = new EmuBoard;
+        link = new txb_test::LiveLink;
         QString error;
-        QVERIFY2(board->start(&error), qPrintable(error));
-        port = new QSerialPortAsync;
-        port->setPortName(board->port_path());
-        port->setBaudRate(115200);
-        txb = new QTXB(0);
-        recorder = new Recorder(*txb);
-        QSerialPortAsync* serial = port;
-        connect(txb, &QTXB::Write, port, [serial](QByteArray bytes) { serial->write_async(bytes); });
-        connect(port, &QSerialPortAsync::bytes_received, &txb->parser, &QParser::parse);
+        QVERIFY2(link->start(&error), qPrintable(error));
+        board = &link->board;
+        port = &link->port;
+        txb = &link->txb;
+        recorder = &link->recorder;
     }
 
     void cleanup()
     {
-        delete recorder;
-        delete port;
-        delete txb;
-        delete board;
+        delete link;
+        link = nullptr;
         recorder = nullptr;
         port = nullptr;
         txb = nullptr;

@@ -1,0 +1,51 @@
+#pragma once
+
+// Test support: the live board object on the emulated board, through the real serial port,
+// wired as the main window wires them.
+
+#include <QString>
+
+#include "EmuBoard.h"
+#include "QSerialPortAsync.h"
+#include "QTXB.h"
+#include "TxbRecorder.h"
+
+namespace txb_test {
+
+struct LiveLink
+{
+    LiveLink()
+    {
+        port.setBaudRate(115200);
+        QSerialPortAsync* serial = &port;
+        QObject::connect(&txb, &QTXB::Write, &port, [serial](QByteArray bytes) { serial->write_async(bytes); });
+        QObject::connect(&port, &QSerialPortAsync::bytes_received, &txb.parser, &QParser::parse);
+    }
+
+    // Starts the board and names its terminal as the port.
+    bool start(QString* error)
+    {
+        if (!board.start(error))
+            return false;
+        port.setPortName(board.port_path());
+        return true;
+    }
+
+    // As the main window connects: open, clear both directions, reset the link.
+    bool open()
+    {
+        if (!port.open(QIODevice::ReadWrite))
+            return false;
+        port.clear();
+        txb.reset_link();
+        return true;
+    }
+
+    // Destroyed in reverse order: recorder, port, board object, then the board.
+    EmuBoard board;
+    QTXB txb{0};
+    QSerialPortAsync port;
+    Recorder recorder{txb};
+};
+
+}  // namespace txb_test
