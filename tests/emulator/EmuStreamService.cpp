@@ -1,6 +1,6 @@
 #include "EmuStreamService.h"
 
-#include <cmath>
+#include <mutex>
 
 #include "EmuBoard.h"
 
@@ -106,16 +106,18 @@ void append_field(QByteArray& bytes, const Field& field, int32_t code)
 }  // namespace
 
 EmuStreamService::EmuStreamService(EmuBoard& owner)
-    : EmuService(owner)
+    : EmuPacedStream(owner)
 {
 }
 
-QList<EmuService::Request> EmuStreamService::requests() const
+EmuPacedStream::Pace EmuStreamService::pace_of(const Stream& stream)
 {
-    return {};
+    Pace pace;
+    pace.rate_hz = stream.rate_hz;
+    pace.count = stream.count;
+    pace.start_ticks = stream.start_ticks;
+    return pace;
 }
-
-void EmuStreamService::handle(const EmuFrame&) {}
 
 int EmuStreamService::channel_count(int type)
 {
@@ -139,7 +141,7 @@ int32_t EmuStreamService::ramp_code(int type, int index, int channel)
 
 uint64_t EmuStreamService::block_ticks(const Stream& stream, int index)
 {
-    return stream.start_ticks + uint64_t(std::llround(double(index) * 100000.0 / stream.rate_hz));
+    return sample_ticks(pace_of(stream), index);
 }
 
 QByteArray EmuStreamService::block_payload(int type, uint16_t rate_code, uint64_t ticks, uint8_t status,
@@ -168,54 +170,14 @@ QByteArray EmuStreamService::ramp_payload(const Stream& stream, int index)
 
 bool EmuStreamService::start(const Stream& stream)
 {
-    if (channel_count(stream.type) == 0 || !(stream.rate_hz > 0) || stream.count < 0)
+    if (channel_count(stream.type) == 0 || stream.count < 0)
         return false;
-    {
-        std::lock_guard lock(board.mutex());
-        current = stream;
-        sent = 0;
-        active = true;
-        started = Clock::now();
-    }
-    board.reschedule();
-    return true;
+    std::lock_guard lock(board.mutex());
+    current = stream;
+    return EmuPacedStream::start(pace_of(stream));
 }
 
-void EmuStreamService::stop()
+void EmuStreamService::send_sample(int index, uint64_t)
 {
-    std::lock_guard lock(board.mutex());
-    active = false;
-}
-
-bool EmuStreamService::running() const
-{
-    std::lock_guard lock(board.mutex());
-    return active;
-}
-
-int EmuStreamService::blocks_sent() const
-{
-    std::lock_guard lock(board.mutex());
-    return sent;
-}
-
-EmuService::Clock::time_point EmuStreamService::next_tick() const
-{
-    std::lock_guard lock(board.mutex());
-    if (!active)
-        return Clock::time_point::max();
-    const auto offset = std::chrono::duration<double>(double(sent) / current.rate_hz);
-    return started + std::chrono::duration_cast<Clock::duration>(offset);
-}
-
-void EmuStreamService::tick(Clock::time_point now)
-{
-    std::lock_guard lock(board.mutex());
-    // Every block due by now goes out, so a late tick does not slow the stream down.
-    while (active && next_tick() <= now) {
-        board.send('S', 0xE2, ramp_payload(current, sent));
-        ++sent;
-        if (current.count > 0 && sent >= current.count)
-            active = false;
-    }
+    board.send('S', 0xE2, ramp_payload(current, index));
 }

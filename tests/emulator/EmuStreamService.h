@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "EmuService.h"
+#include "EmuPacedStream.h"
 
 // The sensor-data stream: one sample block per message ('S',0xE2), sent by the board on its
 // own at a chosen rate once started. Each payload is the 11-byte header (u16 rate code, u64
@@ -18,7 +18,7 @@
 // 24 bits (type 7) code x 16, the words of type 11 code x 4, the type 12 temperature code x 64.
 // Fixed offsets of a layout (the temperatures of types 7 and 11, the ADC of type 11) are not
 // applied here: they are the decoder's.
-class EmuStreamService : public EmuService
+class EmuStreamService : public EmuPacedStream
 {
 public:
     struct Stream
@@ -34,17 +34,9 @@ public:
 
     explicit EmuStreamService(EmuBoard& board);
 
-    QList<Request> requests() const override;
-    void handle(const EmuFrame& request) override;
-    Clock::time_point next_tick() const override;
-    void tick(Clock::time_point now) override;
-
     // Starts sending (a stream already running is replaced). False, and nothing sent, when
-    // the type has no layout here or the rate is not positive.
+    // the type has no layout here or the rate is not positive. samples_sent() counts blocks.
     bool start(const Stream& stream);
-    void stop();
-    bool running() const;
-    int blocks_sent() const;  // of the stream last started
 
     // Channels of a type's block, in block order; 0 when the type has no layout here
     // (multi-sample layouts, and type 20, whose layout follows the model).
@@ -60,9 +52,11 @@ public:
     // Block `index` of a stream, as sent.
     static QByteArray ramp_payload(const Stream& stream, int index);
 
+protected:
+    void send_sample(int index, uint64_t ticks) override;
+
 private:
+    static Pace pace_of(const Stream& stream);
+
     Stream current;
-    bool active = false;
-    int sent = 0;
-    Clock::time_point started{};
 };

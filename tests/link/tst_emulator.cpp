@@ -299,7 +299,7 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 190, qPrintable(QString::number(elapsed)));
         QVERIFY(!board.stream().running());
-        QCOMPARE(board.stream().blocks_sent(), 100);
+        QCOMPARE(board.stream().samples_sent(), 100);
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(host.frames[i].cmd, uint8_t('S'));
             QCOMPARE(host.frames[i].sub, uint8_t(0xE2));

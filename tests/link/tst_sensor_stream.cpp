@@ -322,7 +322,10 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const std::unique_ptr<QTXB> txb = board_with(sensor_of(2), 0);
+        QSensors* sensor = sensor_of(2);
+        sensor->accel_axes = 0x07;
+        sensor->accel_axis_count = 3;
+        const std::unique_ptr<QTXB> txb = board_with(sensor, 0);
         const QString path = dir.filePath(QStringLiteral("data.csv"));
         txb->data_writer = new QCsvWriter(path);
         txb->recording = true;
@@ -335,6 +338,7 @@ private slots:
             auto* accel_block = qobject_cast<QPayload_TVA6xxD*>(decoder.get());
             QVERIFY(accel_block);
             accel_block->scale_accel(txb->sensor->accel_scale);
+            decoder->select_columns(*txb->sensor);
             txb->calibration_format = i == 2;
             expected += txb->calibration_format ? decoder->to_calibration_csv(',', '\n') : decoder->to_csv(',', '\n');
             feed(*txb, payload);
