@@ -10,17 +10,26 @@
 #include "Frame.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
+#include "QPayload_TVA21x.h"
 #include "QPayload_TVA3xx.h"
 #include "QPayload_TVA64xD.h"
+#include "QPayload_TVA652.h"
+#include "QPayload_TVA655.h"
 #include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxA.h"
 #include "QPayload_TVA6xxD.h"
 #include "QPayload_TVA720.h"
+#include "QPayload_TVA73xA.h"
 #include "QPayload_TVA73xD.h"
+#include "QPayload_TVA746.h"
 #include "QPayload_TVA76x.h"
 #include "QPayload_TVA770.h"
 #include "QPayload_TVA78x.h"
+#include "QPayload_TVA80x.h"
+#include "QPayload_TVG37x.h"
 #include "QPayload_TVGx5x.h"
 #include "QPayload_TVGxxx.h"
+#include "QPayload_TVI208.h"
 #include "QPayload_TVI460.h"
 #include "QPayload_TVI73x.h"
 #include "QPayload_TVI81x.h"
@@ -30,6 +39,7 @@
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -1339,7 +1349,10 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
         notified_time = block->time;
         emit Data_Received();
     }
-    // The analog families (types 27 to 33) read their settings back from the block here.
+    // The analog families have no registers: their settings follow the pin states and the
+    // rate of every block.
+    if (sensor->type >= 27 && sensor->type <= 33)
+        SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
 }
 
 bool QTXB::take_samples(QPayload& block)
@@ -1408,9 +1421,8 @@ bool QTXB::take_samples(QPayload& block)
         taken = imu_block<QPayload_TVI94x>(block, sn, s, one);
         break;
     default:
-        // Multi-sample blocks (types 15, 16 and 27 to 33) are not taken yet; their samples,
-        // each with its own time, go in here.
-        break;
+        // Multi-sample blocks, each sample with its own time.
+        return take_sample_block(block);
     }
     if (!taken)
         return false;
@@ -1436,6 +1448,158 @@ bool QTXB::take_samples(QPayload& block)
         last_temperature = temperature_series.last();
     if (one.external_adc && !external_adc_series.isEmpty())
         last_external_adc = external_adc_series.last();
+    return true;
+}
+
+namespace {
+
+// The channels of one decoded multi-sample block, each `count` samples long, with the time of
+// each sample; null where the family has no such channel.
+struct ManySamples
+{
+    const double* times = nullptr;
+    int count = 0;
+    const double* accel[3] = {};
+    const double* gyro = nullptr;  // x only
+    const double* temperature = nullptr;
+    // The newest temperature is the block's first sample's (else its last).
+    bool first_temperature = false;
+};
+
+// The first `wanted` samples of a block, but never more than the decoder holds.
+int samples_of(int wanted, std::size_t held)
+{
+    return std::clamp(wanted, 0, int(held));
+}
+
+template <typename Block>
+bool analog_triad(QPayload& payload, double scale, int wanted, ManySamples& many)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    many.times = block->times;
+    many.count = samples_of(wanted, Block::samples);
+    for (int k = 0; k < 3; ++k)
+        many.accel[k] = block->accel[k];
+    return true;
+}
+
+template <typename Block>
+bool analog_triad_temperature(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
+                              ManySamples& many)
+{
+    if (!analog_triad<Block>(payload, scale, wanted, many))
+        return false;
+    Block* block = block_as<Block>(payload);
+    block->scale_temperature(temperature_scale, offset);
+    many.temperature = block->temperature;
+    return true;
+}
+
+template <typename Block>
+bool analog_axis(QPayload& payload, double scale, int wanted, ManySamples& many)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    many.times = block->times;
+    many.count = samples_of(wanted, Block::samples);
+    many.accel[0] = block->accel;
+    return true;
+}
+
+}  // namespace
+
+bool QTXB::take_sample_block(QPayload& block)
+{
+    const Scales s{mode == 1};
+    QSensors& sn = *sensor;
+    // The sensor's block size; the count of a type 16 block comes from the block itself.
+    const int wanted = sn.samples_per_packet;
+    ManySamples many;
+    bool taken = false;
+    switch (sn.type) {
+    case 15:
+        if (auto* b = block_as<QPayload_TVA655>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            many.times = b->times;
+            many.count = samples_of(wanted, QPayload_TVA655::samples);
+            for (int k = 0; k < 3; ++k)
+                many.accel[k] = b->accel[k];
+            taken = true;
+        }
+        break;
+    case 16:
+        if (auto* b = block_as<QPayload_TVA80x>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale));
+            sn.samples_per_packet = b->count;
+            many.times = b->times;
+            many.count = b->count;
+            for (int k = 0; k < 3; ++k)
+                many.accel[k] = b->accel[k];
+            many.temperature = b->temperature;
+            many.first_temperature = true;
+            taken = true;
+        }
+        break;
+    case 27:
+        if (auto* b = block_as<QPayload_TVG37x>(block)) {
+            b->scale_rate(s(sn.gyro_scale));
+            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+            many.times = b->times;
+            many.count = samples_of(wanted, QPayload_TVG37x::samples);
+            many.gyro = b->rate;
+            many.temperature = b->temperature;
+            taken = true;
+        }
+        break;
+    case 28:
+        taken = analog_axis<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 29:
+        taken = analog_axis<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 30:
+        taken = analog_triad_temperature<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
+                                                           s.offset(sn.temperature_offset), wanted, many);
+        break;
+    case 31:
+        taken = analog_triad<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 32:
+        taken = analog_triad<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 33:
+        taken = analog_triad_temperature<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
+                                                          s.offset(sn.temperature_offset), wanted, many);
+        break;
+    default:
+        break;
+    }
+    if (!taken)
+        return false;
+
+    if (keep_series) {
+        for (int i = 0; i < many.count; ++i) {
+            time_series.append(many.times[i]);
+            for (int k = 0; k < 3; ++k) {
+                if (many.accel[k])
+                    accel_series[k].append(many.accel[k][i]);
+            }
+            if (many.gyro)
+                gyro_series[0].append(many.gyro[i]);
+            if (many.temperature)
+                temperature_series.append(many.temperature[i]);
+        }
+    }
+    if (many.accel[0] && many.accel[1] && many.accel[2])
+        newest_norm(accel_series, accel_norm);
+    if (many.temperature && many.count > 0)
+        last_temperature = many.temperature[many.first_temperature ? 0 : many.count - 1];
     return true;
 }
 

@@ -421,6 +421,8 @@ private:
     // Steps of the sensor-data stream after decoding; each works on the current sensor.
     // Scales and appends one block's samples; false for a block kind not taken here.
     bool take_samples(QPayload& block);
+    // The same for the blocks of many samples, each with its own time.
+    bool take_sample_block(QPayload& block);
     void take_interrupt_lines(uint8_t status);
     // Recording step of a sensor-data block: its rows to the data file while recording.
     void record_data_block(QPayload& decoder);

@@ -2,12 +2,10 @@
 
 #include <QHash>
 
-#include "EmuBoard.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
+#include "LiveLink.h"
 #include "QSensors.h"
-#include "QSerialPortAsync.h"
-#include "QTXB.h"
 #include "QueueWarningGuard.h"
 
 // Every option of every register-held setting survives the trip to the board and back: the
@@ -69,40 +67,7 @@ class TestRegisterRoundTrip : public QObject
 {
     Q_OBJECT
 
-    EmuBoard* board = nullptr;
-    QSerialPortAsync* port = nullptr;
-    QTXB* txb = nullptr;
-    int writes = 0;  // frames the board object has sent
-
 private slots:
-    void init()
-    {
-        board = new EmuBoard;
-        QString error;
-        QVERIFY2(board->start(&error), qPrintable(error));
-        port = new QSerialPortAsync;
-        port->setPortName(board->port_path());
-        port->setBaudRate(115200);
-        txb = new QTXB(0);
-        writes = 0;
-        QSerialPortAsync* serial = port;
-        connect(txb, &QTXB::Write, port, [this, serial](QByteArray bytes) {
-            ++writes;
-            serial->write_async(bytes);
-        });
-        connect(port, &QSerialPortAsync::bytes_received, &txb->parser, &QParser::parse);
-    }
-
-    void cleanup()
-    {
-        delete port;
-        delete txb;
-        delete board;
-        port = nullptr;
-        txb = nullptr;
-        board = nullptr;
-    }
-
     void round_trip_data()
     {
         QTest::addColumn<QString>("family");
@@ -123,15 +88,18 @@ private slots:
         QFETCH(QString, model);
         QFETCH(int, settings);
         QueueWarningGuard guard;
+        txb_test::LiveLink link;
+        QString error;
+        QVERIFY2(link.start(&error), qPrintable(error));
+        EmuBoard* board = &link.board;
+        QTXB* txb = &link.txb;
 
         QVERIFY(board->sensor().set_sensor(family, {model}));
         QVERIFY2(board->register_file().load_family(family), "the emulator has no register table for the family");
         board->register_file().set_period(values_period_ms);
 
         // Connect as the main window does, and let the board report the sensor.
-        QVERIFY(port->open(QIODevice::ReadWrite));
-        port->clear();
-        txb->reset_link();
+        QVERIFY(link.open());
         txb->firmware_received = true;
         txb->request_sensor_model();
         QTRY_VERIFY_WITH_TIMEOUT(txb->sensor && txb->sensor_state == Sensor_Detect_Status::Detected, 10000);
@@ -161,7 +129,7 @@ private slots:
                 (txb->*apply)(uint8_t(j));
                 setting->index = no_option;
                 // The write and the commit have reached the board ...
-                QVERIFY2(board->wait_for_host_frames(writes), qPrintable(what));
+                QVERIFY2(board->wait_for_host_frames(int(link.recorder.frames.size())), qPrintable(what));
                 const std::optional<uint16_t> held = board->register_file().value(setting->address);
                 QVERIFY2(held && (*held & setting->masks[j]) == setting->values[j], qPrintable(what));
                 // ... and its next values select the option again.
