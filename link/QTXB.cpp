@@ -1473,7 +1473,7 @@ int samples_of(int wanted, std::size_t held)
 }
 
 template <typename Block>
-bool analog_triad(QPayload& payload, double scale, int wanted, ManySamples& many)
+bool triad_block(QPayload& payload, double scale, int wanted, ManySamples& many)
 {
     Block* block = block_as<Block>(payload);
     if (!block)
@@ -1487,10 +1487,10 @@ bool analog_triad(QPayload& payload, double scale, int wanted, ManySamples& many
 }
 
 template <typename Block>
-bool analog_triad_temperature(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
-                              ManySamples& many)
+bool triad_temperature_block(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
+                             ManySamples& many)
 {
-    if (!analog_triad<Block>(payload, scale, wanted, many))
+    if (!triad_block<Block>(payload, scale, wanted, many))
         return false;
     Block* block = block_as<Block>(payload);
     block->scale_temperature(temperature_scale, offset);
@@ -1499,7 +1499,7 @@ bool analog_triad_temperature(QPayload& payload, double scale, double temperatur
 }
 
 template <typename Block>
-bool analog_axis(QPayload& payload, double scale, int wanted, ManySamples& many)
+bool axis_block(QPayload& payload, double scale, int wanted, ManySamples& many)
 {
     Block* block = block_as<Block>(payload);
     if (!block)
@@ -1523,14 +1523,7 @@ bool QTXB::take_sample_block(QPayload& block)
     bool taken = false;
     switch (sn.type) {
     case 15:
-        if (auto* b = block_as<QPayload_TVA655>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            many.times = b->times;
-            many.count = samples_of(wanted, QPayload_TVA655::samples);
-            for (int k = 0; k < 3; ++k)
-                many.accel[k] = b->accel[k];
-            taken = true;
-        }
+        taken = triad_block<QPayload_TVA655>(block, s(sn.accel_scale), wanted, many);
         break;
     case 16:
         if (auto* b = block_as<QPayload_TVA80x>(block)) {
@@ -1558,23 +1551,23 @@ bool QTXB::take_sample_block(QPayload& block)
         }
         break;
     case 28:
-        taken = analog_axis<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
+        taken = axis_block<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
         break;
     case 29:
-        taken = analog_axis<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
+        taken = axis_block<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
         break;
     case 30:
-        taken = analog_triad_temperature<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
+        taken = triad_temperature_block<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
                                                            s.offset(sn.temperature_offset), wanted, many);
         break;
     case 31:
-        taken = analog_triad<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
+        taken = triad_block<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
         break;
     case 32:
-        taken = analog_triad<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
+        taken = triad_block<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
         break;
     case 33:
-        taken = analog_triad_temperature<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
+        taken = triad_temperature_block<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
                                                           s.offset(sn.temperature_offset), wanted, many);
         break;
     default:
