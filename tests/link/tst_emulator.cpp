@@ -398,10 +398,11 @@ private slots:
         host.send('S', 'U', hex("00"));
         QVERIFY(board.wait_for_host_frames(8));
         QVERIFY(board.wait_until_sent());
-        QTest::qWait(50);
-        const qsizetype stopped = values_frames().size();
+        const int stopped = board.register_file().values_messages_sent();
+        QTRY_COMPARE_WITH_TIMEOUT(int(values_frames().size()), stopped, 10000);
         QTest::qWait(300);
-        QCOMPARE(values_frames().size(), stopped);
+        QCOMPARE(board.register_file().values_messages_sent(), stopped);
+        QCOMPARE(int(values_frames().size()), stopped);
         QCOMPARE(host.parser.bad_checksums(), 0);
     }
 
