@@ -4,11 +4,13 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "QAllanVariance.h"
@@ -19,6 +21,7 @@
 #include "QUpdate.h"
 
 class QCsvWriter;
+class QFileAsync;
 class QIODevice;
 class QPayload;
 class QSensors;
@@ -232,6 +235,20 @@ public:
     void on_interrupt_data(QParser::Message_t& message);               // 'S',0xCC
     void on_magnet_data(QParser::Message_t& message);                  // 'm',0x10
 
+    // --- Record-file loading (file mode) --------------------------------------------------
+    // Starts decoding the record file at `path` through this object's parser and returns at
+    // once; with export_csv the decoded samples are also written to the CSV files named in
+    // the recording members. The end comes as Message (the load report, or why an export
+    // failed) and FileLoaded. False, and nothing started, while an earlier load of this
+    // object is still running: two readers would mix their chunks in the one parser.
+    bool load_record_file(const QString& path, bool export_csv);
+    bool loading_record_file() const { return !file_reader.isNull(); }
+    // Samples are decoded as raw codes (every scale 1.0) in file mode, except while an export
+    // writes them: its rows carry the units their header names.
+    bool decodes_raw_codes() const { return mode == 1 && !export_pass; }
+    void on_load_progress(size_t loaded, size_t total);
+    void on_load_finished();
+
     // --- PC recording -----------------------------------------------------------------------
     // Opens the data file, and the interrupt and magnetometer files when chosen, each with its
     // header, or closes every open file. Starting needs a detected sensor; a refused start, a
@@ -405,6 +422,36 @@ private:
     void set_axis_filter(int slot, uint8_t index, void (QSensors::*apply)(int));
 
     void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
+
+    // --- Record-file loading ---
+    QPointer<QFileAsync> file_reader;  // the running reader; null between loads
+    // An export pass runs: it decodes with the sensor's scales, into lists of its own.
+    bool export_pass = false;
+    // Every sample list and newest value, in one fixed order.
+    template <typename F> void for_each_series(F&& f);
+    // The decoder's samples while an export pass runs; swapped in and out in one move.
+    struct SampleStash
+    {
+        std::vector<QList<double>> values;
+        std::vector<QList<uint8_t>> levels;
+        std::vector<double> newest;
+        std::vector<uint32_t> codes;
+    };
+    std::unique_ptr<SampleStash> export_stash;
+    void swap_samples(SampleStash& stash);
+    QStringList export_errors;  // recording failures during the export pass
+    QMetaObject::Connection export_errors_connection;
+    // Closes the export's files and restores the samples; the failure text, empty when the
+    // export wrote its rows.
+    QString finish_export();
+    // Opens the magnetometer file alone, for the export of a file without a sensor.
+    void start_magnet_export();
+    // Puts the decoder's own samples back after an export pass.
+    void end_export_pass();
+    // Stops a running load for good; safe while its reader waits for this thread.
+    void stop_record_file_load();
+    // Room in the lists for the rest of a file, from the density of what was parsed so far.
+    void reserve_series_for(size_t loaded, size_t total);
 
     // The live object's hand-over from the relay thread: relay() runs there, inside the
     // messenger's emission, and moves the message into `relayed`; deliver_relayed() runs in
