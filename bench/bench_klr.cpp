@@ -4,7 +4,9 @@
 //
 // Usage: bench_klr [megabytes per file, default 100] [repeats, default 3]
 // Wall-time figures swing with the machine's load; the rate per CPU second of the main
-// thread (which parses and decodes) is the steadier one.
+// thread (which parses and decodes) is the steadier one. The first case runs in a fresh
+// process, so its figure includes the first touch of the memory the lists grow into (the
+// cases after it reuse what the allocator kept): it is the one to hold against the target.
 
 #include <QCoreApplication>
 #include <QEventLoop>
