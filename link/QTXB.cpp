@@ -1521,7 +1521,7 @@ bool axis_block(QPayload& payload, double scale, int wanted, ManySamples& many)
 
 bool QTXB::take_sample_block(QPayload& block)
 {
-    const Scales s{mode == 1};
+    const Scales s{decodes_raw_codes()};
     QSensors& sn = *sensor;
     // The sensor's block size; the count of a type 16 block comes from the block itself.
     const int wanted = sn.samples_per_packet;
