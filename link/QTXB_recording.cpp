@@ -1,0 +1,136 @@
+#include "QTXB.h"
+
+#include "CsvLayout.h"
+#include "QCsvWriter.h"
+#include "QPayload.h"
+#include "QSensors.h"
+
+// --- PC recording -------------------------------------------------------------------------
+
+void QTXB::record_data_block(QPayload& decoder)
+{
+    if (!recording || !data_writer || !sensor)
+        return;
+    // A block without a calibration layout would give bare times: never into that file.
+    if (calibration_format && !decoder.has_calibration_row())
+        return;
+    decoder.select_columns(*sensor);
+    const QString rows = calibration_format ? decoder.to_calibration_csv(',', '\n') : decoder.to_csv(',', '\n');
+    if (data_writer->append(rows))
+        data_lines += sensor->samples_per_packet;
+}
+
+void QTXB::set_recording(bool on)
+{
+    // Files still open (a paused recording) are finished before new ones are opened.
+    recording = false;
+    calibration_format = false;
+    report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    if (!on)
+        return;
+
+    data_lines = 0;
+    interrupt_lines = 0;
+    magnet_lines = 0;
+    if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
+        emit recording_failed(QStringLiteral("Recording not started: no sensor is detected."));
+        return;
+    }
+    data_writer = open_writer(data_file_name, data_csv_header());
+    if (record_interrupts)
+        interrupt_writer = open_writer(interrupt_file_name, interrupt_csv_header());
+    if (record_magnet)
+        magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
+    for (QCsvWriter* writer : {data_writer, interrupt_writer, magnet_writer}) {
+        if (writer && !writer->is_open()) {
+            report_recording_errors(QStringLiteral("Recording not started: "), close_writers());
+            return;
+        }
+    }
+    recording = true;
+}
+
+void QTXB::set_calibration_recording(bool on)
+{
+    recording = false;
+    report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    if (!on)
+        return;
+
+    calibration_format = true;
+    data_lines = 0;
+    if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
+        emit recording_failed(QStringLiteral("Calibration recording not started: no sensor is detected."));
+        return;
+    }
+    if (!CsvLayout::has_calibration_layout(sensor->type)) {
+        const QString name = sensor->family.isEmpty() ? QStringLiteral("type %1").arg(sensor->type) : sensor->family;
+        emit recording_failed(
+            QStringLiteral("Calibration recording not started: samples of %1 have no calibration layout.").arg(name));
+        return;
+    }
+    data_writer = open_writer(data_file_name, calibration_csv_header());
+    if (!data_writer->is_open()) {
+        report_recording_errors(QStringLiteral("Calibration recording not started: "), close_writers());
+        return;
+    }
+    recording = true;
+}
+
+QString QTXB::data_csv_header() const
+{
+    return sensor ? CsvLayout::data_header(*sensor, accel_in_ms2) : QString();
+}
+
+QString QTXB::calibration_csv_header() const
+{
+    return sensor ? CsvLayout::calibration_header(*sensor) : QString();
+}
+
+QString QTXB::interrupt_csv_header() const
+{
+    return sensor ? CsvLayout::interrupt_header(sensor->type) : QString();
+}
+
+QCsvWriter* QTXB::open_writer(const QString& path, const QString& header)
+{
+    auto* writer = new QCsvWriter(path);
+    if (!writer->is_open())
+        return writer;
+    // The report comes from the writer's thread. It stops the recording it belongs to; once
+    // that recording has ended, closing the file has reported the error already.
+    const uint64_t run = recording_run;
+    connect(writer, &QCsvWriter::failed, this, [this, run](const QString&) {
+        if (run != recording_run)
+            return;
+        recording = false;
+        report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    });
+    writer->append(header);
+    return writer;
+}
+
+QStringList QTXB::close_writers()
+{
+    ++recording_run;
+    QStringList errors;
+    for (QCsvWriter** slot : {&data_writer, &interrupt_writer, &magnet_writer}) {
+        QCsvWriter* writer = std::exchange(*slot, nullptr);
+        if (!writer)
+            continue;
+        // A failure of the last write is read below, not delivered into this loop.
+        disconnect(writer, nullptr, this, nullptr);
+        writer->close();
+        const QString error = writer->error_string();
+        if (!error.isEmpty())
+            errors << error;
+        delete writer;
+    }
+    return errors;
+}
+
+void QTXB::report_recording_errors(const QString& lead, const QStringList& errors)
+{
+    for (const QString& error : errors)
+        emit recording_failed(lead + error);
+}

@@ -1,0 +1,236 @@
+#include "QTXB.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "CsvLayout.h"
+#include "QCsvWriter.h"
+#include "QFileAsync.h"
+#include "QSensors.h"
+
+// --- Record-file loading ------------------------------------------------------------------
+// The reader thread reads the file and waits while each chunk is parsed here, in the main
+// thread, so the lists and the sensor object are only ever touched by this thread.
+
+template <typename F>
+void QTXB::for_each_series(F&& f)
+{
+    f(time_series);
+    f(interrupt_time_series);
+    for (int axis = 0; axis < 3; ++axis) {
+        f(angular_accel_series[axis]);
+        f(accel_series[axis]);
+        f(gyro_series[axis]);
+        f(interrupt_series[axis]);
+        f(magnet_series[axis]);
+    }
+    f(temperature_series);
+    f(external_adc_series);
+    f(magnet_time_series);
+    f(magnet_temperature_series);
+    f(magnet_norm_series);
+    f(last_time);
+    f(accel_norm);
+    f(angular_accel_norm);
+    f(last_temperature);
+    f(last_magnet_temperature);
+    f(last_external_adc);
+    f(last_rate_code);
+    f(last_status);
+}
+
+void QTXB::swap_samples(SampleStash& stash)
+{
+    std::size_t values = 0, levels = 0, newest = 0, codes = 0;
+    const auto slot = [](auto& stored, std::size_t& index) -> auto& {
+        if (stored.size() <= index)
+            stored.resize(index + 1);
+        return stored[index++];
+    };
+    for_each_series([&](auto& member) {
+        using T = std::decay_t<decltype(member)>;
+        if constexpr (std::is_same_v<T, QList<double>>) {
+            member.swap(slot(stash.values, values));
+        } else if constexpr (std::is_same_v<T, QList<uint8_t>>) {
+            member.swap(slot(stash.levels, levels));
+        } else if constexpr (std::is_same_v<T, double>) {
+            std::swap(member, slot(stash.newest, newest));
+        } else {
+            uint32_t& stored = slot(stash.codes, codes);
+            const uint32_t value = member;
+            member = T(stored);
+            stored = value;
+        }
+    });
+}
+
+bool QTXB::load_record_file(const QString& path, bool export_csv)
+{
+    if (file_reader)
+        return false;
+    auto* reader = new QFileAsync(path);
+    file_reader = reader;
+    connect(reader, &QFileAsync::PacketLoaded, this,
+            [this](QByteArray bytes) { parser.parse(bytes); }, Qt::BlockingQueuedConnection);
+    connect(reader, &QFileAsync::Progress, this, &QTXB::on_load_progress);
+    connect(reader, &QThread::finished, this, &QTXB::on_load_finished);
+
+    // An export re-reads a file whose samples the lists may already hold. Its pass decodes
+    // into empty lists, as a first load would (so its report counts the file once), in the
+    // units the CSV headers name; the lists as they were come back at its end.
+    export_pass = export_csv;
+    export_errors.clear();
+    if (export_csv) {
+        export_stash = std::make_unique<SampleStash>();
+        swap_samples(*export_stash);
+        export_errors_connection = connect(this, &QTXB::recording_failed, this,
+                                           [this](const QString& text) { export_errors << text; });
+    }
+    if (export_csv && sensor_state != Sensor_Detect_Status::Detected && record_magnet)
+        start_magnet_export();
+    else
+        set_recording(export_csv);
+
+    reader->start(QThread::InheritPriority);
+    return true;
+}
+
+void QTXB::on_load_progress(size_t loaded, size_t total)
+{
+    reserve_series_for(loaded, total);
+    emit Report(QString::number(loaded) + QLatin1String(" of ") + QString::number(total) +
+                QLatin1String(" bytes parsed"));
+    emit Progress(total != 0 ? loaded * 100 / total : 100);
+}
+
+void QTXB::reserve_series_for(size_t loaded, size_t total)
+{
+    // A long file grows each list to millions of entries. Left to itself a list grows by
+    // reallocation, which copies it again and again; here each list is given, once its
+    // density is known, the room the rest of the file will probably need, and grows by copying
+    // only when the file turns out denser than it began.
+    if (loaded < 4 * size_t(QFileAsync::chunk_size) || loaded >= total)
+        return;
+    for_each_series([&](auto& member) {
+        using T = std::decay_t<decltype(member)>;
+        if constexpr (!std::is_arithmetic_v<T>) {
+            const double projected = double(member.size()) * double(total) / double(loaded);
+            if (projected > double(member.capacity()) && projected < double(std::numeric_limits<qsizetype>::max() / 16))
+                member.reserve(qsizetype(projected * 1.05) + 1024);
+        }
+    });
+}
+
+void QTXB::on_load_finished()
+{
+    file_reader = nullptr;  // the reader deletes itself
+
+    QString report;
+    const auto group = [&](qsizetype count, std::initializer_list<int> flags, const char* text,
+                           bool line_end) {
+        if (count == 0)
+            return;
+        for (int flag : flags)
+            channel_flags[flag] = true;
+        report += QLatin1String(text) + QString::number(count);
+        if (line_end)
+            report += QLatin1String("\r\n");
+    };
+    group(accel_series[0].size(), {0, 1, 2}, "Total loaded Accel samples: ", true);
+    group(angular_accel_series[0].size(), {3, 4, 5}, "Total loaded angular_Accel samples: ", true);
+    group(gyro_series[0].size(), {6, 7, 8}, "Total loaded Gyro samples: ", true);
+    group(interrupt_series[0].size(), {9, 10, 11}, "Total loaded Interrupt samples: ", true);
+    group(magnet_series[0].size(), {15, 16, 17}, "Total loaded Magnet samples: ", false);
+    if (!magnet_series[0].isEmpty() && !magnet_temperature_series.isEmpty())
+        channel_flags[19] = true;
+
+    if (export_pass) {
+        const QString failure = finish_export();
+        if (!failure.isEmpty()) {
+            emit Message(QStringLiteral("Export failed"), failure);
+            emit FileLoaded(false);
+            return;
+        }
+        emit Message(QStringLiteral("Load report"), report);
+        emit FileLoaded(true);
+        return;
+    }
+
+    if (report.isEmpty()) {
+        // Without a usable sensor report there is nothing to say: the caller tells the user.
+        if (sensor_state != Sensor_Detect_Status::Detected) {
+            emit FileLoaded(recording);
+            set_recording(false);
+            return;
+        }
+        report = QStringLiteral("File is empty or corrupted.");
+    }
+    emit Message(QStringLiteral("Load report"), report);
+    emit FileLoaded(recording);
+    set_recording(false);
+}
+
+void QTXB::start_magnet_export()
+{
+    // A file without a usable sensor report can still hold the board's magnetometer samples,
+    // which need no sensor: they alone are written. (Live recording refuses to start without
+    // a sensor, since its data samples would be lost; a file's are lost either way.)
+    set_recording(false);
+    data_lines = 0;
+    interrupt_lines = 0;
+    magnet_lines = 0;
+    magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
+    if (!magnet_writer->is_open()) {
+        report_recording_errors(QStringLiteral("Recording not started: "), close_writers());
+        return;
+    }
+    recording = true;
+}
+
+QString QTXB::finish_export()
+{
+    // A file that stopped the recording has said why; the files are complete on disk before
+    // the end is announced.
+    const bool written = recording;
+    const bool data_file_open = data_writer != nullptr;
+    set_recording(false);
+    end_export_pass();
+
+    QStringList failures = export_errors;
+    export_errors.clear();
+    if (failures.isEmpty() && !written)
+        failures << QStringLiteral("No file was written.");
+    if (failures.isEmpty() && data_file_open && data_lines == 0)
+        failures << QStringLiteral("No data row was written to %1: the file holds no sensor data after its "
+                                   "sensor report.").arg(data_file_name);
+    if (failures.isEmpty() && data_lines + interrupt_lines + magnet_lines == 0)
+        failures << QStringLiteral("No row was written: the file holds no samples to export.");
+    return failures.join(QLatin1String("\r\n"));
+}
+
+void QTXB::end_export_pass()
+{
+    if (!export_pass)
+        return;
+    disconnect(export_errors_connection);
+    export_pass = false;
+    swap_samples(*export_stash);
+    export_stash.reset();
+}
+
+void QTXB::stop_record_file_load()
+{
+    if (!file_reader)
+        return;
+    QFileAsync* reader = file_reader;
+    file_reader = nullptr;
+    // The reader may be waiting for a chunk to be parsed by this (the main) thread. Once it is
+    // cut off from this object and its waiting call is dropped (which releases it), nothing
+    // can make it wait for this thread again, so waiting for it here cannot deadlock.
+    reader->requestInterruption();
+    disconnect(reader, nullptr, this, nullptr);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    reader->wait();
+    delete reader;
+    end_export_pass();
+}

@@ -1,0 +1,651 @@
+#include "QTXB.h"
+
+#include <QDebug>
+
+#include "CsvLayout.h"
+#include "QCsvWriter.h"
+#include "QPayload.h"
+#include "QPayload_TVA21x.h"
+#include "QPayload_TVA3xx.h"
+#include "QPayload_TVA64xD.h"
+#include "QPayload_TVA652.h"
+#include "QPayload_TVA655.h"
+#include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxA.h"
+#include "QPayload_TVA6xxD.h"
+#include "QPayload_TVA720.h"
+#include "QPayload_TVA73xA.h"
+#include "QPayload_TVA73xD.h"
+#include "QPayload_TVA746.h"
+#include "QPayload_TVA76x.h"
+#include "QPayload_TVA770.h"
+#include "QPayload_TVA78x.h"
+#include "QPayload_TVA80x.h"
+#include "QPayload_TVG37x.h"
+#include "QPayload_TVGx5x.h"
+#include "QPayload_TVGxxx.h"
+#include "QPayload_TVI208.h"
+#include "QPayload_TVI460.h"
+#include "QPayload_TVI73x.h"
+#include "QPayload_TVI81x.h"
+#include "QPayload_TVI94x.h"
+#include "QPayload_TVR410.h"
+#include "QSensors.h"
+#include "SensorCatalogue.h"
+#include "SettingSync.h"
+#include "QTXB_bytes.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+using namespace txb_bytes;
+
+// --- Sensor streams and reports -----------------------------------------------------------
+// Each stream handler starts with its gate: poll() re-asks what is still unanswered, and the
+// samples count only once a sensor is detected and initialised.
+
+namespace {
+
+// The catalogue of a detected sensor report: block 1 (lines of TAB-separated model names,
+// each line ended by LF) and block 2 (family names, each ended by TAB), each after its length
+// byte. Text after the last LF or TAB is not part of a record. False with `error` set when the
+// report cannot name a sensor: a block past the payload's end, no complete line, or more names
+// than lines.
+bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& catalogue, QString& error)
+{
+    const std::size_t size = payload.size();
+    if (size < 2) {
+        error = QStringLiteral("it has no catalogue block");
+        return false;
+    }
+    const std::size_t lines_length = payload[1];
+    const std::size_t lines_at = 2;
+    if (size < lines_at + lines_length + 1) {
+        error = QStringLiteral("its %1-byte catalogue block runs past the end of the %2-byte payload")
+                    .arg(lines_length)
+                    .arg(size);
+        return false;
+    }
+    const std::size_t names_length = payload[lines_at + lines_length];
+    const std::size_t names_at = lines_at + lines_length + 1;
+    if (size < names_at + names_length) {
+        error = QStringLiteral("its %1-byte family-name block runs past the end of the %2-byte payload")
+                    .arg(names_length)
+                    .arg(size);
+        return false;
+    }
+
+    QList<QSensors::Family_t> records;
+    QSensors::Family_t record;
+    QString text;
+    for (std::size_t i = lines_at; i < lines_at + lines_length; ++i) {
+        const uint8_t byte = payload[i];
+        if (byte == '\t' || byte == '\n') {
+            record.models.append(text);
+            text.clear();
+            if (byte == '\n') {
+                records.append(record);
+                record = QSensors::Family_t();
+            }
+        } else {
+            text.append(QChar(byte));
+        }
+    }
+    if (records.isEmpty()) {
+        error = QStringLiteral("its catalogue holds no complete line");
+        return false;
+    }
+
+    qsizetype named = 0;
+    text.clear();
+    for (std::size_t i = names_at; i < names_at + names_length; ++i) {
+        const uint8_t byte = payload[i];
+        if (byte != '\t') {
+            text.append(QChar(byte));
+            continue;
+        }
+        if (named == records.size()) {
+            error = QStringLiteral("it names more families than its %1 catalogue lines").arg(records.size());
+            return false;
+        }
+        records[named++].name = text;
+        text.clear();
+    }
+    catalogue = std::move(records);
+    return true;
+}
+
+// The scaled channels of one decoded one-sample block; null where the family has none.
+struct OneSample
+{
+    const double* accel = nullptr;          // x, y, z
+    const double* angular_accel = nullptr;  // x, y, z
+    const double* gyro = nullptr;
+    int gyro_axes = 0;
+    const double* temperature = nullptr;
+    const double* external_adc = nullptr;
+};
+
+// Scales of the current stream: the sensor's in live mode, 1.0 (and offsets 0.0) in file
+// mode, whose lists keep the raw codes.
+struct Scales
+{
+    bool raw;
+    double operator()(double scale) const { return raw ? 1.0 : scale; }
+    double offset(double value) const { return raw ? 0.0 : value; }
+};
+
+template <typename Block>
+Block* block_as(QPayload& block)
+{
+    return qobject_cast<Block*>(&block);
+}
+
+// The three-axis accelerometer blocks that carry nothing else.
+template <typename Block>
+bool accel_block(QPayload& payload, double scale, OneSample& one)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    one.accel = block->accel;
+    return true;
+}
+
+// The temperature setter of a block, with the sensor's offset where the setter takes one.
+template <typename Block>
+void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
+{
+    if constexpr (std::is_invocable_v<decltype(&Block::scale_temperature), Block&, double, double>)
+        block.scale_temperature(s(sensor.temperature_scale), s.offset(sensor.temperature_offset));
+    else
+        block.scale_temperature(s(sensor.temperature_scale));
+}
+
+// The three-axis accelerometer blocks with a temperature word.
+template <typename Block>
+bool accel_temperature_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(s(sensor.accel_scale));
+    scale_temperature(*block, sensor, s);
+    one.accel = block->accel;
+    one.temperature = &block->temperature;
+    return true;
+}
+
+// The IMU blocks: both triads and the temperature.
+template <typename Block>
+bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
+{
+    if (!accel_temperature_block<Block>(payload, sensor, s, one))
+        return false;
+    Block* block = block_as<Block>(payload);
+    block->scale_gyro(s(sensor.gyro_scale));
+    one.gyro = block->gyro;
+    one.gyro_axes = 3;
+    return true;
+}
+
+// The first of a block's channel values, be it one value or an array of them.
+const double* first_of(const double& value)
+{
+    return &value;
+}
+template <std::size_t N>
+const double* first_of(const double (&values)[N])
+{
+    return values;
+}
+
+// The gyroscope blocks: one or two rates and the temperature.
+template <typename Block>
+bool rate_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one, int axes)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_rate(s(sensor.gyro_scale));
+    scale_temperature(*block, sensor, s);
+    one.gyro = first_of(block->rate);
+    one.gyro_axes = axes;
+    one.temperature = &block->temperature;
+    return true;
+}
+
+// Magnitude of the newest x, y, z entries; unchanged while a list is empty.
+void newest_norm(const QList<double> (&series)[3], double& norm)
+{
+    if (series[0].isEmpty() || series[1].isEmpty() || series[2].isEmpty())
+        return;
+    const double x = series[0].last(), y = series[1].last(), z = series[2].last();
+    norm = std::sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+void QTXB::on_sensor_model(QParser::Message_t& message)
+{
+    const Payload& p = message.payload;
+    if (p.empty()) {
+        qWarning("Sensor report without a status ignored.");
+        return;
+    }
+    const auto status = Sensor_Detect_Status(p[0]);
+    // A repeated report changes nothing; a new detection needs a status change in between.
+    if (status == sensor_state)
+        return;
+    if (p[0] & 0xFD) {
+        sensor_state = status;
+        emit sensor_model_not_detected(status);
+        return;
+    }
+
+    // Nothing is stored before the whole report has proved usable, so that a state of 0 or 2
+    // always comes with a sensor object built from this report.
+    QList<QSensors::Family_t> catalogue;
+    QString error;
+    if (parse_sensor_report(p, catalogue, error) &&
+        !select_sensor(catalogue.first().name, catalogue.first().models.first()))
+        error = QStringLiteral("the family \"%1\" is not supported").arg(catalogue.first().name);
+    if (!error.isEmpty()) {
+        qWarning("Sensor report ignored: %s.", qPrintable(error));
+        sensor_state = Sensor_Detect_Status::FamilyNotDetected;
+        emit sensor_model_not_detected(sensor_state);
+        return;
+    }
+    sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(catalogue));
+    sensor_state = status;
+    emit sensor_model_detected(sensor_state);
+}
+
+bool QTXB::select_sensor(const QString& family, const QString& model)
+{
+    // Built first: a family the program cannot build leaves the current object in place.
+    std::unique_ptr<QSensors> created = SensorCatalogue::create(family, model);
+    if (!created)
+        return false;
+    delete sensor;
+    sensor = created.release();
+    sensor->family = family;
+    view_rate = sensor->default_sample_rate;
+
+    connect(sensor, &QSensors::set_pins, this, &QTXB::set_pins);
+    connect(sensor, &QSensors::write_reg, this, &QTXB::write_reg);
+    connect(sensor, &QSensors::write_reg_bits, this, &QTXB::write_reg_bits);
+    connect(sensor, &QSensors::write_reg_mask, this, &QTXB::write_reg_mask);
+    connect(sensor, &QSensors::write_reg_16, this, &QTXB::write_reg_16);
+    connect(sensor, &QSensors::write_reg_bits_16, this, &QTXB::write_reg_bits_16);
+    connect(sensor, &QSensors::write_reg_mask_16, this, &QTXB::write_reg_mask_16);
+    connect(sensor, &QSensors::set_sample_rate, this, &QTXB::set_sample_rate);
+    connect(sensor, &QSensors::set_data_rate, this, &QTXB::set_data_rate);
+    return true;
+}
+
+void QTXB::on_sensor_data(QParser::Message_t& message)
+{
+    if (poll(1000) != Sensor_Detect_Status::Detected || !sensor)
+        return;
+    // Null for a type without decoder and for a block shorter than its layout: both dropped.
+    const std::unique_ptr<QPayload> block(
+        QPayload::create(message.payload, sensor->type, sensor->data_bits, sensor->model_code));
+    if (!block)
+        return;
+    last_rate_code = block->rate_code;
+    last_status = block->status;
+    if (!take_samples(*block))
+        return;
+    take_interrupt_lines(block->status);
+    if (!time_series.isEmpty())
+        last_time = time_series.last();
+    record_data_block(*block);
+
+    // One value for the whole process, as there is one listener at most.
+    static double notified_time = 0;
+    if (notify_data_received && block->time > notified_time + 0.01) {
+        notified_time = block->time;
+        emit Data_Received();
+    }
+    // The analog families have no registers: their settings follow the pin states and the
+    // rate of every block.
+    if (sensor->type >= 27 && sensor->type <= 33)
+        SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
+}
+
+bool QTXB::take_samples(QPayload& block)
+{
+    const Scales s{decodes_raw_codes()};
+    const QSensors& sn = *sensor;
+    OneSample one;
+    bool taken = false;
+    switch (sn.type) {
+    case 2:
+        taken = accel_block<QPayload_TVA6xxD>(block, s(sn.accel_scale), one);
+        break;
+    case 3:
+    case 4:
+        taken = accel_block<QPayload_TVA64xD>(block, s(sn.accel_scale), one);
+        break;
+    case 5:
+        taken = accel_block<QPayload_TVA69x>(block, s(sn.accel_scale), one);
+        break;
+    case 6:
+        taken = accel_block<QPayload_TVA720>(block, s(sn.accel_scale), one);
+        break;
+    case 9:
+        taken = accel_block<QPayload_TVA78x>(block, s(sn.accel_scale), one);
+        break;
+    case 7:
+        taken = accel_temperature_block<QPayload_TVA73xD>(block, sn, s, one);
+        break;
+    case 8:
+        taken = accel_temperature_block<QPayload_TVA76x>(block, sn, s, one);
+        break;
+    case 24:
+        taken = accel_temperature_block<QPayload_TVA3xx>(block, sn, s, one);
+        break;
+    case 10:
+        if (auto* b = block_as<QPayload_TVR410>(block)) {
+            b->scale_angular_accel(s(sn.angular_accel_scale));
+            one.angular_accel = b->angular_accel;
+            taken = true;
+        }
+        break;
+    case 11:
+        if (accel_temperature_block<QPayload_TVA770>(block, sn, s, one)) {
+            auto* b = block_as<QPayload_TVA770>(block);
+            b->scale_external_adc(s(sn.external_adc_scale));
+            one.external_adc = &b->external_adc;
+            taken = true;
+        }
+        break;
+    case 12:
+        taken = rate_block<QPayload_TVGxxx>(block, sn, s, one, 1);
+        break;
+    case 13:
+        taken = rate_block<QPayload_TVGx5x>(block, sn, s, one, 2);
+        break;
+    case 20:
+        taken = imu_block<QPayload_TVI73x>(block, sn, s, one);
+        break;
+    case 21:
+        taken = imu_block<QPayload_TVI81x>(block, sn, s, one);
+        break;
+    case 22:
+        taken = imu_block<QPayload_TVI460>(block, sn, s, one);
+        break;
+    case 23:
+        taken = imu_block<QPayload_TVI94x>(block, sn, s, one);
+        break;
+    default:
+        // Multi-sample blocks, each sample with its own time.
+        return take_sample_block(block);
+    }
+    if (!taken)
+        return false;
+
+    if (keep_series) {
+        time_series.append(block.time);
+        for (int k = 0; one.accel && k < 3; ++k)
+            accel_series[k].append(one.accel[k]);
+        for (int k = 0; one.angular_accel && k < 3; ++k)
+            angular_accel_series[k].append(one.angular_accel[k]);
+        for (int k = 0; k < one.gyro_axes; ++k)
+            gyro_series[k].append(one.gyro[k]);
+        if (one.temperature)
+            temperature_series.append(*one.temperature);
+        if (one.external_adc)
+            external_adc_series.append(*one.external_adc);
+    }
+    if (one.accel)
+        newest_norm(accel_series, accel_norm);
+    if (one.angular_accel)
+        newest_norm(angular_accel_series, angular_accel_norm);
+    if (one.temperature && !temperature_series.isEmpty())
+        last_temperature = temperature_series.last();
+    if (one.external_adc && !external_adc_series.isEmpty())
+        last_external_adc = external_adc_series.last();
+    return true;
+}
+
+namespace {
+
+// The channels of one decoded multi-sample block, each `count` samples long, with the time of
+// each sample; null where the family has no such channel.
+struct ManySamples
+{
+    const double* times = nullptr;
+    int count = 0;
+    const double* accel[3] = {};
+    const double* gyro = nullptr;  // x only
+    const double* temperature = nullptr;
+    // The newest temperature is the block's first sample's (else its last).
+    bool first_temperature = false;
+};
+
+// The first `wanted` samples of a block, but never more than the decoder holds.
+int samples_of(int wanted, std::size_t held)
+{
+    return std::clamp(wanted, 0, int(held));
+}
+
+template <typename Block>
+bool triad_block(QPayload& payload, double scale, int wanted, ManySamples& many)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    many.times = block->times;
+    many.count = samples_of(wanted, Block::samples);
+    for (int k = 0; k < 3; ++k)
+        many.accel[k] = block->accel[k];
+    return true;
+}
+
+template <typename Block>
+bool triad_temperature_block(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
+                             ManySamples& many)
+{
+    if (!triad_block<Block>(payload, scale, wanted, many))
+        return false;
+    Block* block = block_as<Block>(payload);
+    block->scale_temperature(temperature_scale, offset);
+    many.temperature = block->temperature;
+    return true;
+}
+
+template <typename Block>
+bool axis_block(QPayload& payload, double scale, int wanted, ManySamples& many)
+{
+    Block* block = block_as<Block>(payload);
+    if (!block)
+        return false;
+    block->scale_accel(scale);
+    many.times = block->times;
+    many.count = samples_of(wanted, Block::samples);
+    many.accel[0] = block->accel;
+    return true;
+}
+
+}  // namespace
+
+bool QTXB::take_sample_block(QPayload& block)
+{
+    const Scales s{decodes_raw_codes()};
+    QSensors& sn = *sensor;
+    // The sensor's block size; the count of a type 16 block comes from the block itself.
+    const int wanted = sn.samples_per_packet;
+    ManySamples many;
+    bool taken = false;
+    switch (sn.type) {
+    case 15:
+        taken = triad_block<QPayload_TVA655>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 16:
+        if (auto* b = block_as<QPayload_TVA80x>(block)) {
+            b->scale_accel(s(sn.accel_scale));
+            b->scale_temperature(s(sn.temperature_scale));
+            sn.samples_per_packet = b->count;
+            many.times = b->times;
+            many.count = b->count;
+            for (int k = 0; k < 3; ++k)
+                many.accel[k] = b->accel[k];
+            many.temperature = b->temperature;
+            many.first_temperature = true;
+            taken = true;
+        }
+        break;
+    case 27:
+        if (auto* b = block_as<QPayload_TVG37x>(block)) {
+            b->scale_rate(s(sn.gyro_scale));
+            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
+            many.times = b->times;
+            many.count = samples_of(wanted, QPayload_TVG37x::samples);
+            many.gyro = b->rate;
+            many.temperature = b->temperature;
+            taken = true;
+        }
+        break;
+    case 28:
+        taken = axis_block<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 29:
+        taken = axis_block<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 30:
+        taken = triad_temperature_block<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
+                                                           s.offset(sn.temperature_offset), wanted, many);
+        break;
+    case 31:
+        taken = triad_block<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 32:
+        taken = triad_block<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
+        break;
+    case 33:
+        taken = triad_temperature_block<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
+                                                          s.offset(sn.temperature_offset), wanted, many);
+        break;
+    default:
+        break;
+    }
+    if (!taken)
+        return false;
+
+    if (keep_series) {
+        for (int i = 0; i < many.count; ++i) {
+            time_series.append(many.times[i]);
+            for (int k = 0; k < 3; ++k) {
+                if (many.accel[k])
+                    accel_series[k].append(many.accel[k][i]);
+            }
+            if (many.gyro)
+                gyro_series[0].append(many.gyro[i]);
+            if (many.temperature)
+                temperature_series.append(many.temperature[i]);
+        }
+    }
+    if (many.accel[0] && many.accel[1] && many.accel[2])
+        newest_norm(accel_series, accel_norm);
+    if (many.temperature && many.count > 0)
+        last_temperature = many.temperature[many.first_temperature ? 0 : many.count - 1];
+    return true;
+}
+
+void QTXB::take_interrupt_lines(uint8_t status)
+{
+    // The status byte holds the line levels; a block whose time does not pass the newest
+    // interrupt sample (also one from the interrupt stream) adds nothing.
+    const uint8_t lines = sensor->interrupt_mask;
+    if (lines == 0 || time_series.isEmpty())
+        return;
+    const double newest = time_series.last();
+    if (!interrupt_time_series.isEmpty() && newest <= interrupt_time_series.last())
+        return;
+    interrupt_time_series.append(newest);
+    for (int k = 0; k < 3; ++k)
+        if (lines & (1 << k))
+            interrupt_series[k].append(uint8_t((status >> k) & 1));
+}
+
+
+// The settings shown follow the registers only once every register of the map is known; a
+// message whose counts do not fit its payload changes nothing.
+void QTXB::on_register_values(QParser::Message_t& message, int width)
+{
+    if (poll(10) != Sensor_Detect_Status::Detected)
+        return;
+    QString error;
+    if (!registry.on_register_values(message.payload, width, &error)) {
+        qWarning().noquote() << error;
+        return;
+    }
+    if (!registry.is_complete())
+        return;
+    settings_refreshed = true;
+    register_map_complete = true;
+    if (sensor)
+        SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
+}
+
+void QTXB::on_interrupt_data(QParser::Message_t& message)
+{
+    if (poll(2000) != Sensor_Detect_Status::Detected)
+        return;
+    const Payload& p = message.payload;
+    if (p.size() < 9 || !sensor)
+        return;
+    uint64_t ticks = 0;
+    for (int i = 0; i < 8; ++i)
+        ticks |= uint64_t(p[std::size_t(i)]) << (8 * i);
+    const double t = double(ticks) / 100000.0;
+    const uint8_t levels = p[8];
+
+    if (sensor->interrupt_mask != 0 && (interrupt_time_series.isEmpty() || t > interrupt_time_series.last())) {
+        interrupt_time_series.append(t);
+        for (int k = 0; k < 3; ++k)
+            if (sensor->interrupt_mask & (1u << k))
+                interrupt_series[k].append(uint8_t((levels >> k) & 1));
+    }
+    // Recorded even when the series did not advance.
+    if (recording && record_interrupts && interrupt_writer) {
+        QString row;
+        CsvLayout::append_interrupt_row(row, t, levels, sensor->type);
+        if (interrupt_writer->append(row))
+            ++interrupt_lines;
+    }
+}
+
+// Magnetometer samples are taken whatever the sensor state. The sample is 12 bytes: a 32-bit
+// time (the axes start at byte 4), x, y, z and the temperature.
+void QTXB::on_magnet_data(QParser::Message_t& message)
+{
+    if (!keep_series)
+        return;
+    const Payload& p = message.payload;
+    if (p.size() < 12)
+        return;
+    const double t = double(read_u32(p, 0)) * 0.00001;
+    auto raw = [&p](std::size_t position) { return int16_t(uint16_t(p[position] | p[position + 1] << 8)); };
+    double field[3];
+    for (int k = 0; k < 3; ++k) {
+        field[k] = double(raw(4 + 2 * std::size_t(k))) * magnet_scale;
+        magnet_series[k].append(field[k]);
+    }
+    magnet_time_series.append(t);
+    magnet_norm_series.append(std::sqrt(field[0] * field[0] + field[1] * field[1] + field[2] * field[2]));
+    last_magnet_temperature = double(raw(10)) * magnet_temperature_scale;
+    magnet_temperature_series.append(last_magnet_temperature);
+
+    if (recording && record_magnet && magnet_writer) {
+        QString row;
+        CsvLayout::append_magnet_row(row, t, field);
+        if (magnet_writer->append(row))
+            ++magnet_lines;
+    }
+}
