@@ -1,10 +1,18 @@
 #include "SensorCatalogue.h"
 
 #include "QSensors.h"
+#include "TVA21x_c.h"
 #include "TVA64xD_c.h"
+#include "TVA652_c.h"
+#include "TVA655_c.h"
 #include "TVA69x_c.h"
+#include "TVA6xxA_c.h"
 #include "TVA6xxD_c.h"
 #include "TVA720_c.h"
+#include "TVA73xA_c.h"
+#include "TVA746_c.h"
+#include "TVA80x_c.h"
+#include "TVI208_c.h"
 
 #include <type_traits>
 
@@ -37,8 +45,8 @@ const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count> families
     {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, "QPayload_TVR410",   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  nullptr},
     {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, "QPayload_TVA770",   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  nullptr},
     {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, "QPayload_TVA3xx",   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
-    {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, "QPayload_TVA655",  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  nullptr},
-    {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, "QPayload_TVA80x",  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  nullptr},
+    {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, "QPayload_TVA655",  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  build<TVA655_c>},
+    {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, "QPayload_TVA80x",  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  build<TVA80x_c>},
     {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, "QPayload_TVGxxx",   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  nullptr},
     {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, "QPayload_TVGx5x",   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
     {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, "QPayload_TVI73x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
@@ -46,12 +54,12 @@ const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count> families
     {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, "QPayload_TVI94x",   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  nullptr},
     {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, "QPayload_TVI460",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
     {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, "QPayload_TVG37x",  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
-    {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, "QPayload_TVA21x",  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  nullptr},
-    {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, "QPayload_TVI208",  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
-    {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, "QPayload_TVA6xxA", 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
-    {{"TVA652", nullptr},             "TVA652_c",   no,    32,   nullptr,  0, "QPayload_TVA652",  64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  nullptr},
-    {{"TVA73x(A)", nullptr},          "TVA73xA_c",  yes,   30,   nullptr,  0, "QPayload_TVA73xA", 64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
-    {{"TVA746", nullptr},             "TVA746_c",   yes,   33,   nullptr,  0, "QPayload_TVA746",  64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, "QPayload_TVA21x",  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  build<TVA21x_c>},
+    {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, "QPayload_TVI208",  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVI208_c>},
+    {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, "QPayload_TVA6xxA", 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA6xxA_c>},
+    {{"TVA652", nullptr},             "TVA652_c",   no,    32,   nullptr,  0, "QPayload_TVA652",  64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA652_c>},
+    {{"TVA73x(A)", nullptr},          "TVA73xA_c",  yes,   30,   nullptr,  0, "QPayload_TVA73xA", 64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA73xA_c>},
+    {{"TVA746", nullptr},             "TVA746_c",   yes,   33,   nullptr,  0, "QPayload_TVA746",  64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA746_c>},
 }};
 // clang-format on
 

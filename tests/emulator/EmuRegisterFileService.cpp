@@ -27,6 +27,37 @@ QList<Register> accelerometer_layout(uint8_t identity, uint8_t range_last_bit)
     };
 }
 
+// Per axis a self-test register and a filter register: high-pass enable in bit 7, IIR enable
+// in bit 6, the high-pass corner in bits 4-5, the IIR corner in bits 2-3, low-pass in bits 0-1.
+QList<Register> axis_filter_layout()
+{
+    QList<Register> registers = {{0x00, "DEVICE_ID", 0x55, 'r', 8, {{0, 7, "ID", 'r'}}}};
+    const char axes[] = {'X', 'Y', 'Z'};
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto base = uint16_t(0x84 + 2 * axis);
+        const QByteArray suffix = QByteArray("_") + axes[axis];
+        registers.append({base, "SELF_TEST" + suffix, 0x00, 'w', 8, {{0, 2, "ST", 'w'}}});
+        registers.append({uint16_t(base + 1), "FILTER" + suffix, 0x00, 'w', 8,
+                          {{0, 1, "LPF", 'w'}, {2, 3, "IIR_CORNER", 'w'}, {4, 5, "HPF_CORNER", 'w'},
+                           {6, 6, "IIR_EN", 'w'}, {7, 7, "HPF_EN", 'w'}}});
+    }
+    return registers;
+}
+
+// Clock register 0x25, mode register 0x26 (mode in bits 0-4, range in 6-7), power register
+// 0x27, self test 0x38 (bits 5-7), filter register 0x50 (high-pass, its path, low-pass).
+QList<Register> power_mode_layout()
+{
+    return {
+        {0x00, "DEVICE_ID", 0x80, 'r', 8, {{0, 7, "ID", 'r'}}},
+        {0x25, "CLOCK", 0x00, 'w', 8, {{0, 1, "CLK_SEL", 'w'}}},
+        {0x26, "MODE", 0x00, 'w', 8, {{0, 4, "MODE", 'w'}, {6, 7, "RANGE", 'w'}}},
+        {0x27, "POWER", 0x00, 'w', 8, {{4, 7, "POWER", 'w'}}},
+        {0x38, "SELF_TEST", 0x00, 'w', 8, {{5, 7, "ST", 'w'}}},
+        {0x50, "FILTER", 0x00, 'w', 8, {{0, 2, "HPF", 'w'}, {3, 3, "HPF_PATH", 'w'}, {4, 5, "LPF", 'w'}}},
+    };
+}
+
 const QList<FamilyTable>& tables()
 {
     static const QList<FamilyTable> all = {
@@ -34,6 +65,8 @@ const QList<FamilyTable>& tables()
         {{"TVA720"}, accelerometer_layout(0x72, 1)},
         {{"TVA64x(D)", "TVA647"}, accelerometer_layout(0x64, 1)},
         {{"TVA69x"}, accelerometer_layout(0x69, 3)},
+        {{"TVA655"}, axis_filter_layout()},
+        {{"TVA80x"}, power_mode_layout()},
     };
     return all;
 }

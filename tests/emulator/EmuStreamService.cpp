@@ -1,5 +1,6 @@
 #include "EmuStreamService.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "EmuBoard.h"
@@ -12,6 +13,7 @@ enum class Coding {
     i16_be,  // two's complement, high byte first
     i24_le,  // 24-bit two's complement, low byte first
     u16_le,
+    adc24,   // ADC word: unsigned 24-bit code, low byte first, then a spare byte
 };
 
 struct Field
@@ -23,13 +25,17 @@ struct Field
 struct Layout
 {
     int type;
-    QList<Field> fields;
+    QList<Field> fields;  // of one sample
+    int samples = 1;      // per block; the most a type 16 block holds
+    bool channel_major = false;
 };
 
 const Field plain{Coding::i16_le, 1};
+const Field adc{Coding::adc24, 1};
+constexpr int64_t adc_midpoint = int64_t(1) << 22;
 
-// The one-sample block layouts, after the 11-byte header. The IMU layouts (21 to 23) are those
-// of 16-bit words.
+// The block layouts, after the 11-byte header. The IMU layouts (21 to 23) are those of 16-bit
+// words. The type 16 temperature is a 12-bit value in the upper bits of its word.
 const QList<Layout>& layouts()
 {
     static const QList<Layout> table = {
@@ -49,6 +55,15 @@ const QList<Layout>& layouts()
         {22, {plain, plain, plain, plain, plain, plain, plain}},
         {23, {plain, plain, plain, plain, plain, plain, plain}},
         {24, {plain, plain, plain, {Coding::u16_le, 1}}},
+        {15, {plain, plain, plain}, 60},
+        {16, {plain, plain, plain, {Coding::i16_le, 16}}, 60},
+        {27, {adc, adc}, 64, true},
+        {28, {adc}, 64, true},
+        {29, {adc}, 64, true},
+        {30, {adc, adc, adc, adc}, 64, true},
+        {31, {adc, adc, adc}, 64, true},
+        {32, {adc, adc, adc}, 64, true},
+        {33, {adc, adc, adc, adc}, 64, true},
     };
     return table;
 }
@@ -72,6 +87,10 @@ void code_range(const Field& field, int64_t& low, int64_t& high)
     case Coding::u16_le:
         low = 0;
         high = 0xFFFF;
+        break;
+    case Coding::adc24:
+        low = 0;
+        high = (int64_t(1) << 24) - 1;
         break;
     default:
         low = -32768;
@@ -100,6 +119,13 @@ void append_field(QByteArray& bytes, const Field& field, int32_t code)
         bytes += char((wire >> 8) & 0xFF);
         bytes += char((wire >> 16) & 0xFF);
         break;
+    case Coding::adc24:
+        bytes += char(wire & 0xFF);
+        bytes += char((wire >> 8) & 0xFF);
+        bytes += char((wire >> 16) & 0xFF);
+        // The spare byte carries something, which a decoder must not take for data.
+        bytes += char(0x5A ^ (wire & 0xFF));
+        break;
     }
 }
 
@@ -125,6 +151,21 @@ int EmuStreamService::channel_count(int type)
     return layout ? int(layout->fields.size()) : 0;
 }
 
+int EmuStreamService::block_samples(const Stream& stream)
+{
+    const Layout* layout = layout_of(stream.type);
+    if (!layout)
+        return 0;
+    if (stream.type == 16 && stream.samples > 0)
+        return std::min(stream.samples, layout->samples);
+    return layout->samples;
+}
+
+int EmuStreamService::sample_index(const Stream& stream, int block, int sample)
+{
+    return (stream.first_index + block) * block_samples(stream) + sample;
+}
+
 int32_t EmuStreamService::ramp_code(int type, int index, int channel)
 {
     const Layout* layout = layout_of(type);
@@ -132,8 +173,10 @@ int32_t EmuStreamService::ramp_code(int type, int index, int channel)
         return 0;
     int64_t low = 0, high = 0;
     code_range(layout->fields[channel], low, high);
-    // Channels start apart, on both sides of zero, and rise by 37 codes per block.
-    const int64_t start = (channel % 2 == 0 ? 1 : -1) * 250 * (channel + 1);
+    // Channels start apart, on both sides of zero (of the midpoint for ADC codes), and rise by
+    // 37 codes per sample.
+    const int64_t center = layout->fields[channel].coding == Coding::adc24 ? adc_midpoint : 0;
+    const int64_t start = center + (channel % 2 == 0 ? 1 : -1) * 250 * (channel + 1);
     const int64_t span = high - low + 1;
     const int64_t offset = ((start + int64_t(index) * 37 - low) % span + span) % span;
     return int32_t(low + offset);
@@ -148,24 +191,71 @@ QByteArray EmuStreamService::block_payload(int type, uint16_t rate_code, uint64_
                                            const QList<int32_t>& codes)
 {
     const Layout* layout = layout_of(type);
-    if (!layout || codes.size() != layout->fields.size())
+    if (!layout)
+        return QByteArray();
+    const qsizetype channels = layout->fields.size();
+    const qsizetype samples = codes.size() / channels;
+    const bool whole = codes.size() % channels == 0 &&
+                       (type == 16 ? samples >= 1 && samples <= layout->samples : samples == layout->samples);
+    if (!whole)
         return QByteArray();
     QByteArray payload;
     EmuFrame::append_u16(payload, rate_code);
     for (int i = 0; i < 8; ++i)
         payload += char((ticks >> (8 * i)) & 0xFF);
     payload += char(status);
-    for (qsizetype k = 0; k < codes.size(); ++k)
-        append_field(payload, layout->fields[k], codes[k]);
+    const auto put = [&](qsizetype sample, qsizetype c) {
+        append_field(payload, layout->fields[c], codes[sample * channels + c]);
+    };
+    if (layout->channel_major) {
+        for (qsizetype c = 0; c < channels; ++c)
+            for (qsizetype i = 0; i < samples; ++i)
+                put(i, c);
+    } else {
+        for (qsizetype i = 0; i < samples; ++i)
+            for (qsizetype c = 0; c < channels; ++c)
+                put(i, c);
+    }
     return payload;
 }
 
 QByteArray EmuStreamService::ramp_payload(const Stream& stream, int index)
 {
     QList<int32_t> codes;
-    for (int c = 0; c < channel_count(stream.type); ++c)
-        codes << ramp_code(stream.type, stream.first_index + index, c);
+    const int channels = channel_count(stream.type);
+    const int samples = block_samples(stream);
+    for (int i = 0; i < samples; ++i)
+        for (int c = 0; c < channels; ++c)
+            codes << ramp_code(stream.type, sample_index(stream, index, i), c);
     return block_payload(stream.type, stream.rate_code, block_ticks(stream, index), stream.status, codes);
+}
+
+QList<EmuService::Request> EmuStreamService::requests() const
+{
+    return {{'S', 'P'}, {'S', 'S'}};
+}
+
+void EmuStreamService::handle(const EmuFrame& request)
+{
+    if (request.payload.isEmpty())
+        return;
+    const auto value = uint8_t(request.payload[0]);
+    if (request.sub == 'P')
+        pin_states = value;
+    else
+        adc_rate_code = value;
+}
+
+uint8_t EmuStreamService::pins() const
+{
+    std::lock_guard lock(board.mutex());
+    return pin_states;
+}
+
+uint16_t EmuStreamService::rate_code() const
+{
+    std::lock_guard lock(board.mutex());
+    return adc_rate_code;
 }
 
 bool EmuStreamService::start(const Stream& stream)
@@ -174,10 +264,15 @@ bool EmuStreamService::start(const Stream& stream)
         return false;
     std::lock_guard lock(board.mutex());
     current = stream;
+    pin_states = stream.status;
+    adc_rate_code = stream.rate_code;
     return EmuPacedStream::start(pace_of(stream));
 }
 
 void EmuStreamService::send_sample(int index, uint64_t)
 {
-    board.send('S', 0xE2, ramp_payload(current, index));
+    Stream now = current;
+    now.status = pin_states;
+    now.rate_code = adc_rate_code;
+    board.send('S', 0xE2, ramp_payload(now, index));
 }

@@ -10,8 +10,18 @@
 // The sensor-data stream: one sample block per message ('S',0xE2), sent by the board on its
 // own at a chosen rate once started. Each payload is the 11-byte header (u16 rate code, u64
 // time in units of 10 us, status byte) and the block of the sensor type's layout, encoded
-// here from the wire layouts, field by field. The samples are a known ramp: block i carries
-// ramp_code(i, c) in channel c, and its time is block_ticks(stream, i).
+// here from the wire layouts, field by field. The samples are a known ramp: sample k carries
+// ramp_code(k, c) in channel c; block i holds samples sample_index(stream, i, 0) onwards and
+// its time is block_ticks(stream, i).
+//
+// Blocks of many samples: 60 per block for type 15, up to 60 for type 16 (sample after
+// sample, all channels of one sample together), 64 for the ADC types 27 to 33 (channel after
+// channel, each sample a 4-byte word: an unsigned 24-bit code, low byte first, and a spare
+// byte). The ADC codes ramp around the midpoint 2^22.
+//
+// The status byte carries the board's pins: start() sets them from the stream, and the host
+// sets them with 'S','P'; every later block carries them. The host sets the ADC rate code
+// with 'S','S', which every later block's header carries. The pace of sending stays as started.
 //
 // A channel's code is the number the field holds before the fixed steps of its layout: a
 // 12-bit field sent left-aligned in 16 bits (types 9, 10) carries code x 16, a 20-bit field in
@@ -30,23 +40,36 @@ public:
         int first_index = 0;       // ramp index of block 0
         uint16_t rate_code = 0;
         uint8_t status = 0;        // status byte of every block (interrupt lines, pins)
+        int samples = 0;           // type 16 only: samples per block, 1 to 60; 0 takes 60
     };
 
     explicit EmuStreamService(EmuBoard& board);
+
+    QList<Request> requests() const override;
+    void handle(const EmuFrame& request) override;
 
     // Starts sending (a stream already running is replaced). False, and nothing sent, when
     // the type has no layout here or the rate is not positive. samples_sent() counts blocks.
     bool start(const Stream& stream);
 
-    // Channels of a type's block, in block order; 0 when the type has no layout here
-    // (multi-sample layouts, and type 20, whose layout follows the model).
+    // Pins and ADC rate code of the blocks sent from now on.
+    uint8_t pins() const;
+    uint16_t rate_code() const;
+
+    // Channels of one sample of a type's block, in block order; 0 when the type has no
+    // layout here (type 20, whose layout follows the model).
     static int channel_count(int type);
-    // The code channel `channel` of block `index` carries: a ramp per channel, kept within
+    // Samples per block of a stream: 1, 60 or 64, the stream's own count for type 16.
+    static int block_samples(const Stream& stream);
+    // The ramp index of sample `sample` of block `block`.
+    static int sample_index(const Stream& stream, int block, int sample);
+    // The code channel `channel` of sample `index` carries: a ramp per channel, kept within
     // the field's range.
     static int32_t ramp_code(int type, int index, int channel);
     static uint64_t block_ticks(const Stream& stream, int index);
-    // A payload from explicit codes (one per channel, each within its field's range); empty
-    // when the type has no layout or the count of codes is wrong.
+    // A payload from explicit codes, sample after sample, one per channel (each within its
+    // field's range); empty when the type has no layout or the count of codes does not fill
+    // whole samples of the layout's block (1 to 60 samples for type 16).
     static QByteArray block_payload(int type, uint16_t rate_code, uint64_t ticks, uint8_t status,
                                     const QList<int32_t>& codes);
     // Block `index` of a stream, as sent.
@@ -59,4 +82,6 @@ private:
     static Pace pace_of(const Stream& stream);
 
     Stream current;
+    uint8_t pin_states = 0;
+    uint16_t adc_rate_code = 0;
 };

@@ -258,9 +258,107 @@ private slots:
         QTest::newRow("words times 4") << 11 << QList<int32_t>{1, -1, 2, 3, -4} << hex("0400fcff08000c00f0ff");
         QTest::newRow("unsigned temperature") << 24 << QList<int32_t>{0, 0, 0, 65535} << hex("000000000000ffff");
         QTest::newRow("temperature times 64") << 12 << QList<int32_t>{-2, -1} << hex("feffc0ff");
-        QTest::newRow("no layout: multi-sample") << 15 << QList<int32_t>{1, 2, 3} << QByteArray();
+        // Type 16 blocks carry as many samples as the board has, the temperature in the upper
+        // 12 bits of its word.
+        QTest::newRow("type 16, two samples") << 16 << QList<int32_t>{1, -1, 2, -2048, 3, 4, 5, 2047}
+                                              << hex("0100ffff02000080030004000500f07f");
+        QTest::newRow("type 16, 61 samples") << 16 << QList<int32_t>(4 * 61, 0) << QByteArray();
+        QTest::newRow("type 15, 59 samples") << 15 << QList<int32_t>(3 * 59, 0) << QByteArray();
+        QTest::newRow("type 28, 63 samples") << 28 << QList<int32_t>(63, 0) << QByteArray();
         QTest::newRow("no layout: model-dependent") << 20 << QList<int32_t>{1, 2, 3, 4, 5, 6, 7} << QByteArray();
         QTest::newRow("wrong number of codes") << 2 << QList<int32_t>{1, 2} << QByteArray();
+    }
+
+    // Blocks of many samples: type 15 sample after sample, the ADC types channel after
+    // channel, each ADC code in three bytes, low first, and a spare byte.
+    void stream_multi_sample_blocks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("adc");
+        QTest::newRow("type 15") << 15 << 60 << 3 << false;
+        QTest::newRow("type 27") << 27 << 64 << 2 << true;
+        QTest::newRow("type 28") << 28 << 64 << 1 << true;
+        QTest::newRow("type 29") << 29 << 64 << 1 << true;
+        QTest::newRow("type 30") << 30 << 64 << 4 << true;
+        QTest::newRow("type 31") << 31 << 64 << 3 << true;
+        QTest::newRow("type 32") << 32 << 64 << 3 << true;
+        QTest::newRow("type 33") << 33 << 64 << 4 << true;
+    }
+
+    void stream_multi_sample_blocks()
+    {
+        QFETCH(int, type);
+        QFETCH(int, samples);
+        QFETCH(int, channels);
+        QFETCH(bool, adc);
+        QCOMPARE(EmuStreamService::channel_count(type), channels);
+        QList<int32_t> codes;
+        for (int i = 0; i < samples; ++i)
+            for (int c = 0; c < channels; ++c)
+                codes << (adc ? (c << 21 | i << 8 | 0xC0) + 0x400000 : c * 1000 - i);
+        const QByteArray payload = EmuStreamService::block_payload(type, 7, 5, 0, codes);
+        QByteArray block;
+        if (adc) {
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < samples; ++i) {
+                    const uint32_t code = uint32_t((c << 21 | i << 8 | 0xC0) + 0x400000);
+                    block += char(code & 0xFF);
+                    block += char((code >> 8) & 0xFF);
+                    block += char((code >> 16) & 0xFF);
+                    block += char(0x5A ^ 0xC0);
+                }
+        } else {
+            for (int i = 0; i < samples; ++i)
+                for (int c = 0; c < channels; ++c) {
+                    const auto code = int16_t(c * 1000 - i);
+                    block += char(code & 0xFF);
+                    block += char((code >> 8) & 0xFF);
+                }
+        }
+        QCOMPARE(payload.size(), 11 + block.size());
+        QCOMPARE(payload.mid(11).toHex(), block.toHex());
+        QCOMPARE(payload.left(11).toHex(), QByteArray("0700050000000000000000"));
+
+        // The ramp of a stream runs on from block to block, sample after sample.
+        EmuStreamService::Stream stream;
+        stream.type = type;
+        stream.first_index = 3;
+        QCOMPARE(EmuStreamService::block_samples(stream), samples);
+        QCOMPARE(EmuStreamService::sample_index(stream, 2, 5), 5 * samples + 5);
+        QCOMPARE(EmuStreamService::ramp_code(type, 11, 0) - EmuStreamService::ramp_code(type, 10, 0), 37);
+        if (adc)
+            QCOMPARE(EmuStreamService::ramp_code(type, 0, 0), (1 << 22) + 250);
+    }
+
+    // The host's pin and ADC rate commands reach the blocks sent afterwards.
+    void stream_follows_pins_and_adc_rate()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        EmuStreamService::Stream stream;
+        stream.type = 31;
+        stream.rate_hz = 200;
+        stream.status = 0x08;
+        stream.rate_code = 3;
+        QVERIFY(board.stream().start(stream));
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 2, 10000);
+        QCOMPARE(host.frames[0].payload.left(2).toHex(), QByteArray("0300"));
+        QCOMPARE(uint8_t(host.frames[0].payload[10]), uint8_t(0x08));
+        host.send('S', 'P', hex("05"));
+        host.send('S', 'S', hex("ff"));
+        QTRY_COMPARE_WITH_TIMEOUT(board.stream().pins(), uint8_t(0x05), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(board.stream().rate_code(), uint16_t(0xFF), 10000);
+        const int seen = int(host.frames.size());
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= seen + 2, 10000);
+        const QByteArray last = host.frames.last().payload;
+        QCOMPARE(last.left(2).toHex(), QByteArray("ff00"));
+        QCOMPARE(uint8_t(last[10]), uint8_t(0x05));
+        QCOMPARE(last.size(), 11 + 3 * 256);
+        board.stream().stop();
     }
 
     void stream_blocks()
@@ -271,7 +369,7 @@ private slots:
         const QByteArray payload = EmuStreamService::block_payload(type, 0x0102, 1000000, 3, codes);
         if (block.isEmpty()) {
             QVERIFY(payload.isEmpty());
-            QCOMPARE(EmuStreamService::channel_count(type), type == 2 ? 3 : 0);
+            QCOMPARE(EmuStreamService::channel_count(type) == 0, type == 20);
             return;
         }
         QCOMPARE(payload.toHex(), (hex("020140420f000000000003") + block).toHex());

@@ -80,6 +80,9 @@ private slots:
         QTest::newRow("TVA64x(D) TVA642") << "TVA64x(D)" << "TVA642" << 4;
         QTest::newRow("TVA647") << "TVA647" << "TVA647" << 4;
         QTest::newRow("TVA69x TVA692") << "TVA69x" << "TVA692" << 4;
+        QTest::newRow("TVA655, per-axis settings") << "TVA655" << "TVA655" << 12;
+        QTest::newRow("TVA80x TVA803") << "TVA80x" << "TVA803" << 6;
+        QTest::newRow("TVA80x TVA806") << "TVA80x" << "TVA806" << 6;
     }
 
     void round_trip()

@@ -77,7 +77,9 @@ private slots:
         QTest::newRow("TVA647 model with blank") << "TVA647" << "TVA647 " << "TVA64xD_c" << 3;
         QTest::newRow("TVA647 no model") << "TVA647" << "" << "TVA64xD_c" << 3;
         QTest::newRow("known, not built yet") << "TVA73x(D)" << "TVA737" << "" << 0;
-        QTest::newRow("analog, not built yet") << "TVA652" << "" << "" << 0;
+        QTest::newRow("TVA652, no model") << "TVA652" << "" << "TVA652_c" << 32;
+        QTest::newRow("TVA80x TVA806") << "TVA80x" << "TVA806" << "TVA80x_c" << 16;
+        QTest::newRow("TVA73x(A)") << "TVA73x(A)" << "TVA743B" << "TVA73xA_c" << 30;
         QTest::newRow("unknown") << "TVA6xx(d)" << "TVA682" << "" << 0;
     }
 
@@ -111,7 +113,8 @@ private slots:
                 continue;
             ++built;
             const QString family = QString::fromLatin1(entry.names[0]);
-            const QString model = QStringLiteral("any model");
+            // The TVA80x has its rates only for its two parts.
+            const QString model = entry.type == 16 ? QStringLiteral("TVA806") : QStringLiteral("any model");
             const std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
             QVERIFY2(sensor, entry.names[0]);
             QCOMPARE(QString::fromLatin1(sensor->metaObject()->className()), QString::fromLatin1(entry.class_name));

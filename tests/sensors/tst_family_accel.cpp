@@ -4,45 +4,11 @@
 
 #include "AccelFamilyOptions.h"
 #include "QSensors.h"
+#include "SensorWriteLog.h"
 
 namespace {
 
 using namespace accel_options;
-
-// Every request the sensor object emits, in order, as "signal(arguments)".
-class WriteLog
-{
-public:
-    explicit WriteLog(QSensors& sensor)
-    {
-        auto add = [this](const char* name, std::initializer_list<int> args) {
-            QStringList text;
-            for (int arg : args)
-                text << QString::number(arg);
-            entries << QStringLiteral("%1(%2)").arg(QLatin1String(name), text.join(QLatin1Char(',')));
-        };
-        QObject::connect(&sensor, &QSensors::write_reg,
-                         [add](uint8_t a, uint8_t v) { add("write_reg", {a, v}); });
-        QObject::connect(&sensor, &QSensors::write_reg_bits, [add](uint8_t a, uint8_t v, uint8_t f, uint8_t l) {
-            add("write_reg_bits", {a, v, f, l});
-        });
-        QObject::connect(&sensor, &QSensors::write_reg_mask,
-                         [add](uint8_t a, uint8_t v, uint8_t m) { add("write_reg_mask", {a, v, m}); });
-        QObject::connect(&sensor, &QSensors::write_reg_16,
-                         [add](uint16_t a, uint16_t v) { add("write_reg_16", {a, v}); });
-        QObject::connect(&sensor, &QSensors::write_reg_bits_16,
-                         [add](uint16_t a, uint16_t v, uint8_t f, uint8_t l) { add("write_reg_bits_16", {a, v, f, l}); });
-        QObject::connect(&sensor, &QSensors::write_reg_mask_16,
-                         [add](uint16_t a, uint16_t v, uint16_t m) { add("write_reg_mask_16", {a, v, m}); });
-        QObject::connect(&sensor, &QSensors::set_pins, [add](uint8_t v) { add("set_pins", {v}); });
-        QObject::connect(&sensor, &QSensors::set_sample_rate, [add](uint8_t v) { add("set_sample_rate", {v}); });
-        QObject::connect(&sensor, &QSensors::set_data_rate, [add](uint8_t v) { add("set_data_rate", {v}); });
-    }
-
-    QString text() const { return entries.join(QStringLiteral("; ")); }
-
-    QStringList entries;
-};
 
 // The setting operation of a slot, called as the board object's setters call it; the pin
 // byte is one these families must ignore.
@@ -103,7 +69,7 @@ private:
             }
         }
 
-        WriteLog log(*sensor);
+        SensorWriteLog log(*sensor);
         apply(*sensor, slot, index);
         QCOMPARE(log.text(), writes);
     }
@@ -342,7 +308,7 @@ private slots:
     {
         QFETCH(QString, family);
         const std::unique_ptr<QSensors> sensor = build(family, QStringLiteral("TVA720"));
-        WriteLog log(*sensor);
+        SensorWriteLog log(*sensor);
         sensor->apply_data_rate(1);
         sensor->apply_decimation(4);
         sensor->apply_data_type(1);
