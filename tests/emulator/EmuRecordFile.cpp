@@ -77,6 +77,7 @@ EmuStreamService::Stream EmuRecordFile::block_stream(const Recording& recording)
     stream.start_ticks = recording.start_ticks;
     stream.rate_code = recording.rate_code;
     stream.status = recording.block_status;
+    stream.samples = recording.block_samples;
     return stream;
 }
 

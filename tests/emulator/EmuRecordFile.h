@@ -31,6 +31,7 @@ public:
         double rate_hz = 800;            // sensor-data blocks per second; 0 for none
         uint16_t rate_code = 0;
         uint8_t block_status = 0;        // status byte of every block (the interrupt lines)
+        int block_samples = 0;           // type 16 only: samples per block (0: 60)
         uint64_t start_ticks = 100000;   // board time of sample 0 of each stream (10 us units)
         double interrupt_rate_hz = 0;    // interrupt-line samples per second; 0 for none
         double magnet_rate_hz = 0;       // magnetometer samples per second; 0 for none

@@ -4,8 +4,10 @@
 // wired as the main window wires them.
 
 #include <QString>
+#include <QTest>
 
 #include "EmuBoard.h"
+#include "EmuSensorService.h"
 #include "QSerialPortAsync.h"
 #include "QTXB.h"
 #include "TxbRecorder.h"
@@ -39,6 +41,19 @@ struct LiveLink
         port.clear();
         txb.reset_link();
         return true;
+    }
+
+    // The board reports one family with `model` fitted; the link opens and the board object
+    // asks for the sensor, as after connecting, and waits until it has built the sensor object.
+    bool open_with_sensor(const QString& family, const QString& model, int timeout_ms = 10000)
+    {
+        if (!board.sensor().set_sensor(family, {model}) || !open())
+            return false;
+        // The main window has shown the firmware text: poll() asks only for the sensor.
+        txb.firmware_received = true;
+        txb.request_sensor_model();
+        return QTest::qWaitFor([this] { return txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected; },
+                               timeout_ms);
     }
 
     // Destroyed in reverse order: recorder, port, board object, then the board.

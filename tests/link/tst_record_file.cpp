@@ -14,6 +14,8 @@
 #include "QCsvWriter.h"
 #include "QSensors.h"
 #include "QTXB.h"
+#include "SensorCatalogue.h"
+#include "StreamExpectation.h"
 #include "TxbRecorder.h"
 
 using txb_test::frame;
@@ -243,6 +245,8 @@ private slots:
     void file_growing_mid_load_is_read_to_its_size_at_opening();
     void clean_file_decodes_to_the_samples_written_data();
     void clean_file_decodes_to_the_samples_written();
+    void multi_sample_file_loads_and_exports_exactly_data();
+    void multi_sample_file_loads_and_exports_exactly();
     void reports_data();
     void reports();
     void export_writes_rows_in_live_units();
@@ -457,6 +461,92 @@ void TestRecordFile::clean_file_decodes_to_the_samples_written()
         const bool magnet = (flag >= 15 && flag < 18) || flag == 19;
         QCOMPARE(txb.channel_flags[flag], accel || lines || (magnet && !e.magnet_times.isEmpty()));
     }
+}
+
+void TestRecordFile::multi_sample_file_loads_and_exports_exactly_data()
+{
+    QTest::addColumn<Recording>("recording");
+    QTest::addColumn<QString>("header");
+    const QString triad = QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)");
+    const QString temperature = QStringLiteral(",Temp(dec C)");
+
+    // 48 kHz in blocks of 60.
+    QTest::newRow("TVA655") << accel_recording(QStringLiteral("TVA655"), QStringLiteral("TVA655"), 0.05, 800) << triad;
+    // 4 kHz in blocks of 25, the interrupt lines in the status byte.
+    Recording tva806 = accel_recording(QStringLiteral("TVA80x"), QStringLiteral("TVA806"), 0.25, 160);
+    tva806.rate_code = 3;
+    tva806.block_samples = 25;
+    tva806.block_status = 0x02;
+    QTest::newRow("TVA80x TVA806, 25 samples a block") << tva806 << triad + temperature;
+    // 2 kHz in blocks of 64.
+    Recording tva215 = accel_recording(QStringLiteral("TVA21x"), QStringLiteral("TVA215"), 1.28, 31.25);
+    tva215.rate_code = 1;
+    tva215.block_status = 0x01;
+    QTest::newRow("TVA21x TVA215") << tva215 << QStringLiteral("Time(s),Ax(m/s2)");
+    // 16 kHz.
+    Recording tva743b = accel_recording(QStringLiteral("TVA73x(A)"), QStringLiteral("TVA743B"), 0.16, 250);
+    tva743b.rate_code = 15;
+    QTest::newRow("TVA73x(A) TVA743B") << tva743b << triad + temperature;
+    Recording tva652 = accel_recording(QStringLiteral("TVA652"), QStringLiteral("TVA652"), 0.128, 250);
+    tva652.rate_code = 15;
+    tva652.start_ticks = uint64_t(1) << 33;
+    QTest::newRow("TVA652, board time past 2^32") << tva652 << triad;
+    Recording tvg371 = accel_recording(QStringLiteral("TVG37x"), QStringLiteral("TVG371"), 0.128, 250);
+    tvg371.rate_code = 15;
+    QTest::newRow("TVG37x TVG371") << tvg371 << QStringLiteral("Time(s),Gx(deg/s),Temp(dec C)");
+}
+
+// A record file of multi-sample blocks decodes to one time and one raw value per sample, and
+// exports one row per sample, in the header's units.
+void TestRecordFile::multi_sample_file_loads_and_exports_exactly()
+{
+    QFETCH(Recording, recording);
+    QFETCH(QString, header);
+    if (!SensorCatalogue::find(recording.family)->can_build())
+        QSKIP("the family's class is not part of the program yet");
+    const QString path = dir.filePath(QStringLiteral("blocks.klr"));
+    QTXB txb(1);
+    const Load load = load_recording(txb, path, recording);
+    QVERIFY(load.finished);
+    QVERIFY(txb.sensor);
+    const EmuStreamService::Stream stream = EmuRecordFile::block_stream(recording);
+    QVERIFY(stream.count >= 10);
+    const txb_test::StreamSamples raw = txb_test::expected_samples(stream, txb_test::StreamScales());
+    const int blocks = stream.count;
+    QCOMPARE(txb.time_series, raw.times);
+    for (int axis = 0; axis < 3; ++axis)
+        QCOMPARE(txb.accel_series[axis], raw.accel[axis]);
+    QCOMPARE(txb.gyro_series[0], raw.gyro);
+    QCOMPARE(txb.temperature_series, raw.temperature);
+    // One interrupt entry per block, from its status byte.
+    const int lines = txb.sensor->interrupt_mask ? blocks : 0;
+    QCOMPARE(txb.interrupt_time_series.size(), lines);
+    if (lines)
+        QCOMPARE(txb.interrupt_series[0], QList<uint8_t>(lines, recording.block_status & 1));
+    QString report;
+    if (!raw.accel[0].isEmpty())
+        report += QStringLiteral("Total loaded Accel samples: %1\r\n").arg(raw.size());
+    if (!raw.gyro.isEmpty())
+        report += QStringLiteral("Total loaded Gyro samples: %1\r\n").arg(raw.size());
+    if (lines)
+        report += QStringLiteral("Total loaded Interrupt samples: %1\r\n").arg(lines);
+    QCOMPARE(outcome(load.events), QStringList() << QStringLiteral("sensor_model_detected(0)")
+                                                 << message_event(QStringLiteral("Load report"), report)
+                                                 << QStringLiteral("FileLoaded(false)"));
+
+    txb.data_file_name = dir.filePath(QStringLiteral("blocks.csv"));
+    const Load exported = run_load(txb, path, true);
+    QVERIFY(exported.finished);
+    QCOMPARE(txb.data_lines, uint64_t(raw.size()));
+    const txb_test::StreamSamples live = txb_test::expected_samples(stream, txb_test::StreamScales::of(*txb.sensor));
+    const QStringList rows = lines_of(txb.data_file_name);
+    QCOMPARE(rows.value(0), header);
+    QCOMPARE(rows.size() - 1, live.size());
+    for (int i = 0; i < live.size(); ++i)
+        QCOMPARE(rows[i + 1], txb_test::expected_row(live, i, stream.type));
+    // The lists still hold the raw codes, once.
+    QCOMPARE(txb.time_series, raw.times);
+    QCOMPARE(txb.accel_series[0], raw.accel[0]);
 }
 
 void TestRecordFile::reports_data()

@@ -10,11 +10,14 @@
 #include "EmuBoard.h"
 #include "EmuInterruptStreamService.h"
 #include "EmuMagnetStreamService.h"
+#include "EmuSensorService.h"
 #include "EmuStreamService.h"
 #include "QSensors.h"
 #include "LiveLink.h"
 #include "QTXB.h"
 #include "QueueWarningGuard.h"
+#include "SensorCatalogue.h"
+#include "StreamExpectation.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ class TestRecordingEndToEnd : public QObject
 
 private slots:
     void recording_of_all_three_streams();
+    void recording_of_multi_sample_blocks_data();
+    void recording_of_multi_sample_blocks();
 };
 
 void TestRecordingEndToEnd::recording_of_all_three_streams()
@@ -142,6 +147,76 @@ void TestRecordingEndToEnd::recording_of_all_three_streams()
         QCOMPARE(txb.magnet_temperature_series[i], double(s.temperature) * 0.125);
     }
 
+    QCOMPARE(warnings.dropped(), 0);
+}
+
+void TestRecordingEndToEnd::recording_of_multi_sample_blocks_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("rate_code");
+    QTest::addColumn<int>("samples");  // per type 16 block
+    QTest::addColumn<double>("blocks_per_s");
+    QTest::addColumn<QString>("header");
+    const QString triad = QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)");
+    QTest::newRow("TVA73x(A) TVA741C at 64 kHz") << "TVA73x(A)" << "TVA741C" << 63 << 0 << 1000.0
+                                                 << triad + ",Temp(dec C)";
+    QTest::newRow("TVA80x TVA803 at 8 kHz, 50 samples a block") << "TVA80x" << "TVA803" << 7 << 50 << 160.0
+                                                                << triad + ",Temp(dec C)";
+    QTest::newRow("TVA655 at 48 kHz") << "TVA655" << "TVA655" << 0 << 0 << 800.0 << triad;
+    QTest::newRow("TVI208 at 128 kHz") << "TVI208" << "TVI208" << 127 << 0 << 2000.0 << "Time(s),Ax(m/s2)";
+}
+
+// Recording over the pseudo-terminal of a family that sends many samples per block: one row
+// per sample, each with its own time and the values sent, and the line count to match.
+void TestRecordingEndToEnd::recording_of_multi_sample_blocks()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(int, rate_code);
+    QFETCH(int, samples);
+    QFETCH(double, blocks_per_s);
+    QFETCH(QString, header);
+    QueueWarningGuard warnings;
+    txb_test::LiveLink link;
+    EmuBoard& board = link.board;
+    QTXB& txb = link.txb;
+    QString error;
+    QVERIFY2(link.start(&error), qPrintable(error));
+    QVERIFY(link.open_with_sensor(family, model));
+    txb.sensor->select_model(family, model);
+    const QSensors& sensor = *txb.sensor;
+
+    QTemporaryDir dir;
+    txb.data_file_name = dir.filePath(QStringLiteral("Recorded_Data.csv"));
+    QSignalSpy failures(&txb, &QTXB::recording_failed);
+    txb.set_recording(true);
+    QVERIFY(txb.recording);
+
+    EmuStreamService::Stream stream;
+    stream.type = sensor.type;
+    stream.rate_hz = blocks_per_s;
+    stream.rate_code = uint16_t(rate_code);
+    stream.samples = samples;
+    stream.count = 100;
+    stream.start_ticks = 250000;
+    QVERIFY(board.stream().start(stream));
+    const int total = stream.count * EmuStreamService::block_samples(stream);
+    QTRY_COMPARE_WITH_TIMEOUT(txb.data_lines, quint64(total), 20000);
+    QVERIFY(board.wait_until_sent());
+    QTest::qWait(20);
+    txb.set_recording(false);
+    QCOMPARE(failures.count(), 0);
+    QCOMPARE(txb.data_lines, quint64(total));
+
+    const txb_test::StreamSamples e = txb_test::expected_samples(stream, txb_test::StreamScales::of(sensor));
+    QCOMPARE(e.size(), total);
+    QCOMPARE(txb.time_series, e.times);
+    const QStringList rows = file_lines(txb.data_file_name);
+    QCOMPARE(rows.value(0), header);
+    QCOMPARE(rows.size(), 1 + total);
+    for (int i = 0; i < total; ++i)
+        QCOMPARE(rows[1 + i], txb_test::expected_row(e, i, stream.type));
     QCOMPARE(warnings.dropped(), 0);
 }
 
