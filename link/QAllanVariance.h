@@ -1,17 +1,61 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QString>
 #include <QThread>
 
-// The Allan-variance analysis of recorded CSV files, owned by the board object. The analysis
-// itself comes with the analysis tab.
+#include <vector>
+
+#include "QCsvReader.h"
+#include "QHadamard.h"
+
+// Noise analysis of a recorded data CSV file, owned by the board object: the reader thread
+// loads the file, the sample period is estimated from its "Time(s)" column, and one QHadamard
+// thread per data column (every column but "Time(s)" and "Temp(dec C)") computes its
+// deviation curve. This object's own thread only starts those workers. Every load ends with
+// ResultsReady, with an empty table when there was nothing to analyse (and a report saying
+// why), so a caller never waits forever.
 class QAllanVariance : public QThread
 {
     Q_OBJECT
 
 public:
     QAllanVariance();
+    // Stops the reader and every column worker cooperatively and waits for them.
     ~QAllanVariance() override;
+
+    // Starts loading and analysing `path`. Refused (false, a report says so) while an earlier
+    // load has not yet delivered its results: its table is still being filled or read.
+    bool load(const QString& path);
+    // A load has been started and its results are not delivered yet.
+    bool busy() const { return analysing; }
+
+    // Mean of the central third of the sorted time differences; 0 with fewer than seven
+    // time stamps.
+    static double estimate_period(const QList<double>& times);
+
+    QHash<QString, QHadamard> results;
+    QCsvReader reader;
+    int pending = 0;  // column workers not yet finished (main thread)
+
+signals:
+    void ResultsReady(QHash<QString, QHadamard>& _av_hash);
+    void progress(int value);
+    void report(QString text);
 
 protected:
     void run() override;
+
+private slots:
+    void dataLoaded();
+    void on_hadamard_finished();
+
+private:
+    // Ends a load that gives no curve: empty results, then the reason.
+    void finish_without_results(const QString& reason);
+
+    bool analysing = false;
+    // The entries of `results` for run() to start; their addresses hold until the next load.
+    std::vector<QHadamard*> workers;
 };

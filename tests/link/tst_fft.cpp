@@ -1,0 +1,245 @@
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+
+#include "QFFT.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+enum class Signal { Ramp, StaleThenConstant, Constant, Sine, Noise };
+
+// `count` samples of the named signal; `level` is the constant, the sine's amplitude or the
+// noise's standard deviation, `bin` the sine's bin within the newest `n` samples.
+QList<double> make_signal(Signal kind, int count, double level, int bin, int n)
+{
+    QList<double> x(count);
+    std::mt19937_64 random(7);
+    std::normal_distribution<double> noise(0.0, level);
+    for (int i = 0; i < count; ++i) {
+        switch (kind) {
+        case Signal::Ramp:
+            x[i] = i;
+            break;
+        case Signal::StaleThenConstant:  // only the newest n samples are constant
+            x[i] = i < count - n ? 1000.0 + i : level;
+            break;
+        case Signal::Constant:
+            x[i] = level;
+            break;
+        case Signal::Sine:
+            x[i] = level * std::sin(2 * pi * bin * (i - (count - n)) / n + 0.3);
+            break;
+        case Signal::Noise:
+            x[i] = noise(random);
+            break;
+        }
+    }
+    return x;
+}
+
+bool wait_done(const QFFT& worker)
+{
+    QDeadlineTimer deadline(60000);
+    while (!worker.done.load(std::memory_order_acquire)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Signal)
+
+class TestFft : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One worker, one request: the size rule, the frequency axis and the magnitudes of both
+    // modes against signals whose spectrum is known.
+    void spectrum_data()
+    {
+        QTest::addColumn<Signal>("kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("level");
+        QTest::addColumn<int>("bin");
+        QTest::addColumn<int>("n");        // expected transform size; bins = n / 2
+        QTest::addColumn<double>("step");  // expected frequency of bin 1
+
+        // Only the newest 512 of 1000 samples enter: the stale ones would show in every bin.
+        QTest::newRow("1000 at 100 Hz use the last 512")
+            << Signal::StaleThenConstant << 1000 << 100.0 << 1000 << 0 << 2.0 << 0 << 512 << 0.1953125;
+        QTest::newRow("1024 used whole") << Signal::Ramp << 1024 << 100.0 << 0 << 0 << 0.0 << 0 << 1024 << 100.0 / 1024;
+        QTest::newRow("1023 give 512") << Signal::Ramp << 1023 << 100.0 << 1023 << 0 << 0.0 << 0 << 512 << 100.0 / 512;
+        QTest::newRow("size above the count means all") << Signal::Ramp << 300 << 64.0 << 5000 << 0 << 0.0 << 0 << 256 << 0.25;
+        QTest::newRow("wished size 8 of 300") << Signal::Ramp << 300 << 64.0 << 8 << 1 << 0.0 << 0 << 8 << 8.0;
+        QTest::newRow("two samples give bin 0") << Signal::Constant << 2 << 10.0 << 2 << 0 << 1.5 << 0 << 2 << 0.0;
+        QTest::newRow("constant, amplitude") << Signal::Constant << 64 << 50.0 << 64 << 0 << -3.0 << 0 << 64 << 50.0 / 64;
+        QTest::newRow("constant, density") << Signal::Constant << 64 << 50.0 << 64 << 1 << -3.0 << 0 << 64 << 50.0 / 64;
+        QTest::newRow("sine on bin 37, amplitude") << Signal::Sine << 5000 << 1000.0 << 5000 << 0 << 0.8 << 37 << 4096 << 1000.0 / 4096;
+        QTest::newRow("sine on bin 37, density") << Signal::Sine << 4096 << 1000.0 << 4096 << 1 << 0.8 << 37 << 4096 << 1000.0 / 4096;
+        QTest::newRow("white noise density") << Signal::Noise << 16384 << 200.0 << 0 << 1 << 0.05 << 0 << 16384 << 200.0 / 16384;
+        // The step is the single-precision quotient, and a fractional rate stays fractional.
+        QTest::newRow("3.3 Hz, single-precision step") << Signal::Ramp << 4 << 3.3 << 4 << 0 << 0.0 << 0 << 4 << 0.824999988079071;
+        QTest::newRow("12.5 Hz stays 12.5") << Signal::Ramp << 8 << 12.5 << 8 << 0 << 0.0 << 0 << 8 << 1.5625;
+        QTest::newRow("0.5 Hz rate") << Signal::Noise << 64 << 0.5 << 64 << 1 << 1.0 << 0 << 64 << 0.5 / 64;
+    }
+
+    void spectrum()
+    {
+        QFETCH(Signal, kind);
+        QFETCH(int, count);
+        QFETCH(double, rate);
+        QFETCH(int, size);
+        QFETCH(int, mode);
+        QFETCH(double, level);
+        QFETCH(int, bin);
+        QFETCH(int, n);
+        QFETCH(double, step);
+
+        QFFT worker;
+        worker.compute(make_signal(kind, count, level, bin, n), rate, size, uint8_t(mode));
+        QVERIFY(wait_done(worker));
+        QVERIFY(worker.error.isEmpty());
+        const int bins = n / 2;
+        QCOMPARE(worker.frequencies.size(), bins);
+        QCOMPARE(worker.magnitudes.size(), bins);
+        QCOMPARE(worker.frequencies[0], 0.0);
+        if (bins > 1)
+            QCOMPARE(worker.frequencies[1], step);
+        QCOMPARE(worker.frequencies[bins - 1], double(bins - 1) * double(float(rate) / float(n)));
+        for (double v : worker.magnitudes)
+            QVERIFY(std::isfinite(v));
+
+        const QList<double>& mag = worker.magnitudes;
+        const double tolerance = 1e-9;
+        switch (kind) {
+        case Signal::StaleThenConstant:
+        case Signal::Constant: {
+            const double bin0 = mode == 0 ? std::fabs(level) : std::fabs(level) * std::sqrt(n / rate);
+            QVERIFY2(std::fabs(mag[0] - bin0) < tolerance, qPrintable(QString::number(mag[0])));
+            for (int i = 1; i < bins; ++i)
+                QVERIFY2(mag[i] < tolerance, qPrintable(QString::number(i)));
+            break;
+        }
+        case Signal::Sine: {
+            const double peak = mode == 0 ? level : level * std::sqrt(n / (2 * rate));
+            QVERIFY2(std::fabs(mag[bin] - peak) < tolerance, qPrintable(QString::number(mag[bin])));
+            for (int i = 0; i < bins; ++i) {
+                if (i != bin)
+                    QVERIFY2(mag[i] < tolerance, qPrintable(QString::number(i)));
+            }
+            break;
+        }
+        case Signal::Noise: {
+            // The one-sided density of white noise is level * sqrt(2 / rate) in every bin.
+            double mean_square = 0;
+            for (int i = 1; i < bins; ++i)
+                mean_square += mag[i] * mag[i];
+            mean_square /= bins - 1;
+            const double expected = 2 * level * level / rate;
+            if (n >= 4096)
+                QVERIFY2(std::fabs(mean_square / expected - 1) < 0.05, qPrintable(QString::number(mean_square / expected)));
+            break;
+        }
+        case Signal::Ramp:
+            break;
+        }
+    }
+
+    // Requests that give no spectrum end done, with empty results and a reason, never with
+    // infinite or undefined values.
+    void no_spectrum_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("no samples") << 0 << 100.0;
+        QTest::newRow("one sample") << 1 << 100.0;
+        QTest::newRow("rate 0") << 64 << 0.0;
+        QTest::newRow("negative rate") << 64 << -10.0;
+        QTest::newRow("undefined rate") << 64 << std::nan("");
+        QTest::newRow("infinite rate") << 64 << std::numeric_limits<double>::infinity();
+    }
+
+    void no_spectrum()
+    {
+        QFETCH(int, count);
+        QFETCH(double, rate);
+        QFFT worker;
+        // A spectrum first, so that stale results would show.
+        worker.compute(make_signal(Signal::Ramp, 64, 0, 0, 64), 10.0, 0, 0);
+        QVERIFY(wait_done(worker));
+        QCOMPARE(worker.magnitudes.size(), 32);
+        worker.compute(make_signal(Signal::Ramp, count, 0, 0, 0), rate, 0, 1);
+        QVERIFY(wait_done(worker));
+        QVERIFY(worker.frequencies.isEmpty());
+        QVERIFY(worker.magnitudes.isEmpty());
+        QVERIFY(!worker.error.isEmpty());
+    }
+
+    // Nine workers transform at once, each its own channel.
+    void nine_workers_at_once()
+    {
+        constexpr int n = 1 << 16;
+        std::unique_ptr<QFFT[]> workers(new QFFT[9]);
+        for (int w = 0; w < 9; ++w)
+            workers[w].compute(make_signal(Signal::Sine, n, 1.0 + w, 100 + 50 * w, n), 1000.0, n, 0);
+        for (int w = 0; w < 9; ++w) {
+            QVERIFY(wait_done(workers[w]));
+            const QList<double>& mag = workers[w].magnitudes;
+            QCOMPARE(mag.size(), n / 2);
+            const qsizetype peak = std::max_element(mag.cbegin(), mag.cend()) - mag.cbegin();
+            QCOMPARE(peak, qsizetype(100 + 50 * w));
+            QVERIFY(std::fabs(mag[peak] - (1.0 + w)) < 1e-9);
+        }
+    }
+
+    // A request made while a transform runs is served after it; the results published belong
+    // to the newest request, never to the one it replaced.
+    void request_during_transform_is_served()
+    {
+        QFFT worker;
+        const QList<double> large = make_signal(Signal::Constant, 1 << 20, 1.0, 0, 0);
+        const QList<double> small = make_signal(Signal::Sine, 64, 2.0, 5, 64);
+        for (int round = 0; round < 20; ++round) {
+            worker.compute(large, 1000.0, 0, 0);
+            if (round % 2)
+                QThread::msleep(1);
+            worker.compute(small, 64.0, 32, 1);
+            QVERIFY(wait_done(worker));
+            // 32 of the sine's samples, density mode: 16 bins of 2 Hz.
+            QCOMPARE(worker.magnitudes.size(), 16);
+            QCOMPARE(worker.frequencies[1], 2.0);
+        }
+        // The last request is the large one: the worker ends with its results.
+        worker.compute(small, 64.0, 0, 0);
+        worker.compute(large, 1000.0, 0, 0);
+        QVERIFY(wait_done(worker));
+        QCOMPARE(worker.magnitudes.size(), 1 << 19);
+        QVERIFY(std::fabs(worker.magnitudes[0] - 1.0) < 1e-12);
+    }
+
+    // A worker destroyed with a transform running and another waiting ends cleanly.
+    void destroyed_while_busy()
+    {
+        const QList<double> large = make_signal(Signal::Noise, 1 << 20, 1.0, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+            QFFT worker;
+            worker.compute(large, 1000.0, 0, 0);
+            worker.compute(large, 1000.0, 0, 1);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFft)
+#include "tst_fft.moc"
