@@ -249,6 +249,15 @@ public:
     void on_load_progress(size_t loaded, size_t total);
     void on_load_finished();
 
+    // --- Spectra ---------------------------------------------------------------------------
+    // Hands each present axis's input buffer (bit set in its mask, index below its count) to
+    // its worker at the sensor's exact sample rate, in amplitude or density mode as
+    // fft_amplitude says, and empties the buffer. Without a sensor nothing is requested.
+    void compute_fft();
+    // True once every worker that the last compute_fft() sent a request has finished; true
+    // when it sent none.
+    bool fft_done() const;
+
     // --- PC recording -----------------------------------------------------------------------
     // Opens the data file, and the interrupt and magnetometer files when chosen, each with its
     // header, or closes every open file. Starting needs a detected sensor; a refused start, a
@@ -313,6 +322,7 @@ public:
     QList<double> fft_accel[3];
     QList<double> fft_gyro[3];
     QList<double> fft_angular_accel[3];
+    // Workers 0-2 angular acceleration, 3-5 acceleration, 6-8 angular rate, x, y, z.
     QFFT fft[12];
     QAllanVariance allan_variance;
 
@@ -422,6 +432,9 @@ private:
     void set_axis_filter(int slot, uint8_t index, void (QSensors::*apply)(int));
 
     void send_byte(uint8_t cmd, uint8_t sub, uint8_t value);
+
+    // The workers the last compute_fft() sent a request.
+    bool fft_requested[12] = {};
 
     // --- Record-file loading ---
     QPointer<QFileAsync> file_reader;  // the running reader; null between loads

@@ -6,6 +6,8 @@
 #include <random>
 
 #include "QFFT.h"
+#include "QSensors.h"
+#include "QTXB.h"
 
 namespace {
 
@@ -227,6 +229,82 @@ private slots:
         QVERIFY(wait_done(worker));
         QCOMPARE(worker.magnitudes.size(), 1 << 19);
         QVERIFY(std::fabs(worker.magnitudes[0] - 1.0) < 1e-12);
+    }
+
+    // The board object's drivers: which axes get a request, on which worker, at which rate and
+    // mode, and when the spectra count as done.
+    void board_drivers_data()
+    {
+        QTest::addColumn<bool>("with_sensor");
+        QTest::addColumn<int>("accel");  // mask | count << 8
+        QTest::addColumn<int>("angular");
+        QTest::addColumn<int>("gyro");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<bool>("amplitude");
+        QTest::addColumn<QList<int>>("workers");
+
+        QTest::newRow("accelerometer at 12.5 Hz") << true << (7 | 3 << 8) << 0 << 0 << 12.5 << true << QList<int>{3, 4, 5};
+        // The middle axis is masked out: no request, and nothing to wait for.
+        QTest::newRow("masked middle axis") << true << (5 | 3 << 8) << 0 << 0 << 100.0 << true << QList<int>{3, 5};
+        QTest::newRow("masked gyro axes") << true << 0 << 0 << (4 | 3 << 8) << 100.0 << true << QList<int>{8};
+        QTest::newRow("IMU density at 3.906 Hz")
+            << true << (7 | 3 << 8) << 0 << (7 | 3 << 8) << 3.906 << false << QList<int>{3, 4, 5, 6, 7, 8};
+        QTest::newRow("one angular axis") << true << 0 << (1 | 1 << 8) << 0 << 0.5 << true << QList<int>{0};
+        QTest::newRow("mask bits beyond the count") << true << (15 | 2 << 8) << 0 << 0 << 100.0 << true << QList<int>{3, 4};
+        QTest::newRow("no sensor") << false << 0 << 0 << 0 << 100.0 << true << QList<int>{};
+    }
+
+    void board_drivers()
+    {
+        QFETCH(bool, with_sensor);
+        QFETCH(int, accel);
+        QFETCH(int, angular);
+        QFETCH(int, gyro);
+        QFETCH(double, rate);
+        QFETCH(bool, amplitude);
+        QFETCH(QList<int>, workers);
+
+        QTXB txb(1);
+        if (with_sensor) {
+            txb.sensor = new QSensors;
+            txb.sensor->accel_axes = uint8_t(accel);
+            txb.sensor->accel_axis_count = uint8_t(accel >> 8);
+            txb.sensor->angular_accel_axes = uint8_t(angular);
+            txb.sensor->angular_accel_axis_count = uint8_t(angular >> 8);
+            txb.sensor->gyro_axes = uint8_t(gyro);
+            txb.sensor->gyro_axis_count = uint8_t(gyro >> 8);
+            txb.sensor->sample_rate = rate;
+        }
+        txb.fft_amplitude = amplitude;
+        QList<double>* inputs[9];
+        for (int a = 0; a < 3; ++a) {
+            inputs[a] = &txb.fft_angular_accel[a];
+            inputs[3 + a] = &txb.fft_accel[a];
+            inputs[6 + a] = &txb.fft_gyro[a];
+        }
+        // Worker w's buffer holds 20 samples of the constant w + 1: its own result shows it.
+        for (int w = 0; w < 9; ++w)
+            *inputs[w] = QList<double>(20, w + 1.0);
+
+        QVERIFY(txb.fft_done());
+        txb.compute_fft();
+        QTRY_VERIFY_WITH_TIMEOUT(txb.fft_done(), 30000);
+        for (int w = 0; w < 12; ++w) {
+            const QFFT& worker = txb.fft[w];
+            if (!workers.contains(w)) {
+                QVERIFY2(!worker.done.load(), qPrintable(QString::number(w)));
+                if (w < 9)
+                    QCOMPARE(inputs[w]->size(), 20);
+                continue;
+            }
+            QVERIFY(worker.done.load());
+            QVERIFY(inputs[w]->isEmpty());
+            // 20 samples give 16; the frequency step is the exact rate over 16.
+            QCOMPARE(worker.magnitudes.size(), 8);
+            QCOMPARE(worker.frequencies[1], double(float(rate) / 16.0f));
+            const double bin0 = amplitude ? w + 1.0 : (w + 1.0) * std::sqrt(16 / rate);
+            QVERIFY2(std::fabs(worker.magnitudes[0] - bin0) < 1e-9, qPrintable(QString::number(w)));
+        }
     }
 
     // A worker destroyed with a transform running and another waiting ends cleanly.
