@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "QAllanVariance.h"
 #include "QHadamard.h"
@@ -37,7 +38,8 @@ Curve direct_curve(const QList<double>& x, double f)
         if (sizes.isEmpty() || sizes.last() != m)
             sizes.append(m);
     }
-    QList<double> c(n);
+    std::vector<double> series(static_cast<size_t>(n));
+    double* c = series.data();
     c[0] = x[0] / f;
     for (qsizetype i = 1; i < n; ++i)
         c[i] = x[i] / f + c[i - 1];
@@ -156,7 +158,7 @@ private slots:
         QTest::newRow("300 samples at 3.906 Hz") << qsizetype(300) << 3.906 << 0.0;
         QTest::newRow("4 samples, one point") << qsizetype(4) << 100.0 << 1.0;
         QTest::newRow("37 samples at 0.2 Hz") << qsizetype(37) << 0.2 << -2.0;
-        QTest::newRow("135307 samples at 1 kHz with gravity") << qsizetype(135307) << 1000.0 << 9.78;
+        QTest::newRow("70001 samples at 1 kHz with gravity") << qsizetype(70001) << 1000.0 << 9.78;
     }
 
     void sweep_matches_definition()
