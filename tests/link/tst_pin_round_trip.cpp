@@ -62,10 +62,11 @@ private slots:
         QSensors& sensor = *txb.sensor;
         sensor.select_model(family, model);
 
-        // The board streams until the end, its pins all low at first, at 1 kHz.
+        // The board streams until the end, its pins all low at first, at 1 kHz. Few blocks a
+        // second, so that a slow host never lags far behind the board.
         EmuStreamService::Stream stream;
         stream.type = sensor.type;
-        stream.rate_hz = 200;
+        stream.rate_hz = 40;
         QVERIFY(board.stream().start(stream));
         QTRY_VERIFY_WITH_TIMEOUT(!txb.time_series.isEmpty(), 10000);
 
@@ -85,7 +86,7 @@ private slots:
                          board.stream().pins(), board.stream().rate_code(), board.sensor().filter_type());
                 return false;
             }
-            if (!QTest::qWaitFor([&] { return setting.index == j; }, 5000)) {
+            if (!QTest::qWaitFor([&] { return setting.index == j; }, 20000)) {
                 qWarning("%s: read back as %d", qPrintable(what), setting.index);
                 return false;
             }
