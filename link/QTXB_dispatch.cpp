@@ -316,8 +316,8 @@ void QTXB::dispatch_boot(QParser::Message_t& message)
             update.on_negative_reply();
         break;
     case 0x15:
-        update.on_board_id(message);
-        update.run_step();
+        if (update.on_board_id(message))
+            update.run_step();
         break;
     case 0x16:
         update.run_step();

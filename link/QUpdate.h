@@ -1,29 +1,88 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
+#include <memory>
 
 #include "QParser.h"
 
-// The board firmware update machine. The board object connects its request signals to the
-// boot-loader command senders and routes the boot loader's replies to the entry points below.
-// Until an update can be started, every reply is ignored, as it is while no update runs.
+// The board firmware update: checks a firmware file's tag, decrypts its image, re-encrypts it
+// for the board's ID and drives the boot loader through Erase, Get ID, Write, Verify, Confirm
+// and Restart, one request at a time, with a response timer for timeouts and retries.
+// The board object connects the request signals to its senders (directly: each frame is built
+// during the emission) and routes the boot loader's replies to the entry points below; they
+// change nothing while no update runs. The key, IV and masks come from the key file that
+// FirmwareKey names; without one, no update starts. Everything runs in the GUI thread.
 class QUpdate : public QObject
 {
     Q_OBJECT
 
 public:
+    enum Step : int { Idle = 0, Erase = 1, GetId = 2, Write = 3, Verify = 4, Confirm = 5, Restart = 6 };
+
+    static constexpr uint32_t flash_base = 0x08100000;
+    static constexpr int default_interval_ms = 1000;
+    static constexpr uint8_t max_timeouts = 3;
+    static constexpr uint8_t max_retries = 10;
+    static constexpr int tag_length = 16;
+
     QUpdate();
     ~QUpdate() override;
 
+    // Starts an update of `file_name`; false (and nothing sent, no timer) when no key file is
+    // installed, or the file cannot be opened or does not begin with the tag.
+    bool start();
+    // Ends a running update silently (on disconnect); nothing while none runs.
+    void reset();
+    bool running() const { return timer != nullptr; }
+
     // Boot-loader replies, as the dispatcher routes them.
-    bool verify_block(const QParser::Message_t& reply);
-    void on_board_id(const QParser::Message_t& reply);
     void run_step();
+    bool verify_block(const QParser::Message_t& reply);
+    // False when the reply holds no ID (fewer than four bytes) or no update runs: the
+    // dispatcher then does not move on, and the step waits or is retried as for a lost reply.
+    bool on_board_id(const QParser::Message_t& reply);
     void on_negative_reply();
     void on_mode_reply();
+    void fail();
+
+    void decrypt_image();
+    void encrypt_image_for_board();
+
+    // The response timer's interval; tests shorten it. Takes effect at the next request.
+    void set_timer_interval(int ms);
+    int timer_interval() const { return interval_ms; }
+
+    QString file_name;
+    int step = Idle;
+    int last_step = Idle;
+    uint32_t phase = 0;  // 0 waiting, 1 timing out, 2 retry, 3 failed
+    uint8_t timeout_count = 0;
+    uint8_t retry_count = 0;
+    QByteArray file_tag;
+    uint32_t mask_a = 0;
+    uint32_t mask_b = 0;
+    uint32_t block_size = 1024;
+    QByteArray key;
+    QByteArray iv;
+    uint32_t board_word = 0;
+    QFile file;
+    QByteArray file_image;
+    QByteArray plain_image;
+    QByteArray board_image;
+    uint32_t block_index = 0;
+    uint32_t block_count = 0;
+    std::unique_ptr<QTimer> timer;
+    QStringList step_names;
+
+public slots:
+    void handle_fw_timer();
 
 signals:
     void erase_flash(uint32_t address, uint32_t size);
@@ -35,4 +94,18 @@ signals:
     void update_progress(uint8_t value);
     void txb_reset();
     void request_TXB_mode();
+
+private:
+    bool load_key();
+    // One request sent: the timer starts its interval again and the step waits for a reply.
+    void begin_wait(bool retry);
+    void perform(int pending, bool retry, bool record);
+    void retry_step();
+    void report(const QString& info, const QString& status);
+    QString block_status(const char* action) const;
+    void cipher_run(QByteArray& run, uint32_t patch_word, bool encrypt) const;
+    void stop_timer();
+
+    int interval_ms = default_interval_ms;
+    bool board_image_ready = false;  // the ID has arrived and the board image is built
 };

@@ -1,10 +1,12 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
-//     trelmo_board_emulator [--family NAME] [--model NAME] [LINK]
+//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
 // frame the program sends until interrupted. Start the program with
-// TRELMO_EXTRA_PORTS=<path or LINK> to find the board.
+// TRELMO_EXTRA_PORTS=<path or LINK> to find the board. --key-file gives the boot loader the
+// firmware key of that file (the program's key-file format); without it the boot loader has
+// the emulator's own test key.
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include "EmuBoard.h"
+#include "EmuBootService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 
@@ -23,7 +26,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: trelmo_board_emulator [--family NAME] [--model NAME] [LINK]\n");
+    std::fprintf(stderr, "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]\n");
     return 2;
 }
 
@@ -34,10 +37,13 @@ int main(int argc, char** argv)
     QString family = QStringLiteral("TVA6xx(D)");
     QString model = QStringLiteral("TVA685");
     QString link;
+    QString key_file;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
             (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--key-file") && i + 1 < argc)
+            key_file = QString::fromLocal8Bit(argv[++i]);
         else if (!arg.startsWith(QLatin1Char('-')) && link.isEmpty())
             link = arg;
         else
@@ -56,6 +62,15 @@ int main(int argc, char** argv)
     if (!board.sensor().set_sensor(family, {model})) {
         std::fprintf(stderr, "family or model name too long\n");
         return 2;
+    }
+    if (!key_file.isEmpty()) {
+        FirmwareKey key;
+        QString error;
+        if (!key.load(key_file, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 2;
+        }
+        board.boot().set_key(key);
     }
     // A family without a register table of its own simply sends no register values.
     board.register_file().load_family(family);
