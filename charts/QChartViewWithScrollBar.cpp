@@ -1,0 +1,8 @@
+#include "QChartViewWithScrollBar.h"
+
+QChartViewWithScrollBar::QChartViewWithScrollBar(QWidget* parent)
+    : QChartView(parent)
+{
+}
+
+QChartViewWithScrollBar::~QChartViewWithScrollBar() = default;

@@ -1,0 +1,88 @@
+// The main window on a real display with OpenGL: the 3-D view is in the form, the shaders of the
+// collection compile, and a picture of every chart page is written for people to look at
+// (into $TRELMO_SCREENSHOT_DIR, or screenshots/ in the test's working folder).
+#include <QtTest>
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "MainWindow.h"
+#include "cube.h"
+
+class TestGlWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void three_d_view_is_in_its_page()
+    {
+        QVERIFY(cube::platform_supports_gl_widgets());
+        MainWindow window;
+        auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
+        QVERIFY(view);
+        QCOMPARE(view->metaObject()->className(), "cube");
+        auto* page = window.findChild<QWidget*>(QStringLiteral("tab_3d"));
+        QCOMPARE(view->parentWidget(), page);
+        auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->objectName(), QStringLiteral("verticalLayout_7"));
+        QCOMPARE(layout->itemAt(0)->widget()->objectName(), QStringLiteral("accel_values"));
+        QCOMPARE(layout->itemAt(1)->widget(), view);
+    }
+
+    void shaders_compile_and_link()
+    {
+        QOffscreenSurface surface;
+        surface.create();
+        QOpenGLContext context;
+        QVERIFY(context.create());
+        QVERIFY(context.makeCurrent(&surface));
+        {
+            QOpenGLShaderProgram program;
+            QVERIFY2(program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/files/vshader.glsl")),
+                     qPrintable(program.log()));
+            QVERIFY2(program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/files/fshader.glsl")),
+                     qPrintable(program.log()));
+            QVERIFY2(program.link(), qPrintable(program.log()));
+            QVERIFY(program.bind());
+            // The names the 3-D view feeds.
+            QVERIFY(program.attributeLocation("a_position") >= 0);
+            QVERIFY(program.attributeLocation("a_texcoord") >= 0);
+            QVERIFY(program.uniformLocation("mvp_matrix") >= 0);
+            QVERIFY(program.uniformLocation("texture") >= 0);
+            program.release();
+        }
+        context.doneCurrent();
+    }
+
+    void screenshots_of_the_chart_pages()
+    {
+        const QString folder = qEnvironmentVariableIsSet("TRELMO_SCREENSHOT_DIR")
+            ? qEnvironmentVariable("TRELMO_SCREENSHOT_DIR")
+            : QDir::current().filePath(QStringLiteral("screenshots"));
+        QVERIFY(QDir().mkpath(folder));
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"));
+        QVERIFY(tabs);
+        for (int index = 0; index < tabs->count(); ++index) {
+            tabs->setCurrentIndex(index);
+            QTest::qWait(50);
+            const QImage picture = window.grab().toImage();
+            QCOMPARE(picture.size(), window.size() * window.devicePixelRatio());
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("main_window_%1_%2.png").arg(index).arg(tabs->widget(index)->objectName()));
+            QVERIFY2(picture.save(path), qPrintable(path));
+            qInfo("wrote %s", qPrintable(QDir(path).absolutePath()));
+        }
+        QVERIFY(window.close());
+    }
+};
+
+QTEST_MAIN(TestGlWindow)
+#include "tst_gl_window.moc"
