@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstring>
+
+#include "base.h"
+#include "with_file_name.h"
+#include "with_file_line.h"
+#include "with_column_name.h"
+#include "with_column_content.h"
+
+namespace io {
+namespace error {
+
+class no_digit : public base,
+                 public with_file_name,
+                 public with_file_line,
+                 public with_column_name,
+                 public with_column_content
+{
+public:
+    void compose_message() const noexcept override
+    {
+        write_message("The integer \"%s\" contains an invalid digit in column \"%s\" in file \"%s\" in line \"%d\".",
+                      column_content, column_name, file_name, file_line);
+    }
+};
+
+}  // namespace error
+}  // namespace io

@@ -1,0 +1,287 @@
+#include "CalibrationRecordingGenerator.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "Attitude.h"
+#include "Geodesy.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+// The loader takes degrees per second to rad/s with this factor; its inverse writes them.
+constexpr double rad_per_degree = 0.017453292519943295;
+
+// The turn profile: angle turned by time tau of a turn of duration d, and its rate.
+double turned(const MotionSegment& s, double tau)
+{
+    return s.angle * (tau / s.duration - std::sin(2 * pi * tau / s.duration) / (2 * pi));
+}
+
+double turn_rate(const MotionSegment& s, double tau)
+{
+    return s.angle / s.duration * (1 - std::cos(2 * pi * tau / s.duration));
+}
+
+uint64_t mix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// A uniform number in (0, 1) from a counter.
+double uniform(uint64_t key)
+{
+    return (double(mix(key) >> 11) + 0.5) * (1.0 / 9007199254740992.0);
+}
+
+void append_fixed(std::string& out, double value)
+{
+    // Fixed notation, 10 decimals, correctly rounded as the recorder writes its fields (the
+    // two differ only on an exact tie at the 11th decimal, which a 10-us time or a noisy
+    // reading never is).
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed, 10);
+    out.append(text, result.ptr);
+}
+
+}  // namespace
+
+CalibrationRecordingGenerator::CalibrationRecordingGenerator(RecordingTruth truth) : recording(std::move(truth))
+{
+    if (!(recording.rate > 0))
+        throw std::invalid_argument("the rate must be positive");
+    Quaternion q = dcm_to_quaternion(euler_to_dcm(recording.initial_attitude));
+    double t = 0;
+    for (const MotionSegment& s : recording.schedule) {
+        if (!(s.duration > 0))
+            throw std::invalid_argument("every schedule entry needs a positive duration");
+        starts.push_back(t);
+        start_attitudes.push_back(q);
+        if (s.kind == MotionSegment::Turn)
+            q = quaternion_product(q, rotation_vector_to_quaternion(s.axis * s.angle));
+        t += s.duration;
+    }
+    starts.push_back(t);
+    start_attitudes.push_back(q);
+    total = t;
+    samples = static_cast<std::size_t>(std::floor(total * recording.rate + 1e-9)) + 1;
+    navigation_gravity_and_earth_rate(recording.place, earth, earth);
+    gamma = normal_gravity(recording.place.x, recording.place.z);
+}
+
+double CalibrationRecordingGenerator::time(std::size_t i) const
+{
+    const double ticks = std::round(double(i) * 1e5 / recording.rate);
+    return ticks * 1e-5;
+}
+
+std::size_t CalibrationRecordingGenerator::segment_at(double t, double& into) const
+{
+    // starts has one entry per schedule entry and the end; find the entry holding t.
+    std::size_t lo = 0, hi = recording.schedule.size();
+    if (hi == 0 || t <= 0) {
+        into = 0;
+        return 0;
+    }
+    while (hi - lo > 1) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (starts[mid] <= t)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    into = t - starts[lo];
+    return lo;
+}
+
+Quaternion CalibrationRecordingGenerator::attitude(double t) const
+{
+    if (recording.schedule.empty() || t <= 0)
+        return start_attitudes.front();
+    if (t >= total)
+        return start_attitudes.back();
+    double into = 0;
+    const std::size_t k = segment_at(t, into);
+    const MotionSegment& s = recording.schedule[k];
+    if (s.kind == MotionSegment::Rest)
+        return start_attitudes[k];
+    return quaternion_product(start_attitudes[k], rotation_vector_to_quaternion(s.axis * turned(s, into)));
+}
+
+Triad CalibrationRecordingGenerator::body_rate(double t) const
+{
+    if (recording.schedule.empty() || t <= 0 || t >= total)
+        return {};
+    double into = 0;
+    const MotionSegment& s = recording.schedule[segment_at(t, into)];
+    if (s.kind == MotionSegment::Rest)
+        return {};
+    return s.axis * turn_rate(s, into);
+}
+
+Triad CalibrationRecordingGenerator::angular_rate(double t) const
+{
+    return body_rate(t) + transpose_times(quaternion_to_dcm(attitude(t)), earth);
+}
+
+Triad CalibrationRecordingGenerator::specific_force(double t) const
+{
+    return transpose_times(quaternion_to_dcm(attitude(t)), Triad(0, 0, -gamma));
+}
+
+double CalibrationRecordingGenerator::temperature(double t) const
+{
+    return recording.temperature.at(t);
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> CalibrationRecordingGenerator::rest_samples() const
+{
+    std::vector<std::pair<std::size_t, std::size_t>> rests;
+    for (std::size_t k = 0; k < recording.schedule.size(); ++k) {
+        if (recording.schedule[k].kind != MotionSegment::Rest)
+            continue;
+        const auto first = static_cast<std::size_t>(std::ceil(starts[k] * recording.rate - 1e-9));
+        const auto last = std::min(samples, static_cast<std::size_t>(std::floor(starts[k + 1] * recording.rate + 1e-9)) + 1);
+        if (first < last)
+            rests.emplace_back(first, last);
+    }
+    return rests;
+}
+
+Triad CalibrationRecordingGenerator::noise(std::size_t i, unsigned channel, double sd) const
+{
+    if (sd == 0)
+        return {};
+    double v[3];
+    for (unsigned axis = 0; axis < 3; ++axis) {
+        const uint64_t key = mix(recording.seed) ^ (uint64_t(i) << 8) ^ (uint64_t(channel) << 4) ^ axis;
+        const double u1 = uniform(key), u2 = uniform(key ^ 0x5555555555555555ull);
+        v[axis] = sd * std::sqrt(-2 * std::log(u1)) * std::cos(2 * pi * u2);
+    }
+    return {v[0], v[1], v[2]};
+}
+
+Triad CalibrationRecordingGenerator::accelerometer_reading(std::size_t i) const
+{
+    const double t = time(i);
+    const double offset = temperature(t) - recording.temperature.reference;
+    const TriadTruth& a = recording.accelerometer;
+    return a.sensor_matrix(offset) * specific_force(t) + a.bias_at(offset) + noise(i, 0, a.noise);
+}
+
+Triad CalibrationRecordingGenerator::gyroscope_reading(std::size_t i) const
+{
+    const double t = time(i);
+    const double offset = temperature(t) - recording.temperature.reference;
+    const TriadTruth& g = recording.gyroscope;
+    const Triad input = angular_rate(t) + g.g_sensitivity * specific_force(t);
+    return g.sensor_matrix(offset) * input + g.bias_at(offset) + noise(i, 1, g.noise);
+}
+
+std::string CalibrationRecordingGenerator::header() const
+{
+    std::string h = "time, a1x, a1y, a1z, ta1x, ta1y, ta1z";
+    if (recording.has_gyroscope)
+        h += ", g1x, g1y, g1z, tg1x, tg1y, tg1z";
+    h += '\n';
+    return h;
+}
+
+std::vector<double> CalibrationRecordingGenerator::row_values(std::size_t i) const
+{
+    const double t = time(i);
+    const double temp = recording.has_temperature ? temperature(t) : 0.0;
+    const Triad a = accelerometer_reading(i);
+    std::vector<double> fields = {t, a.x, a.y, a.z, temp, temp, temp};
+    if (recording.has_gyroscope) {
+        const Triad g = gyroscope_reading(i) * (1 / rad_per_degree);
+        fields.insert(fields.end(), {g.x, g.y, g.z, temp, temp, temp});
+    }
+    return fields;
+}
+
+std::string CalibrationRecordingGenerator::row_text(std::size_t i) const
+{
+    std::string text;
+    bool first = true;
+    for (double v : row_values(i)) {
+        if (!first)
+            text += ',';
+        append_fixed(text, v);
+        first = false;
+    }
+    text += '\n';
+    return text;
+}
+
+void CalibrationRecordingGenerator::write(const std::string& path) const
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
+    std::string chunk = header();
+    for (std::size_t i = 0; i < samples; ++i) {
+        chunk += row_text(i);
+        if (chunk.size() > (1u << 20)) {
+            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size())
+                throw std::runtime_error("cannot write " + path);
+            chunk.clear();
+        }
+    }
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size() || std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path);
+    write_truth(path + ".truth.txt");
+}
+
+void CalibrationRecordingGenerator::write_truth(const std::string& path) const
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"), &std::fclose);
+    if (!file)
+        throw std::runtime_error("cannot create " + path);
+    std::string text;
+    auto line = [&text](const std::string& s) { text += s + '\n'; };
+    const RecordingTruth& r = recording;
+    line("rate (Hz): " + std::to_string(r.rate) + ", samples: " + std::to_string(samples));
+    line(to_text(r.place, "place (lat rad, lon rad, height m)"));
+    line(to_text(r.initial_attitude, "initial attitude (roll, pitch, yaw rad)"));
+    line("gravity (m/s^2): " + std::to_string(gamma));
+    line("temperature (degC): start " + std::to_string(r.temperature.start) + ", end "
+         + std::to_string(r.temperature.end) + ", time constant (s) " + std::to_string(r.temperature.time_constant)
+         + ", reference " + std::to_string(r.temperature.reference));
+    auto triad = [&line](const char* name, const TriadTruth& t, bool gyro) {
+        line(std::string(name) + ":");
+        line(to_text(t.bias, "bias"));
+        line(to_text(t.scale, "scale"));
+        line(to_text(t.misalignment, "misalignment"));
+        line(to_text(t.calibration_matrix(), "calibration matrix"));
+        line(to_text(t.bias_slope, "bias per degC"));
+        line(to_text(t.scale_slope, "scale per degC"));
+        line("noise: " + std::to_string(t.noise));
+        if (gyro)
+            line(to_text(t.g_sensitivity, "g-sensitivity"));
+    };
+    triad("accelerometer (m/s^2)", r.accelerometer, false);
+    if (r.has_gyroscope)
+        triad("gyroscope (rad/s)", r.gyroscope, true);
+    line("schedule:");
+    for (std::size_t k = 0; k < r.schedule.size(); ++k) {
+        const MotionSegment& s = r.schedule[k];
+        std::string entry = std::to_string(starts[k]) + " s: ";
+        if (s.kind == MotionSegment::Rest)
+            entry += "rest " + std::to_string(s.duration) + " s";
+        else
+            entry += "turn " + std::to_string(s.angle) + " rad in " + std::to_string(s.duration) + " s about "
+                + to_text(s.axis);
+        line(entry);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fclose(file.release()) != 0)
+        throw std::runtime_error("cannot write " + path);
+}
