@@ -181,12 +181,9 @@ std::array<double, 4> GeomagneticModel::field_geodetic(double latitude, double l
         radius = std::sqrt((a4 * c2 + b4 * s2) / (q * q) + 2 * h * q + h * h);
         sin_psi = (b2 / q + h) * sin_latitude / radius;
         cos_psi = std::sqrt(1 - sin_psi * sin_psi);
-        for (int n = 0; n <= max_degree; ++n)
-            powers[n] = std::pow(reference_radius / radius, n + 2);
+        update_powers();
     }
-    update_longitude(longitude);
-    synthesise();
-    return {X, Y, Z, F};
+    return evaluate(longitude);
 }
 
 std::array<double, 4> GeomagneticModel::field_geocentric(double colatitude, double longitude, double radius_km)
@@ -200,9 +197,19 @@ std::array<double, 4> GeomagneticModel::field_geocentric(double colatitude, doub
         cos_psi = std::sin(t);
         radius = radius_km;
         geodetic_known = false;
-        for (int n = 0; n <= max_degree; ++n)
-            powers[n] = std::pow(reference_radius / radius, n + 2);
+        update_powers();
     }
+    return evaluate(longitude);
+}
+
+void GeomagneticModel::update_powers()
+{
+    for (int n = 0; n <= max_degree; ++n)
+        powers[n] = std::pow(reference_radius / radius, n + 2);
+}
+
+std::array<double, 4> GeomagneticModel::evaluate(double longitude)
+{
     update_longitude(longitude);
     synthesise();
     return {X, Y, Z, F};

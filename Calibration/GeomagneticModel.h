@@ -56,6 +56,9 @@ private:
     void normalise();
     void extrapolate(double year);
     void update_longitude(double longitude);
+    void update_powers();
+    // The field at the cached position and this longitude.
+    std::array<double, 4> evaluate(double longitude);
     void synthesise();
 
     // Coefficients and their yearly change, [n][m].

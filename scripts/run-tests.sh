@@ -14,6 +14,13 @@ run_suite() {
 }
 
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRELMO_SANITIZE=ON
+
+# The calibration CSV reader's read-ahead thread under ThreadSanitizer. The calibration library
+# is plain C++, so only it and the reader's test are built for this.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELMO_TSAN=ON -DTRELMO_BUILD_BENCH=OFF
+cmake --build build-tsan --parallel "$jobs" --target Calibration_tst_csv_reader
+TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" build-tsan/bin/Calibration_tst_csv_reader \
+  early_destruction_joins_the_read_ahead read_ahead_error_reaches_the_reader sizes_around_the_read_ahead
 if [ "${TRELMO_PLAIN_TESTS:-0}" = "1" ]; then
   run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi

@@ -1,21 +1,49 @@
 #include "BufferedLineReader.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "OwningStdIOByteSourceBase.h"
 #include "error/can_not_open_file.h"
+#include "error/copy_cut.h"
 #include "error/line_length_limit_exceeded.h"
 #include "error/with_file_name.h"
 
 namespace io {
 
+namespace {
+
+// The three blocks of one reader. On Linux they are aligned for transparent huge pages: a
+// fresh buffer of 48 MiB in small pages costs some twelve thousand page faults as the first
+// reads fill it, which cost more than the parsing of the file.
+char* allocate_buffer(std::size_t size)
+{
+    void* p = nullptr;
+#if defined(__linux__)
+    if (posix_memalign(&p, std::size_t(1) << 21, size) != 0)
+        throw std::bad_alloc();
+    madvise(p, size, MADV_HUGEPAGE);
+#else
+    p = std::malloc(size);
+    if (!p)
+        throw std::bad_alloc();
+#endif
+    return static_cast<char*>(p);
+}
+
+}  // namespace
+
 BufferedLineReader::BufferedLineReader(const char* path)
 {
-    std::strncpy(file_name, path, sizeof(file_name) - 1);
-    file_name[sizeof(file_name) - 1] = '\0';
+    error::copy_cut(file_name, path);
 
     errno = 0;
     std::FILE* file = std::fopen(path, "rb");
@@ -29,7 +57,7 @@ BufferedLineReader::BufferedLineReader(const char* path)
     std::setvbuf(file, nullptr, _IONBF, 0);
     std::unique_ptr<ByteSourceBase> source(new detail::OwningStdIOByteSourceBase(file));
 
-    buffer.reset(new char[3 * block_len]);
+    buffer.reset(allocate_buffer(std::size_t(3) * block_len));
     try {
         data_end = source->fill(buffer.get(), 2 * block_len);
     } catch (error::with_file_name& e) {
@@ -75,9 +103,10 @@ char* BufferedLineReader::read_line()
         }
     }
 
-    char* const begin = buffer.get() + data_begin;
+    char* const data = buffer.get();
+    char* const begin = data + data_begin;
     char* const found = static_cast<char*>(std::memchr(begin, '\n', static_cast<std::size_t>(data_end - data_begin)));
-    const int line_end = found ? static_cast<int>(found - buffer.get()) : data_end;
+    const int line_end = found ? static_cast<int>(found - data) : data_end;
 
     if (line_end - data_begin >= block_len) {
         error::line_length_limit_exceeded e;
@@ -89,11 +118,11 @@ char* BufferedLineReader::read_line()
     if (found) {
         *found = '\0';
     } else {
-        buffer[data_end] = '\0';
+        data[data_end] = '\0';
         ++data_end;
     }
-    if (line_end > data_begin && buffer[line_end - 1] == '\r')
-        buffer[line_end - 1] = '\0';
+    if (line_end > data_begin && data[line_end - 1] == '\r')
+        data[line_end - 1] = '\0';
 
     data_begin = line_end + 1;
     return begin;

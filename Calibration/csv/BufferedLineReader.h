@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 #include "AsynchronousReader.h"
@@ -31,7 +32,7 @@ public:
 
 protected:
     detail::AsynchronousReader reader;
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char, void (*)(void*)> buffer{nullptr, &std::free};
     int data_begin = 0;  // first byte not yet returned
     int data_end = 0;    // one past the last valid byte
     char file_name[256] = {};

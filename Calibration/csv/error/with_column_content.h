@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include "copy_cut.h"
 
 namespace io {
 namespace error {
@@ -12,8 +12,7 @@ public:
     virtual ~with_column_content() = default;
     void set_column_content(const char* text)
     {
-        std::strncpy(column_content, text, sizeof(column_content) - 1);
-        column_content[sizeof(column_content) - 1] = '\0';
+        copy_cut(column_content, text);
     }
 
     char column_content[64] = {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include "copy_cut.h"
 
 namespace io {
 namespace error {
@@ -12,8 +12,7 @@ public:
     virtual ~with_column_name() = default;
     void set_column_name(const char* text)
     {
-        std::strncpy(column_name, text, sizeof(column_name) - 1);
-        column_name[sizeof(column_name) - 1] = '\0';
+        copy_cut(column_name, text);
     }
 
     char column_name[64] = {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstring>
+#include "copy_cut.h"
 
 namespace io {
 namespace error {
@@ -12,8 +12,7 @@ public:
     virtual ~with_file_name() = default;
     void set_file_name(const char* text)
     {
-        std::strncpy(file_name, text, sizeof(file_name) - 1);
-        file_name[sizeof(file_name) - 1] = '\0';
+        copy_cut(file_name, text);
     }
 
     char file_name[256] = {};
