@@ -217,13 +217,27 @@ bool rate_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneS
     return true;
 }
 
-// Magnitude of the newest x, y, z entries; unchanged while a list is empty.
-void newest_norm(const QList<double> (&series)[3], double& norm)
+// Magnitude of the newest entries of the axes in `axes` (bit 0 x, bit 1 y, bit 2 z);
+// unchanged while one of those lists is empty.
+void newest_norm(const QList<double> (&series)[3], double& norm, uint8_t axes = 0x07)
 {
-    if (series[0].isEmpty() || series[1].isEmpty() || series[2].isEmpty())
-        return;
-    const double x = series[0].last(), y = series[1].last(), z = series[2].last();
-    norm = std::sqrt(x * x + y * y + z * z);
+    double sum = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (!(axes & (1u << k)))
+            continue;
+        if (series[k].isEmpty())
+            return;
+        sum += series[k].last() * series[k].last();
+    }
+    norm = std::sqrt(sum);
+}
+
+// Appends the values of the axes in `axes` to their lists; the others stay empty.
+void append_axes(QList<double> (&series)[3], const double* values, int count, uint8_t axes)
+{
+    for (int k = 0; k < count; ++k)
+        if (axes & (1u << k))
+            series[k].append(values[k]);
 }
 
 }  // namespace
@@ -388,23 +402,30 @@ bool QTXB::take_samples(QPayload& block)
     if (!taken)
         return false;
 
+    // A block may carry channels the part lacks (a TVA314 block still has y, z and a
+    // temperature word): the lists hold only the channels of the sensor's masks and flags,
+    // so whatever draws, analyses or counts them follows the part.
+    if (!sn.has_temperature)
+        one.temperature = nullptr;
+    if (!sn.has_external_adc)
+        one.external_adc = nullptr;
     if (keep_series) {
         time_series.append(block.time);
-        for (int k = 0; one.accel && k < 3; ++k)
-            accel_series[k].append(one.accel[k]);
-        for (int k = 0; one.angular_accel && k < 3; ++k)
-            angular_accel_series[k].append(one.angular_accel[k]);
-        for (int k = 0; k < one.gyro_axes; ++k)
-            gyro_series[k].append(one.gyro[k]);
+        if (one.accel)
+            append_axes(accel_series, one.accel, 3, sn.accel_axes);
+        if (one.angular_accel)
+            append_axes(angular_accel_series, one.angular_accel, 3, sn.angular_accel_axes);
+        if (one.gyro)
+            append_axes(gyro_series, one.gyro, one.gyro_axes, sn.gyro_axes);
         if (one.temperature)
             temperature_series.append(*one.temperature);
         if (one.external_adc)
             external_adc_series.append(*one.external_adc);
     }
     if (one.accel)
-        newest_norm(accel_series, accel_norm);
+        newest_norm(accel_series, accel_norm, sn.accel_axes);
     if (one.angular_accel)
-        newest_norm(angular_accel_series, angular_accel_norm);
+        newest_norm(angular_accel_series, angular_accel_norm, sn.angular_accel_axes);
     if (one.temperature && !temperature_series.isEmpty())
         last_temperature = temperature_series.last();
     if (one.external_adc && !external_adc_series.isEmpty())

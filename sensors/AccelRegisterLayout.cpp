@@ -1,5 +1,7 @@
 #include "AccelRegisterLayout.h"
 
+#include "FamilySettings.h"
+
 namespace {
 
 constexpr double g = 9.78;
@@ -65,9 +67,7 @@ void AccelRegisterLayout::setup(QSensors& sensor, const QStringList& interrupt_n
 
 void AccelRegisterLayout::add_option(QSensors::Setting_t& setting, const QString& text, uint16_t value, uint16_t mask)
 {
-    setting.options << text;
-    setting.values << value;
-    setting.masks << mask;
+    FamilySettings::add_option(setting, text, value, mask);
 }
 
 void AccelRegisterLayout::set_ranges(QSensors& sensor, std::initializer_list<Range> ranges, bool selectable)
@@ -111,7 +111,7 @@ QString AccelRegisterLayout::range_text(double g_limit)
 
 bool AccelRegisterLayout::is_option(const QSensors& sensor, int slot, int index)
 {
-    return index >= 0 && index < sensor.settings[slot].options.size();
+    return FamilySettings::is_option(sensor, slot, index);
 }
 
 void AccelRegisterLayout::write_mode(QSensors& sensor, uint8_t index)

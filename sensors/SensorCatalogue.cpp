@@ -2,6 +2,7 @@
 
 #include "QSensors.h"
 #include "TVA21x_c.h"
+#include "TVA3xx_c.h"
 #include "TVA64xD_c.h"
 #include "TVA652_c.h"
 #include "TVA655_c.h"
@@ -10,9 +11,21 @@
 #include "TVA6xxD_c.h"
 #include "TVA720_c.h"
 #include "TVA73xA_c.h"
+#include "TVA73xD_c.h"
 #include "TVA746_c.h"
+#include "TVA76x_c.h"
+#include "TVA770_c.h"
+#include "TVA78x_c.h"
 #include "TVA80x_c.h"
+#include "TVG37x_c.h"
+#include "TVGx5x_c.h"
+#include "TVGxxx_c.h"
 #include "TVI208_c.h"
+#include "TVI460_c.h"
+#include "TVI73x_c.h"
+#include "TVI81x_c.h"
+#include "TVI94x_c.h"
+#include "TVR410_c.h"
 
 #include <type_traits>
 
@@ -39,21 +52,21 @@ const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count> families
     {{"TVA720", nullptr},             "TVA720_c",   yes,    6,   nullptr,  0, "QPayload_TVA720",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA720_c>},
     {{"TVA64x(D)", "TVA647"},         "TVA64xD_c",  yes,    3,   "TVA647", 4, "QPayload_TVA64xD",  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA64xD_c>},
     {{"TVA69x", nullptr},             "TVA69x_c",   yes,    5,   nullptr,  0, "QPayload_TVA69x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA69x_c>},
-    {{"TVA73x(D)", nullptr},          "TVA73xD_c",  yes,    7,   nullptr,  0, "QPayload_TVA73xD",  1,  yes, 0x07, 0,    0,    0x07, yes, no,  yes, yes, 1000,  nullptr},
-    {{"TVA76x", nullptr},             "TVA76x_c",   yes,    8,   nullptr,  0, "QPayload_TVA76x",   1,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, no,   400,  nullptr},
-    {{"TVA78x", nullptr},             "TVA78x_c",   yes,    9,   nullptr,  0, "QPayload_TVA78x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  nullptr},
-    {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, "QPayload_TVR410",   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  nullptr},
-    {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, "QPayload_TVA770",   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  nullptr},
-    {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, "QPayload_TVA3xx",   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVA73x(D)", nullptr},          "TVA73xD_c",  yes,    7,   nullptr,  0, "QPayload_TVA73xD",  1,  yes, 0x07, 0,    0,    0x07, yes, no,  yes, yes, 1000,  build<TVA73xD_c>},
+    {{"TVA76x", nullptr},             "TVA76x_c",   yes,    8,   nullptr,  0, "QPayload_TVA76x",   1,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, no,   400,  build<TVA76x_c>},
+    {{"TVA78x", nullptr},             "TVA78x_c",   yes,    9,   nullptr,  0, "QPayload_TVA78x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA78x_c>},
+    {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, "QPayload_TVR410",   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  build<TVR410_c>},
+    {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, "QPayload_TVA770",   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  build<TVA770_c>},
+    {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, "QPayload_TVA3xx",   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA3xx_c>},
     {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, "QPayload_TVA655",  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  build<TVA655_c>},
     {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, "QPayload_TVA80x",  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  build<TVA80x_c>},
-    {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, "QPayload_TVGxxx",   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  nullptr},
-    {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, "QPayload_TVGx5x",   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
-    {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, "QPayload_TVI73x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
-    {{"TVI81x", nullptr},             "TVI81x_c",   yes,   21,   nullptr,  0, "QPayload_TVI81x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
-    {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, "QPayload_TVI94x",   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  nullptr},
-    {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, "QPayload_TVI460",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  nullptr},
-    {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, "QPayload_TVG37x",  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  nullptr},
+    {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, "QPayload_TVGxxx",   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  build<TVGxxx_c>},
+    {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, "QPayload_TVGx5x",   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  build<TVGx5x_c>},
+    {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, "QPayload_TVI73x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI73x_c>},
+    {{"TVI81x", nullptr},             "TVI81x_c",   yes,   21,   nullptr,  0, "QPayload_TVI81x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI81x_c>},
+    {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, "QPayload_TVI94x",   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  build<TVI94x_c>},
+    {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, "QPayload_TVI460",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI460_c>},
+    {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, "QPayload_TVG37x",  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  build<TVG37x_c>},
     {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, "QPayload_TVA21x",  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  build<TVA21x_c>},
     {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, "QPayload_TVI208",  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVI208_c>},
     {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, "QPayload_TVA6xxA", 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA6xxA_c>},

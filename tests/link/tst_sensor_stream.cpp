@@ -27,6 +27,9 @@ QSensors* sensor_of(int type, uint8_t data_bits = 16, int model_code = 0)
     sensor->data_bits = data_bits;
     sensor->model_code = model_code;
     sensor->samples_per_packet = 1;
+    // Every channel a block may carry: the lists follow the masks and flags.
+    sensor->accel_axes = sensor->gyro_axes = sensor->angular_accel_axes = 0x07;
+    sensor->has_temperature = sensor->has_external_adc = 1;
     sensor->accel_scale = 0.038203125;
     sensor->angular_accel_scale = 0.0125;
     sensor->gyro_scale = 0.00762939453125;

@@ -76,7 +76,8 @@ private slots:
         QTest::newRow("TVA647 lower-case model") << "TVA647" << "tva647" << "TVA64xD_c" << 3;
         QTest::newRow("TVA647 model with blank") << "TVA647" << "TVA647 " << "TVA64xD_c" << 3;
         QTest::newRow("TVA647 no model") << "TVA647" << "" << "TVA64xD_c" << 3;
-        QTest::newRow("known, not built yet") << "TVA73x(D)" << "TVA737" << "" << 0;
+        QTest::newRow("TVA73x(D)") << "TVA73x(D)" << "TVA737" << "TVA73xD_c" << 7;
+        QTest::newRow("TVR410, no model") << "TVR410" << "" << "TVR410_c" << 10;
         QTest::newRow("TVA652, no model") << "TVA652" << "" << "TVA652_c" << 32;
         QTest::newRow("TVA80x TVA806") << "TVA80x" << "TVA806" << "TVA80x_c" << 16;
         QTest::newRow("TVA73x(A)") << "TVA73x(A)" << "TVA743B" << "TVA73xA_c" << 30;

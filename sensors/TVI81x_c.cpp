@@ -1,0 +1,55 @@
+#include "TVI81x_c.h"
+
+#include "FamilySettings.h"
+#include "ImuRegisterLayout.h"
+
+#include <iterator>
+
+namespace {
+
+using Grade = ImuRegisterLayout::Grade;
+
+// Limits in g: 392 and 78.3 m/s2 divided by 9.78.
+const Grade grades[] = {
+    {"TVI812", 36, 1.8687208643058245e-07, 40.081799591002046, 1.52587890625e-06, 2000, "±392m/s2", "±2000°/s"},
+    {"TVI817_1Q", 37, 3.7384033203125e-08, 8.006134969325153, 9.5367431640625e-08, 125, "±78.3m/s2", "±125°/s"},
+    {"TVI817_2Q", 38, 3.7384033203125e-08, 8.006134969325153, 3.814697265625e-07, 500, "±78.3m/s2", "±500°/s"},
+    {"TVI817_3Q", 39, 3.7384033203125e-08, 8.006134969325153, 1.52587890625e-06, 2000, "±78.3m/s2", "±2000°/s"},
+};
+
+}  // namespace
+
+TVI81x_c::TVI81x_c(const QString& model_name)
+{
+    model = model_name;
+    ImuRegisterLayout::setup(*this, 21, {QStringLiteral("DRDY")}, 0x01, ImuRegisterLayout::rates_2000(), 1,
+                             ImuRegisterLayout::decimation_max, QStringLiteral("2000"));
+    FamilySettings::activate(*this, {slot_accel_range, slot_gyro_range, slot_data_rate, slot_data_type,
+                                     slot_data_bits, slot_fir_filter});
+    ImuRegisterLayout::add_burst_options(*this);
+    ImuRegisterLayout::add_fir_options(*this);
+    if (const Grade* grade = ImuRegisterLayout::find(grades, int(std::size(grades)), model_name)) {
+        ImuRegisterLayout::set_grade(*this, *grade, {0.1, 0, -40, 105});
+        detection_message = model_name + QStringLiteral(" Sensor detected.");
+    }
+}
+
+void TVI81x_c::apply_decimation(int value)
+{
+    ImuRegisterLayout::write_decimation(*this, ImuRegisterLayout::decimation_register, value);
+}
+
+void TVI81x_c::apply_data_type(uint8_t index)
+{
+    ImuRegisterLayout::write_data_type(*this, index);
+}
+
+void TVI81x_c::apply_data_bits(uint8_t index)
+{
+    ImuRegisterLayout::write_data_bits(*this, index);
+}
+
+void TVI81x_c::apply_fir_filter(uint8_t index)
+{
+    ImuRegisterLayout::write_fir(*this, index);
+}
