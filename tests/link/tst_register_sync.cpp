@@ -519,6 +519,111 @@ private slots:
         QCOMPARE(int(board.sensor().settings[QSensors::slot_self_test].index), 1);
     }
 
+    // The other register-programmed families as built from the board's report: register
+    // values (8- or 16-bit by the type code) give the setting indexes, the rate, the IMU
+    // decimation and the delta flag. Keys: "s<slot>" an option index, "rate", "decimation",
+    // "delta".
+    void more_family_registers_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("registers");
+        QTest::addColumn<int>("rate_code");  // of the newest sample block
+        QTest::addColumn<bool>("drdy");
+        QTest::addColumn<QStringList>("expected");
+        using S = QSensors;
+        auto slot = [](int s, int index) { return QStringLiteral("s%1=%2").arg(s).arg(index); };
+
+        QTest::newRow("TVI812 delta, 32-bit, 1 Hz")
+            << "TVI81x" << "TVI812" << Registers{{100, 1999}, {96, 0x0300}, {92, 0x0005}} << 0 << true
+            << QStringList{slot(S::slot_data_type, 1), slot(S::slot_data_bits, 1), slot(S::slot_fir_filter, 5),
+                           "rate=1", "decimation=1999", "delta=1"};
+        QTest::newRow("TVI731 2000 Hz, delta bit without its setting")
+            << "TVI73x" << "TVI731_1Q" << Registers{{100, 0}, {96, 0x0100}, {92, 0x0003}} << 0 << true
+            << QStringList{slot(S::slot_fir_filter, 3), "rate=2000", "decimation=0", "delta=1"};
+        QTest::newRow("TVI948 decimation 3")
+            << "TVI94x" << "TVI948_3Q" << Registers{{100, 3}, {96, 0x0000}, {92, 0x0006}} << 0 << true
+            << QStringList{slot(S::slot_data_type, 0), slot(S::slot_data_bits, 0), slot(S::slot_fir_filter, 6),
+                           "rate=500", "delta=0"};
+        // 0x0040 is neither output choice: the data type stays; any of bits 6-11 means delta.
+        QTest::newRow("TVI460 2000 Hz, delta")
+            << "TVI460" << "TVI460" << Registers{{58, 3}, {52, 0x0040}, {57, 0x0040}} << 0 << true
+            << QStringList{slot(S::slot_data_type, 0), slot(S::slot_self_test, 1), "rate=2000", "decimation=3",
+                           "delta=1"};
+        QTest::newRow("TVI460 8000 Hz, 32-bit rates")
+            << "TVI460" << "TVI460" << Registers{{58, 0}, {52, 0x803F}, {57, 0x0000}} << 0 << true
+            << QStringList{slot(S::slot_data_type, 0), slot(S::slot_data_bits, 1), slot(S::slot_self_test, 0),
+                           "rate=8000", "delta=0"};
+        QTest::newRow("TVG258") << "TVGx5x" << "TVG258" << Registers{{16, 0x1B}} << 0 << true
+                                << QStringList{slot(S::slot_operating_mode, 1), slot(S::slot_temperature, 1),
+                                               slot(S::slot_self_test, 1), "rate=4125"};
+        QTest::newRow("TVG252") << "TVGx5x" << "TVG252" << Registers{{16, 0x02}} << 0 << true
+                                << QStringList{slot(S::slot_operating_mode, 1), slot(S::slot_temperature, 0),
+                                               "rate=4250"};
+        // A part the class does not list has no rate option to read: the rate stays.
+        QTest::newRow("TVGx5x unlisted part") << "TVGx5x" << "TVG250" << Registers{{16, 0x03}} << 0 << true
+                                              << QStringList{slot(S::slot_operating_mode, 1),
+                                                             slot(S::slot_temperature, 1), "rate=1"};
+        QTest::newRow("TVGxxx") << "TVGxxx" << "TVG120" << Registers{{1, 0}} << 0 << true << QStringList{"rate=500"};
+        const Registers tva735 = {{40, 0x05}, {44, 0x03}, {45, 0x06}, {46, 0x02}};
+        QTest::newRow("TVA735 data-ready rate")
+            << "TVA73x(D)" << "TVA735" << tva735 << 2 << true
+            << QStringList{slot(S::slot_data_rate, 5), slot(S::slot_sample_rate, 8), slot(S::slot_accel_range, 2),
+                           slot(S::slot_operating_mode, 4), slot(S::slot_self_test, 2), "rate=125"};
+        QTest::newRow("TVA735 timer rate") << "TVA73x(D)" << "TVA735" << tva735 << 2 << false
+                                           << QStringList{slot(S::slot_sample_rate, 8), "rate=15.625"};
+        QTest::newRow("TVA76x") << "TVA76x" << "TVA764" << Registers{{44, 0x83}, {45, 0x02}, {46, 0x01}} << 0 << true
+                                << QStringList{slot(S::slot_sample_rate, 2), slot(S::slot_accel_range, 2),
+                                               slot(S::slot_operating_mode, 0), slot(S::slot_self_test, 0),
+                                               "rate=100"};
+        QTest::newRow("TVA770")
+            << "TVA770" << "TVA770" << Registers{{44, 0x45}, {45, 0x02}, {46, 0x03}, {60, 0x01}, {61, 0x00}} << 0
+            << true
+            << QStringList{slot(S::slot_sample_rate, 0), slot(S::slot_accel_range, 1), slot(S::slot_operating_mode, 1),
+                           slot(S::slot_self_test, 3), slot(S::slot_external_adc, 1), slot(S::slot_temperature, 0),
+                           "rate=400"};
+        for (const char* family : {"TVA78x", "TVR410"})
+            QTest::addRow("%s", family)
+                << family << "TVA782" << Registers{{61, 0x80}, {63, 0x03}, {64, 0x00}} << 0 << true
+                << QStringList{slot(S::slot_sample_rate, 4), slot(S::slot_operating_mode, 0),
+                               slot(S::slot_self_test, 1), "rate=6400"};
+        QTest::newRow("TVA3xx") << "TVA3xx" << "" << Registers{{22, 42}} << 0 << true
+                                << QStringList{slot(S::slot_self_test, 2), "rate=2000"};
+    }
+
+    void more_family_registers()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, registers);
+        QFETCH(int, rate_code);
+        QFETCH(bool, drdy);
+        QFETCH(QStringList, expected);
+
+        std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
+        QVERIFY(sensor);
+        const int width = SensorCatalogue::register_width(sensor->type);
+        Board board(sensor.release());
+        board.txb.last_rate_code = uint16_t(rate_code);
+        board.txb.drdy_rate_in_use = drdy;
+        board.complete_map(registers, width);
+        QSensors& s = board.sensor();
+        for (const QString& item : expected) {
+            const QString key = item.section(QLatin1Char('='), 0, 0);
+            const QString value = item.section(QLatin1Char('='), 1);
+            QString actual;
+            if (key == QLatin1String("rate"))
+                actual = QString::number(s.sample_rate, 'g', 10);
+            else if (key == QLatin1String("decimation"))
+                actual = QString::number(s.decimation);
+            else if (key == QLatin1String("delta"))
+                actual = QString::number(s.delta_output);
+            else
+                actual = QString::number(s.settings[key.mid(1).toInt()].index);
+            QCOMPARE(key + QLatin1Char('=') + actual, item);
+        }
+    }
+
     // Rate texts are read the same whatever the user's locale.
     void decimal_rates_ignore_the_locale()
     {

@@ -12,6 +12,7 @@
 #include "QPayload_TVA6xxD.h"
 #include "QSensors.h"
 #include "QTXB.h"
+#include "SensorCatalogue.h"
 #include "TxbRecorder.h"
 
 using txb_test::Recorder;
@@ -211,6 +212,61 @@ private slots:
             QCOMPARE(txb->accel_series[2].last(), 0.0);
             QCOMPARE(txb->accel_norm, std::sqrt(2 * (100 * s) * (100 * s)));
             QVERIFY(std::abs(txb->accel_norm - 100 * s * std::sqrt(2.0)) < 1e-12);
+        }
+    }
+
+    // Parts whose masks leave channels of their block out: the lists hold only the part's
+    // channels (a block still carries all of them), so the norm, the charts and the spectra
+    // see the axes the part has. The part is picked after detection, as the user does.
+    void lists_follow_the_channel_masks_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QList<int32_t>>("codes");
+        QTest::addColumn<QList<int>>("accel_counts");
+        QTest::addColumn<QList<int>>("gyro_counts");
+        QTest::addColumn<int>("temperatures");
+        QTest::addColumn<double>("norm_codes");  // the accel norm in codes
+        using C = QList<int32_t>;
+        using N = QList<int>;
+        QTest::newRow("TVA314: x, no temperature") << "TVA3xx" << "TVA314" << C{30, 40, 120, 500} << N{1, 0, 0}
+                                                   << N{0, 0, 0} << 0 << 30.0;
+        QTest::newRow("TVA329: x and z") << "TVA3xx" << "TVA329" << C{30, 40, 120, 500} << N{1, 0, 1} << N{0, 0, 0}
+                                         << 1 << std::sqrt(30.0 * 30 + 120 * 120);
+        QTest::newRow("TVA317: all three") << "TVA3xx" << "TVA317" << C{30, 40, 120, 500} << N{1, 1, 1}
+                                           << N{0, 0, 0} << 1 << std::sqrt(30.0 * 30 + 40 * 40 + 120 * 120);
+        QTest::newRow("TVG157: one rate of two") << "TVGx5x" << "TVG157" << C{-300, 300, 40} << N{0, 0, 0}
+                                                 << N{1, 0, 0} << 1 << 0.0;
+        QTest::newRow("TVG258: both rates") << "TVGx5x" << "TVG258" << C{-300, 300, 40} << N{0, 0, 0} << N{1, 1, 0}
+                                            << 1 << 0.0;
+    }
+
+    void lists_follow_the_channel_masks()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(QList<int32_t>, codes);
+        QFETCH(QList<int>, accel_counts);
+        QFETCH(QList<int>, gyro_counts);
+        QFETCH(int, temperatures);
+        QFETCH(double, norm_codes);
+
+        for (int mode : {0, 1}) {
+            std::unique_ptr<QSensors> built = SensorCatalogue::create(family, model);
+            QVERIFY(built);
+            built->select_model(family, model);
+            const double scale = mode == 0 ? built->accel_scale : 1.0;
+            const std::unique_ptr<QTXB> txb = board_with(built.release(), mode);
+            feed(*txb, block(txb->sensor->type, 100000, 0, codes));
+            QTRY_COMPARE(txb->time_series.size(), 1);
+            for (int k = 0; k < 3; ++k) {
+                QCOMPARE(int(txb->accel_series[k].size()), accel_counts.at(k));
+                QCOMPARE(int(txb->gyro_series[k].size()), gyro_counts.at(k));
+            }
+            QCOMPARE(int(txb->temperature_series.size()), temperatures);
+            QCOMPARE(txb->accel_norm, norm_codes * scale);
+            if (accel_counts.at(2) == 1)
+                QCOMPARE(txb->accel_series[2].last(), codes.at(2) * scale);
         }
     }
 

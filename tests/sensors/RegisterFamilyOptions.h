@@ -45,7 +45,10 @@ struct Rows
 
     void add(int slot, int index, const QString& text, int value, int mask, const QString& writes) const
     {
-        if (setter_indexes && (index < 0 || index > 255))
+        // The gyro and angular-accel ranges have no setter: the configuration view sends
+        // nothing for them.
+        if (setter_indexes && (index < 0 || index > 255 || slot == QSensors::slot_gyro_range ||
+                               slot == QSensors::slot_angular_accel_range))
             return;
         QTest::addRow("%s %s%s%s slot %d option %d pins %02x", family, built, *selected ? " as " : "", selected, slot,
                       index, pins)
@@ -182,16 +185,16 @@ inline void gyro_rows(bool setter_indexes = false)
 }
 
 // The analog gyroscope: self test through the board's pins, the ADC rate as a board code.
-inline void tvg37x_rows()
+inline void tvg37x_rows(bool setter_indexes = false)
 {
     columns();
     const QStringList tests = {"ST1 & ST2 disable", "ST1 enable & ST2 disable", "ST1 disable & ST2 enable"};
     for (const int pins : {0xA5, 0xFF, 0x00}) {
-        const Rows r{"TVG37x", "TVG371", "", false, pins};
+        const Rows r{"TVG37x", "TVG371", "", setter_indexes, pins};
         r.options(QSensors::slot_self_test, tests, {0, 1, 2}, 3,
                   [pins](int j) { return QStringLiteral("set_pins(%1)").arg((pins & 0xFC) | j); });
     }
-    const Rows r{"TVG37x", "TVG371"};
+    const Rows r{"TVG37x", "TVG371", "", setter_indexes};
     const QStringList rates = {"64000", "32000", "16000", "8000", "4000", "2000", "1000"};
     const QList<int> codes = {63, 31, 15, 7, 3, 1, 0};
     for (int j = 0; j < rates.size(); ++j)
@@ -200,9 +203,9 @@ inline void tvg37x_rows()
     r.none(QSensors::slot_sample_rate, 7);
     r.none(QSensors::slot_sample_rate, 8);
     r.texts(QSensors::slot_gyro_range, {pm("450°/s")});
-    const Rows tvg379{"TVG37x", "TVG371", "TVG379"};
+    const Rows tvg379{"TVG37x", "TVG371", "TVG379", setter_indexes};
     tvg379.texts(QSensors::slot_gyro_range, {pm("50000°/s")});
-    const Rows unlisted{"TVG37x", "TVG371", "TVG370"};
+    const Rows unlisted{"TVG37x", "TVG371", "TVG370", setter_indexes};
     unlisted.none(QSensors::slot_gyro_range, 0);
 }
 
