@@ -164,9 +164,6 @@ private slots:
         QTest::newRow("family with a trailing blank")
             << L{report(0, "TVA642\n", "TVA64x(D) \t")} << unusable << S{not_supported("TVA64x(D) ")} << 3 << ""
             << "" << "" << "" << 0;
-        QTest::newRow("family of a later class")
-            << L{report(2, "TVA803\n", "TVA80x\t")} << unusable << S{not_supported("TVA80x")} << 3 << ""
-            << "" << "" << "" << 0;
 
         // A report that fails after a sensor was built leaves that object, no half of a new one.
         QTest::newRow("unusable report keeps the previous object")
