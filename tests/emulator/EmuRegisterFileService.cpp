@@ -58,6 +58,96 @@ QList<Register> power_mode_layout()
     };
 }
 
+// The TVA73x(D): output rate 0x28 (bits 0-3), range 0x2C (bits 0-1, counted from 1), power
+// control 0x2D (standby, temperature off, data-ready off), self test 0x2E (ST1, ST2).
+QList<Register> tva73x_layout()
+{
+    return {
+        {0x00, "DEVICE_ID", 0xAD, 'r', 8, {{0, 7, "ID", 'r'}}},
+        {0x28, "FILTER", 0x02, 'w', 8, {{0, 3, "ODR", 'w'}, {4, 6, "HPF_CORNER", 'w'}}},
+        {0x2C, "RANGE", 0x01, 'w', 8, {{0, 1, "RANGE", 'w'}, {6, 7, "I2C_HS", 'w'}}},
+        {0x2D, "POWER_CTL", 0x01, 'w', 8, {{0, 0, "STANDBY", 'w'}, {1, 1, "TEMP_OFF", 'w'}, {2, 2, "DRDY_OFF", 'w'}}},
+        {0x2E, "SELF_TEST", 0x00, 'w', 8, {{0, 0, "ST1", 'w'}, {1, 1, "ST2", 'w'}}},
+    };
+}
+
+// The TVA76x and TVA770: control 0x2C (rate in bits 0-2, range in bits 6-7), power 0x2D
+// (mode in bits 0-1), self test 0x2E; the TVA770 also enables its external ADC (0x3C) and
+// temperature (0x3D) in bit 0.
+QList<Register> tva76x_layout(uint8_t identity, bool adc_and_temperature)
+{
+    QList<Register> registers = {
+        {0x00, "DEVICE_ID", identity, 'r', 8, {{0, 7, "ID", 'r'}}},
+        {0x2C, "BW_RATE", 0x04, 'w', 8, {{0, 2, "RATE", 'w'}, {6, 7, "RANGE", 'w'}}},
+        {0x2D, "POWER_CTL", 0x00, 'w', 8, {{0, 1, "MEASURE", 'w'}}},
+        {0x2E, "SELF_TEST", 0x00, 'w', 8, {{0, 0, "ST", 'w'}, {1, 1, "ST_FORCE", 'w'}}},
+    };
+    if (adc_and_temperature) {
+        registers.append({0x3C, "ADC_CTL", 0x00, 'w', 8, {{0, 0, "ADC_EN", 'w'}}});
+        registers.append({0x3D, "TEMP_CTL", 0x00, 'w', 8, {{0, 0, "TEMP_EN", 'w'}}});
+    }
+    return registers;
+}
+
+// The TVA78x and TVR410: output rate 0x3D (bits 5-7), power 0x3F (mode in bits 0-1, bit 3
+// ends a self test), self test 0x40 (bits 0-1, bit 3).
+QList<Register> fixed_range_layout(uint8_t identity)
+{
+    return {
+        {0x00, "DEVICE_ID", identity, 'r', 8, {{0, 7, "ID", 'r'}}},
+        {0x3D, "RATE", 0x20, 'w', 8, {{5, 7, "ODR", 'w'}}},
+        {0x3F, "POWER_CTL", 0x00, 'w', 8, {{0, 1, "MODE", 'w'}, {3, 3, "ST_END", 'w'}}},
+        {0x40, "SELF_TEST", 0x00, 'w', 8, {{0, 1, "ST", 'w'}, {3, 3, "ST_CLR", 'w'}}},
+    };
+}
+
+// The digital gyroscopes: the TVGx5x keeps temperature (bit 0), mode (bit 1), range (bits
+// 2-3) and self test (bit 4) in control register 0x10; the TVGxxx has nothing to set.
+QList<Register> gyro_layout(uint8_t identity, bool control)
+{
+    QList<Register> registers = {{0x00, "DEVICE_ID", identity, 'r', 8, {{0, 7, "ID", 'r'}}}};
+    if (control)
+        registers.append({0x10, "CONTROL", 0x00, 'w', 8,
+                          {{0, 0, "TEMP_EN", 'w'}, {1, 1, "MEASURE", 'w'}, {2, 3, "RANGE", 'w'}, {4, 4, "ST", 'w'}}});
+    else
+        registers.append({0x0C, "STATUS", 0x00, 'r', 8, {{0, 7, "STATUS", 'r'}}});
+    return registers;
+}
+
+// The TVI73x, TVI81x and TVI94x IMUs, 16-bit registers: FIR filter 0x5C (bits 0-2), burst
+// control 0x60 (bit 8 delta outputs, bit 9 32-bit words), decimation 0x64, product 0x72.
+QList<Register> imu_layout(uint16_t product)
+{
+    return {
+        {0x5C, "FILT_CTRL", 0x0000, 'w', 16, {{0, 2, "FIR_SIZE", 'w'}}},
+        {0x60, "MSC_CTRL", 0x0000, 'w', 16, {{0, 1, "SYNC", 'w'}, {8, 8, "BURST_SEL", 'w'}, {9, 9, "BURST32", 'w'}}},
+        {0x64, "DEC_RATE", 0x0001, 'w', 16, {{0, 10, "DEC", 'w'}}},
+        {0x72, "PROD_ID", product, 'r', 16, {{0, 15, "PROD_ID", 'r'}}},
+    };
+}
+
+// The TVI460, 16-bit registers: outputs 0x34 (bits 0-5 rates, 6-11 deltas, bit 15 32-bit
+// words), self test 0x39 (bit 6), decimation 0x3A, product 0x7E.
+QList<Register> tvi460_layout()
+{
+    return {
+        {0x34, "OUTPUT_CTRL", 0x003F, 'w', 16,
+         {{0, 5, "RATE_OUT", 'w'}, {6, 11, "DELTA_OUT", 'w'}, {15, 15, "BURST32", 'w'}}},
+        {0x39, "SELF_TEST", 0x0000, 'w', 16, {{6, 6, "ST", 'w'}}},
+        {0x3A, "DEC_RATE", 0x0007, 'w', 16, {{0, 12, "DEC", 'w'}}},
+        {0x7E, "PROD_ID", 0x0460, 'r', 16, {{0, 15, "PROD_ID", 'r'}}},
+    };
+}
+
+// The TVA3xx, 16-bit registers: self test 0x16 (bits 0-7), identity 0x00.
+QList<Register> tva3xx_layout()
+{
+    return {
+        {0x00, "WHO_AM_I", 0x0300, 'r', 16, {{0, 15, "ID", 'r'}}},
+        {0x16, "SELF_TEST", 0x0000, 'w', 16, {{0, 7, "ST", 'w'}}},
+    };
+}
+
 const QList<FamilyTable>& tables()
 {
     static const QList<FamilyTable> all = {
@@ -67,6 +157,18 @@ const QList<FamilyTable>& tables()
         {{"TVA69x"}, accelerometer_layout(0x69, 3)},
         {{"TVA655"}, axis_filter_layout()},
         {{"TVA80x"}, power_mode_layout()},
+        {{"TVA73x(D)"}, tva73x_layout()},
+        {{"TVA76x"}, tva76x_layout(0x76, false)},
+        {{"TVA770"}, tva76x_layout(0x77, true)},
+        {{"TVA78x"}, fixed_range_layout(0x78)},
+        {{"TVR410"}, fixed_range_layout(0x41)},
+        {{"TVGxxx"}, gyro_layout(0x12, false)},
+        {{"TVGx5x"}, gyro_layout(0x25, true)},
+        {{"TVI73x"}, imu_layout(0x0730)},
+        {{"TVI81x"}, imu_layout(0x0810)},
+        {{"TVI94x"}, imu_layout(0x0940)},
+        {{"TVI460"}, tvi460_layout()},
+        {{"TVA3xx"}, tva3xx_layout()},
     };
     return all;
 }

@@ -1,9 +1,12 @@
 #include "EmuStreamService.h"
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 #include "EmuBoard.h"
+#include "EmuRegisterFileService.h"
 
 namespace {
 
@@ -14,6 +17,8 @@ enum class Coding {
     i24_le,  // 24-bit two's complement, low byte first
     u16_le,
     adc24,   // ADC word: unsigned 24-bit code, low byte first, then a spare byte
+    i32_le,      // 32-bit two's complement, low byte first
+    i32_halves,  // 32-bit two's complement as its upper int16 LE, then its lower half LE
 };
 
 struct Field
@@ -28,14 +33,19 @@ struct Layout
     QList<Field> fields;  // of one sample
     int samples = 1;      // per block; the most a type 16 block holds
     bool channel_major = false;
+    int word_bits = 16;   // the IMUs' word size
 };
 
 const Field plain{Coding::i16_le, 1};
+const Field word{Coding::i32_le, 1};
+const Field halves{Coding::i32_halves, 1};
+const Field unsigned16{Coding::u16_le, 1};
 const Field adc{Coding::adc24, 1};
 constexpr int64_t adc_midpoint = int64_t(1) << 22;
 
-// The block layouts, after the 11-byte header. The IMU layouts (21 to 23) are those of 16-bit
-// words. The type 16 temperature is a 12-bit value in the upper bits of its word.
+// The block layouts, after the 11-byte header. The IMUs (20 to 23) have one layout of 16-bit
+// and one of 32-bit words (type 20: the same bytes for every model, which the model code
+// tells how to read). The type 16 temperature is a 12-bit value in the upper bits of its word.
 const QList<Layout>& layouts()
 {
     static const QList<Layout> table = {
@@ -55,6 +65,11 @@ const QList<Layout>& layouts()
         {22, {plain, plain, plain, plain, plain, plain, plain}},
         {23, {plain, plain, plain, plain, plain, plain, plain}},
         {24, {plain, plain, plain, {Coding::u16_le, 1}}},
+        {20, {plain, plain, plain, plain, plain, plain, unsigned16}},
+        {20, {word, word, word, word, word, word, unsigned16}, 1, false, 32},
+        {21, {word, word, word, word, word, word, plain}, 1, false, 32},
+        {22, {halves, halves, halves, halves, halves, halves, plain}, 1, false, 32},
+        {23, {word, word, word, word, word, word, plain}, 1, false, 32},
         {15, {plain, plain, plain}, 60},
         {16, {plain, plain, plain, {Coding::i16_le, 16}}, 60},
         {27, {adc, adc}, 64, true},
@@ -68,12 +83,35 @@ const QList<Layout>& layouts()
     return table;
 }
 
-const Layout* layout_of(int type)
+// The layout of a type for a word size; types with one layout ignore the size.
+const Layout* layout_of(int type, int word_bits = 16)
 {
-    for (const Layout& layout : layouts())
-        if (layout.type == type)
+    const Layout* found = nullptr;
+    for (const Layout& layout : layouts()) {
+        if (layout.type != type)
+            continue;
+        if (layout.word_bits == word_bits)
             return &layout;
-    return nullptr;
+        if (!found)
+            found = &layout;
+    }
+    return found;
+}
+
+// Where an IMU keeps its burst word size: the register and the bit set for 32-bit words.
+bool burst_register(int type, uint16_t& address, int& bit)
+{
+    if (type == 22) {
+        address = 0x34;
+        bit = 15;
+        return true;
+    }
+    if (type >= 20 && type <= 23) {
+        address = 0x60;
+        bit = 9;
+        return true;
+    }
+    return false;
 }
 
 // Codes a field can carry.
@@ -91,6 +129,11 @@ void code_range(const Field& field, int64_t& low, int64_t& high)
     case Coding::adc24:
         low = 0;
         high = (int64_t(1) << 24) - 1;
+        break;
+    case Coding::i32_le:
+    case Coding::i32_halves:
+        low = std::numeric_limits<int32_t>::min();
+        high = std::numeric_limits<int32_t>::max();
         break;
     default:
         low = -32768;
@@ -125,6 +168,16 @@ void append_field(QByteArray& bytes, const Field& field, int32_t code)
         bytes += char((wire >> 16) & 0xFF);
         // The spare byte carries something, which a decoder must not take for data.
         bytes += char(0x5A ^ (wire & 0xFF));
+        break;
+    case Coding::i32_le:
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes += char((wire >> shift) & 0xFF);
+        break;
+    case Coding::i32_halves:
+        bytes += char((wire >> 16) & 0xFF);
+        bytes += char((wire >> 24) & 0xFF);
+        bytes += char(wire & 0xFF);
+        bytes += char((wire >> 8) & 0xFF);
         break;
     }
 }
@@ -166,9 +219,9 @@ int EmuStreamService::sample_index(const Stream& stream, int block, int sample)
     return (stream.first_index + block) * block_samples(stream) + sample;
 }
 
-int32_t EmuStreamService::ramp_code(int type, int index, int channel)
+int32_t EmuStreamService::ramp_code(int type, int index, int channel, int data_bits)
 {
-    const Layout* layout = layout_of(type);
+    const Layout* layout = layout_of(type, data_bits);
     if (!layout || channel < 0 || channel >= layout->fields.size())
         return 0;
     int64_t low = 0, high = 0;
@@ -188,9 +241,9 @@ uint64_t EmuStreamService::block_ticks(const Stream& stream, int index)
 }
 
 QByteArray EmuStreamService::block_payload(int type, uint16_t rate_code, uint64_t ticks, uint8_t status,
-                                           const QList<int32_t>& codes)
+                                           const QList<int32_t>& codes, int data_bits)
 {
-    const Layout* layout = layout_of(type);
+    const Layout* layout = layout_of(type, data_bits);
     if (!layout)
         return QByteArray();
     const qsizetype channels = layout->fields.size();
@@ -221,13 +274,20 @@ QByteArray EmuStreamService::block_payload(int type, uint16_t rate_code, uint64_
 
 QByteArray EmuStreamService::ramp_payload(const Stream& stream, int index)
 {
+    const int bits = stream.data_bits == 32 ? 32 : 16;
     QList<int32_t> codes;
     const int channels = channel_count(stream.type);
     const int samples = block_samples(stream);
-    for (int i = 0; i < samples; ++i)
+    for (int i = 0; i < samples; ++i) {
+        const int sample = sample_index(stream, index, i);
+        if (stream.codes) {
+            codes << stream.codes(sample, bits);
+            continue;
+        }
         for (int c = 0; c < channels; ++c)
-            codes << ramp_code(stream.type, sample_index(stream, index, i), c);
-    return block_payload(stream.type, stream.rate_code, block_ticks(stream, index), stream.status, codes);
+            codes << ramp_code(stream.type, sample, c, bits);
+    }
+    return block_payload(stream.type, stream.rate_code, block_ticks(stream, index), stream.status, codes, bits);
 }
 
 QList<EmuService::Request> EmuStreamService::requests() const
@@ -274,5 +334,12 @@ void EmuStreamService::send_sample(int index, uint64_t)
     Stream now = current;
     now.status = pin_states;
     now.rate_code = adc_rate_code;
+    // An IMU sends the burst word size its registers hold at this moment.
+    uint16_t address = 0;
+    int bit = 0;
+    if (now.data_bits == 0 && burst_register(now.type, address, bit)) {
+        const std::optional<uint16_t> value = board.register_file().value(address);
+        now.data_bits = value && (*value >> bit) & 1 ? 32 : 16;
+    }
     board.send('S', 0xE2, ramp_payload(now, index));
 }

@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <functional>
 
 #include "EmuPacedStream.h"
 
@@ -18,6 +19,10 @@
 // sample, all channels of one sample together), 64 for the ADC types 27 to 33 (channel after
 // channel, each sample a 4-byte word: an unsigned 24-bit code, low byte first, and a spare
 // byte). The ADC codes ramp around the midpoint 2^22.
+//
+// IMU blocks (types 20 to 23) carry 16-bit words or 32-bit words: two's complement, low byte
+// first, or for type 22 its upper int16 then its lower half. The word size follows the
+// sensor's burst-control register unless the stream fixes it.
 //
 // The status byte carries the board's pins: start() sets them from the stream, and the host
 // sets them with 'S','P'; every later block carries them. The host sets the ADC rate code
@@ -41,6 +46,11 @@ public:
         uint16_t rate_code = 0;
         uint8_t status = 0;        // status byte of every block (interrupt lines, pins)
         int samples = 0;           // type 16 only: samples per block, 1 to 60; 0 takes 60
+        // IMUs (types 20 to 23): 16- or 32-bit words; 0 sends the word size the sensor's
+        // burst-control register holds when each block goes out (16 without a register file).
+        int data_bits = 0;
+        // The codes of sample `sample` in block order, for a word size; unset: the ramp.
+        std::function<QList<int32_t>(int sample, int data_bits)> codes{};
     };
 
     explicit EmuStreamService(EmuBoard& board);
@@ -57,7 +67,7 @@ public:
     uint16_t rate_code() const;
 
     // Channels of one sample of a type's block, in block order; 0 when the type has no
-    // layout here (type 20, whose layout follows the model).
+    // layout here.
     static int channel_count(int type);
     // Samples per block of a stream: 1, 60 or 64, the stream's own count for type 16.
     static int block_samples(const Stream& stream);
@@ -65,14 +75,14 @@ public:
     static int sample_index(const Stream& stream, int block, int sample);
     // The code channel `channel` of sample `index` carries: a ramp per channel, kept within
     // the field's range.
-    static int32_t ramp_code(int type, int index, int channel);
+    static int32_t ramp_code(int type, int index, int channel, int data_bits = 16);
     static uint64_t block_ticks(const Stream& stream, int index);
     // A payload from explicit codes, sample after sample, one per channel (each within its
     // field's range); empty when the type has no layout or the count of codes does not fill
     // whole samples of the layout's block (1 to 60 samples for type 16).
     static QByteArray block_payload(int type, uint16_t rate_code, uint64_t ticks, uint8_t status,
-                                    const QList<int32_t>& codes);
-    // Block `index` of a stream, as sent.
+                                    const QList<int32_t>& codes, int data_bits = 16);
+    // Block `index` of a stream, as sent when its word size is the stream's (16 for 0).
     static QByteArray ramp_payload(const Stream& stream, int index);
 
 protected:

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <limits>
+
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -265,7 +267,10 @@ private slots:
         QTest::newRow("type 16, 61 samples") << 16 << QList<int32_t>(4 * 61, 0) << QByteArray();
         QTest::newRow("type 15, 59 samples") << 15 << QList<int32_t>(3 * 59, 0) << QByteArray();
         QTest::newRow("type 28, 63 samples") << 28 << QList<int32_t>(63, 0) << QByteArray();
-        QTest::newRow("no layout: model-dependent") << 20 << QList<int32_t>{1, 2, 3, 4, 5, 6, 7} << QByteArray();
+        QTest::newRow("IMU 16-bit words") << 21 << QList<int32_t>{1, -1, 2, 3, 4, 5, -2} << hex("0100ffff0200030004000500feff");
+        QTest::newRow("type 20: unsigned temperature") << 20 << QList<int32_t>{1, 2, 3, 4, 5, 6, 65535}
+                                                       << hex("010002000300040005000600ffff");
+        QTest::newRow("no layout: no decoder either") << 14 << QList<int32_t>{1, 2, 3} << QByteArray();
         QTest::newRow("wrong number of codes") << 2 << QList<int32_t>{1, 2} << QByteArray();
     }
 
@@ -332,6 +337,54 @@ private slots:
             QCOMPARE(EmuStreamService::ramp_code(type, 0, 0), (1 << 22) + 250);
     }
 
+    // IMU blocks of 32-bit words: plain words, low byte first, or (type 22) the upper int16
+    // before the lower half; the temperature stays a 16-bit word.
+    void stream_imu_words_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("block");
+        QTest::newRow("type 21") << 21 << hex("02000100 ffffffff 00000080 ffffff7f 00000000 01000000 feff");
+        QTest::newRow("type 23") << 23 << hex("02000100 ffffffff 00000080 ffffff7f 00000000 01000000 feff");
+        QTest::newRow("type 22") << 22 << hex("01000200 ffffffff 00800000 ff7fffff 00000000 00000100 feff");
+        QTest::newRow("type 20") << 20 << hex("02000100 ffffffff 00000080 ffffff7f 00000000 01000000 feff");
+    }
+
+    void stream_imu_words()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, block);
+        const QList<int32_t> codes = {65538, -1, std::numeric_limits<int32_t>::min(),
+                                      std::numeric_limits<int32_t>::max(), 0, 1, type == 20 ? 65534 : -2};
+        const QByteArray payload = EmuStreamService::block_payload(type, 0, 0, 0, codes, 32);
+        QCOMPARE(payload.mid(11).toHex(), block.toHex());
+        QCOMPARE(payload.size(), 37);
+    }
+
+    // Without a word size of its own, an IMU stream sends what the burst-control register
+    // holds as each block goes out.
+    void imu_stream_follows_its_word_size()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        QVERIFY(board.register_file().load_family(QStringLiteral("TVI460")));
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        EmuStreamService::Stream stream;
+        stream.type = 22;
+        stream.rate_hz = 200;
+        QVERIFY(board.stream().start(stream));
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 1, 10000);
+        QCOMPARE(host.frames.first().payload.size(), 25);
+        QVERIFY(board.register_file().set_value(0x34, 0x803F));
+        // Blocks already on their way keep their size; once one comes in 32-bit words, all do.
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.last().payload.size(), 37, 10000);
+        const int first_wide = int(host.frames.size()) - 1;
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= first_wide + 3, 10000);
+        board.stream().stop();
+        for (int i = first_wide; i < host.frames.size(); ++i)
+            QCOMPARE(host.frames[i].payload.size(), 37);
+    }
+
     // The host's pin and ADC rate commands reach the blocks sent afterwards.
     void stream_follows_pins_and_adc_rate()
     {
@@ -369,7 +422,7 @@ private slots:
         const QByteArray payload = EmuStreamService::block_payload(type, 0x0102, 1000000, 3, codes);
         if (block.isEmpty()) {
             QVERIFY(payload.isEmpty());
-            QCOMPARE(EmuStreamService::channel_count(type) == 0, type == 20);
+            QCOMPARE(EmuStreamService::channel_count(type) == 0, type == 14);
             return;
         }
         QCOMPARE(payload.toHex(), (hex("020140420f000000000003") + block).toHex());

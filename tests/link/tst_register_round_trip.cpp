@@ -13,7 +13,7 @@
 // pseudo-terminal, and the register values it then sends select the same option again.
 //
 // One row per family and model; a family joins by a row here and a register table in the
-// emulator.
+// emulator. The IMUs' typed decimation makes the same trip.
 
 namespace {
 
@@ -83,6 +83,33 @@ private slots:
         QTest::newRow("TVA655, per-axis settings") << "TVA655" << "TVA655" << 12;
         QTest::newRow("TVA80x TVA803") << "TVA80x" << "TVA803" << 6;
         QTest::newRow("TVA80x TVA806") << "TVA80x" << "TVA806" << 6;
+
+        // Family, its parts, and the register-held settings each part shows.
+        const struct
+        {
+            const char* family;
+            QStringList models;
+            int settings;
+        } families[] = {
+            {"TVA73x(D)", {"TVA735", "TVA738", "TVA749"}, 4},
+            {"TVA73x(D)", {"TVA732"}, 3},  // one range, without register bits
+            {"TVA76x", {"TVA764", "TVA767"}, 4},
+            {"TVA770", {"TVA770"}, 6},
+            {"TVA78x", {"TVA782", "TVA784", "TVA786", "TV5518"}, 3},
+            {"TVR410", {"TVR410"}, 3},
+            {"TVA3xx", {"TVA310", "TVA314", "TVA317", "TVA329"}, 1},
+            {"TVGxxx", {"TVG120", "TVG126", "TVG138"}, 0},
+            {"TVGx5x", {"TVG252", "TVG157"}, 2},
+            {"TVGx5x", {"TVG258"}, 3},
+            {"TVI73x", {"TVI731_1Q", "TVI731_2Q", "TVI731_3Q"}, 1},
+            {"TVI73x", {"TVI736_1Q", "TVI736_2Q", "TVI736_3Q"}, 3},
+            {"TVI81x", {"TVI812", "TVI817_1Q", "TVI817_2Q", "TVI817_3Q"}, 3},
+            {"TVI94x", {"TVI942_2Q", "TVI942_3Q", "TVI945_2Q", "TVI945_3Q", "TVI948_2Q", "TVI948_3Q"}, 3},
+            {"TVI460", {"TVI460_1R", "TVI460_2R", "TVI460_3R"}, 3},
+        };
+        for (const auto& f : families)
+            for (const QString& model : f.models)
+                QTest::addRow("%s %s", f.family, qPrintable(model)) << f.family << model << f.settings;
     }
 
     void round_trip()
@@ -144,6 +171,57 @@ private slots:
         }
         QCOMPARE(tried, settings);
         QCOMPARE(txb->parser.error_count, 0);
+        QCOMPARE(guard.dropped(), 0);
+    }
+
+    // The decimation typed for an IMU reaches its 16-bit register whole, and the register
+    // values bring it back with the rate it gives.
+    void decimation_round_trip_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<uint16_t>("address");
+        QTest::addColumn<QList<int>>("values");
+        QTest::addColumn<QList<double>>("rates");
+        QTest::newRow("TVI81x") << "TVI81x" << "TVI812" << uint16_t(100) << QList<int>{1999, 0, 3}
+                                << QList<double>{1, 2000, 500};
+        QTest::newRow("TVI73x") << "TVI73x" << "TVI731_1Q" << uint16_t(100) << QList<int>{9, 1999}
+                                << QList<double>{200, 1};
+        QTest::newRow("TVI94x") << "TVI94x" << "TVI945_3Q" << uint16_t(100) << QList<int>{19} << QList<double>{100};
+        QTest::newRow("TVI460") << "TVI460" << "TVI460_2R" << uint16_t(58) << QList<int>{7999, 3, 0}
+                                << QList<double>{1, 2000, 8000};
+    }
+
+    void decimation_round_trip()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(uint16_t, address);
+        QFETCH(QList<int>, values);
+        QFETCH(QList<double>, rates);
+        QueueWarningGuard guard;
+        txb_test::LiveLink link;
+        QString error;
+        QVERIFY2(link.start(&error), qPrintable(error));
+        QVERIFY(link.board.register_file().load_family(family));
+        link.board.register_file().set_period(values_period_ms);
+        QVERIFY(link.open_with_sensor(family, model));
+        QTXB& txb = link.txb;
+        QSensors& sensor = *txb.sensor;
+        txb.set_registry_update_rate(10);
+        QTRY_VERIFY_WITH_TIMEOUT(txb.register_map_complete, 10000);
+
+        for (int i = 0; i < values.size(); ++i) {
+            // As the configuration view sends a decimation it has checked against the limits.
+            QVERIFY(values[i] >= sensor.decimation_min && values[i] <= sensor.decimation_max);
+            sensor.apply_decimation(values[i]);
+            txb.commit_settings();
+            sensor.decimation = -1;
+            QVERIFY(link.board.wait_for_host_frames(int(link.recorder.frames.size())));
+            QCOMPARE(link.board.register_file().value(address), std::optional<uint16_t>(uint16_t(values[i])));
+            QTRY_COMPARE_WITH_TIMEOUT(sensor.decimation, values[i], 5000);
+            QCOMPARE(sensor.sample_rate, rates[i]);
+        }
         QCOMPARE(guard.dropped(), 0);
     }
 };
