@@ -27,6 +27,30 @@ void ImuRegisterLayout::setup(QSensors& sensor, int type, const QStringList& int
     FamilySettings::add_texts(sensor.settings[QSensors::slot_data_rate], {base_rate});
 }
 
+const ImuRegisterLayout::Grade* ImuRegisterLayout::build_graded(QSensors& sensor, int type,
+                                                                 const QStringList& interrupt_names,
+                                                                 uint8_t interrupt_mask, const Grade* grades,
+                                                                 int count, bool burst)
+{
+    setup(sensor, type, interrupt_names, interrupt_mask, rates_2000(), 1, decimation_max, QStringLiteral("2000"));
+    if (burst) {
+        FamilySettings::activate(sensor, {QSensors::slot_accel_range, QSensors::slot_gyro_range,
+                                          QSensors::slot_data_rate, QSensors::slot_data_type,
+                                          QSensors::slot_data_bits, QSensors::slot_fir_filter});
+        add_burst_options(sensor);
+    } else {
+        FamilySettings::activate(sensor, {QSensors::slot_accel_range, QSensors::slot_gyro_range,
+                                          QSensors::slot_data_rate, QSensors::slot_fir_filter});
+    }
+    add_fir_options(sensor);
+    const Grade* grade = find(grades, count, sensor.model);
+    if (grade) {
+        set_grade(sensor, *grade, {0.1, 0, -40, 105});
+        sensor.detection_message = sensor.model + QStringLiteral(" Sensor detected.");
+    }
+    return grade;
+}
+
 QStringList ImuRegisterLayout::rates_2000()
 {
     return {QStringLiteral("2000"), QStringLiteral("1000"), QStringLiteral("500"), QStringLiteral("200"),

@@ -52,6 +52,13 @@ public:
                       const QStringList& rates, uint8_t default_rate_index, int decimation_limit,
                       const QString& base_rate);
 
+    // A TVI73x, TVI81x or TVI94x built for the model the board reported: identity, rates,
+    // the settings in display order (the burst-control choices where `burst`), and the grade
+    // the model names with its detection message. Returns that grade; null when the model is
+    // no grade of `grades`, which leaves the grade's fields as the base construction left them.
+    static const Grade* build_graded(QSensors& sensor, int type, const QStringList& interrupt_names,
+                                     uint8_t interrupt_mask, const Grade* grades, int count, bool burst);
+
     // The rate list of the IMUs with a 2000 Hz base rate, highest first.
     static QStringList rates_2000();
 

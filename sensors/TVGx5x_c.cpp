@@ -106,7 +106,8 @@ void TVGx5x_c::apply_operating_mode(uint8_t index, uint8_t)
 // The index of a "Gyro Range" option; the TVG252 has a single range and no range bits.
 void TVGx5x_c::apply_accel_range(uint8_t index, uint8_t)
 {
-    if ((model_code == 28 || model_code == 29) && index <= 3 && FamilySettings::is_option(*this, slot_gyro_range, index))
+    const bool has_range_bits = model_code == 28 || model_code == 29;
+    if (has_range_bits && index <= 3 && FamilySettings::is_option(*this, slot_gyro_range, index))
         emit write_reg_bits(control_register, index, 2, 3);
 }
 

@@ -1,6 +1,5 @@
 #include "TVI73x_c.h"
 
-#include "FamilySettings.h"
 #include "ImuRegisterLayout.h"
 
 #include <iterator>
@@ -30,26 +29,13 @@ bool has_burst_options(const QString& model)
 TVI73x_c::TVI73x_c(const QString& model_name)
 {
     model = model_name;
-    ImuRegisterLayout::setup(*this, 20, {QStringLiteral("DRDY")}, 0x01, ImuRegisterLayout::rates_2000(), 1,
-                             ImuRegisterLayout::decimation_max, QStringLiteral("2000"));
     // Only the TVI736 grades have the burst-control choices.
     const bool burst = has_burst_options(model_name);
-    if (burst) {
-        FamilySettings::activate(*this, {slot_accel_range, slot_gyro_range, slot_data_rate, slot_data_type,
-                                         slot_data_bits, slot_fir_filter});
-        ImuRegisterLayout::add_burst_options(*this);
-    } else {
-        FamilySettings::activate(*this, {slot_accel_range, slot_gyro_range, slot_data_rate, slot_fir_filter});
-    }
-    ImuRegisterLayout::add_fir_options(*this);
-
-    if (const Grade* grade = ImuRegisterLayout::find(grades, int(std::size(grades)), model_name)) {
-        ImuRegisterLayout::set_grade(*this, *grade, {0.1, 0, -40, 105});
-        detection_message = model_name + QStringLiteral(" Sensor detected.");
-        if (burst) {
-            detection_message += QStringLiteral(" 32bit burst are available only for firmeare rev 1.34 and above.");
-            detection_is_warning = 1;
-        }
+    const Grade* grade = ImuRegisterLayout::build_graded(*this, 20, {QStringLiteral("DRDY")}, 0x01, grades,
+                                                         int(std::size(grades)), burst);
+    if (grade && burst) {
+        detection_message += QStringLiteral(" 32bit burst are available only for firmeare rev 1.34 and above.");
+        detection_is_warning = 1;
     }
 }
 

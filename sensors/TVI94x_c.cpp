@@ -1,6 +1,5 @@
 #include "TVI94x_c.h"
 
-#include "FamilySettings.h"
 #include "ImuRegisterLayout.h"
 
 #include <iterator>
@@ -23,17 +22,8 @@ const Grade grades[] = {
 TVI94x_c::TVI94x_c(const QString& model_name)
 {
     model = model_name;
-    ImuRegisterLayout::setup(*this, 23, {QStringLiteral("DR"), QStringLiteral("WM")}, 0x03,
-                             ImuRegisterLayout::rates_2000(), 1, ImuRegisterLayout::decimation_max,
-                             QStringLiteral("2000"));
-    FamilySettings::activate(*this, {slot_accel_range, slot_gyro_range, slot_data_rate, slot_data_type,
-                                     slot_data_bits, slot_fir_filter});
-    ImuRegisterLayout::add_burst_options(*this);
-    ImuRegisterLayout::add_fir_options(*this);
-    if (const Grade* grade = ImuRegisterLayout::find(grades, int(std::size(grades)), model_name)) {
-        ImuRegisterLayout::set_grade(*this, *grade, {0.1, 0, -40, 105});
-        detection_message = model_name + QStringLiteral(" Sensor detected.");
-    }
+    ImuRegisterLayout::build_graded(*this, 23, {QStringLiteral("DR"), QStringLiteral("WM")}, 0x03, grades,
+                                    int(std::size(grades)), true);
 }
 
 void TVI94x_c::apply_decimation(int value)

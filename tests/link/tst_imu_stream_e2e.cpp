@@ -93,10 +93,13 @@ private slots:
             worst_temperature =
                 std::max(worst_temperature, std::abs(txb.temperature_series[i] - EmuImuMotion::temperature(i)));
         }
-        QVERIFY2(worst_accel <= accel_code, qPrintable(QStringLiteral("accel off by %1, code %2").arg(worst_accel).arg(accel_code)));
-        QVERIFY2(worst_gyro <= gyro_code, qPrintable(QStringLiteral("gyro off by %1, code %2").arg(worst_gyro).arg(gyro_code)));
+        const auto off = [](const char* what, double worst, double code) {
+            return QStringLiteral("%1 off by %2, one code is %3").arg(QLatin1String(what)).arg(worst).arg(code);
+        };
+        QVERIFY2(worst_accel <= accel_code, qPrintable(off("accel", worst_accel, accel_code)));
+        QVERIFY2(worst_gyro <= gyro_code, qPrintable(off("gyro", worst_gyro, gyro_code)));
         QVERIFY2(worst_temperature <= temperature_code,
-                 qPrintable(QStringLiteral("temperature off by %1, code %2").arg(worst_temperature).arg(temperature_code)));
+                 qPrintable(off("temperature", worst_temperature, temperature_code)));
         // The motion spans many codes, so a wrong scale or word order cannot pass.
         QVERIFY(6.5 / accel_code > 100 && 40 / gyro_code > 100);
         QCOMPARE(txb.parser.error_count, 0);
