@@ -1,8 +1,7 @@
 #include "TVG37x_c.h"
 
+#include "AnalogPinLayout.h"
 #include "FamilySettings.h"
-
-#include <limits>
 
 namespace {
 
@@ -105,14 +104,8 @@ void TVG37x_c::apply_self_test(int code, uint8_t pins)
         emit set_pins(uint8_t((pins & ~self_test_pins) | code));
 }
 
-// The board's ADC rate code is the rate in kHz minus one.
+// The board's ADC rate code is the rate in kHz minus one, as for the other analog families.
 void TVG37x_c::apply_sample_rate(uint8_t index)
 {
-    if (!FamilySettings::is_option(*this, slot_sample_rate, index) || index >= rate_texts.size())
-        return;
-    bool ok = false;
-    const qlonglong hz = rate_texts.at(index).toLongLong(&ok);
-    const bool fits = ok && hz >= std::numeric_limits<int32_t>::min() && hz <= std::numeric_limits<int32_t>::max();
-    const uint8_t code = fits ? uint8_t(int32_t(hz) / 1000 - 1) : uint8_t(255);
-    emit set_sample_rate(code);
+    AnalogPinLayout::write_sample_rate(*this, index);
 }
