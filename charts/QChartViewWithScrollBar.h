@@ -1,9 +1,34 @@
 #pragma once
 
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QLineSeries>
+#include <QList>
+#include <QLogValueAxis>
+#include <QString>
+#include <QValueAxis>
 
-// The chart widget of every chart group of the main window: a chart view that its group's
-// scroll bars move.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "CalloutEntry.h"
+
+class QCheckBox;
+class QScrollBar;
+
+// The chart widget of every chart group of the main window: a chart view with its own axes, one
+// line series per measured channel bound to that channel's check box, a horizontal and a vertical
+// scroll bar, hover and held callouts, and the range model the bars, the zoom and the automatic
+// rescaling work on. It knows nothing of sensors or boards; everything runs in the GUI thread.
+//
+// The owner fills horizontal_bar, vertical_bar, frame, name, series_prefix, unit, the axis titles
+// and, where the chart needs them, x_axis_type and y_axis_type; then calls setup_chart,
+// bind_check_box for every index, connect_series_signals and, for charts with live bars,
+// connect_scroll_bars. Indexes passed to the operations are below series_count.
+//
+// Scroll-bar scale: a bar position p of 0 to 10^9 stands for full_min + p (full_max - full_min)
+// / 10^9 on a linear axis, and for the same in log10 terms on a logarithmic one.
 class QChartViewWithScrollBar : public QChartView
 {
     Q_OBJECT
@@ -12,8 +37,103 @@ public:
     explicit QChartViewWithScrollBar(QWidget* parent = nullptr);
     ~QChartViewWithScrollBar() override;
 
+    static constexpr int bar_scale = 1000000000;
+
+    // --- Structure, series and channel boxes ----------------------------------------------
+    void setup_chart(int series_count, bool interrupt_chart);
+    void bind_check_box(uint8_t index, QCheckBox* box);
+    void connect_series_signals();
+    void show_series(uint8_t index);
+    void hide_series(uint8_t index);
+    void show_channel(uint8_t index);
+    void hide_channel(uint8_t index);
+    void hide_all_series();
+    void uncheck_all_channels();
+    bool all_series_empty() const;
+    void set_interrupt_axis(uint8_t tick_count);
+    void set_y_axis_title(const QString& title);
+    void use_linear_x_axis();
+    void use_log_x_axis();
+
+    // --- Ranges, zoom and scroll bars -----------------------------------------------------
+    void set_y_range(double min, double max);
+    void reset_x_range();
+    void reset_y_range();
+    void fit_x_to_data();
+    void trim_series(uint8_t index, double window);
+    void scale_series(uint8_t index, double factor);
+    void scale_y_range(double factor);
+    void rescale(int range_mode);
+    void reset_chart();
+    // Zooms to a sub-rectangle of the visible area, given as fractions of its width from the
+    // left and of its height from the top. False when the visible width or height is already
+    // below 1e-6 (decades on a logarithmic axis).
+    bool zoom_to(double x0, double y0, double x1, double y1);
+    bool x_range_within_full() const;
+    bool y_range_within_full() const;
+    bool x_zoomed_in() const;
+    bool y_zoomed_in() const;
+    void clamp_x_range();
+    void clamp_y_range();
+    void connect_scroll_bars();
+    void disconnect_scroll_bars();
+    void update_horizontal_bar();
+    void update_vertical_bar();
+    void scroll_bar_action(int action);
+    void scroll_to(int h_pos, int h_page, int v_pos, int v_page, bool x_only);
+
+    // --- Callouts and data text -----------------------------------------------------------
+    void show_callout(const QPointF& point, bool state, const QString& series_name);
+    void hold_callout();
+    void update_callouts();
+    void clear_callouts();
+    QString chart_data_csv() const;
+
+    // --- Members ---------------------------------------------------------------------------
+    QScrollBar* horizontal_bar = nullptr;  // the form's, not owned
+    QScrollBar* vertical_bar = nullptr;    // the form's, not owned
+    QList<QCheckBox*> check_boxes;         // one per series, the form's
+    QWidget* frame = nullptr;              // container of the chart, shown with its channels
+    QString name;                          // stem of the export file names
+    double full_x_min = 0;
+    double full_x_max = 0;
+    double full_y_min = 0;
+    double full_y_max = 0;
+    QValueAxis x_axis;
+    QValueAxis y_axis;
+    QLogValueAxis x_log_axis;
+    QLogValueAxis y_log_axis;
+    QCategoryAxis y_category_axis;
+    int x_axis_type = 0;  // 0 x_axis, 1 x_log_axis
+    int y_axis_type = 0;  // 0 y_axis, 1 y_log_axis, 2 y_category_axis
+    int series_count = 0;
+    QString unit;
+    std::vector<std::unique_ptr<QLineSeries>> series;
+    QString series_prefix;
+    QList<CalloutEntry*> held_callouts;  // entries owned
+    CalloutEntry* hover_callout = nullptr;  // owned; null until the first hover
+    bool interrupt_chart = false;
+    int range_mode = 0;  // of the last rescale: 0 automatic, 1 full, 2 manual
+
 signals:
-    // The user moved one of the view's scroll bars; positions and page steps of both bars.
+    // The user acted on one of the view's scroll bars; both bars' slider positions and page
+    // steps on the scroll-bar scale.
     void chart_scrolled(QChartViewWithScrollBar* chart, int Hslider_pos, int Hpage_step, int Vslider_pos,
                         int Vpage_step);
+
+private:
+    QAbstractAxis* x_axis_in_use();
+    const QAbstractAxis* x_axis_in_use() const;
+    // Null for a y type outside 0..2.
+    QAbstractAxis* y_axis_in_use();
+    const QAbstractAxis* y_axis_in_use() const;
+    bool on_chart(const QLineSeries* line) const;
+    void channel_box_changed(uint8_t index, int state);
+    // Takes old_axis off the chart and its series and puts new_axis in its place.
+    void replace_x_axis(QAbstractAxis* old_axis, QAbstractAxis* new_axis);
+    void connect_x_to_bar(bool on);
+    void connect_y_to_bar(bool on);
+    void update_bar(QScrollBar* bar, const QAbstractAxis* axis, double full_min, double full_max,
+                    bool at_least_one_step);
+    void scroll_axis(QAbstractAxis* axis, int pos, int page, double full_min, double full_max);
 };

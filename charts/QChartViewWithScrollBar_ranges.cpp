@@ -1,0 +1,419 @@
+// The range model of the chart view: full ranges, fitting, automatic rescaling, zoom, clamps
+// and the scroll bars.
+#include "QChartViewWithScrollBar.h"
+
+#include <QCheckBox>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+bool is_log(const QAbstractAxis* axis)
+{
+    return axis->type() == QAbstractAxis::AxisTypeLogValue;
+}
+
+// Value and category axes share QValueAxis's range.
+double axis_min(const QAbstractAxis* axis)
+{
+    return is_log(axis) ? static_cast<const QLogValueAxis*>(axis)->min() : static_cast<const QValueAxis*>(axis)->min();
+}
+
+double axis_max(const QAbstractAxis* axis)
+{
+    return is_log(axis) ? static_cast<const QLogValueAxis*>(axis)->max() : static_cast<const QValueAxis*>(axis)->max();
+}
+
+// Minimum first, then maximum: each setter keeps min <= max, so any ordered pair ends up applied.
+void set_axis_range(QAbstractAxis* axis, double min, double max)
+{
+    if (is_log(axis)) {
+        static_cast<QLogValueAxis*>(axis)->setMin(min);
+        static_cast<QLogValueAxis*>(axis)->setMax(max);
+    } else {
+        static_cast<QValueAxis*>(axis)->setMin(min);
+        static_cast<QValueAxis*>(axis)->setMax(max);
+    }
+}
+
+// A value on the scroll-bar scale's own terms: itself on a linear axis, its decade on a
+// logarithmic one.
+double to_scale(double value, bool log)
+{
+    return log ? std::log10(value) : value;
+}
+
+double from_scale(double value, bool log)
+{
+    return log ? std::pow(10.0, value) : value;
+}
+
+void clamp_axis(QAbstractAxis* axis, double full_min, double full_max)
+{
+    const double min = axis_min(axis);
+    const double max = axis_max(axis);
+    if (min < full_min) {
+        set_axis_range(axis, full_min, max + (full_min - min));
+    } else if (max > full_max) {
+        set_axis_range(axis, min - (max - full_max), full_max);
+    }
+}
+
+// Zooms one axis to the fractions lo..hi of its visible range, kept inside the full range; false
+// (nothing changed) when the visible range is narrower than 1e-6 in the axis's own terms.
+bool zoom_axis(QAbstractAxis* axis, double lo, double hi, double full_min, double full_max, double* new_min,
+               double* new_max)
+{
+    const bool log = is_log(axis);
+    const double min = to_scale(axis_min(axis), log);
+    const double width = to_scale(axis_max(axis), log) - min;
+    if (width < 1e-6)
+        return false;
+    *new_min = from_scale(std::max(min + lo * width, to_scale(full_min, log)), log);
+    *new_max = from_scale(std::min(min + hi * width, to_scale(full_max, log)), log);
+    return true;
+}
+
+} // namespace
+
+void QChartViewWithScrollBar::set_y_range(double min, double max)
+{
+    if (QAbstractAxis* y = y_axis_in_use())
+        set_axis_range(y, min, max);
+}
+
+void QChartViewWithScrollBar::reset_x_range()
+{
+    set_axis_range(x_axis_in_use(), full_x_min, full_x_max);
+}
+
+void QChartViewWithScrollBar::reset_y_range()
+{
+    set_y_range(full_y_min, full_y_max);
+}
+
+void QChartViewWithScrollBar::fit_x_to_data()
+{
+    const auto line = std::find_if(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; });
+    if (line == series.cend())
+        return;
+    const double first = (*line)->at(0).x();
+    const double last = (*line)->at((*line)->count() - 1).x();
+    set_axis_range(x_axis_in_use(), first, last);
+    full_x_min = first;
+    full_x_max = last;
+    chart()->update();
+}
+
+void QChartViewWithScrollBar::trim_series(uint8_t index, double window)
+{
+    QLineSeries* line = series[index].get();
+    const int count = line->count();
+    if (count == 0)
+        return;
+    const double last = line->at(count - 1).x();
+    int old = 0;
+    while (old < count && last - line->at(old).x() > window)
+        ++old;
+    if (old > 0)
+        line->removePoints(0, old);
+}
+
+void QChartViewWithScrollBar::scale_series(uint8_t index, double factor)
+{
+    // One replacement: point-wise changes would make the chart rebuild the series every time.
+    QList<QPointF> points = series[index]->points();
+    for (QPointF& point : points)
+        point.setY(point.y() * factor);
+    series[index]->replace(points);
+}
+
+void QChartViewWithScrollBar::scale_y_range(double factor)
+{
+    full_y_min *= factor;
+    full_y_max *= factor;
+    if (y_axis_type == 0 || y_axis_type == 1) {
+        QAbstractAxis* y = y_axis_in_use();
+        set_axis_range(y, axis_min(y) * factor, axis_max(y) * factor);
+    }
+}
+
+void QChartViewWithScrollBar::rescale(int mode)
+{
+    range_mode = mode;
+    if (std::none_of(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; }))
+        return;
+    update_callouts();
+    fit_x_to_data();
+    if (mode != 0) {
+        chart()->update();
+        return;
+    }
+
+    // The checked box decides, not whether the series is on the chart.
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double smallest_positive = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < series_count; ++i) {
+        if (!check_boxes[i] || !check_boxes[i]->isChecked())
+            continue;
+        for (const QPointF& point : series[i]->points()) {
+            min = std::min(min, point.y());
+            max = std::max(max, point.y());
+            if (point.y() > 0)
+                smallest_positive = std::min(smallest_positive, point.y());
+        }
+    }
+    if (min > max)
+        min = max = 0;
+
+    disconnect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
+    disconnect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
+    bool set = true;
+    double low = 0;
+    double high = 0;
+    switch (y_axis_type) {
+    case 0:
+        if (min == max) {
+            low = min - 1;
+            high = max + 1;
+        } else {
+            const double margin = 0.1 * std::abs(max - min);
+            low = min - margin;
+            high = max + margin;
+        }
+        break;
+    case 1:
+        // A logarithmic axis cannot show zero or below: its range starts at the smallest
+        // positive value, and data with none leave it as it is.
+        set = std::isfinite(smallest_positive);
+        low = smallest_positive / 10;
+        high = max * 10;
+        break;
+    case 2:
+        low = min - 1;
+        high = max + 1;
+        break;
+    default:
+        set = false;
+        break;
+    }
+    if (set) {
+        full_y_min = low;
+        full_y_max = high;
+        set_y_range(low, high);
+    }
+    connect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
+            Qt::UniqueConnection);
+    connect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
+            Qt::UniqueConnection);
+    chart()->update();
+}
+
+void QChartViewWithScrollBar::reset_chart()
+{
+    for (const auto& line : series)
+        line->clear();
+    if (x_axis_type == 1)
+        set_axis_range(&x_log_axis, 0.1, 1000);
+    else
+        set_axis_range(&x_axis, 0, 10);
+    if (y_axis_type == 0)
+        set_axis_range(&y_axis, 0, 10);
+    else if (y_axis_type == 1)
+        set_axis_range(&y_log_axis, 0.1, 1000);
+    reset_x_range();
+    reset_y_range();
+    rescale(range_mode);
+}
+
+bool QChartViewWithScrollBar::zoom_to(double x0, double y0, double x1, double y1)
+{
+    double min = 0;
+    double max = 0;
+    if (!zoom_axis(x_axis_in_use(), x0, x1, full_x_min, full_x_max, &min, &max))
+        return false;
+    set_axis_range(x_axis_in_use(), min, max);
+    if (y_axis_type != 0 && y_axis_type != 1)
+        return true;
+    // Fractions of the height count from the top, the axis from the bottom.
+    if (!zoom_axis(y_axis_in_use(), 1 - y1, 1 - y0, full_y_min, full_y_max, &min, &max))
+        return false;
+    set_y_range(min, max);
+    return true;
+}
+
+bool QChartViewWithScrollBar::x_range_within_full() const
+{
+    const QAbstractAxis* x = x_axis_in_use();
+    return axis_min(x) >= full_x_min && axis_max(x) <= full_x_max;
+}
+
+bool QChartViewWithScrollBar::y_range_within_full() const
+{
+    if (y_axis_type != 0 && y_axis_type != 1)
+        return true;
+    const QAbstractAxis* y = y_axis_in_use();
+    return axis_min(y) >= full_y_min && axis_max(y) <= full_y_max;
+}
+
+bool QChartViewWithScrollBar::x_zoomed_in() const
+{
+    const QAbstractAxis* x = x_axis_in_use();
+    return full_x_max - full_x_min > axis_max(x) - axis_min(x);
+}
+
+bool QChartViewWithScrollBar::y_zoomed_in() const
+{
+    if (y_axis_type != 0 && y_axis_type != 1)
+        return false;
+    const QAbstractAxis* y = y_axis_in_use();
+    return full_y_max - full_y_min > axis_max(y) - axis_min(y);
+}
+
+void QChartViewWithScrollBar::clamp_x_range()
+{
+    clamp_axis(x_axis_in_use(), full_x_min, full_x_max);
+}
+
+void QChartViewWithScrollBar::clamp_y_range()
+{
+    if (y_axis_type == 0 || y_axis_type == 1)
+        clamp_axis(y_axis_in_use(), full_y_min, full_y_max);
+}
+
+void QChartViewWithScrollBar::connect_x_to_bar(bool on)
+{
+    if (x_axis_type == 1) {
+        if (on)
+            connect(&x_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar,
+                    Qt::UniqueConnection);
+        else
+            disconnect(&x_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar);
+    } else {
+        if (on)
+            connect(&x_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar,
+                    Qt::UniqueConnection);
+        else
+            disconnect(&x_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar);
+    }
+}
+
+void QChartViewWithScrollBar::connect_y_to_bar(bool on)
+{
+    if (y_axis_type == 0) {
+        if (on)
+            connect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
+                    Qt::UniqueConnection);
+        else
+            disconnect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
+    } else if (y_axis_type == 1) {
+        if (on)
+            connect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
+                    Qt::UniqueConnection);
+        else
+            disconnect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
+    }
+}
+
+void QChartViewWithScrollBar::connect_scroll_bars()
+{
+    connect_x_to_bar(true);
+    connect_y_to_bar(true);
+    // Unique: the connect command connects the live charts again at every disconnection.
+    connect(vertical_bar, &QScrollBar::actionTriggered, this, &QChartViewWithScrollBar::scroll_bar_action,
+            Qt::UniqueConnection);
+    connect(horizontal_bar, &QScrollBar::actionTriggered, this, &QChartViewWithScrollBar::scroll_bar_action,
+            Qt::UniqueConnection);
+}
+
+void QChartViewWithScrollBar::disconnect_scroll_bars()
+{
+    connect_x_to_bar(false);
+    connect_y_to_bar(false);
+    vertical_bar->hide();
+    horizontal_bar->hide();
+}
+
+void QChartViewWithScrollBar::update_bar(QScrollBar* bar, const QAbstractAxis* axis, double full_min,
+                                         double full_max, bool at_least_one_step)
+{
+    const bool log = is_log(axis);
+    const double min = to_scale(axis_min(axis), log);
+    const double max = to_scale(axis_max(axis), log);
+    const double lo = to_scale(full_min, log);
+    const double hi = to_scale(full_max, log);
+    // A full range that a logarithmic axis cannot show (an end at zero or below) has no place
+    // on the scale: the bar stays hidden rather than turn infinities into positions.
+    const bool placeable = std::isfinite(lo) && std::isfinite(hi);
+    if (placeable && min >= lo && max <= hi && !(min == lo && max == hi)) {
+        const int page = int((max - min) * bar_scale / (hi - lo));
+        const int position = int((min - lo) * bar_scale / (hi - lo));
+        const int step = (at_least_one_step && page <= 0) ? 1 : page;
+        bar->show();
+        bar->setMaximum(bar_scale - step);
+        bar->setPageStep(step);
+        bar->setValue(position);
+        if (page == bar_scale)
+            bar->hide();
+    } else {
+        bar->hide();
+        bar->setPageStep(bar_scale);
+        bar->setValue(0);
+    }
+}
+
+void QChartViewWithScrollBar::update_horizontal_bar()
+{
+    update_bar(horizontal_bar, x_axis_in_use(), full_x_min, full_x_max, true);
+}
+
+void QChartViewWithScrollBar::update_vertical_bar()
+{
+    if (y_axis_type == 0 || y_axis_type == 1)
+        update_bar(vertical_bar, y_axis_in_use(), full_y_min, full_y_max, false);
+    if (interrupt_chart)
+        vertical_bar->hide();
+}
+
+void QChartViewWithScrollBar::scroll_bar_action(int action)
+{
+    // Slider positions, not values: the bar has moved its slider but not yet its value.
+    const int h_pos = horizontal_bar->sliderPosition();
+    const int h_page = horizontal_bar->pageStep();
+    const int v_pos = vertical_bar->sliderPosition();
+    const int v_page = vertical_bar->pageStep();
+    if (action != QAbstractSlider::SliderNoAction)
+        scroll_to(h_pos, h_page, v_pos, v_page, false);
+    emit chart_scrolled(this, h_pos, h_page, v_pos, v_page);
+}
+
+void QChartViewWithScrollBar::scroll_axis(QAbstractAxis* axis, int pos, int page, double full_min, double full_max)
+{
+    const bool log = is_log(axis);
+    const double lo = to_scale(full_min, log);
+    const double hi = to_scale(full_max, log);
+    if (!std::isfinite(lo) || !std::isfinite(hi))
+        return;
+    const double step = (hi - lo) / bar_scale;
+    set_axis_range(axis, from_scale(lo + double(pos) * step, log), from_scale(lo + (double(pos) + page) * step, log));
+}
+
+void QChartViewWithScrollBar::scroll_to(int h_pos, int h_page, int v_pos, int v_page, bool x_only)
+{
+    // The bar slots are off while the axes move, so the bars keep what the user gave them.
+    connect_x_to_bar(false);
+    scroll_axis(x_axis_in_use(), h_pos, h_page, full_x_min, full_x_max);
+    chart()->update();
+    connect_x_to_bar(true);
+    if (!x_only && (y_axis_type == 0 || y_axis_type == 1)) {
+        connect_y_to_bar(false);
+        scroll_axis(y_axis_in_use(), v_pos, v_page, full_y_min, full_y_max);
+        chart()->update();
+        connect_y_to_bar(true);
+    }
+    update_callouts();
+}
