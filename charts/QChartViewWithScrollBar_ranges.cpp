@@ -77,6 +77,17 @@ bool zoom_axis(QAbstractAxis* axis, double lo, double hi, double full_min, doubl
     return true;
 }
 
+// An axis's range changes drive (on) or stop driving one of the view's bar slots; at most one
+// connection each.
+template <class Axis>
+void link_axis_to_bar(Axis* axis, QChartViewWithScrollBar* view, void (QChartViewWithScrollBar::*slot)(), bool on)
+{
+    if (on)
+        QObject::connect(axis, &Axis::rangeChanged, view, slot, Qt::UniqueConnection);
+    else
+        QObject::disconnect(axis, &Axis::rangeChanged, view, slot);
+}
+
 } // namespace
 
 void QChartViewWithScrollBar::set_y_range(double min, double max)
@@ -170,8 +181,8 @@ void QChartViewWithScrollBar::rescale(int mode)
     if (min > max)
         min = max = 0;
 
-    disconnect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
-    disconnect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
+    link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, false);
+    link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, false);
     bool set = true;
     double low = 0;
     double high = 0;
@@ -206,10 +217,8 @@ void QChartViewWithScrollBar::rescale(int mode)
         full_y_max = high;
         set_y_range(low, high);
     }
-    connect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
-            Qt::UniqueConnection);
-    connect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
-            Qt::UniqueConnection);
+    link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, true);
+    link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, true);
     chart()->update();
 }
 
@@ -287,36 +296,18 @@ void QChartViewWithScrollBar::clamp_y_range()
 
 void QChartViewWithScrollBar::connect_x_to_bar(bool on)
 {
-    if (x_axis_type == 1) {
-        if (on)
-            connect(&x_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar,
-                    Qt::UniqueConnection);
-        else
-            disconnect(&x_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar);
-    } else {
-        if (on)
-            connect(&x_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar,
-                    Qt::UniqueConnection);
-        else
-            disconnect(&x_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_horizontal_bar);
-    }
+    if (x_axis_type == 1)
+        link_axis_to_bar(&x_log_axis, this, &QChartViewWithScrollBar::update_horizontal_bar, on);
+    else
+        link_axis_to_bar(&x_axis, this, &QChartViewWithScrollBar::update_horizontal_bar, on);
 }
 
 void QChartViewWithScrollBar::connect_y_to_bar(bool on)
 {
-    if (y_axis_type == 0) {
-        if (on)
-            connect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
-                    Qt::UniqueConnection);
-        else
-            disconnect(&y_axis, &QValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
-    } else if (y_axis_type == 1) {
-        if (on)
-            connect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar,
-                    Qt::UniqueConnection);
-        else
-            disconnect(&y_log_axis, &QLogValueAxis::rangeChanged, this, &QChartViewWithScrollBar::update_vertical_bar);
-    }
+    if (y_axis_type == 0)
+        link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, on);
+    else if (y_axis_type == 1)
+        link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, on);
 }
 
 void QChartViewWithScrollBar::connect_scroll_bars()
