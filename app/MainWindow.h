@@ -1,21 +1,465 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
 
+#include <cstdint>
+#include <vector>
+
+#include "QTXB.h"
+
+class ChartsKeyBoardEventsFilter;
+class ChartsMouseEventsFilter;
+class FileListsKeyBoardEventsFilter;
+class FileListsMouseEventsFilter;
+class QChartViewWithScrollBar;
+class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QEvent;
+class QLineEdit;
+class QListWidgetItem;
+class QMovie;
+class QResizeEvent;
+class QRubberBand;
+class QScanner;
+class QSerialPortAsync;
+class TreeModel;
 class Ui_MainWindow;
+class WarningRelay;
+class calibrator;
+
+// What MainWindow::clear_charts empties, as a bit set of ints; 255 clears everything.
+namespace ChartClearFlags {
+enum : int {
+    Realtime = 1,
+    FullView = 2,
+    DataAnalysis = 4,
+    LoadedFile = 8,
+    Magnet = 16,
+    SensorConfig = 128,
+    All = 255,
+};
+}
+
+// State of the full-view and data-analysis buffering groups.
+enum class BufferingState : int32_t {
+    Idle = 0,
+    Buffering = 1,
+    Draw = 2,
+    Waiting = 3,  // data analysis only: the spectra are being computed
+};
+
+// Index of the buffering-type combo boxes.
+enum class BufferingType : int {
+    Manual = 0,
+    Single = 1,
+    Periodic = 2,
+};
 
 // The program's one window. Its widgets come from the form app/MainWindow.ui (written by
 // generators/form). The window is declared here once; the slots of the chart, configuration,
 // analysis and calibration features live beside those features as <folder>/MainWindow_*.cpp and
 // are compiled into trelmo_app, the one target that may include ui_MainWindow.h.
+//
+// The window owns everything it creates: the serial port, the scanner, the four event filters,
+// both board objects, both tree models, the angle cells of the 3-D view, and what its slots
+// keep in members (the zoom band, the configuration-tree widgets). Everything runs in the GUI
+// thread; worker threads of the board objects report back through queued signals.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    // A board or BLE dongle recognised among the serial ports.
+    struct Port_t
+    {
+        int kind = 0;         // 0 board, 1 BLE dongle
+        QString description;  // as the bus reports it; also the port combo's item text
+        QString port_name;    // what the serial port opens
+    };
+
+    // The cell of the register map being edited.
+    struct RegisterCursor
+    {
+        int16_t row = 0;
+        int16_t column = 0;
+        int16_t parent_row = 0;  // -1 on a register row, else the row of its register
+        int16_t parent_column = 0;
+    };
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Adds a time-stamped notice (notice true) or warning to the message log and shows the
+    // log's button with the entry count.
+    void log_message(bool notice, const QString& text);
+
+    // Board discovery: fills the port combo box, or starts the probing scan.
+    void scan_ports();
+    void on_scanner_report(const QString& report_text);
+    void on_scan_finished(const QStringList& portNames);
+    // The 20-ms user-interface tick.
+    void ui_timer_tick();
+    // The 29 chart views set up and listed in `charts`.
+    void setup_charts();
+    // Empties the chart groups and views named by a ChartClearFlags bit set.
+    void clear_charts(int flags);
+    // Feedback of the Allan-variance worker, called in the GUI thread.
+    void on_allan_progress(int value);
+    void on_allan_report(const QString& text);
+    // Frame of the busy animation of a dropped file's load.
+    void on_busy_movie_frame();
+
+public slots:
+    // Board and worker notifications.
+    void sensor_detected(Sensor_Detect_Status state);
+    void sensor_not_detected(Sensor_Detect_Status state);
+    void sd_card_status(SDcardState state, uint64_t sdcardsize, QString name);
+    void sd_card_file_list(QList<QString>* file_list);
+    void sd_card_file_delete(bool done);
+    void sd_card_file_error(bool error);
+    void sd_card_file_start(bool done, QString name);
+    void sd_card_file_pause(bool done);
+    void sd_card_file_stop(bool done, uint32_t count_data, uint32_t count_int, uint32_t count_magnet,
+                           uint32_t count_packet);
+    void sd_card_file_size(bool done, uint32_t size);
+    void sd_card_file_download_size(bool done, uint32_t size);
+    void sd_card_file_download(uint64_t start_point, std::vector<uint8_t> file);
+    void sd_card_file_download_done(bool done);
+    void sd_card_file_rename(bool done);
+    void sd_card_format(SDformatState state);
+    void current_measurement_status(CurrentState current_state, uint32_t current);
+    void magnet_configuration();
+    void change_registry_update_rate(registry_update_rate rate);
+    void board_firmware_received(QTXB* sender);
+    void battery_state_received(BatteryState state, uint8_t percent);
+    void txb_status_detected(TXB_Mode_Status status);
+    void ble_boot(bool done);
+    void ble_firmware_received();
+    void txb_update_message(bool warning, bool message_box, QString str_info, QString str_status);
+    void txb_update_progress(uint8_t value);
+    void calibration_file_uploaded();
+    void sensor_calibrated(calibration_state state);
+    void sensor_calibration_cleared();
+    void sensor_calibration_file(std::vector<uint8_t> file_text);
+    void AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash);
+    void update_calibration_files_list();
+    void chart_scrolled(QChartViewWithScrollBar* chart, int Hslider_pos, int Hpage_step, int Vslider_pos,
+                        int Vpage_step);
+
+private slots:
+    // Board discovery, connection, board status, the firmware-update page.
+    void on_pushButton_scan_clicked();
+    void on_comboBox_ports_currentIndexChanged(int index);
+    void on_pushButton_connect_clicked();
+    void on_pushButton_restart_clicked();
+    void on_pushButton_ble_boot_clicked();
+    void on_pushButton_txb_bl_boot_clicked();
+    void on_pushButton_txb_bl_load_clicked();
+    void on_pushButton_txb_bl_update_clicked();
+    void on_lineEdit_txb_bl_file_address_textChanged(QString arg1);
+
+    // Message log, status box, About box.
+    void on_pushButton_info_clicked();
+    void on_pushButton_message_clicked();
+    void on_pushButton_status_clicked();
+
+    // Tab switching and dropped files; the three event handlers are QWidget's.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void on_tabWidget_tools_currentChanged(int index);
+    void on_tabWidget_charts_currentChanged(int index);
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Chart display options.
+    void on_comboBox_time_scope_currentTextChanged(QString arg1);
+    void on_comboBox_pps_activated(int index);
+    void on_checkBox_AX_stateChanged(int arg1);
+    void on_checkBox_AY_stateChanged(int arg1);
+    void on_checkBox_AZ_stateChanged(int arg1);
+    void on_checkBox_AAX_stateChanged(int arg1);
+    void on_checkBox_AAY_stateChanged(int arg1);
+    void on_checkBox_AAZ_stateChanged(int arg1);
+    void on_checkBox_GX_stateChanged(int arg1);
+    void on_checkBox_GY_stateChanged(int arg1);
+    void on_checkBox_GZ_stateChanged(int arg1);
+    void on_checkBox_I0_stateChanged(int arg1);
+    void on_checkBox_I1_stateChanged(int arg1);
+    void on_checkBox_I2_stateChanged(int arg1);
+    void on_checkBox_temp_stateChanged(int arg1);
+    void on_checkBox_EADC_stateChanged(int arg1);
+    void on_checkBox_MX_stateChanged(int arg1);
+    void on_checkBox_MY_stateChanged(int arg1);
+    void on_checkBox_MZ_stateChanged(int arg1);
+    void on_checkBox_MN_stateChanged(int arg1);
+    void on_checkBox_MT_clicked(bool checked);
+    void on_radioButton_ms2_clicked();
+    void on_radioButton_g_clicked();
+    void on_radioButton_full_clicked(bool checked);
+    void on_radioButton_auto_clicked(bool checked);
+    void on_radioButton_manual_clicked(bool checked);
+    void adapt_pps_comboBox(uint8_t suggestion);
+    void adapt_pps_comboBox();  // as with suggestion 0
+
+    // Full-view buffering: each on_ slot calls its plain twin.
+    void on_pushButton_fv_sb_clicked();
+    void pushButton_fv_sb_clicked();
+    void on_pushButton_fv_sync_clicked();
+    void pushButton_fv_sync_clicked();
+    void on_comboBox_fv_buffering_type_activated(int index);
+    void comboBox_fv_buffering_type_activated(int index);
+    void on_lineEdit_fv_buffering_time_textChanged(QString arg1);
+    void lineEdit_fv_buffering_time_textChanged(QString arg1);
+
+    // Data analysis.
+    void on_pushButton_da_sync_clicked();
+    void pushButton_da_sync_clicked();
+    void on_radioButton_psd_clicked();
+    void on_radioButton_fft_clicked();
+    void on_pushButton_da_sb_clicked();
+    void pushButton_da_sb_clicked();
+    void on_comboBox_da_buffering_type_activated(int index);
+    void comboBox_da_buffering_type_activated(int index);
+    void on_lineEdit_da_buffering_time_textChanged(QString arg1);
+    void lineEdit_da_buffering_time_textChanged(QString arg1);
+
+    // Chart tools and commands.
+    void on_pushButton_mouse_mode_clicked();
+    void handle_chart_mouse_event(QObject* obj, QEvent* event);
+    void handle_chart_keyboard_event(QObject* obj, QEvent* event);
+    void on_pushButton_clear_clicked();
+    void on_pushButton_clear_callouts_clicked();
+    void on_pushButton_charts_help_clicked();
+
+    // 3-D view.
+    void on_pushButton_reset_to_zero_clicked();
+
+    // Sensor configuration, register map, SD card, current measurement, magnetometer.
+    void refresh_current_measurement_state();
+    void on_checkBox_precise_measure_clicked(bool checked);
+    void on_pushButton_write_register_map_clicked();
+    void on_pushButton_expand_clicked();
+    void on_pushButton_collapse_clicked();
+    void on_pushButton_lock_clicked();
+    void on_radioButton_dec_clicked();
+    void on_radioButton_hex_clicked();
+    void on_pushButton_load_registery_clicked();
+    void on_pushButton_save_registery_clicked();
+    void on_comboBox_registry_update_rate_activated(int index);
+    void load_registery(QString file_name);
+    void on_comboBox_sensor_activated(int index);
+    void on_comboBox_family_activated(int index);
+    void on_pushButton_refresh_sd_clicked();
+    void on_pushButton_format_sd_clicked();
+    void on_pushButton_delete_sd_clicked();
+    void on_pushButton_start_sd_clicked();
+    void on_pushButton_pause_sd_clicked();
+    void on_pushButton_stop_sd_clicked();
+    void on_pushButton_download_sd_clicked();
+    void on_listWidget_files_itemDoubleClicked(QListWidgetItem* item);
+    void on_listWidget_files_itemClicked(QListWidgetItem* item);
+    void on_checkBox_en_current_clicked(bool checked);
+    void on_radioButton_manual_current_clicked();
+    void on_radioButton_auto_current_clicked();
+    void on_radioButton_ma_current_clicked();
+    void on_radioButton_ua_current_clicked();
+    void on_comboBox_magnet_range_activated(int index);
+    void on_comboBox_magnet_datarate_activated(int index);
+    void on_comboBox_magnet_self_test_activated(int index);
+    void on_comboBox_magnet_temp_activated(int index);
+    void on_checkBox_enable_magnet_clicked(bool checked);
+
+    // PC recording, record-file playback, Allan variance.
+    void abort_record(QString errorMessage);
+    void on_pushButton_start_clicked();
+    void on_pushButton_stop_clicked();
+    void on_pushButton_pause_clicked();
+    void on_pushButton_browse_data_clicked();
+    void on_lineEdit_address_data_textChanged(QString arg1);
+    void on_pushButton_open_data_clicked();
+    void on_checkBox_record_ints_stateChanged(int arg1);
+    void on_pushButton_open_interrupt_clicked();
+    void on_pushButton_browse_interrupt_clicked();
+    void on_lineEdit_address_interrupt_textChanged(QString arg1);
+    void on_checkBox_record_magnet_stateChanged(int arg1);
+    void on_lineEdit_address_magnet_textChanged(QString arg1);
+    void on_pushButton_browse_magnet_clicked();
+    void on_pushButton_open_magnet_clicked();
+    void on_checkBox_auto_label_stateChanged(int arg1);
+    void on_pushButton_load_klr_clicked();
+    void load_klr(QString file_name);
+    void on_pushButton_load_sync_clicked();
+    void load_klr_progress(size_t progress);
+    void load_klr_message(QString title, QString _message);
+    void load_klr_report(QString report);
+    void load_klr_fileLoaded(bool file_saved);
+    void load_sensor_model_detected(Sensor_Detect_Status state);
+    void on_pushButton_load_draw_clicked();
+    void on_pushButton_load_save_clicked();
+    void on_radioButton_load_ms2_clicked();
+    void on_radioButton_load_g_clicked();
+    void on_radioButton_load_auto_clicked(bool checked);
+    void on_radioButton_load_full_clicked(bool checked);
+    void on_checkBox_load_AX_stateChanged(int arg1);
+    void on_checkBox_load_AY_stateChanged(int arg1);
+    void on_checkBox_load_AZ_stateChanged(int arg1);
+    void on_checkBox_load_GX_stateChanged(int arg1);
+    void on_checkBox_load_GY_stateChanged(int arg1);
+    void on_checkBox_load_GZ_stateChanged(int arg1);
+    void on_checkBox_load_temp_stateChanged(int arg1);
+    void on_checkBox_load_EADC_stateChanged(int arg1);
+    void on_checkBox_load_I0_stateChanged(int arg1);
+    void on_checkBox_load_I1_stateChanged(int arg1);
+    void on_checkBox_load_I2_stateChanged(int arg1);
+    void on_checkBox_load_MX_stateChanged(int arg1);
+    void on_checkBox_load_MY_stateChanged(int arg1);
+    void on_checkBox_load_MZ_stateChanged(int arg1);
+    void on_checkBox_load_MT_stateChanged(int arg1);
+    void on_comboBox_load_sensor_currentIndexChanged(int index);
+    void on_pushButton_av_load_clicked();
+
+    // Calibration.
+    void calibration_progress_report(QString text, int progress);
+    void calibration_ended(QStringList outputs, bool sucess);
+    void handle_file_list_mouse_event(QObject* obj, QEvent* event);
+    void handle_file_list_keyboard_event(QObject* obj, QEvent* event);
+    void on_pushButton_calibration_start_clicked();
+    void on_pushButton_calibration_record_clicked();
+    void on_pushButton_calibration_upload_clicked();
+    void on_pushButton_calibration_clear_clicked();
+    void on_pushButton_calibration_download_clicked();
+
+public:
+    // --- Link, timers, models, filters ------------------------------------------------
+    QTimer ui_timer;
+    QSerialPortAsync* serial = nullptr;
+    QScanner* scanner = nullptr;
+    QElapsedTimer sps_clock;
+    TreeModel* config_model = nullptr;
+    TreeModel* reg_map_model = nullptr;
+    ChartsMouseEventsFilter* charts_mouse_filter = nullptr;
+    ChartsKeyBoardEventsFilter* charts_keyboard_filter = nullptr;
+    FileListsMouseEventsFilter* file_lists_mouse_filter = nullptr;
+    FileListsKeyBoardEventsFilter* file_lists_keyboard_filter = nullptr;
+
+    // --- Busy animations (children of the window) ---------------------------------------
+    QMovie* fv_busy_movie = nullptr;
+    QMovie* da_busy_movie = nullptr;
+    QMovie* calibration_movie = nullptr;
+    QMovie* busy_movie = nullptr;
+
+    // --- Charts, message log, ports -------------------------------------------------------
+    QList<QChartViewWithScrollBar*> charts;
+    QStringList messages;
+    bool has_warning = false;
+    QList<Port_t> ports;
+    QString auto_label_directory;
+    bool fv_da_synchronised = false;
+    bool load_charts_synced = false;
+
+    // --- Register map and configuration tree --------------------------------------------
+    RegisterCursor register_cursor;
+    bool register_map_built = false;
+    bool decimation_edited = false;
+    uint8_t register_display_base = 16;
+    int range_mode = 0;  // 0 automatic, 1 full, 2 manual
+
+    // --- Board objects --------------------------------------------------------------------
+    QTXB* txb = nullptr;       // the live board
+    QTXB* file_txb = nullptr;  // the record-file decoder, replaced for every loaded file
+    QString loaded_file_name;
+
+    // --- Chart mouse mode and UI tick -------------------------------------------------------
+    uint32_t mouse_mode = 0;  // 0 zoom, 1 scroll
+    QRubberBand* rubber_band = nullptr;
+    uint32_t last_valid_frames = 0;
+    uint32_t last_lost_frames = 0;
+    double last_shown_time = 0;
+    double last_shown_magnet_time = 0;
+    int pending_samples = 0;
+    int pending_magnet_samples = 0;
+    bool power_mode_hidden_axes[3] = {};
+
+    // --- SD card page ---------------------------------------------------------------------
+    bool sd_status_hold = false;
+    QString sd_selected_file;
+    QString sd_recording_file;
+    uint64_t sd_card_size = 0;
+    int32_t sd_record_start_ms = 0;
+    QByteArray sd_download_buffer;  // empty while no download runs
+    uint32_t sd_download_size = 0;
+    QString sd_download_folder;
+
+    // --- Configuration-tree widgets (owned) -------------------------------------------------
+    QList<QComboBox*> config_combos;
+    QMap<QString, uchar> config_combo_index;
+    QList<QLineEdit*> config_line_edits;
+    QMap<QString, uchar> config_line_edit_index;
+
+    // --- Full-view buffering --------------------------------------------------------------
+    QList<double> fv_time;
+    QList<double> fv_accel[3];
+    QList<double> fv_angular_accel[3];
+    QList<double> fv_gyro[3];
+    QList<double> fv_temperature;
+    QList<double> fv_external_adc;
+    QList<double> fv_magnet_time;
+    QList<double> fv_magnet[3];
+    QList<double> fv_magnet_norm;
+    QList<double> fv_magnet_temperature;
+    QList<double> fv_interrupt_time;
+    QList<uint8_t> fv_interrupt_lines[3];
+    BufferingState fv_state = BufferingState::Idle;
+    double fv_start_time = 0;
+
+    // --- Data analysis ---------------------------------------------------------------------
+    BufferingState da_state = BufferingState::Idle;
+    double da_start_time = 0;
+    QList<double> da_time;
+    QList<double> da_accel[3];
+    QList<double> da_angular_accel[3];
+    QList<double> da_gyro[3];
+
+    // --- Chart mouse and keyboard handling ------------------------------------------------
+    bool band_active = false;
+    QPoint band_origin;
+    QPoint band_offset;
+    bool dragging = false;
+    QPoint drag_last_pos;
+    double zoom_left = 0;
+    double zoom_right = 0;
+    double zoom_top = 0;
+    double zoom_bottom = 0;
+
+    // --- 3-D view: the angles in degrees the cube reads (owned cells) -----------------------
+    double* cube_roll = nullptr;
+    double* cube_yaw = nullptr;
+    double* cube_pitch = nullptr;
+    bool attitude_filter_ready = false;
+
+    // --- Calibration ------------------------------------------------------------------------
+    calibrator* calibration_thread = nullptr;
+    QString calibration_report_header;
+    QString calibration_download_path;
+
 private:
-    Ui_MainWindow* ui;
+    Ui_MainWindow* ui = nullptr;
+    // Brings Qt's warnings to the message log.
+    WarningRelay* warning_relay = nullptr;
+    // The two feedback functors of the Allan-variance worker, cut first at shut-down.
+    QMetaObject::Connection allan_progress_connection;
+    QMetaObject::Connection allan_report_connection;
+
+    void make_connections();
+    void set_initial_visibility();
+    // Cuts every connection through which a signal could still reach this window.
+    void disconnect_incoming();
 };

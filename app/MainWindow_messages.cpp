@@ -1,0 +1,109 @@
+// The message log behind the top bar's message button, the link's packet counters and the
+// About box.
+#include "MainWindow.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTime>
+
+#include "Dialogs.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+const char* const about_families =
+    "\n\nSupporting:\n"
+    "IMU families:\n"
+    "  TVI73x:\tTVI731, TVI736\n"
+    "  TVI81x:\tTVI812, TVI817\n"
+    "  TVI460\n"
+    "\n\n"
+    "Digital Sensor families:\n"
+    " Accelometers:\n"
+    "  TVA64xD:\tTVA642, TVA647, TVA649\n"
+    "  TVA73xD:\tTVA732, TVA735, TVA738\n"
+    "  TVA69x:\tTVA692, TVA694\n"
+    "  TVA76x:\tTVA764, TVA767\n"
+    "  TVA78x:\tTVA782, TVA784, TVA786, TV5518\n"
+    "  TVA3xx:\tTVA310, TVA314, TVA317, TVA329\n"
+    "  TVA6xxD:\tTVA682, TVA685, TVA688\n"
+    "  TVA80x:\tTVA803, TVA806 (both SPI and I2C versions)\n"
+    "  TVA720\n"
+    "  TVA749\n"
+    "  TVA655\n"
+    "  TVA770\n"
+    "\n"
+    " Angular Accelometer:\n"
+    "  TVR410\n"
+    "\n"
+    " Gyroscope:\n"
+    "  TVGxxx:\tTVG120, TVG126, TVG138\n"
+    "  TVGx5x:\tTVG157, TVG252,TVG258\n"
+    "\n\n"
+    "Analog Sensor families:\n"
+    " Accelometers:\n"
+    "  TVA21x:\tTVA213, TVA215, TVA217, TVA218, TVA219\n"
+    "  TVA73xA:\tTVA741, TVA743, TVA746\n"
+    "  TVA6xxA:\tTVA671, TVA673, TVA676, TVA679\n"
+    "  TVI208\n"
+    "  TVA652\n"
+    "  TVA746\n"
+    "\n"
+    " Gyroscope  TVG37x:\tTVG371, TVG379\n"
+    "  TVG374\n"
+    "  TVG376";
+
+constexpr double version = 3.32;
+
+} // namespace
+
+void MainWindow::log_message(bool notice, const QString& text)
+{
+    messages.append(QTime::currentTime().toString(QStringLiteral("hh-mm-ss")) + QStringLiteral(": ")
+                    + (notice ? QStringLiteral(" |Notice| ") : QStringLiteral(" |Warning| ")) + text);
+    if (!notice)
+        has_warning = true;
+    ui->pushButton_message->setIcon(
+        QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+    ui->pushButton_message->setVisible(true);
+    ui->pushButton_message->setText(QString::number(messages.size()));
+}
+
+void MainWindow::on_pushButton_message_clicked()
+{
+    // The one box without a parent window.
+    QMessageBox box;
+    box.setText(QStringLiteral("Messages:"));
+    QString entries;
+    for (const QString& entry : std::as_const(messages))
+        entries += entry + QLatin1Char('\n');
+    box.setInformativeText(entries);
+    QPushButton* clear = box.addButton(QStringLiteral("Ok, clear messages."), QMessageBox::AcceptRole);
+    QPushButton* hold = box.addButton(QStringLiteral("hold messages."), QMessageBox::RejectRole);
+    box.setEscapeButton(hold);
+
+    if (Dialogs::current().run(box) != clear)
+        return;
+    messages.clear();
+    has_warning = false;
+    ui->pushButton_message->hide();
+}
+
+void MainWindow::on_pushButton_status_clicked()
+{
+    const QParser& parser = txb->parser;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Status"),
+                    QStringLiteral("Total valid packet: ") + QString::number(uint32_t(parser.good_frames))
+                        + QStringLiteral("\nTotal lost: ") + QString::number(uint32_t(parser.error_count)),
+                    QMessageBox::Ok, this);
+    Dialogs::current().run(box);
+}
+
+void MainWindow::on_pushButton_info_clicked()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
+                    QStringLiteral("Trelmo v") + QString::number(version, 'g', 6) + QLatin1String(about_families),
+                    QMessageBox::Ok, this);
+    Dialogs::current().run(box);
+}
