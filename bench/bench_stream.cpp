@@ -65,6 +65,13 @@ double process_cpu_seconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+long long context_switches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 double thread_cpu_seconds()
 {
     timespec ts{};
@@ -223,6 +230,8 @@ struct Step
     Taken taken;
     double wall = 0, host_cpu = 0, main_cpu = 0;
     long long thread_starts = 0;
+    long long chunks = 0;    // bytes_received emissions: reads of the port
+    long long switches = 0;  // the host's context switches, all threads
     bool complete = false;
 
     long long sent_total() const { return sent.data + sent.interrupts + sent.magnet; }
@@ -242,6 +251,7 @@ public:
         QSerialPortAsync* serial = &port;
         QObject::connect(&txb, &QTXB::Write, &port, [serial](QByteArray bytes) { serial->write_async(bytes); });
         QObject::connect(&port, &QSerialPortAsync::bytes_received, &txb.parser, &QParser::parse);
+        QObject::connect(&port, &QSerialPortAsync::bytes_received, &port, [this] { ++chunks; });
         // Counted in the thread that starts; the link's three worker threads.
         for (QThread* worker : {static_cast<QThread*>(port.rx_queue), static_cast<QThread*>(port.tx_queue),
                                 static_cast<QThread*>(&txb.messenger)})
@@ -279,6 +289,8 @@ public:
         taken = Taken{};
         const auto messages_before = txb.message_count;
         const long long starts_before = starts.load();
+        const long long chunks_before = chunks;
+        const long long switches_before = context_switches();
         const double host_before = process_cpu_seconds();
         const double main_before = thread_cpu_seconds();
         QElapsedTimer clock;
@@ -314,6 +326,8 @@ public:
         step.host_cpu = process_cpu_seconds() - host_before;
         step.main_cpu = thread_cpu_seconds() - main_before;
         step.thread_starts = starts.load() - starts_before;
+        step.chunks = chunks - chunks_before;
+        step.switches = context_switches() - switches_before;
         take_series();
         step.taken = taken;
         step.taken.messages = qint64(txb.message_count - messages_before);
@@ -345,6 +359,7 @@ private:
     QSerialPortAsync port;
     QTimer tick;
     std::atomic<long long> starts{0};
+    long long chunks = 0;
     Taken taken;
 };
 
@@ -353,11 +368,11 @@ void print_step(const Step& s)
     const double stream = s.seconds;
     std::printf("%5.0f/%5.0f/%5.0f Hz %5.1f s | host CPU %6.2f %% of a core (main thread %6.2f %%) | "
                 "thread starts %8.2f /s (%lld) | sent/taken data %lld/%lld interrupts %lld/%lld magnet %lld/%lld | "
-                "board sent in %.2f s, board CPU %.1f %%%s\n",
+                "port reads %.0f /s, context switches %.0f /s | board sent in %.2f s, board CPU %.1f %%%s\n",
                 s.rates.data, s.rates.interrupts, s.rates.magnet, stream, 100.0 * s.host_cpu / stream,
                 100.0 * s.main_cpu / stream, double(s.thread_starts) / stream, s.thread_starts, s.sent.data,
                 s.taken.data, s.sent.interrupts, s.taken_interrupts(), s.sent.magnet, s.taken.magnet,
-                s.sent.send_seconds, 100.0 * s.sent.board_cpu / s.sent.send_seconds,
+                double(s.chunks) / stream, double(s.switches) / stream, s.sent.send_seconds, 100.0 * s.sent.board_cpu / s.sent.send_seconds,
                 s.complete ? "" : "  INCOMPLETE");
     std::fflush(stdout);
 }

@@ -15,17 +15,23 @@ QMessenger::QMessenger()
 
 QMessenger::~QMessenger()
 {
-    QueueDrain::stop(this, queue_mutex, queue);
+    stop();
+}
+
+void QMessenger::stop()
+{
+    QueueDrain::stop(this, queue_mutex, queue, more);
 }
 
 void QMessenger::enqueue(QParser::Message_t& message)
 {
-    QueueDrain::push(this, queue_mutex, queue, draining, message);
+    QueueDrain::push(this, queue_mutex, queue, draining, message, &more);
 }
 
 void QMessenger::run()
 {
-    QueueDrain::drain(this, run_mutex, queue_mutex, queue, draining, [this](QParser::Message_t& message) {
+    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, QueueDrain::quiet_spell_ms,
+                      [this](QParser::Message_t& message) {
         emit PayloadReceived(message);
         // A queued receiver got its own copy at emission; free this one right away.
         std::vector<uint8_t>().swap(message.payload);

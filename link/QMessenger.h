@@ -3,12 +3,14 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 #include "QParser.h"
 
 // The relay between the parser and the board object: messages parsed in the main thread are
 // re-emitted from this thread, so the dispatcher runs on a later turn of the main event loop,
-// never inside the parser's call.
+// never inside the parser's call. The thread starts with the first message and stays while
+// messages keep coming; it ends after a quiet spell and is started again by the next one.
 class QMessenger : public QThread
 {
     Q_OBJECT
@@ -17,9 +19,12 @@ public:
     QMessenger();
     ~QMessenger() override;
 
-    // Copies the message (the parser clears its own as soon as the emission returns) and
-    // starts the thread unless a pass is already active.
+    // Copies the message (the parser clears its own as soon as the emission returns); starts
+    // the thread, or wakes it while it waits for more.
     void enqueue(QParser::Message_t& message);
+    // Drops what is queued and stops the thread (between two messages, or at once while it
+    // waits), then waits for it. The owner calls it before it goes; the destructor does too.
+    void stop();
 
     QList<QParser::Message_t> queue;
     QMutex queue_mutex;
@@ -33,4 +38,5 @@ protected:
 
 private:
     bool draining = false;  // a pass of run() is active or about to start; guarded by queue_mutex
+    QWaitCondition more;    // woken by enqueue while the thread waits for messages
 };

@@ -14,17 +14,16 @@ QPacketQueueAsync::QPacketQueueAsync()
 
 QPacketQueueAsync::~QPacketQueueAsync()
 {
-    QueueDrain::stop(this, queue_mutex, queue);
+    QueueDrain::stop(this, queue_mutex, queue, more);
 }
 
 void QPacketQueueAsync::enqueue(QByteArray& chunk)
 {
-    QueueDrain::push(this, queue_mutex, queue, draining, chunk);
+    QueueDrain::push(this, queue_mutex, queue, draining, chunk, &more);
 }
 
 void QPacketQueueAsync::run()
 {
-    // A chunk queued while the last batch is being emitted is served by this same pass.
-    QueueDrain::drain(this, run_mutex, queue_mutex, queue, draining,
+    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, QueueDrain::quiet_spell_ms,
                       [this](QByteArray& chunk) { emit PacketReceived(chunk); });
 }

@@ -4,9 +4,12 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
+#include <QWaitCondition>
 
 // One direction of the serial port: chunks are queued from the main thread and re-emitted,
 // in order, from this thread, so that the receiver runs on a later turn of its own event loop.
+// The thread starts with the first chunk and stays while chunks keep coming; it ends after a
+// quiet spell (QueueDrain::quiet_spell_ms) and is started again by the next chunk.
 class QPacketQueueAsync : public QThread
 {
     Q_OBJECT
@@ -15,7 +18,7 @@ public:
     QPacketQueueAsync();
     ~QPacketQueueAsync() override;
 
-    // Queues a copy of the chunk and starts the thread unless a pass is already active.
+    // Queues a copy of the chunk; starts the thread, or wakes it while it waits for more.
     void enqueue(QByteArray& chunk);
 
     QList<QByteArray> queue;
@@ -30,4 +33,5 @@ protected:
 
 private:
     bool draining = false;  // a pass of run() is active or about to start; guarded by queue_mutex
+    QWaitCondition more;    // woken by enqueue while the thread waits for chunks
 };

@@ -39,12 +39,7 @@ QTXB::~QTXB()
     // Nothing more may be handed to this object: the relay thread is stopped before the
     // hand-over members go (a pass in progress ends between two messages).
     disconnect(&messenger, nullptr, this, nullptr);
-    {
-        QMutexLocker lock(&messenger.queue_mutex);
-        messenger.queue.clear();
-    }
-    messenger.requestInterruption();
-    messenger.wait();
+    messenger.stop();
     // A recording still running keeps every line already queued: each writer writes out its
     // queue before its file is closed.
     recording = false;

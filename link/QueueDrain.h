@@ -13,9 +13,16 @@
 // left waiting: either the worker still finds it, or the enqueue starts a new pass.
 struct QueueDrain
 {
-    // Appends under the mutex; starts the worker when no pass is active.
+    // How long a link worker that has emptied its queue waits for the next item before its
+    // thread ends: a running stream, even the magnetometer alone at its slowest rate (0.625 Hz),
+    // keeps it alive and costs no thread starts. A waiting thread costs nothing.
+    static constexpr int quiet_spell_ms = 5000;
+
+    // Appends under the mutex; starts the worker when no pass is active, and otherwise wakes
+    // it if it waits on `more`.
     template <typename T>
-    static void push(QThread* worker, QMutex& queue_mutex, QList<T>& queue, bool& active, const T& item)
+    static void push(QThread* worker, QMutex& queue_mutex, QList<T>& queue, bool& active, const T& item,
+                     QWaitCondition* more = nullptr)
     {
         bool start_needed = false;
         {
@@ -26,6 +33,8 @@ struct QueueDrain
         }
         if (start_needed)
             restart(worker);
+        else if (more)
+            more->wakeOne();
     }
 
     // Moves everything queued into `out`; false (and the pass ends) when nothing is left.
@@ -44,9 +53,7 @@ struct QueueDrain
                                QWaitCondition& more, int linger_ms, const bool& stop)
     {
         QMutexLocker lock(&queue_mutex);
-        const QDeadlineTimer deadline(linger_ms);
-        while (queue.isEmpty() && !stop && !deadline.hasExpired())
-            more.wait(&queue_mutex, deadline);
+        wait_for_items(queue_mutex, queue, more, linger_ms, [&stop] { return stop; });
         return take_locked(queue, active, out);
     }
 
@@ -63,36 +70,55 @@ struct QueueDrain
         return true;
     }
 
-    // A worker's whole run(): under the run mutex, takes the queue in one move and hands each
-    // item to `handle`, oldest first, until the queue is seen empty. It returns early, between
-    // items, once the thread has been asked to stop (see stop()).
+    // A link worker's whole run(): each pass takes the run mutex, then everything queued in
+    // one move, and hands each item to `handle`, oldest first. Between passes the worker waits
+    // on `more` with only the queue mutex held, and its thread ends once the queue has stayed
+    // empty for `quiet_ms`, or at once when the thread is asked to stop (see stop()), also
+    // between two items. The run mutex is taken before the queue is, so whoever holds it keeps
+    // the worker from taking anything.
     template <typename T, typename Handle>
-    static void drain(QThread* worker, QMutex& run_mutex, QMutex& queue_mutex, QList<T>& queue, bool& active,
-                      Handle handle)
+    static void serve(QThread* worker, QMutex& run_mutex, QMutex& queue_mutex, QList<T>& queue, bool& active,
+                      QWaitCondition& more, int quiet_ms, Handle handle)
     {
-        QMutexLocker run_lock(&run_mutex);
         QList<T> pending;
-        while (take(queue_mutex, queue, active, pending)) {
-            for (T& item : pending) {
-                if (worker->isInterruptionRequested())
-                    return;
-                handle(item);
+        for (;;) {
+            {
+                QMutexLocker run_lock(&run_mutex);
+                {
+                    QMutexLocker lock(&queue_mutex);
+                    pending.swap(queue);
+                }
+                for (T& item : pending) {
+                    if (worker->isInterruptionRequested()) {
+                        end_pass(queue_mutex, active);
+                        return;
+                    }
+                    handle(item);
+                }
+                pending.clear();
             }
-            pending.clear();
+            QMutexLocker lock(&queue_mutex);
+            wait_for_items(queue_mutex, queue, more, quiet_ms, [worker] { return worker->isInterruptionRequested(); });
+            if (queue.isEmpty() || worker->isInterruptionRequested()) {
+                active = false;
+                return;
+            }
         }
     }
 
-    // For a destructor: drops what is queued, asks a pass in progress to stop between items,
-    // and waits for the thread to return. Never terminate(): a thread killed inside a receiver
-    // can leave a mutex locked.
+    // For a destructor: drops what is queued, asks the worker to stop (a pass in progress
+    // stops between items, a waiting one at once) and waits for the thread to return. Never
+    // terminate(): a thread killed inside a receiver can leave a mutex locked.
     template <typename T>
-    static void stop(QThread* worker, QMutex& queue_mutex, QList<T>& queue)
+    static void stop(QThread* worker, QMutex& queue_mutex, QList<T>& queue, QWaitCondition& more)
     {
         {
+            // Asked under the queue mutex, so a worker about to wait sees it before it waits.
             QMutexLocker lock(&queue_mutex);
             queue.clear();
+            worker->requestInterruption();
         }
-        worker->requestInterruption();
+        more.wakeAll();
         worker->wait();
     }
 
@@ -102,5 +128,23 @@ struct QueueDrain
     {
         worker->wait();
         worker->start(QThread::InheritPriority);
+    }
+
+private:
+    // With the queue mutex held: waits until something is queued, `stopped()` holds, or
+    // `wait_ms` have passed.
+    template <typename T, typename Stopped>
+    static void wait_for_items(QMutex& queue_mutex, const QList<T>& queue, QWaitCondition& more, int wait_ms,
+                               Stopped stopped)
+    {
+        const QDeadlineTimer deadline(wait_ms);
+        while (queue.isEmpty() && !stopped() && !deadline.hasExpired())
+            more.wait(&queue_mutex, deadline);
+    }
+
+    static void end_pass(QMutex& queue_mutex, bool& active)
+    {
+        QMutexLocker lock(&queue_mutex);
+        active = false;
     }
 };

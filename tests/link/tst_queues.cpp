@@ -1,13 +1,18 @@
 #include <QtTest>
 
+#include <QElapsedTimer>
 #include <QSemaphore>
+#include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "QMessenger.h"
 #include "QPacketQueueAsync.h"
+#include "QueueDrain.h"
 #include "QueueWarningGuard.h"
 
 namespace {
@@ -17,6 +22,35 @@ struct Tag
 {
     int producer;
     int sequence;
+};
+
+// A queue on the link workers' own helper whose thread ends as soon as it finds its queue
+// empty, so that every item can race the end of a pass, as items do at the end of the link
+// queues' quiet spell (which no test can afford to wait out thousands of times).
+class BriefWorker : public QThread
+{
+    Q_OBJECT
+
+public:
+    ~BriefWorker() override { QueueDrain::stop(this, queue_mutex, queue, more); }
+    void enqueue(QByteArray& item) { QueueDrain::push(this, queue_mutex, queue, active, item, &more); }
+
+signals:
+    void PacketReceived(QByteArray& packet);
+
+protected:
+    void run() override
+    {
+        QueueDrain::serve(this, run_mutex, queue_mutex, queue, active, more, 0,
+                          [this](QByteArray& item) { emit PacketReceived(item); });
+    }
+
+private:
+    QList<QByteArray> queue;
+    QMutex queue_mutex;
+    QMutex run_mutex;
+    QWaitCondition more;
+    bool active = false;
 };
 
 template <typename Queue>
@@ -38,6 +72,12 @@ struct QueueTraits<QPacketQueueAsync>
     {
         return {qFromLittleEndian<qint32>(item.constData()), qFromLittleEndian<qint32>(item.constData() + 4)};
     }
+};
+
+template <>
+struct QueueTraits<BriefWorker> : QueueTraits<QPacketQueueAsync>
+{
+    static constexpr auto signal = &BriefWorker::PacketReceived;
 };
 
 template <>
@@ -83,6 +123,20 @@ public:
 
 private:
     std::vector<int> next;
+};
+
+// Counts the starts of a worker's thread, in that thread.
+class StartCount
+{
+public:
+    explicit StartCount(QThread* worker)
+    {
+        QObject::connect(worker, &QThread::started, worker, [this] { ++starts; }, Qt::DirectConnection);
+    }
+    int count() const { return starts.load(); }
+
+private:
+    std::atomic<int> starts{0};
 };
 
 }  // namespace
@@ -131,11 +185,13 @@ private:
 
     // One item at a time, the next queued the moment the previous one is handed over, that is
     // while the worker is finishing its pass: each must be delivered without a later item.
+    // A link queue serves them all with one thread start; a brief worker restarts over and over.
     template <typename Queue>
     void item_queued_while_a_pass_ends(int rounds)
     {
         using Traits = QueueTraits<Queue>;
         Queue queue;
+        StartCount starts(&queue);
         QSemaphore delivered;
         Tally tally(1);
         connect(
@@ -153,32 +209,97 @@ private:
         }
         QCOMPARE(tally.count.load(), rounds);
         QCOMPARE(tally.faults.load(), 0);
+        if constexpr (std::is_same_v<Queue, BriefWorker>)
+            QVERIFY(starts.count() > 1);
+        else
+            QCOMPARE(starts.count(), 1);
     }
 
-    // Deleting a queue whose worker is busy stops it between items and returns.
+    // Deleting a queue while items keep coming: the destructor returns, what was delivered is
+    // the items in order with none missing, nothing comes after it, and the worker was never
+    // killed inside a receiver. Items still queued at that moment are dropped.
     template <typename Queue>
-    void destroyed_while_busy()
+    void destroyed_while_items_keep_coming()
     {
         using Traits = QueueTraits<Queue>;
-        std::atomic<int> delivered{0};
+        Tally tally(1);
+        std::atomic<bool> inside{false};
         auto* queue = new Queue;
         connect(
             queue, Traits::signal, queue,
-            [&](typename Traits::Item&) {
-                ++delivered;
+            [&](typename Traits::Item& item) {
+                inside = true;
+                tally.take(Traits::read(item));
                 QThread::usleep(50);
+                inside = false;
             },
             Qt::DirectConnection);
-        for (int i = 0; i < 20000; ++i) {
+        int queued = 0;
+        for (; queued < 200000 && tally.count.load() < 2000; ++queued) {
+            auto item = Traits::make({0, queued});
+            queue->enqueue(item);
+            if (queued % 64 == 63)
+                QThread::usleep(100);
+        }
+        delete queue;
+        const int after_delete = tally.count.load();
+        QVERIFY(after_delete > 0);
+        QVERIFY(after_delete < queued);
+        QCOMPARE(tally.faults.load(), 0);
+        QVERIFY(!inside.load());
+        QTest::qWait(20);
+        QCOMPARE(tally.count.load(), after_delete);
+    }
+
+    // Items a while apart, the worker waiting for each: every item is taken at once (well
+    // before the quiet spell would end a wait that nobody woke), in order, by one thread start.
+    // Then the waiting worker is stopped at once when its queue goes.
+    template <typename Queue>
+    void items_spread_over_time()
+    {
+        using Traits = QueueTraits<Queue>;
+        auto queue = std::make_unique<Queue>();
+        StartCount starts(queue.get());
+        Tally tally(1);
+        connect(
+            queue.get(), Traits::signal, queue.get(),
+            [&](typename Traits::Item& item) { tally.take(Traits::read(item)); }, Qt::DirectConnection);
+        for (int i = 0; i < 10; ++i) {
             auto item = Traits::make({0, i});
             queue->enqueue(item);
+            QTRY_VERIFY_WITH_TIMEOUT(tally.count.load() == i + 1, QueueDrain::quiet_spell_ms / 2);
+            QTest::qWait(30);
         }
-        QTRY_VERIFY(delivered.load() > 0);
-        delete queue;
-        const int after_delete = delivered.load();
-        QVERIFY(after_delete < 20000);
-        QTest::qWait(20);
-        QCOMPARE(delivered.load(), after_delete);
+        QCOMPARE(tally.faults.load(), 0);
+        QCOMPARE(starts.count(), 1);
+        QVERIFY(queue->isRunning());
+
+        QElapsedTimer stopping;
+        stopping.start();
+        queue.reset();
+        QVERIFY2(stopping.elapsed() < QueueDrain::quiet_spell_ms / 2, "the destructor waited out the quiet spell");
+    }
+
+    // After a quiet spell the thread ends; the next item starts it again and is delivered.
+    template <typename Queue>
+    void thread_ends_after_a_quiet_spell()
+    {
+        using Traits = QueueTraits<Queue>;
+        Queue queue;
+        StartCount starts(&queue);
+        Tally tally(1);
+        connect(
+            &queue, Traits::signal, &queue, [&](typename Traits::Item& item) { tally.take(Traits::read(item)); },
+            Qt::DirectConnection);
+        auto first = Traits::make({0, 0});
+        queue.enqueue(first);
+        QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue.isFinished(), QueueDrain::quiet_spell_ms + 10000);
+        auto second = Traits::make({0, 1});
+        queue.enqueue(second);
+        QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 2, 10000);
+        QCOMPARE(tally.faults.load(), 0);
+        QCOMPARE(starts.count(), 2);
     }
 
 private slots:
@@ -207,9 +328,25 @@ private slots:
 
     void packet_queue_item_queued_while_a_pass_ends() { item_queued_while_a_pass_ends<QPacketQueueAsync>(20000); }
     void messenger_item_queued_while_a_pass_ends() { item_queued_while_a_pass_ends<QMessenger>(20000); }
+    // The same helper with a thread that ends whenever its queue is empty: each item races
+    // the end of a pass and the start of the next.
+    void brief_worker_item_queued_while_a_pass_ends() { item_queued_while_a_pass_ends<BriefWorker>(20000); }
+    void brief_worker_many_items_data() { packet_queue_many_chunks_data(); }
+    void brief_worker_many_items()
+    {
+        QFETCH(int, producers);
+        QFETCH(int, per_producer);
+        many_items_from_several_threads<BriefWorker>(producers, per_producer);
+    }
 
-    void packet_queue_destroyed_while_busy() { destroyed_while_busy<QPacketQueueAsync>(); }
-    void messenger_destroyed_while_busy() { destroyed_while_busy<QMessenger>(); }
+    void packet_queue_destroyed_while_items_keep_coming() { destroyed_while_items_keep_coming<QPacketQueueAsync>(); }
+    void messenger_destroyed_while_items_keep_coming() { destroyed_while_items_keep_coming<QMessenger>(); }
+
+    void packet_queue_items_spread_over_time() { items_spread_over_time<QPacketQueueAsync>(); }
+    void messenger_items_spread_over_time() { items_spread_over_time<QMessenger>(); }
+
+    void packet_queue_thread_ends_after_a_quiet_spell() { thread_ends_after_a_quiet_spell<QPacketQueueAsync>(); }
+    void messenger_thread_ends_after_a_quiet_spell() { thread_ends_after_a_quiet_spell<QMessenger>(); }
 };
 
 QTEST_MAIN(TestQueues)
