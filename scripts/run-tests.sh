@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Builds the fuzz targets with clang and runs each for a bounded number of inputs, then builds
+# everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 # TRELMO_PLAIN_TESTS=1 also builds and runs the tests without the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +14,7 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900)
 }
 
+bash scripts/run-fuzz.sh
 run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTRELMO_SANITIZE=ON
 
 # The calibration CSV reader's read-ahead thread under ThreadSanitizer. The calibration library

@@ -23,6 +23,15 @@ QByteArray read_all(const QString& path)
 
 }  // namespace
 
+// Re-emits a signal in the thread it lives in.
+class FailureRelay : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void failed(const QString& message);
+};
+
 class TestCsvWriter : public QObject
 {
     Q_OBJECT
@@ -235,7 +244,11 @@ private slots:
             QSKIP("needs /dev/full");
         QCsvWriter writer(QStringLiteral("/dev/full"));
         QVERIFY(writer.is_open());
-        QSignalSpy spy(&writer, &QCsvWriter::failed);
+        // The report comes from the writer thread: a spy on the writer itself would append in
+        // that thread while this one reads it. Spy on a queued relay in this thread instead.
+        FailureRelay relay;
+        connect(&writer, &QCsvWriter::failed, &relay, &FailureRelay::failed, Qt::QueuedConnection);
+        QSignalSpy spy(&relay, &FailureRelay::failed);
         QVERIFY(writer.append(QStringLiteral("0.0000000000,1.0000000000\n")));
         QVERIFY(spy.wait(5000));
         QCOMPARE(spy.count(), 1);

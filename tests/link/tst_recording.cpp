@@ -674,9 +674,12 @@ void TestRecording::write_failure_stops_the_recording()
     QSignalSpy failures(&board.txb, &QTXB::recording_failed);
     board.txb.set_recording(true);
     QVERIFY(board.txb.recording);
+    // The writer thread may already have failed on the header, so this row is counted only if
+    // the writer still took it.
     board.magnet(magnet_payload(100, 1, 2, 3, 4));
     board.interrupt(100000, 0x01);
-    QCOMPARE(board.txb.magnet_lines, quint64(1));
+    const quint64 taken = board.txb.magnet_lines;
+    QVERIFY(taken <= 1);
 
     // The writer thread finds the device full; until its report is handled, lines are refused
     // and not counted.
@@ -685,7 +688,7 @@ void TestRecording::write_failure_stops_the_recording()
         QThread::msleep(10);
     QVERIFY(!magnet_writer->is_open());
     board.magnet(magnet_payload(200, 1, 2, 3, 4));
-    QCOMPARE(board.txb.magnet_lines, quint64(1));
+    QCOMPARE(board.txb.magnet_lines, taken);
 
     QVERIFY(failures.wait(5000));
     QCOMPARE(failures.count(), 1);
