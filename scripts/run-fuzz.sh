@@ -19,10 +19,11 @@ flags+=" -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
   -DTRELMO_FUZZ=ON -DTRELMO_BUILD_BENCH=OFF
-cmake --build "$dir" --parallel "$jobs"
+cmake --build "$dir" --parallel "$jobs" --target fuzz_targets
 
 if [ $# -eq 0 ]; then
-  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 1800)
+  # Only the fuzz tests: other folders may register tests of their own that this build lacks.
+  (cd "$dir" && ctest --output-on-failure --parallel "$jobs" --timeout 1800 -L fuzz)
   exit 0
 fi
 
