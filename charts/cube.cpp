@@ -1,15 +1,42 @@
 #include "cube.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLTexture>
 #include <QStringList>
+
+#include "GeometryEngine.h"
+
+namespace {
+
+float read_angle(const double* source)
+{
+    return source ? float(*source) : 0.0f;
+}
+
+} // namespace
 
 cube::cube(QWidget* parent)
     : QOpenGLWidget(parent)
 {
 }
 
-cube::~cube() = default;
+cube::~cube()
+{
+    // The texture and the buffers belong to this widget's context.
+    makeCurrent();
+    delete face_texture;
+    delete geometry_engine;
+    doneCurrent();
+}
+
+void cube::set_angle_sources(const double* x, const double* y, const double* z)
+{
+    angle_x_source = x;
+    angle_y_source = y;
+    angle_z_source = z;
+}
 
 bool cube::platform_supports_gl_widgets()
 {
@@ -20,4 +47,67 @@ bool cube::platform_supports_gl_widgets()
         return false;
     QOpenGLContext context;
     return context.create();
+}
+
+void cube::timerEvent(QTimerEvent*)
+{
+    orientation = QQuaternion::fromEulerAngles(read_angle(angle_x_source), read_angle(angle_y_source),
+                                               read_angle(angle_z_source));
+    update();
+}
+
+void cube::initializeGL()
+{
+    initializeOpenGLFunctions();
+    glClearColor(0, 0, 0, 1);
+    load_shaders();
+    load_texture();
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    geometry_engine = new GeometryEngine;
+    frame_timer.start(10, this);
+}
+
+void cube::load_shaders()
+{
+    // Without a working program there is nothing to show: the view goes away, the window stays.
+    if (!shader_program.addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/files/vshader.glsl")))
+        close();
+    if (!shader_program.addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/files/fshader.glsl")))
+        close();
+    if (!shader_program.link())
+        close();
+    if (!shader_program.bind())
+        close();
+}
+
+void cube::load_texture()
+{
+    // Flipped, so that v = 0 is the picture's bottom edge.
+    const QImage picture = QImage(QStringLiteral(":/files/cube.png")).mirrored();
+    face_texture = new QOpenGLTexture(picture);
+    face_texture->setMinificationFilter(QOpenGLTexture::Nearest);
+    face_texture->setMagnificationFilter(QOpenGLTexture::Linear);
+    face_texture->setWrapMode(QOpenGLTexture::Repeat);
+}
+
+void cube::resizeGL(int width, int height)
+{
+    const float aspect = float(height == 0 ? double(width) : double(width) / double(height));
+    projection_matrix.setToIdentity();
+    projection_matrix.perspective(45, aspect, 3, 7);
+}
+
+void cube::paintGL()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    face_texture->bind();
+
+    QMatrix4x4 model_view;
+    model_view.translate(0, 0, -5);
+    model_view.rotate(orientation);
+
+    shader_program.setUniformValue("mvp_matrix", projection_matrix * model_view);
+    shader_program.setUniformValue("texture", 0);
+    geometry_engine->draw(&shader_program);
 }

@@ -1,0 +1,229 @@
+// The 3-D view on a real display with OpenGL: which tile of the texture faces the viewer, and
+// how it lies, for the three angle cells; the redraw that follows a cell on its own; and a view
+// whose shaders are missing.
+#include <QtTest>
+
+#include <QMatrix4x4>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "cube.h"
+
+namespace {
+
+const QImage& texture_picture()
+{
+    static const QImage picture = QImage(QStringLiteral(":/files/cube.png")).convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+// Where the point (sx, sy) of the square facing the viewer (z = +1 of the turned cube, both
+// coordinates in -1 ... 1) lands in the widget.
+QPoint screen_position(double sx, double sy, const QSize& size)
+{
+    QMatrix4x4 projection;
+    projection.perspective(45, float(size.width()) / float(size.height()), 3, 7);
+    QMatrix4x4 model_view;
+    model_view.translate(0, 0, -5);
+    const QVector3D device = (projection * model_view).map(QVector3D(float(sx), float(sy), 1));
+    return {int((device.x() + 1) / 2 * size.width()), int((1 - device.y()) / 2 * size.height())};
+}
+
+// How a tile shows on the square that faces the viewer: its texture columns u0 ... u1 and its
+// row (v from v0, half the picture high; v = 0 is the picture's bottom edge), and the quarter
+// turns (counter-clockwise, as the viewer sees them) of the picture.
+struct FacingTile
+{
+    float u0, u1, v0;
+    int quarter_turns;
+};
+
+// The picture point that the point (sx, sy) of the facing square shows.
+QPointF picture_point(const FacingTile& tile, double sx, double sy)
+{
+    for (int i = 0; i < tile.quarter_turns; ++i) {
+        const double x = sx;
+        sx = sy;
+        sy = -x;
+    }
+    const double u = tile.u0 + (sx + 1) / 2 * (tile.u1 - tile.u0);
+    const double v = tile.v0 + (sy + 1) / 2 * 0.5;
+    const QSize size = texture_picture().size();
+    return {qMin(u * size.width(), size.width() - 1.0), qMin((1 - v) * size.height(), size.height() - 1.0)};
+}
+
+bool coloured(QRgb c)
+{
+    const int high = qMax(qRed(c), qMax(qGreen(c), qBlue(c)));
+    const int low = qMin(qRed(c), qMin(qGreen(c), qBlue(c)));
+    return high - low > 80 || high < 60;
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+}
+
+// Of the points of the facing square whose texel is an arrow, a letter or the marker, the share
+// the frame shows in that texel's colour. A wrong tile or a turned one shares little.
+double share_shown(const QImage& frame, const FacingTile& tile)
+{
+    int compared = 0, matched = 0;
+    for (int i = 0; i <= 60; ++i) {
+        for (int j = 0; j <= 60; ++j) {
+            const double sx = -0.95 + 1.9 * i / 60, sy = -0.95 + 1.9 * j / 60;
+            const QPointF texel = picture_point(tile, sx, sy);
+            const QRgb expected = texture_picture().pixel(texel.toPoint());
+            if (!coloured(expected))
+                continue;
+            ++compared;
+            if (distance(frame.pixel(screen_position(sx, sy, frame.size())), expected) < 90)
+                ++matched;
+        }
+    }
+    return compared ? double(matched) / compared : 0;
+}
+
+enum class Hue { Red, Green, Blue, Grey };
+
+Hue hue(QRgb c)
+{
+    const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+    if (r > g + 80 && r > b + 80)
+        return Hue::Red;
+    if (g > r + 50 && g > b + 50)
+        return Hue::Green;
+    if (b > r + 80 && b > g + 40)
+        return Hue::Blue;
+    if (qAbs(r - g) < 20 && qAbs(g - b) < 20 && r > 150)
+        return Hue::Grey;
+    return Hue(-1);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Hue)
+
+class TestGlCube : public QObject
+{
+    Q_OBJECT
+
+    double pitch = 0, yaw = 0, roll = 0;
+    std::unique_ptr<cube> view;
+
+    QImage frame() { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(cube::platform_supports_gl_widgets());
+        view = std::make_unique<cube>();
+        view->set_angle_sources(&pitch, &yaw, &roll);
+        view->resize(400, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void cleanupTestCase() { view.reset(); }
+
+    void facing_tile_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<float>("u0");
+        QTest::addColumn<float>("u1");
+        QTest::addColumn<float>("v0");
+        QTest::addColumn<int>("quarter_turns");
+        // Two points of the facing square ((sx, sy) in -1 ... 1) and the colours they must show.
+        QTest::addColumn<QPointF>("probe_1");
+        QTest::addColumn<Hue>("hue_1");
+        QTest::addColumn<QPointF>("probe_2");
+        QTest::addColumn<Hue>("hue_2");
+
+        // Level: the front tile, Z up, X right; its centre is the light-grey face.
+        QTest::newRow("zero: front") << 0.0 << 0.0 << 0.0 << 0.0f << 0.33f << 0.0f << 0 << QPointF(0.13, -0.36)
+                                     << Hue::Red << QPointF(-0.354, 0.12) << Hue::Blue;
+        // Turned about the view's x axis, the top comes forward, Y up, X right.
+        QTest::newRow("x 90: top") << 90.0 << 0.0 << 0.0 << 0.33f << 0.66f << 0.5f << 0 << QPointF(0.15, -0.36)
+                                   << Hue::Red << QPointF(-0.333, 0.12) << Hue::Green;
+        // About the y axis, the left face: Z up, Y pointing left.
+        QTest::newRow("y 90: left") << 0.0 << 90.0 << 0.0 << 0.66f << 1.0f << 0.0f << 0 << QPointF(-0.1, -0.36)
+                                    << Hue::Green << QPointF(0.373, 0.12) << Hue::Blue;
+        // About the z axis the front tile turns in its plane: X now points up, Z to the left.
+        QTest::newRow("z 90: front turned") << 0.0 << 0.0 << 90.0 << 0.0f << 0.33f << 0.0f << 1 << QPointF(0.36, 0.13)
+                                            << Hue::Red << QPointF(-0.12, -0.354) << Hue::Blue;
+    }
+
+    void facing_tile()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+        QFETCH(float, u0);
+        QFETCH(float, u1);
+        QFETCH(float, v0);
+        QFETCH(int, quarter_turns);
+        QFETCH(QPointF, probe_1);
+        QFETCH(Hue, hue_1);
+        QFETCH(QPointF, probe_2);
+        QFETCH(Hue, hue_2);
+
+        // Only the cells change: the view's own timer brings them to the screen.
+        pitch = x;
+        yaw = y;
+        roll = z;
+        const FacingTile tile{u0, u1, v0, quarter_turns};
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(frame(), tile) > 0.85, 10000);
+
+        const QImage shown = frame();
+        QCOMPARE(hue(shown.pixel(shown.rect().center())), Hue::Grey);
+        QCOMPARE(hue(shown.pixel(screen_position(probe_1.x(), probe_1.y(), shown.size()))), hue_1);
+        QCOMPARE(hue(shown.pixel(screen_position(probe_2.x(), probe_2.y(), shown.size()))), hue_2);
+        // Outside the cube the background is black.
+        QCOMPARE(shown.pixel(3, 3), qRgb(0, 0, 0));
+    }
+
+    void without_angle_cells_the_view_is_level()
+    {
+        cube level;
+        level.resize(400, 400);
+        level.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&level));
+        const FacingTile front{0.0f, 0.33f, 0.0f, 0};
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(level.grabFramebuffer().convertToFormat(QImage::Format_RGB32), front) > 0.85,
+                                 10000);
+    }
+
+    void missing_shaders_close_the_view_only()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("still here"));
+        layout->addWidget(label);
+        auto* broken = new cube;
+        broken->set_angle_sources(&pitch, &yaw, &roll);
+        layout->addWidget(broken);
+        window.resize(400, 500);
+
+        // Without the collection there are no shaders (and no texture) to load.
+        unload_collection();
+        window.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&window);
+        QTRY_VERIFY_WITH_TIMEOUT(broken->isHidden(), 10000);
+        reload_collection();
+        QVERIFY(exposed);
+
+        // The rest of the window goes on being drawn; the closed view keeps its timer harmlessly.
+        QTest::qWait(50);
+        QVERIFY(label->isVisible());
+        QVERIFY(!window.grab().isNull());
+    }
+
+private:
+    static void unload_collection() { Q_CLEANUP_RESOURCE(files); }
+    static void reload_collection() { Q_INIT_RESOURCE(files); }
+};
+
+QTEST_MAIN(TestGlCube)
+#include "tst_gl_cube.moc"
