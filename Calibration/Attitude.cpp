@@ -6,6 +6,13 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
+// An arcsine argument that rounding (or a quaternion a little off unit length) has taken just
+// past +-1 means +-90 degrees, not NaN. NaN stays NaN.
+double clamp_unit(double v)
+{
+    return v > 1 ? 1 : v < -1 ? -1 : v;
+}
+
 Matrix3 rotation_x(double a)
 {
     Matrix3 r = Matrix3::identity();
@@ -83,7 +90,8 @@ Matrix3 euler_to_dcm(const Triad& angles)
 Triad quaternion_to_euler(const Quaternion& q)
 {
     const double w = q.w, x = q.x, y = q.y, z = q.z;
-    return {std::atan2(2 * (w * x + y * z), w * w - x * x - y * y + z * z), -std::asin(2 * (x * z - w * y)),
+    return {std::atan2(2 * (w * x + y * z), w * w - x * x - y * y + z * z),
+            -std::asin(clamp_unit(2 * (x * z - w * y))),
             std::atan2(2 * (w * z + x * y), w * w + x * x - y * y - z * z)};
 }
 
@@ -111,7 +119,7 @@ Quaternion dcm_to_quaternion(const Matrix3& C)
 
 Triad gravity_to_euler(const Triad& f)
 {
-    return {std::atan2(-f.y, -f.z), std::asin(f.x / norm(f)), 0};
+    return {std::atan2(-f.y, -f.z), std::asin(clamp_unit(f.x / norm(f))), 0};
 }
 
 Triad dcm_to_euler(const Matrix3& C)

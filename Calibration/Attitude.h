@@ -13,14 +13,15 @@
 // Rz(yaw) Ry(pitch) Rx(roll); zero angles give the identity.
 Matrix3 euler_to_dcm(const Triad& angles);
 
-// Roll, pitch, yaw of an attitude quaternion; the asin argument of the pitch is not clamped.
+// Roll, pitch, yaw of an attitude quaternion; the asin argument of the pitch is clamped to
+// [-1, 1], so a quaternion slightly off unit length near +-90 degrees of pitch gives +-90.
 Triad quaternion_to_euler(const Quaternion& q);
 
 // Largest-diagonal method; the result has w > 0 (all four signs flip otherwise, also at w = 0).
 Quaternion dcm_to_quaternion(const Matrix3& C);
 
 // Roll and pitch of a sensor at rest from its specific force (level reads (0, 0, -g)); yaw 0.
-// A zero triad is not guarded against.
+// The asin argument is clamped to [-1, 1]. A zero triad has no direction and gives NaN pitch.
 Triad gravity_to_euler(const Triad& f);
 
 // Inverse of euler_to_dcm: roll = atan2(C21, C22), pitch = -asin(C20), yaw = atan2(C10, C00).

@@ -131,6 +131,7 @@ private slots:
     void gram_schmidt();
     void euler_and_matrix_conventions();
     void rotation_round_trips();
+    void arcsine_arguments_past_one();
     void quaternion_products();
     void attitude_from_vectors();
     void text_output();
@@ -282,6 +283,18 @@ void tst_algebra::rotation_round_trips()
         const Triad v(component(random), component(random), component(random));
         QVERIFY(norm(quaternion_to_rotation_vector(rotation_vector_to_quaternion(v)) - v) < 1e-12);
     }
+}
+
+void tst_algebra::arcsine_arguments_past_one()
+{
+    // A quaternion a little longer than one (rounding after a normalisation) at +-90 degrees of
+    // pitch, and a triad so small that its squares vanish: the arcsine gets an argument past
+    // one and must give +-90 degrees, not NaN.
+    const double h = 0.7072;
+    QCOMPARE(quaternion_to_euler(Quaternion(h, 0, -h, 0)).y, -pi / 2);
+    QCOMPARE(quaternion_to_euler(Quaternion(h, 0, h, 0)).y, pi / 2);
+    QCOMPARE(gravity_to_euler(Triad(1e-200, 0, 0)).y, pi / 2);
+    QCOMPARE(gravity_to_euler(Triad(-1e-200, 0, 0)).y, -pi / 2);
 }
 
 void tst_algebra::quaternion_products()

@@ -52,6 +52,12 @@ QPointF picture_point(const FacingTile& tile, double sx, double sy)
     return {qMin(u * size.width(), size.width() - 1.0), qMin((1 - v) * size.height(), size.height() - 1.0)};
 }
 
+QPoint nearest_texel(const QPointF& point, int dx, int dy)
+{
+    const QSize size = texture_picture().size();
+    return {qBound(0, int(point.x()) + dx, size.width() - 1), qBound(0, int(point.y()) + dy, size.height() - 1)};
+}
+
 bool coloured(QRgb c)
 {
     const int high = qMax(qRed(c), qMax(qGreen(c), qBlue(c)));
@@ -65,7 +71,8 @@ int distance(QRgb a, QRgb b)
 }
 
 // Of the points of the facing square whose texel is an arrow, a letter or the marker, the share
-// the frame shows in that texel's colour. A wrong tile or a turned one shares little.
+// the frame shows in that texel's colour: all of it for the right tile, at most about 70 % for a
+// wrong or turned one.
 double share_shown(const QImage& frame, const FacingTile& tile)
 {
     int compared = 0, matched = 0;
@@ -73,11 +80,17 @@ double share_shown(const QImage& frame, const FacingTile& tile)
         for (int j = 0; j <= 60; ++j) {
             const double sx = -0.95 + 1.9 * i / 60, sy = -0.95 + 1.9 * j / 60;
             const QPointF texel = picture_point(tile, sx, sy);
-            const QRgb expected = texture_picture().pixel(texel.toPoint());
+            const QRgb expected = texture_picture().pixel(nearest_texel(texel, 0, 0));
             if (!coloured(expected))
                 continue;
             ++compared;
-            if (distance(frame.pixel(screen_position(sx, sy, frame.size())), expected) < 90)
+            // Within a texel of where it should be: edges are filtered, and rounding moves them.
+            const QRgb shown = frame.pixel(screen_position(sx, sy, frame.size()));
+            int nearest = distance(shown, expected);
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                    nearest = qMin(nearest, distance(shown, texture_picture().pixel(nearest_texel(texel, dx, dy))));
+            if (nearest < 60)
                 ++matched;
         }
     }
@@ -174,7 +187,7 @@ private slots:
         yaw = y;
         roll = z;
         const FacingTile tile{u0, u1, v0, quarter_turns};
-        QTRY_VERIFY_WITH_TIMEOUT(share_shown(frame(), tile) > 0.85, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(frame(), tile) > 0.95, 10000);
 
         const QImage shown = frame();
         QCOMPARE(hue(shown.pixel(shown.rect().center())), Hue::Grey);
@@ -191,7 +204,7 @@ private slots:
         level.show();
         QVERIFY(QTest::qWaitForWindowExposed(&level));
         const FacingTile front{0.0f, 0.33f, 0.0f, 0};
-        QTRY_VERIFY_WITH_TIMEOUT(share_shown(level.grabFramebuffer().convertToFormat(QImage::Format_RGB32), front) > 0.85,
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(level.grabFramebuffer().convertToFormat(QImage::Format_RGB32), front) > 0.95,
                                  10000);
     }
 
