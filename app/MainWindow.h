@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "QTXB.h"
+#include "Quaternion.h"
+#include "Triad.h"
 
 class ChartsKeyBoardEventsFilter;
 class ChartsMouseEventsFilter;
@@ -443,6 +445,8 @@ public:
     double* cube_roll = nullptr;
     double* cube_yaw = nullptr;
     double* cube_pitch = nullptr;
+    Quaternion attitude_quaternion;  // the last attitude; all zero until the first estimate
+    Triad attitude_euler;            // the last roll, pitch, yaw in radians
     bool attitude_filter_ready = false;
 
     // --- Calibration ------------------------------------------------------------------------

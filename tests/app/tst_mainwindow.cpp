@@ -133,6 +133,10 @@ private slots:
         QVERIFY(window.acceptDrops());
         QVERIFY(window.cube_roll && window.cube_yaw && window.cube_pitch);
         QCOMPARE(*window.cube_roll + *window.cube_yaw + *window.cube_pitch, 0.0);
+        const Quaternion& q = window.attitude_quaternion;
+        QVERIFY(q.w == 0 && q.x == 0 && q.y == 0 && q.z == 0);
+        QVERIFY(window.attitude_euler.x == 0 && window.attitude_euler.y == 0 && window.attitude_euler.z == 0);
+        QVERIFY(!window.attitude_filter_ready);
         for (const char* label : {"label_angleX", "label_angleY", "label_angleZ"})
             QVERIFY2(child<QLabel>(&window, label)->autoFillBackground(), label);
 
