@@ -83,7 +83,7 @@ private slots:
         const QString aa_title = QStringLiteral("Angular Acceleration (rad/s2)");
         const QString gyro_title = QStringLiteral("Gyro (°/s)");
 
-        const auto row = [](const char* view) { return QTest::newRow(view); };
+        const auto row = [](const char* view) -> QTestData& { return QTest::newRow(view); };
         row("chartView_rt_accel") << 0 << "RealtimeView_Acceleration" << a << time_title << accel_title << "m/s2" << 0
                                   << 0 << boxes_a << false << accel << false;
         row("chartView_fv_accel") << 1 << "FullView_Acceleration" << a << time_title << accel_title << "m/s2" << 0 << 0
@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(window->txb->accel_in_ms2, sensor);
         QCOMPARE(window->findChild<QRadioButton*>(QStringLiteral("radioButton_ms2"))->isChecked(), sensor);
         QCOMPARE(window->txb->register_map_locked, !sensor);
-        QCOMPARE(write_map->isEnabled(), !sensor);
+        QCOMPARE(!write_map->testAttribute(Qt::WA_ForceDisabled), !sensor);  // its own flag: its page may be disabled
         QCOMPARE(window->register_map_built, !sensor);
         QCOMPARE(window->txb->parser.good_frames == 0, sensor);
         QCOMPARE(window->pending_samples == 0, sensor);
