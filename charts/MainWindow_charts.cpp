@@ -140,6 +140,27 @@ T* form_widget(QObject* window, const QString& name)
     return widget;
 }
 
+// Empties a board object's sample lists, the interrupt lists too when asked.
+void clear_sample_lists(QTXB* board, bool interrupts)
+{
+    board->time_series.clear();
+    for (int i = 0; i < 3; ++i) {
+        board->accel_series[i].clear();
+        board->angular_accel_series[i].clear();
+        board->gyro_series[i].clear();
+        board->magnet_series[i].clear();
+        if (interrupts)
+            board->interrupt_series[i].clear();
+    }
+    if (interrupts)
+        board->interrupt_time_series.clear();
+    board->temperature_series.clear();
+    board->external_adc_series.clear();
+    board->magnet_time_series.clear();
+    board->magnet_norm_series.clear();
+    board->magnet_temperature_series.clear();
+}
+
 } // namespace
 
 void MainWindow::setup_charts()
@@ -188,37 +209,20 @@ void MainWindow::setup_charts()
 
 void MainWindow::clear_charts(int flags)
 {
-    if (flags & ChartClearFlags::Realtime) {
-        txb->time_series.clear();
-        for (int i = 0; i < 3; ++i) {
-            txb->accel_series[i].clear();
-            txb->angular_accel_series[i].clear();
-            txb->gyro_series[i].clear();
-            txb->magnet_series[i].clear();
-        }
-        txb->temperature_series.clear();
-        txb->external_adc_series.clear();
-        txb->magnet_time_series.clear();
-        txb->magnet_norm_series.clear();
-        txb->magnet_temperature_series.clear();
-        // The interrupt lists stay: the tick empties them every 20 ms.
-        const QList<QChartViewWithScrollBar*> realtime{ui->chartView_rt_accel,      ui->chartView_rt_angular_accel,
-                                                       ui->chartView_rt_gyro,       ui->chartView_rt_temp,
-                                                       ui->chartView_rt_magnet,     ui->chartView_rt_magnet_temp,
-                                                       ui->chartView_rt_EADC};
-        for (QChartViewWithScrollBar* view : realtime)
-            view->reset_chart();
-        for (QChartViewWithScrollBar* view : realtime)
-            view->clear_callouts();
-        last_shown_time = 0;
-    }
-
     const auto reset_group = [](const QList<QChartViewWithScrollBar*>& views) {
         for (QChartViewWithScrollBar* view : views)
             view->reset_chart();
         for (QChartViewWithScrollBar* view : views)
             view->clear_callouts();
     };
+    if (flags & ChartClearFlags::Realtime) {
+        // The interrupt lists stay: the tick empties them every 20 ms.
+        clear_sample_lists(txb, false);
+        reset_group({ui->chartView_rt_accel, ui->chartView_rt_angular_accel, ui->chartView_rt_gyro,
+                     ui->chartView_rt_temp, ui->chartView_rt_magnet, ui->chartView_rt_magnet_temp,
+                     ui->chartView_rt_EADC});
+        last_shown_time = 0;
+    }
     if (flags & ChartClearFlags::FullView) {
         // The full-view buffers stay.
         reset_group({ui->chartView_fv_accel, ui->chartView_fv_angular_accel, ui->chartView_fv_gyro,
@@ -229,20 +233,7 @@ void MainWindow::clear_charts(int flags)
         reset_group({ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro});
 
     if (flags & ChartClearFlags::LoadedFile) {
-        file_txb->time_series.clear();
-        file_txb->interrupt_time_series.clear();
-        for (int i = 0; i < 3; ++i) {
-            file_txb->accel_series[i].clear();
-            file_txb->angular_accel_series[i].clear();
-            file_txb->gyro_series[i].clear();
-            file_txb->interrupt_series[i].clear();
-            file_txb->magnet_series[i].clear();
-        }
-        file_txb->temperature_series.clear();
-        file_txb->external_adc_series.clear();
-        file_txb->magnet_time_series.clear();
-        file_txb->magnet_norm_series.clear();
-        file_txb->magnet_temperature_series.clear();
+        clear_sample_lists(file_txb, true);
         reset_group({ui->chartView_load_accel, ui->chartView_load_angular_accel, ui->chartView_load_gyro,
                      ui->chartView_load_interrupts, ui->chartView_load_temp, ui->chartView_load_EADC,
                      ui->chartView_load_magnet, ui->chartView_load_magnet_temp});
