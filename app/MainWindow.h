@@ -97,6 +97,9 @@ public:
         int16_t parent_column = 0;
     };
 
+    // The program's version, as the window title and the About box show it.
+    static constexpr double program_version = 3.32;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -464,6 +467,13 @@ private:
 
     void make_connections();
     void set_initial_visibility();
+    // The two halves of the connect button.
+    void open_link();
+    void close_link();
+    // The inputs of the firmware-update page that a running update holds.
+    void set_update_inputs_enabled(bool enabled);
+    // The seven real-time charts, whose scroll bars are detached while connected.
+    QList<QChartViewWithScrollBar*> realtime_chart_views() const;
     // Cuts every connection through which a signal could still reach this window.
     void disconnect_incoming();
 };

@@ -54,8 +54,6 @@ const char* const about_families =
     "  TVG374\n"
     "  TVG376";
 
-constexpr double version = 3.32;
-
 } // namespace
 
 void MainWindow::log_message(bool notice, const QString& text)
@@ -103,7 +101,7 @@ void MainWindow::on_pushButton_status_clicked()
 void MainWindow::on_pushButton_info_clicked()
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
-                    QStringLiteral("Trelmo v") + QString::number(version, 'g', 6) + QLatin1String(about_families),
+                    QStringLiteral("Trelmo v") + QString::number(program_version, 'g', 6) + QLatin1String(about_families),
                     QMessageBox::Ok, this);
     Dialogs::current().run(box);
 }

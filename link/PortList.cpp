@@ -20,19 +20,25 @@ QList<PortList::Port_t> PortList::available_ports()
         add(info.portName(), info.systemLocation(), info.description());
 
     const QString extra = qEnvironmentVariable(extra_ports_variable);
-    for (const QString& path : parse_extra_ports(extra))
-        add(path, path, QString());
+    for (const Port_t& port : parse_extra_ports(extra))
+        add(port.port_name, port.port_name, port.description);
     return ports;
 }
 
-QStringList PortList::parse_extra_ports(const QString& value)
+QList<PortList::Port_t> PortList::parse_extra_ports(const QString& value)
 {
-    QStringList paths;
-    for (const QString& part : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (!paths.contains(part))
-            paths.append(part);
+    QList<Port_t> ports;
+    QSet<QString> paths;
+    for (const QString& entry : value.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const qsizetype split = entry.indexOf(QLatin1Char('='));
+        const QString path = split < 0 ? entry : entry.left(split);
+        const QString description = split < 0 ? QString() : entry.mid(split + 1);
+        if (path.isEmpty() || paths.contains(path))
+            continue;
+        paths.insert(path);
+        ports.append(Port_t{path, description, friendly_name(description, path)});
     }
-    return paths;
+    return ports;
 }
 
 QString PortList::friendly_name(const QString& description, const QString& port_name)

@@ -13,6 +13,7 @@
 #include "Dialogs.h"
 #include "Frame.h"
 #include "MainWindow.h"
+#include "PortList.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ private:
 private slots:
     void init()
     {
+        // A port the scan recognises, so that no probing scan adds its own warning to the log.
+        qputenv(PortList::extra_ports_variable, "/tmp/trelmo-absent=NRV TXB");
         window = new MainWindow;
         button = window->findChild<QPushButton*>(QStringLiteral("pushButton_message"));
     }
@@ -92,6 +95,7 @@ private slots:
     {
         delete window;
         window = nullptr;
+        qunsetenv(PortList::extra_ports_variable);
     }
 
     void entries_icons_and_count()

@@ -4,7 +4,8 @@
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
 // frame the program sends until interrupted. Start the program with
-// TRELMO_EXTRA_PORTS=<path or LINK> to find the board. --key-file gives the boot loader the
+// TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
+// as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
 // the emulator's own test key.
 

@@ -1,0 +1,228 @@
+// The firmware-update page against the emulated board in its boot loader: choosing and checking
+// the image file, an update that succeeds, one the board refuses, and a disconnect during one.
+#include <QtTest>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "../link/FirmwareImage.h"
+#include "BoardWindow.h"
+#include "EmuBootService.h"
+#include "EmuSystemService.h"
+#include "QSerialPortAsync.h"
+
+using namespace window_test;
+using namespace firmware_test;
+
+class TestFirmwareUpdatePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    FirmwareKey key = EmuBootService::test_key();
+    std::unique_ptr<UserStandIn> user;
+    std::unique_ptr<Boards> boards;
+    EmuBoard* board = nullptr;
+    std::unique_ptr<ExtraPorts> extra;
+    std::unique_ptr<MainWindow> window;
+    QByteArray plain;
+
+    QPushButton* button(const char* name) { return child<QPushButton>(window.get(), name); }
+    QLineEdit* field() { return child<QLineEdit>(window.get(), "lineEdit_txb_bl_file_address"); }
+    QLabel* info() { return child<QLabel>(window.get(), "label_txb_bl_info"); }
+    QProgressBar* progress() { return child<QProgressBar>(window.get(), "progressBar_txb_bl"); }
+
+    QString file(const char* name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(QLatin1String(name));
+        write_file(path, bytes);
+        return path;
+    }
+
+    // The four inputs a running update holds, as one pattern of enabled flags.
+    QList<bool> inputs()
+    {
+        return {button("pushButton_txb_bl_update")->isEnabled(), button("pushButton_txb_bl_boot")->isEnabled(),
+                button("pushButton_txb_bl_load")->isEnabled(), field()->isEnabled()};
+    }
+
+    // A board in its boot loader, connected through the window, its update page ready.
+    void connect_in_boot_mode()
+    {
+        board->set_silent(false);
+        board->system().set_mode(1);
+        QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
+        QVERIFY(window->serial->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(info()->text(), QStringLiteral("TXB is in Boot Mode."), 10000);
+        QVERIFY(child<QGroupBox>(window.get(), "groupBox_txb_bl")->isEnabled());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv(FirmwareKey::path_variable, file("test.key", key.text()).toLocal8Bit());
+        plain = random_bytes(2 * 1024, 20);
+    }
+    void cleanupTestCase() { qunsetenv(FirmwareKey::path_variable); }
+
+    void init()
+    {
+        user = std::make_unique<UserStandIn>();
+        boards = std::make_unique<Boards>();
+        board = &boards->add();
+        extra = std::make_unique<ExtraPorts>(QStringList{ExtraPorts::entry(board->port_path(), board_description)});
+        window = std::make_unique<MainWindow>();
+        connect_in_boot_mode();
+    }
+    void cleanup()
+    {
+        window.reset();
+        extra.reset();
+        boards.reset();
+        user.reset();
+    }
+
+    void file_field_data()
+    {
+        QTest::addColumn<QString>("name");  // in the test folder; empty for an empty field
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("an image") << "image.bin" << true << true;
+        QTest::newRow("no such file") << "missing.bin" << false << false;
+        QTest::newRow("suffix in capitals") << "image.BIN" << true << false;
+        QTest::newRow("another suffix") << "image.hex" << true << false;
+    }
+    void file_field()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, exists);
+        QFETCH(bool, accepted);
+        const QString path = dir.filePath(name);
+        if (exists)
+            write_file(path, firmware_file(plain, key));
+
+        // From a refused file, so that every row shows a change.
+        field()->setText(dir.filePath(QStringLiteral("none.bin")));
+        QVERIFY(!button("pushButton_txb_bl_update")->isEnabled());
+        field()->setText(path);
+        QCOMPARE(window->txb->update.file_name, path);
+        QCOMPARE(button("pushButton_txb_bl_update")->isEnabled(), accepted);
+        QCOMPARE(progress()->isEnabled(), accepted);
+        QCOMPARE(button("pushButton_txb_bl_update")->toolTip(),
+                 accepted ? QStringLiteral("Update TXB Firmware") : QStringLiteral("File not exists. select a valid file."));
+
+        // Emptying the field keeps the buttons as they were.
+        field()->clear();
+        QCOMPARE(window->txb->update.file_name, QString());
+        QCOMPARE(button("pushButton_txb_bl_update")->isEnabled(), accepted);
+    }
+
+    void file_dialog()
+    {
+        const QString path = file("chosen.bin", firmware_file(plain, key));
+        user->chosen_file = path;
+        QTest::mouseClick(button("pushButton_txb_bl_load"), Qt::LeftButton);
+        QCOMPARE(user->file_dialogs, QStringList{"Load TXB Update file|/NVTXB_FW_V1.0.bin|Binary (*.bin)"});
+        QCOMPARE(field()->text(), path);
+        QCOMPARE(info()->text(), QStringLiteral("TXB update file is selected."));
+        QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+
+        // Cancelled: field and stored path are emptied, the buttons stay.
+        user->chosen_file.clear();
+        QTest::mouseClick(button("pushButton_txb_bl_load"), Qt::LeftButton);
+        QCOMPARE(field()->text(), QString());
+        QCOMPARE(window->txb->update.file_name, QString());
+        QCOMPARE(info()->text(), QStringLiteral("TXB update file is selected."));
+        QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+    }
+
+    void file_without_the_tag()
+    {
+        field()->setText(file("plain.bin", plain));
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QCOMPARE(info()->text(), QStringLiteral("Update failed. select a valid file."));
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(board->boot().restart_count(), 0);
+    }
+
+    // The board restarts with the new image; the window disconnects once the user has read
+    // the outcome.
+    void update_succeeds()
+    {
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        bool open_while_box = false;
+        bool restarted_while_box = false;
+        user->during_box = [&] {
+            if (user->boxes.size() == 1) {
+                open_while_box = window->serial->isOpen();
+                restarted_while_box = QTest::qWaitFor([&] { return board->boot().restart_count() == 1; }, 10000);
+            }
+        };
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QCOMPARE(inputs(), (QList<bool>{false, false, false, false}));
+        QVERIFY(window->txb->update.running());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!user->boxes.empty(), 20000);
+        const UserStandIn::Box& box = user->boxes.front();
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.title, QStringLiteral("Update done."));
+        QCOMPARE(box.text, QStringLiteral("Update done. TXB board will be restarted, wait until board startup and "
+                                          "connect it again."));
+        QVERIFY(open_while_box);
+        QVERIFY(restarted_while_box);
+        QVERIFY(!window->serial->isOpen());
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(board->boot().decrypted_flash(uint32_t(plain.size())), plain);
+        QVERIFY(board->boot().confirmed());
+        for (const UserStandIn::Box& shown : user->boxes)
+            QVERIFY(shown.icon != QMessageBox::Warning);
+    }
+
+    // Failure during the update: a warning, the inputs back, the link still open.
+    void board_refuses()
+    {
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        board->boot().refuse_next(0x11, 11);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!user->boxes.empty(), 20000);
+        const UserStandIn::Box& box = user->boxes.front();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("Update failed."));
+        QCOMPARE(box.text, QStringLiteral("Update failed in Erase step"));
+        QCOMPARE(status_text(*window), QString());
+        QVERIFY(window->serial->isOpen());
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(board->boot().restart_count(), 0);
+    }
+
+    // Disconnected in the middle: the update ends without a report and its inputs come back.
+    void disconnect_during_the_update()
+    {
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        board->boot().go_silent_at(0x12);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->host_frames().isEmpty() && board->host_frames().last().sub == 0x12, 10000);
+        QVERIFY(window->txb->update.running());
+        QCOMPARE(inputs(), (QList<bool>{false, false, false, false}));
+
+        QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
+        QVERIFY(!window->serial->isOpen());
+        QVERIFY(!window->txb->update.running());
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(progress()->value(), 0);
+        QTest::qWait(100);
+        QVERIFY(user->boxes.empty());
+
+        // Connected again, the page takes a new update.
+        connect_in_boot_mode();
+        QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestFirmwareUpdatePage)
+#include "tst_firmware_update_page.moc"
