@@ -23,7 +23,14 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
     Dialogs::current().run(box);
 }
 
-// Battery level 0 to 4 of a percentage.
+// The battery pictures by level 0 to 4 of the charge.
+const char* const charging_pictures[5] = {
+    ":/files/battery_q0_charging.png", ":/files/battery_q1_charging.png", ":/files/battery_q2_charging.png",
+    ":/files/battery_q3_charging.png", ":/files/battery_q4_charging.png"};
+const char* const on_battery_pictures[5] = {":/files/battery_q0.png", ":/files/battery_q1.png",
+                                            ":/files/battery_q2.png", ":/files/battery_q3.png",
+                                            ":/files/battery_q4.png"};
+
 int battery_level(uint8_t percent)
 {
     if (percent > 80)
@@ -52,7 +59,7 @@ void MainWindow::battery_state_received(BatteryState state, uint8_t percent)
 {
     QString pixmap;
     QString tip;
-    const QString level = QString::number(battery_level(percent));
+    const int level = battery_level(percent);
     const QString shown = QString::number(percent);
     switch (state) {
     case BatteryState::NotDetected:
@@ -64,7 +71,7 @@ void MainWindow::battery_state_received(BatteryState state, uint8_t percent)
         tip = QStringLiteral("Battery is fully charged");
         break;
     case BatteryState::Charging:
-        pixmap = QStringLiteral(":/files/battery_q") + level + QStringLiteral("_charging.png");
+        pixmap = QLatin1String(charging_pictures[level]);
         tip = QStringLiteral("Battery is charging (") + shown + QStringLiteral("%)");
         break;
     case BatteryState::NotConnected:
@@ -72,7 +79,7 @@ void MainWindow::battery_state_received(BatteryState state, uint8_t percent)
         tip = QStringLiteral("Battery is not connected");
         break;
     case BatteryState::OnBattery:
-        pixmap = QStringLiteral(":/files/battery_q") + level + QStringLiteral(".png");
+        pixmap = QLatin1String(on_battery_pictures[level]);
         tip = QStringLiteral("TXB works on battery (") + shown + QStringLiteral("%)");
         break;
     default:

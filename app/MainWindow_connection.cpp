@@ -34,6 +34,14 @@ constexpr Recognised recognised_devices[] = {
     {"NRV BLE Dongle", 1, ":/files/Bluetooth.png"},
 };
 
+void add_port_item(QComboBox* combo, const QString& text, const QString& port_name, int kind, const char* icon)
+{
+    combo->addItem(text, port_name);
+    const int item = combo->count() - 1;
+    combo->setItemData(item, kind, port_kind_role);
+    combo->setItemIcon(item, QIcon(QLatin1String(icon)));
+}
+
 } // namespace
 
 void MainWindow::on_pushButton_scan_clicked()
@@ -80,10 +88,7 @@ void MainWindow::scan_ports()
                     continue;
                 ++count;
                 ports.append(Port_t{device.kind, description, port_name});
-                ui->comboBox_ports->addItem(description, port_name);
-                const int item = ui->comboBox_ports->count() - 1;
-                ui->comboBox_ports->setItemData(item, device.kind, port_kind_role);
-                ui->comboBox_ports->setItemIcon(item, QIcon(QLatin1String(device.icon)));
+                add_port_item(ui->comboBox_ports, description, port_name, device.kind, device.icon);
             }
         }
     }
@@ -109,12 +114,8 @@ void MainWindow::on_scan_finished(const QStringList& portNames)
     ui->pushButton_connect->setEnabled(true);
     ui->comboBox_ports->setEnabled(true);
     ui->comboBox_ports->clear();
-    for (const QString& name : portNames) {
-        ui->comboBox_ports->addItem(name, name);
-        const int item = ui->comboBox_ports->count() - 1;
-        ui->comboBox_ports->setItemData(item, -1, port_kind_role);
-        ui->comboBox_ports->setItemIcon(item, QIcon(QStringLiteral(":/files/USB.png")));
-    }
+    for (const QString& name : portNames)
+        add_port_item(ui->comboBox_ports, name, name, -1, ":/files/USB.png");
     if (portNames.isEmpty()) {
         ui->pushButton_message->setVisible(true);
         ui->statusbar->showMessage(probe_not_found, 5000);

@@ -44,11 +44,16 @@ private:
         return path;
     }
 
-    // The four inputs a running update holds, as one pattern of enabled flags.
+    // The four inputs a running update holds, as one pattern of their own enabled flags (a
+    // disconnect also disables the page around them).
     QList<bool> inputs()
     {
-        return {button("pushButton_txb_bl_update")->isEnabled(), button("pushButton_txb_bl_boot")->isEnabled(),
-                button("pushButton_txb_bl_load")->isEnabled(), field()->isEnabled()};
+        QList<bool> flags;
+        for (QWidget* input : std::initializer_list<QWidget*>{button("pushButton_txb_bl_update"),
+                                                              button("pushButton_txb_bl_boot"),
+                                                              button("pushButton_txb_bl_load"), field()})
+            flags << !input->testAttribute(Qt::WA_ForceDisabled);
+        return flags;
     }
 
     // A board in its boot loader, connected through the window, its update page ready.

@@ -293,8 +293,10 @@ private slots:
             "pushButton_refresh_sd", "pushButton_delete_sd", "pushButton_download_sd", "pushButton_format_sd",
             "checkBox_precise_measure", "radioButton_auto_current", "radioButton_manual_current", "label_current",
             "groupBox_current_resistor", "label_current_info", "groupBox_txb_bl",
-            // and the two that the window's constructor disables.
+            // and the two that the window's constructor disables,
             "pushButton_mouse_mode", "groupBox_charts_shared_tools",
+            // and the port list, which its port scan disables while it recognises no board.
+            "comboBox_ports",
         };
         QStringList found;
         for (QWidget* widget : window->findChildren<QWidget*>()) {
