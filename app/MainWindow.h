@@ -51,6 +51,21 @@ enum : int {
 };
 }
 
+// Quantity of the rescale-by-kind operations of the chart groups.
+namespace ChartKind {
+enum : unsigned {
+    Acceleration = 0,
+    AngularAcceleration = 1,
+    Gyro = 2,
+    Interrupts = 3,
+    Temperature = 4,
+    ExternalAdc = 5,
+    Magnet = 6,
+    MagnetTemperature = 7,
+    All = 8,
+};
+}
+
 // State of the full-view and data-analysis buffering groups.
 enum class BufferingState : int32_t {
     Idle = 0,
@@ -111,8 +126,29 @@ public:
     void scan_ports();
     void on_scanner_report(const QString& report_text);
     void on_scan_finished(const QStringList& portNames);
-    // The 20-ms user-interface tick.
+    // The 20-ms user-interface tick and its steps.
     void ui_timer_tick();
+    void update_status_led();
+    void update_sps_labels();
+    void update_realtime_charts();
+    // Rescales the real-time chart of a ChartKind (All: the seven) in the current range mode.
+    void rescale_realtime_charts(unsigned kind);
+    // The full y ranges of the real-time acceleration, angular-acceleration and gyro charts
+    // from the sensor's limits.
+    void set_realtime_full_ranges();
+    // Shared bodies of the channel check boxes of each quantity: axis 0..2 (3: magnet norm).
+    void set_accel_channel(uint8_t axis, int state);
+    void set_angular_accel_channel(uint8_t axis, int state);
+    void set_gyro_channel(uint8_t axis, int state);
+    void set_magnet_channel(uint8_t axis, int state);
+    // What the tick hands on: the register map and configuration tree, the 3-D view, the
+    // full-view and data-analysis feeds (each built by its own feature).
+    void refresh_register_map(bool force);
+    void sync_config_tree();
+    void update_3d_view();
+    void update_full_view();
+    void update_data_analysis();
+    void rescale_full_view_charts(unsigned kind);
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
     // Empties the chart groups and views named by a ChartClearFlags bit set.
@@ -213,6 +249,9 @@ private slots:
     void on_radioButton_manual_clicked(bool checked);
     void adapt_pps_comboBox(uint8_t suggestion);
     void adapt_pps_comboBox();  // as with suggestion 0
+    // The configuration tree's "Sample_Rate" and "Data_Rate" combo boxes.
+    void sample_rate_activated(int index);
+    void data_rate_activated(int index);
 
     // Full-view buffering: each on_ slot calls its plain twin.
     void on_pushButton_fv_sb_clicked();
@@ -392,6 +431,21 @@ public:
     int pending_samples = 0;
     int pending_magnet_samples = 0;
     bool power_mode_hidden_axes[3] = {};
+    // Kept across ticks for the program's run: the battery request's tick counter, the
+    // samples-per-second windows (arrival counts seen, accumulators, start marks in ms of
+    // sps_clock) and the list sizes the drawing pass saw last.
+    uint16_t battery_tick = 0;
+    uint64_t sps_seen_samples = 0;
+    uint64_t sps_seen_magnet_samples = 0;
+    int64_t sps_samples = 0;
+    int64_t sps_magnet_samples = 0;
+    qint64 sps_mark = 0;
+    qint64 sps_magnet_mark = 0;
+    qsizetype drawn_sample_list_size = 0;
+    qsizetype drawn_magnet_list_size = 0;
+    // The link light the tick set last, and the key of its icon (another setter changes it).
+    QString status_light;
+    qint64 status_light_key = 0;
 
     // --- SD card page ---------------------------------------------------------------------
     bool sd_status_hold = false;
@@ -466,6 +520,9 @@ private:
     QMetaObject::Connection allan_report_connection;
 
     void make_connections();
+    // The steps of an acceleration unit switch after the unit and scale are set.
+    void switch_acceleration_unit(double factor, const QString& title, const QString& density_title,
+                                  const QString& unit);
     void set_initial_visibility();
     // The two halves of the connect button.
     void open_link();

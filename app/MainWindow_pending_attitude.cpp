@@ -3,3 +3,4 @@
 #include "MainWindow.h"
 
 void MainWindow::on_pushButton_reset_to_zero_clicked() {}
+void MainWindow::update_3d_view() {}

@@ -20,3 +20,6 @@ void MainWindow::on_comboBox_da_buffering_type_activated(int) {}
 void MainWindow::comboBox_da_buffering_type_activated(int) {}
 void MainWindow::on_lineEdit_da_buffering_time_textChanged(QString) {}
 void MainWindow::lineEdit_da_buffering_time_textChanged(QString) {}
+void MainWindow::update_full_view() {}
+void MainWindow::update_data_analysis() {}
+void MainWindow::rescale_full_view_charts(unsigned) {}

@@ -57,3 +57,5 @@ void MainWindow::on_comboBox_magnet_datarate_activated(int) {}
 void MainWindow::on_comboBox_magnet_self_test_activated(int) {}
 void MainWindow::on_comboBox_magnet_temp_activated(int) {}
 void MainWindow::on_checkBox_enable_magnet_clicked(bool) {}
+void MainWindow::refresh_register_map(bool) {}
+void MainWindow::sync_config_tree() {}

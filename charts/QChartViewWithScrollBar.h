@@ -61,6 +61,9 @@ public:
     void reset_y_range();
     void fit_x_to_data();
     void trim_series(uint8_t index, double window);
+    // Appends the points to series `index` and drops those that trim_series would drop, in one
+    // replacement of the series' points (a chart redraws a series once per change).
+    void append_points(uint8_t index, const QList<QPointF>& points, double window);
     void scale_series(uint8_t index, double factor);
     void scale_y_range(double factor);
     void rescale(int range_mode);

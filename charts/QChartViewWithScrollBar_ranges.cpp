@@ -119,18 +119,47 @@ void QChartViewWithScrollBar::fit_x_to_data()
     chart()->update();
 }
 
+namespace {
+
+// How many leading points lie more than `window` before `last`.
+qsizetype points_before_window(const QList<QPointF>& points, double last, double window)
+{
+    qsizetype old = 0;
+    while (old < points.size() && last - points[old].x() > window)
+        ++old;
+    return old;
+}
+
+} // namespace
+
 void QChartViewWithScrollBar::trim_series(uint8_t index, double window)
 {
     QLineSeries* line = series[index].get();
-    const int count = line->count();
-    if (count == 0)
+    if (line->count() == 0)
         return;
-    const double last = line->at(count - 1).x();
-    int old = 0;
-    while (old < count && last - line->at(old).x() > window)
-        ++old;
+    const QList<QPointF> points = line->points();
+    const qsizetype old = points_before_window(points, points.last().x(), window);
     if (old > 0)
-        line->removePoints(0, old);
+        line->removePoints(0, int(old));
+}
+
+void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>& points, double window)
+{
+    if (points.isEmpty())
+        return;
+    QLineSeries* line = series[index].get();
+    const QList<QPointF> present = line->points();
+    const qsizetype old = points_before_window(present, points.last().x(), window);
+    // New points follow the present ones, so the window's start lies in one of the two lists.
+    QList<QPointF> next;
+    const qsizetype first_new = old > present.size() - 1 ? points_before_window(points, points.last().x(), window) : 0;
+    const qsizetype first_present = std::min(old, present.size());
+    next.reserve(present.size() - first_present + points.size() - first_new);
+    for (qsizetype i = first_present; i < present.size(); ++i)
+        next.append(present[i]);
+    for (qsizetype i = first_new; i < points.size(); ++i)
+        next.append(points[i]);
+    line->replace(next);
 }
 
 void QChartViewWithScrollBar::scale_series(uint8_t index, double factor)

@@ -297,6 +297,10 @@ public:
     QList<double> temperature_series;
     QList<double> external_adc_series;
     QList<uint8_t> interrupt_series[3];
+    // Samples ever appended to time_series and to magnet_time_series; they only grow, so
+    // arrivals can be counted whatever removes entries from the lists.
+    uint64_t sample_arrivals = 0;
+    uint64_t magnet_arrivals = 0;
 
     // --- Magnetometer settings as last reported (unset until the first 'm' reply) ---------
     int magnet_enabled = 0;

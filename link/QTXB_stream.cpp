@@ -411,6 +411,7 @@ bool QTXB::take_samples(QPayload& block)
         one.external_adc = nullptr;
     if (keep_series) {
         time_series.append(block.time);
+        ++sample_arrivals;
         if (one.accel)
             append_axes(accel_series, one.accel, 3, sn.accel_axes);
         if (one.angular_accel)
@@ -559,6 +560,7 @@ bool QTXB::take_sample_block(QPayload& block)
         return false;
 
     if (keep_series) {
+        sample_arrivals += uint64_t(std::max(many.count, 0));
         for (int i = 0; i < many.count; ++i) {
             time_series.append(many.times[i]);
             for (int k = 0; k < 3; ++k) {
@@ -659,6 +661,7 @@ void QTXB::on_magnet_data(QParser::Message_t& message)
         magnet_series[k].append(field[k]);
     }
     magnet_time_series.append(t);
+    ++magnet_arrivals;
     magnet_norm_series.append(std::sqrt(field[0] * field[0] + field[1] * field[1] + field[2] * field[2]));
     last_magnet_temperature = double(raw(10)) * magnet_temperature_scale;
     magnet_temperature_series.append(last_magnet_temperature);

@@ -1,0 +1,267 @@
+// The 20-ms user-interface tick of the real window with all seven real-time charts filled: a
+// sensor with every channel (three accelerometer, three angular-accelerometer and three gyro
+// axes, temperature and external ADC) and the magnetometer, a 60-s time scope, the highest view
+// rate the accelerometer chart's width allows, and the stream at the fastest rate of any family
+// (256 kHz) with the magnetometer at its fastest (1 kHz). Samples are appended in the GUI thread
+// as the board object's decoder appends them, at the real rate; the window is shown and draws
+// between ticks as it does for a user.
+//
+// Prints milliseconds per tick (median, 95th percentile, largest), the process's CPU share at
+// the real rate, and then the highest stream rate at which the ticks keep their 20 ms and the
+// pending lists stay within a few ticks of samples.
+//
+// Run it as a user runs the program, under X with OpenGL, for example:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_realtime
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "MainWindow.h"
+#include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "QTXB.h"
+#include "cube.h"
+
+namespace {
+
+double cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = std::size_t(std::clamp(p * double(values.size() - 1), 0.0, double(values.size() - 1)));
+    return values[index];
+}
+
+// The board object's pending lists, appended as its decoder appends them.
+class Stream
+{
+public:
+    Stream(QTXB& txb, double rate, double magnet_rate)
+        : txb(txb), rate(rate), magnet_rate(magnet_rate)
+    {
+        // A table, so that making the samples costs little beside appending them.
+        for (std::size_t i = 0; i < wave.size(); ++i)
+            wave[i] = std::sin(2 * M_PI * double(i) / double(wave.size()));
+    }
+
+    // Appends what the board sent up to `seconds` after the start, board time `origin` on.
+    void advance_to(double seconds)
+    {
+        const auto due = qsizetype(seconds * rate);
+        for (; sent < due; ++sent)
+            append_sample(origin + double(sent) / rate, sent);
+        const auto magnet_due = qsizetype(seconds * magnet_rate);
+        for (; magnet_sent < magnet_due; ++magnet_sent)
+            append_magnet(origin + double(magnet_sent) / magnet_rate, magnet_sent);
+    }
+
+    // The last `seconds` before the start at the given rate: the charts' history.
+    void prefill(double seconds, double history_rate)
+    {
+        const auto count = qsizetype(seconds * history_rate);
+        for (qsizetype i = 0; i < count; ++i)
+            append_sample(origin - seconds + double(i) / history_rate, i);
+        const auto magnet_count = qsizetype(seconds * std::min(history_rate, magnet_rate));
+        for (qsizetype i = 0; i < magnet_count; ++i)
+            append_magnet(origin - seconds + double(i) / std::min(history_rate, magnet_rate), i);
+    }
+
+    qsizetype pending() const { return txb.time_series.size(); }
+
+    double origin = 100;
+
+private:
+    void append_sample(double t, qsizetype i)
+    {
+        const auto at = [this, i](qsizetype shift) { return wave[std::size_t((i / 64 + shift) & 1023)]; };
+        txb.time_series.append(t);
+        for (int k = 0; k < 3; ++k) {
+            txb.accel_series[k].append(at(100 * k));
+            txb.angular_accel_series[k].append(at(300 + 100 * k));
+            txb.gyro_series[k].append(100 * at(600 + 100 * k));
+        }
+        txb.temperature_series.append(25 + at(i / 4096));
+        txb.external_adc_series.append(1.5 + at(900));
+        ++txb.sample_arrivals;
+    }
+
+    void append_magnet(double t, qsizetype i)
+    {
+        txb.magnet_time_series.append(t);
+        for (int k = 0; k < 3; ++k)
+            txb.magnet_series[k].append(0.3 * wave[std::size_t((i + 300 * k) & 1023)]);
+        txb.magnet_norm_series.append(0.3);
+        txb.magnet_temperature_series.append(30 + wave[std::size_t(i & 1023)]);
+        ++txb.magnet_arrivals;
+    }
+
+    QTXB& txb;
+    std::array<double, 1024> wave{};
+    double rate;
+    double magnet_rate;
+    qsizetype sent = 0;
+    qsizetype magnet_sent = 0;
+};
+
+struct RunFigures
+{
+    std::vector<double> tick_ms;
+    std::vector<double> interval_ms;
+    double cpu_share = 0;
+    qsizetype most_pending = 0;
+};
+
+// Runs the tick at 20 ms for `seconds` while the stream is appended at `rate`, with the window
+// drawing in between; the charts first get a full time scope of history. A run whose pending
+// lists pass `pending_limit` ends there.
+RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_limit)
+{
+    w.clear_charts(ChartClearFlags::Realtime);
+    Stream stream(*w.txb, rate, 1000);
+    stream.prefill(double(w.txb->time_scope), std::min(rate, w.txb->view_rate));
+    w.ui_timer_tick();
+
+    RunFigures figures;
+    QElapsedTimer clock;
+    QElapsedTimer since_tick;
+    QTimer producer;  // the decoder appends as frames come in
+    producer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&producer, &QTimer::timeout, [&] { stream.advance_to(double(clock.nsecsElapsed()) * 1e-9); });
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stream.advance_to(double(clock.nsecsElapsed()) * 1e-9);
+        figures.most_pending = std::max(figures.most_pending, stream.pending());
+        if (since_tick.isValid())
+            figures.interval_ms.push_back(double(since_tick.nsecsElapsed()) * 1e-6);
+        since_tick.start();
+        QElapsedTimer one;
+        one.start();
+        w.ui_timer_tick();
+        figures.tick_ms.push_back(double(one.nsecsElapsed()) * 1e-6);
+    });
+    const double cpu_start = cpu_seconds();
+    clock.start();
+    producer.start(5);
+    tick.start(20);
+    while (clock.elapsed() < qint64(seconds * 1000) && figures.most_pending <= pending_limit)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tick.stop();
+    producer.stop();
+    figures.cpu_share = (cpu_seconds() - cpu_start) / (double(clock.nsecsElapsed()) * 1e-9);
+    return figures;
+}
+
+// Runs the event loop for a while, so the window is shown and laid out.
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const bool gl = cube::platform_supports_gl_widgets();
+    std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
+                gl ? "OpenGL" : "the painter (no OpenGL here: run under X for the user's figures)");
+
+    MainWindow w;
+    w.resize(1920, 1080);
+    w.show();
+    w.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(0);
+    settle(500);
+
+    // A sensor with every channel, rated as the fastest family is.
+    auto* sensor = new QSensors;
+    sensor->type = 20;
+    sensor->accel_axes = sensor->angular_accel_axes = sensor->gyro_axes = 7;
+    sensor->has_temperature = sensor->has_external_adc = 1;
+    sensor->sample_rate = 256000;
+    sensor->accel_scale = 1;
+    sensor->rate_texts = {"256000", "128000", "64000", "32000", "16000", "8000", "4000", "2000", "1000", "500", "250"};
+    w.txb->sensor = sensor;
+    w.txb->sensor_state = Sensor_Detect_Status::Detected;
+
+    // The configuration tree's Sample_Rate combo shows the fastest rate; the view-rate combo then
+    // offers what the chart width allows, the highest first.
+    auto* sample_rate = new QComboBox;
+    sample_rate->addItem(QStringLiteral("256000"));
+    w.config_combos.append(sample_rate);
+    w.config_combo_index[QStringLiteral("Sample_Rate")] = 0;
+    QMetaObject::invokeMethod(&w, "adapt_pps_comboBox");
+    auto* pps = w.findChild<QComboBox*>(QStringLiteral("comboBox_pps"));
+    w.txb->view_rate = pps->currentText().toDouble();
+    w.findChild<QComboBox*>(QStringLiteral("comboBox_time_scope"))->setCurrentText(QStringLiteral("60"));
+    w.txb->time_scope = 60;
+    const int width = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"))->viewport()->width();
+    std::printf("chart width %d px, view rate %s Hz, time scope %d s\n", width, qPrintable(pps->currentText()),
+                int(w.txb->time_scope));
+
+    // Every real-time series on its chart.
+    for (QChartViewWithScrollBar* view : w.charts) {
+        if (!view->name.startsWith(QStringLiteral("RealtimeView_")))
+            continue;
+        for (int i = 0; i < view->series_count; ++i)
+            view->show_series(uint8_t(i));
+    }
+
+    const double stream_rate = 256000;
+    const RunFigures main_run = run(w, stream_rate, 10, qsizetype(stream_rate * 10));
+    qsizetype points = 0;
+    for (QChartViewWithScrollBar* view : w.charts) {
+        if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
+            for (const auto& line : view->series)
+                points += line->count();
+        }
+    }
+    std::printf("stream %.0f samples/s x 11 channels + magnetometer 1000/s, %zu ticks, %lld points on the charts\n",
+                stream_rate, main_run.tick_ms.size(), static_cast<long long>(points));
+    std::printf("tick: median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (budget 20 ms)\n",
+                percentile(main_run.tick_ms, 0.5), percentile(main_run.tick_ms, 0.95),
+                percentile(main_run.tick_ms, 1.0));
+    std::printf("tick interval: median %.2f ms, 95th percentile %.2f ms; CPU at the real rate %.0f %%;"
+                " most pending samples %lld\n",
+                percentile(main_run.interval_ms, 0.5), percentile(main_run.interval_ms, 0.95),
+                100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
+
+    // Faster and faster streams: sustained while the ticks keep their interval and the pending
+    // lists hold no more than a few ticks of samples.
+    double sustained = 0;
+    for (double rate = stream_rate; rate <= 64e6; rate *= 2) {
+        const RunFigures f = run(w, rate, 3, qsizetype(rate * 0.02 * 10));
+        const double interval = percentile(f.interval_ms, 0.5);
+        const bool bounded = double(f.most_pending) <= rate * 0.02 * 3 && interval < 25;
+        std::printf("  %9.0f samples/s: tick median %.2f ms, interval median %.2f ms, CPU %.0f %%, most pending %lld%s\n",
+                    rate, percentile(f.tick_ms, 0.5), interval, 100 * f.cpu_share,
+                    static_cast<long long>(f.most_pending), bounded ? "" : "  (not sustained)");
+        if (!bounded)
+            break;
+        sustained = rate;
+    }
+    std::printf("highest sustained stream rate: %.0f samples/s (every channel)\n", sustained);
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The real-time charts of the real window fed by the emulated board over the pseudo-terminal:
+// the board streams a known ramp, the window's tick draws it.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+#include "EmuBoard.h"
+#include "EmuSensorService.h"
+#include "EmuStreamService.h"
+#include "MainWindow.h"
+#include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "QSerialPortAsync.h"
+#include "QTXB.h"
+
+class TestRealtimeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void charts_hold_the_streamed_values()
+    {
+        EmuBoard board;
+        QString error;
+        QVERIFY2(board.start(&error), qPrintable(error));
+        QVERIFY(board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}));
+
+        auto window = std::make_unique<MainWindow>();
+        MainWindow& w = *window;
+        QTXB& txb = *w.txb;
+        // Connected as the connect command connects: open, clear, reset the link, ask for the
+        // sensor, start the tick.
+        w.serial->setPortName(board.port_path());
+        QVERIFY(w.serial->open(QIODevice::ReadWrite));
+        w.serial->clear();
+        txb.reset_link();
+        txb.firmware_received = true;
+        txb.request_sensor_model();
+        w.ui_timer.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected, 10000);
+        txb.view_rate = 100;
+        txb.time_scope = 60;
+        w.fv_state = BufferingState::Buffering;
+
+        EmuStreamService::Stream stream;
+        stream.type = 2;
+        stream.rate_hz = 400;
+        stream.count = 400;
+        stream.start_ticks = 100000;
+        stream.first_index = 7;
+        QVERIFY(board.stream().start(stream));
+        QVERIFY(board.wait_until_sent(20000));
+        // Every block arrived, and the tick has drawn and drained all but the undrawn tail.
+        QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, quint64(stream.count), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(txb.time_series.size() < 4, 10000);
+
+        const double scale = txb.sensor->accel_scale;
+        auto* view = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"));
+        for (int axis = 0; axis < 3; ++axis) {
+            const QList<QPointF> points = view->series[std::size_t(axis)]->points();
+            // One second at view rate 100: a point for about every fourth block.
+            QVERIFY2(points.size() >= 95 && points.size() <= 106, qPrintable(QString::number(points.size())));
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                const int block = qRound((points[i].x() - 1.0) / 0.0025);
+                QVERIFY(block >= 0 && block < stream.count);
+                QCOMPARE(points[i].x(), double(EmuStreamService::block_ticks(stream, block)) * 1e-5);
+                const int32_t code = EmuStreamService::ramp_code(2, stream.first_index + block, axis);
+                QCOMPARE(points[i].y(), double(code) * scale);
+                if (i > 0)
+                    QVERIFY(points[i].x() - points[i - 1].x() >= 0.0095 - 1e-9);
+            }
+        }
+        // The full view was handed every sample, drawn or not.
+        QCOMPARE(w.fv_time.size() + txb.time_series.size(), qsizetype(stream.count));
+        QCOMPARE(w.fv_accel[1].size(), w.fv_time.size());
+        // Frames keep coming without loss: the light is green or, between two frames, black.
+        const QImage light = w.findChild<QPushButton*>(QStringLiteral("pushButton_status"))->icon().pixmap(16).toImage();
+        QVERIFY(light == QIcon(QPixmap(QStringLiteral(":/files/green.png"))).pixmap(16).toImage() ||
+                light == QIcon(QPixmap(QStringLiteral(":/files/black.png"))).pixmap(16).toImage());
+
+        w.ui_timer.stop();
+        w.serial->close();
+    }
+};
+
+QTEST_MAIN(TestRealtimeEndToEnd)
+#include "tst_realtime_e2e.moc"

@@ -1,0 +1,422 @@
+// The 20-ms tick driven directly on the real window and board object with its pending lists
+// filled: decimation, trimming, draining and hand-over to the buffering groups, the link light,
+// the rate labels, the labels of the newest values, the interrupt transfer and the battery
+// requests.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+
+#include "LiveWindow.h"
+
+using live_test::Channels;
+using live_test::LiveWindow;
+using live_test::value_of;
+
+namespace {
+
+QImage icon_image(const QIcon& icon)
+{
+    return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QString light_of(const QPushButton* button)
+{
+    const QImage shown = icon_image(button->icon());
+    for (const char* name : {"black", "green", "red", "yellow"}) {
+        const QString path = QStringLiteral(":/files/%1.png").arg(QLatin1String(name));
+        if (shown == icon_image(QIcon(QPixmap(path))))
+            return QLatin1String(name);
+    }
+    return shown.isNull() ? QStringLiteral("none") : QStringLiteral("other");
+}
+
+// The rate a label shows, or -1.
+qint64 rate_in(const QLabel* label, const QString& lead)
+{
+    const QString text = label->text();
+    return text.startsWith(lead) ? text.mid(lead.size()).toLongLong() : -1;
+}
+
+} // namespace
+
+class TestRealtimeTick : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decimation_drain_and_hand_over()
+    {
+        LiveWindow live;
+        MainWindow& w = *live.window;
+        live.txb().view_rate = 10;
+        w.fv_state = BufferingState::Buffering;
+        w.da_state = BufferingState::Buffering;
+        // One second of 10-ms samples, and a 25-ms stretch that follows the last drawn one.
+        live.append_samples(1, 100, 0, 0.01);
+        live.append_samples(101, 2, 0, 0.01);
+        w.ui_timer_tick();
+
+        for (const char* name : {"chartView_rt_accel", "chartView_rt_angular_accel", "chartView_rt_gyro"}) {
+            for (int k = 0; k < 3; ++k) {
+                const QList<QPointF> points = live.points(name, k);
+                QVERIFY2(points.size() >= 9 && points.size() <= 11, name);
+                for (qsizetype i = 1; i < points.size(); ++i)
+                    QVERIFY(points[i].x() - points[i - 1].x() >= 0.095 - 1e-9);
+            }
+        }
+        // Every point is its sample's value.
+        const QList<QPointF> gyro_z = live.points("chartView_rt_gyro", 2);
+        for (const QPointF& p : gyro_z)
+            QCOMPARE(p.y(), value_of(8, qRound(p.x() / 0.01)));
+        const QList<QPointF> temperature = live.points("chartView_rt_temp", 0);
+        QCOMPARE(temperature, live.points("chartView_rt_EADC", 0).size() == temperature.size() ? temperature
+                                                                                              : QList<QPointF>());
+        QCOMPARE(temperature.last().y(), value_of(9, qRound(temperature.last().x() / 0.01)));
+
+        // Drained up to the last drawn sample; the tail waits for the next pass.
+        const double last_drawn = live.points("chartView_rt_accel", 0).last().x();
+        QCOMPARE(w.last_shown_time, last_drawn);
+        QVERIFY(!live.txb().time_series.isEmpty());
+        QVERIFY(live.txb().time_series.first() > last_drawn);
+        QCOMPARE(w.pending_samples, int(live.txb().time_series.size()));
+        for (const QList<double>* list : {&live.txb().accel_series[1], &live.txb().gyro_series[2],
+                                          &live.txb().temperature_series, &live.txb().external_adc_series})
+            QCOMPARE(list->size(), live.txb().time_series.size());
+
+        // Every drained sample, drawn or not, reaches both groups; temperature and external ADC
+        // only the full view.
+        const qsizetype drained = 102 - live.txb().time_series.size();
+        QVERIFY(drained >= 90);
+        QCOMPARE(w.fv_time.size(), drained);
+        QCOMPARE(w.da_time, w.fv_time);
+        for (qsizetype i = 0; i < drained; ++i)
+            QCOMPARE(w.fv_time[i], double(i + 1) * 0.01);
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(w.fv_accel[k].size(), drained);
+            QCOMPARE(w.da_gyro[k].size(), drained);
+            QCOMPARE(w.da_angular_accel[k].last(), value_of(3 + k, drained));
+        }
+        QCOMPARE(w.fv_temperature.size(), drained);
+        QCOMPARE(w.fv_external_adc.last(), value_of(10, drained));
+    }
+
+    void groups_that_do_not_buffer_get_nothing()
+    {
+        LiveWindow live(Channels{7, 0, 0, 0, false, false});
+        MainWindow& w = *live.window;
+        w.fv_state = BufferingState::Draw;
+        w.da_state = BufferingState::Buffering;
+        live.append_samples(1, 50, 0, 0.01);
+        // Lists of channels the sensor lacks are neither read nor shortened.
+        live.txb().temperature_series = {1, 2, 3};
+        live.txb().gyro_series[0] = {4};
+        const QString temperature_text = live.child<QCheckBox>("checkBox_temp")->text();
+        w.ui_timer_tick();
+        QVERIFY(w.fv_time.isEmpty() && w.fv_accel[0].isEmpty());
+        QVERIFY(!w.da_time.isEmpty());
+        QCOMPARE(w.da_accel[2].size(), w.da_time.size());
+        QCOMPARE(live.txb().temperature_series, QList<double>({1, 2, 3}));
+        QCOMPARE(live.txb().gyro_series[0], QList<double>({4}));
+        QVERIFY(live.points("chartView_rt_temp", 0).isEmpty());
+        QVERIFY(live.points("chartView_rt_gyro", 0).isEmpty());
+        QCOMPARE(live.child<QCheckBox>("checkBox_temp")->text(), temperature_text);
+    }
+
+    void trimmed_to_the_time_scope()
+    {
+        LiveWindow live(Channels{}, 200);
+        MainWindow& w = *live.window;
+        live.txb().time_scope = 2;
+        live.txb().view_rate = 50;
+        // Five seconds in 20-ms ticks of 4 samples each; the magnetometer alongside.
+        for (int tick = 0; tick < 250; ++tick) {
+            live.append_samples(tick * 4 + 1, 4, 0, 0.005);
+            live.append_magnet_samples(tick + 1, 1, 0, 0.02);
+            w.ui_timer_tick();
+        }
+        for (const auto& [name, count] : {std::pair{"chartView_rt_accel", 3}, std::pair{"chartView_rt_EADC", 1},
+                                          std::pair{"chartView_rt_magnet", 4}, std::pair{"chartView_rt_magnet_temp", 1}}) {
+            for (int k = 0; k < count; ++k) {
+                const QList<QPointF> points = live.points(name, k);
+                QVERIFY2(points.last().x() > 4.9, name);
+                QVERIFY2(points.last().x() - points.first().x() <= 2.0, name);
+                QVERIFY2(points.last().x() - points.first().x() > 1.9, name);
+            }
+        }
+        // The lists stay short however long the stream runs.
+        QVERIFY(live.txb().time_series.size() < 20);
+        QVERIFY(live.txb().magnet_time_series.size() < 5);
+    }
+
+    void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()
+    {
+        LiveWindow live(Channels{}, 50);
+        MainWindow& w = *live.window;
+        qsizetype count = 100;
+        for (const double rate : {0.0, -5.0, qQNaN()}) {
+            w.clear_charts(ChartClearFlags::Realtime);
+            live.txb().view_rate = rate;
+            // Each time a new size: a pass that sees the size of the previous one skips.
+            live.append_samples(1, ++count, 0, 0.01);
+            w.ui_timer_tick();
+            // At 50 Hz every second 10-ms sample is drawn, and the lists are drained.
+            const qsizetype points = live.points("chartView_rt_accel", 0).size();
+            QVERIFY2(points >= 49 && points <= 51, qPrintable(QString::number(rate)));
+            QVERIFY(live.txb().time_series.size() <= 2);
+        }
+
+        // Without a sensor object the magnetometer, drawn all the same, takes every sample.
+        delete live.txb().sensor;
+        live.txb().sensor = nullptr;
+        live.txb().sensor_state = Sensor_Detect_Status::NotInserted;
+        live.txb().view_rate = 0;
+        live.append_magnet_samples(1, 30, 0, 0.01);
+        w.ui_timer_tick();
+        QCOMPARE(live.points("chartView_rt_magnet", 3).size(), 30);
+        QVERIFY(live.txb().magnet_time_series.isEmpty());
+    }
+
+    void board_time_that_jumps_back_restarts_the_drawing()
+    {
+        LiveWindow live(Channels{1, 0, 0, 0, false, false});
+        MainWindow& w = *live.window;
+        live.txb().view_rate = 100;
+        live.append_samples(0, 100, 5000, 0.01);  // an hour and more into the board's clock
+        live.append_magnet_samples(0, 10, 5000, 0.1);
+        w.ui_timer_tick();
+        QVERIFY(w.last_shown_time > 5000);
+
+        // The board restarts: its clock begins again near zero, within one tick.
+        live.append_samples(0, 50, 0.005, 0.01);
+        live.append_magnet_samples(0, 5, 0.05, 0.1);
+        w.ui_timer_tick();
+        const QList<QPointF> accel = live.points("chartView_rt_accel", 0);
+        QCOMPARE(accel.size(), 50);
+        QCOMPARE(accel.first().x(), 0.005);
+        QVERIFY(accel.last().x() < 1);
+        QCOMPARE(live.points("chartView_rt_magnet", 0).size(), 5);
+        QVERIFY(live.txb().time_series.isEmpty());
+        QVERIFY(live.txb().magnet_time_series.isEmpty());
+
+        // A sample that is not later than the last drawn one is drained, not drawn.
+        live.append_samples(49, 1, 0.005, 0.01);
+        live.append_samples(51, 1, 0.005, 0.01);
+        w.ui_timer_tick();
+        QCOMPARE(live.points("chartView_rt_accel", 0).size(), 51);
+        QVERIFY(live.txb().time_series.isEmpty());
+    }
+
+    void status_light_data()
+    {
+        QTest::addColumn<int>("valid");
+        QTest::addColumn<int>("lost");
+        QTest::addColumn<QString>("light");
+        // Counters as the parser moves them since the previous tick, from (1000, 0).
+        QTest::newRow("no good frame") << 0 << 0 << "black";
+        QTest::newRow("no good frame, some lost") << 0 << 7 << "black";
+        QTest::newRow("good frames only") << 12 << 0 << "green";
+        QTest::newRow("fewer lost than received") << 12 << 3 << "red";
+        QTest::newRow("more lost than received") << 3 << 12 << "yellow";
+        QTest::newRow("as many lost as received") << 5 << 5 << "green";  // unchanged
+    }
+
+    void status_light()
+    {
+        QFETCH(int, valid);
+        QFETCH(int, lost);
+        QFETCH(QString, light);
+        LiveWindow live;
+        MainWindow& w = *live.window;
+        auto* button = live.child<QPushButton>("pushButton_status");
+        QParser& parser = live.txb().parser;
+        parser.good_frames = 1000;
+        parser.error_count = 0;
+        w.ui_timer_tick();  // the first tick sees 1000 good frames: green
+        QCOMPARE(light_of(button), QStringLiteral("green"));
+        parser.good_frames += valid;
+        parser.error_count += lost;
+        w.ui_timer_tick();
+        QCOMPARE(light_of(button), light);
+        QCOMPARE(w.last_valid_frames, uint32_t(parser.good_frames));
+        QCOMPARE(w.last_lost_frames, uint32_t(parser.error_count));
+
+        // Another setter of the button does not leave the light behind.
+        button->setIcon(QIcon());
+        parser.good_frames += 1;
+        w.ui_timer_tick();
+        QCOMPARE(light_of(button), QStringLiteral("green"));
+    }
+
+    void counters_wrap_around()
+    {
+        LiveWindow live;
+        MainWindow& w = *live.window;
+        QParser& parser = live.txb().parser;
+        parser.good_frames = -5;  // 2^32 - 5 as the light counts
+        parser.error_count = 0;
+        w.ui_timer_tick();
+        parser.good_frames = 3;  // 8 more, across the wrap
+        parser.error_count = 2;
+        w.ui_timer_tick();
+        QCOMPARE(light_of(live.child<QPushButton>("pushButton_status")), QStringLiteral("red"));
+    }
+
+    void labels_of_the_newest_values()
+    {
+        LiveWindow live;
+        MainWindow& w = *live.window;
+        QTXB& b = live.txb();
+        b.data_lines = 12345;
+        b.interrupt_lines = 7;
+        b.magnet_lines = 0;
+        b.last_temperature = 25.4567;
+        b.last_external_adc = -1.5;
+        b.last_magnet_temperature = 30;
+        b.accel_norm = 9.7804;
+        live.child<QComboBox>("comboBox_magnet_temp")->setCurrentIndex(1);
+        live.append_samples(1, 10, 0, 0.01);
+        w.ui_timer_tick();
+        QCOMPARE(live.child<QLabel>("label_data_counter")->text(), QStringLiteral("Recorded Data Count : 12345"));
+        QCOMPARE(live.child<QLabel>("label_interrupts_counter")->text(),
+                 QStringLiteral("Recorded Interrupts Count : 7"));
+        QCOMPARE(live.child<QLabel>("label_magnet_counter")->text(), QStringLiteral("Recorded Magnet Count : 0"));
+        QCOMPARE(live.child<QCheckBox>("checkBox_temp")->text(), QStringLiteral("Temp : 25.457"));
+        QCOMPARE(live.child<QCheckBox>("checkBox_EADC")->text(), QStringLiteral("EADC : -1.500"));
+        QCOMPARE(live.child<QCheckBox>("checkBox_MT")->text(), QStringLiteral("MT : 30.000"));
+        QCOMPARE(live.child<QLabel>("label_accel_unit")->text(), QStringLiteral("Accel unit: |A| = 9.780"));
+
+        // A hidden axis box (power mode) takes the norm away.
+        live.child<QCheckBox>("checkBox_AY")->hide();
+        live.append_samples(11, 3, 0, 0.01);
+        w.ui_timer_tick();
+        QCOMPARE(live.child<QLabel>("label_accel_unit")->text(), QStringLiteral("Accel unit :"));
+
+        // Without a usable sensor the counters stand still.
+        b.sensor_state = Sensor_Detect_Status::NotInserted;
+        b.data_lines = 99;
+        live.append_samples(14, 3, 0, 0.01);
+        w.ui_timer_tick();
+        QCOMPARE(live.child<QLabel>("label_data_counter")->text(), QStringLiteral("Recorded Data Count : 12345"));
+    }
+
+    void interrupts_go_to_the_full_view_only_while_it_buffers()
+    {
+        LiveWindow live(Channels{7, 0, 0, 0b101, false, false});
+        MainWindow& w = *live.window;
+        QTXB& b = live.txb();
+        const auto add_interrupts = [&b](int count) {
+            for (int j = 0; j < count; ++j) {
+                b.interrupt_time_series.append(0.1 * j);
+                for (int k = 0; k < 3; ++k)
+                    b.interrupt_series[k].append(uint8_t((j + k) & 1));
+            }
+        };
+
+        add_interrupts(4);
+        w.ui_timer_tick();  // not buffering: nothing kept, nothing left behind
+        QVERIFY(w.fv_interrupt_time.isEmpty());
+        QVERIFY(b.interrupt_time_series.isEmpty());
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(b.interrupt_series[k].isEmpty());
+
+        w.fv_state = BufferingState::Buffering;
+        add_interrupts(4);
+        w.ui_timer_tick();
+        QCOMPARE(w.fv_interrupt_time, QList<double>({0, 0.1, 0.2, 0.30000000000000004}));
+        QCOMPARE(w.fv_interrupt_lines[0], QList<uint8_t>({0, 1, 0, 1}));
+        QVERIFY(w.fv_interrupt_lines[1].isEmpty());  // not in the sensor's mask
+        QCOMPARE(w.fv_interrupt_lines[2], QList<uint8_t>({0, 1, 0, 1}));
+
+        // Line lists are emptied even with no time pending, and nothing is read without a
+        // sensor object.
+        b.interrupt_series[1] = {1, 1};
+        w.ui_timer_tick();
+        QVERIFY(b.interrupt_series[1].isEmpty());
+        delete b.sensor;
+        b.sensor = nullptr;
+        b.sensor_state = Sensor_Detect_Status::Unknown;
+        add_interrupts(2);
+        w.ui_timer_tick();
+        QCOMPARE(w.fv_interrupt_time.size(), 4);
+        QVERIFY(b.interrupt_time_series.isEmpty());
+    }
+
+    void battery_requested_every_150th_tick()
+    {
+        LiveWindow live;
+        QList<int> requests;
+        int tick = 0;
+        connect(live.window->txb, &QTXB::Write, this, [&](const QByteArray& frame) {
+            if (frame.size() >= 4 && frame[2] == 'M' && frame[3] == 'b')
+                requests << tick;
+        });
+        for (tick = 1; tick <= 310; ++tick)
+            live.window->ui_timer_tick();
+        QCOMPARE(requests, QList<int>({150, 300}));
+    }
+
+    void sample_rates_equal_the_true_rates()
+    {
+        // A steady stream of equal blocks, all drawn: every other drawing pass sees the list
+        // as large as the last one and skips, which must not count samples twice.
+        LiveWindow live(Channels{7, 0, 0, 0, false, false}, 1000);
+        MainWindow& w = *live.window;
+
+        // One rate window: its clock reading at the tick that opened it, the samples appended
+        // since, and per closed window the rate shown and the true rate.
+        struct Window
+        {
+            const qint64* mark = nullptr;
+            QLabel* label = nullptr;
+            QString lead;
+            qint64 last_mark = 0;
+            qint64 opened_at = -1;
+            qint64 arrivals = 0;
+            QList<QPair<qint64, double>> closed;
+        };
+        Window windows[2];
+        windows[0].mark = &w.sps_mark;
+        windows[0].label = live.child<QLabel>("label_sensor_sps");
+        windows[0].lead = QStringLiteral("SenSPS: ");
+        windows[1].mark = &w.sps_magnet_mark;
+        windows[1].label = live.child<QLabel>("label_magnet_sps");
+        windows[1].lead = QStringLiteral("MagSPS: ");
+        qsizetype next = 1;
+        QElapsedTimer guard;
+        guard.start();
+        while ((windows[0].closed.size() < 3 || windows[1].closed.size() < 3) && guard.elapsed() < 60000) {
+            QTest::qWait(20);
+            live.append_samples(next * 20, 20, 0, 0.001);
+            live.append_magnet_samples(next * 2, 2, 0, 0.01);
+            ++next;
+            windows[0].arrivals += 20;
+            windows[1].arrivals += 2;
+            const qint64 before = w.sps_clock.elapsed();
+            w.ui_timer_tick();
+            for (Window& win : windows) {
+                if (*win.mark == win.last_mark)
+                    continue;
+                win.last_mark = *win.mark;
+                // The first window opened before the stream began: only whole ones count.
+                if (win.opened_at >= 0)
+                    win.closed.append({rate_in(win.label, win.lead),
+                                       double(win.arrivals) * 1000.0 / double(before - win.opened_at)});
+                win.opened_at = before;
+                win.arrivals = 0;
+            }
+        }
+        for (const Window& win : windows) {
+            QVERIFY(win.closed.size() >= 3);
+            for (const auto& [shown, truth] : win.closed)
+                QVERIFY2(std::abs(double(shown) - truth) <= 0.02 * truth,
+                         qPrintable(QStringLiteral("%1%2 for a true %3").arg(win.lead).arg(shown).arg(truth)));
+        }
+    }
+};
+
+QTEST_MAIN(TestRealtimeTick)
+#include "tst_realtime_tick.moc"
