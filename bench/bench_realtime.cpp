@@ -138,7 +138,10 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
     w.clear_charts(ChartClearFlags::Realtime);
     Stream stream(*w.txb, rate, 1000);
     stream.prefill(double(w.txb->time_scope), std::min(rate, w.txb->view_rate));
+    QElapsedTimer first;
+    first.start();
     w.ui_timer_tick();
+    std::printf("  (history drawn in %.0f ms)\n", double(first.nsecsElapsed()) * 1e-6);
 
     RunFigures figures;
     QElapsedTimer clock;
@@ -184,6 +187,7 @@ void settle(int ms)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
     const bool gl = cube::platform_supports_gl_widgets();
     std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
@@ -206,6 +210,15 @@ int main(int argc, char** argv)
     w.txb->sensor = sensor;
     w.txb->sensor_state = Sensor_Detect_Status::Detected;
 
+    // Every real-time series on its chart, and the window laid out with them.
+    for (QChartViewWithScrollBar* view : w.charts) {
+        if (!view->name.startsWith(QStringLiteral("RealtimeView_")))
+            continue;
+        for (int i = 0; i < view->series_count; ++i)
+            view->show_series(uint8_t(i));
+    }
+    settle(500);
+
     // The configuration tree's Sample_Rate combo shows the fastest rate; the view-rate combo then
     // offers what the chart width allows, the highest first.
     auto* sample_rate = new QComboBox;
@@ -218,16 +231,8 @@ int main(int argc, char** argv)
     w.findChild<QComboBox*>(QStringLiteral("comboBox_time_scope"))->setCurrentText(QStringLiteral("60"));
     w.txb->time_scope = 60;
     const int width = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"))->viewport()->width();
-    std::printf("chart width %d px, view rate %s Hz, time scope %d s\n", width, qPrintable(pps->currentText()),
-                int(w.txb->time_scope));
-
-    // Every real-time series on its chart.
-    for (QChartViewWithScrollBar* view : w.charts) {
-        if (!view->name.startsWith(QStringLiteral("RealtimeView_")))
-            continue;
-        for (int i = 0; i < view->series_count; ++i)
-            view->show_series(uint8_t(i));
-    }
+    std::printf("window %dx%d, accelerometer chart %d px wide, view rate %s Hz, time scope %d s\n", w.width(),
+                w.height(), width, qPrintable(pps->currentText()), int(w.txb->time_scope));
 
     const double stream_rate = 256000;
     const RunFigures main_run = run(w, stream_rate, 10, qsizetype(stream_rate * 10));

@@ -25,6 +25,9 @@ namespace {
 // drained, as samples at or before the last drawn time always are.
 constexpr double clock_restart_step = 0.1;
 
+// The view rate of a new connection; the most a missing view rate falls back to.
+constexpr double fallback_view_rate = 1000;
+
 QString fixed3(double value)
 {
     return QString::number(value, 'f', 3);
@@ -233,13 +236,17 @@ void MainWindow::update_realtime_charts()
     if (ui->comboBox_magnet_temp->currentIndex() == 1)
         ui->checkBox_MT->setText(QStringLiteral("MT : ") + fixed3(txb->last_magnet_temperature));
 
-    // A view rate that is not a positive number (an empty view-rate combo gives 0) draws at
-    // the sensor's sample rate, and without one every sample: a rate that admits no sample
-    // would drain nothing and the pending lists would grow without end.
+    // A view rate that is not a positive number (an empty view-rate combo gives 0) admits no
+    // sample: nothing would be drained and the pending lists would grow without end. The
+    // sensor's sample rate stands in, but never above the rate a connection starts with, so
+    // that a fast sensor cannot bury the charts in points.
     double rate = txb->view_rate;
-    if (!(std::isfinite(rate) && rate > 0))
-        rate = txb->sensor ? txb->sensor->sample_rate : 0;
-    const double gap = (std::isfinite(rate) && rate > 0) ? (1.0 / rate) * 0.95 : 0;
+    if (!(std::isfinite(rate) && rate > 0)) {
+        const double sample_rate = txb->sensor ? txb->sensor->sample_rate : 0;
+        rate = (std::isfinite(sample_rate) && sample_rate > 0) ? std::min(sample_rate, fallback_view_rate)
+                                                               : fallback_view_rate;
+    }
+    const double gap = (1.0 / rate) * 0.95;
     const double window = txb->time_scope;
 
     QSensors* sensor = txb->sensor;

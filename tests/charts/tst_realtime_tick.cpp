@@ -169,6 +169,17 @@ private slots:
             QVERIFY(live.txb().time_series.size() <= 2);
         }
 
+        // A fast sensor stands in with no more than the 1000 points per second a connection
+        // starts with: 0.1 s of 0.1-ms samples gives about 100 points, not 1000.
+        w.clear_charts(ChartClearFlags::Realtime);
+        live.sensor().sample_rate = 10000;
+        live.txb().view_rate = 0;
+        live.append_samples(1, 1000, 0, 0.0001);
+        w.ui_timer_tick();
+        const qsizetype fast_points = live.points("chartView_rt_accel", 0).size();
+        QVERIFY2(fast_points >= 95 && fast_points <= 106, qPrintable(QString::number(fast_points)));
+        QVERIFY(live.txb().time_series.size() <= 10);
+
         // Without a sensor object the magnetometer, drawn all the same, takes every sample.
         delete live.txb().sensor;
         live.txb().sensor = nullptr;
