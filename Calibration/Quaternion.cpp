@@ -1,5 +1,6 @@
 #include "Quaternion.h"
 
+#include <algorithm>
 #include <cmath>
 
 void Quaternion::normalise()
@@ -43,6 +44,13 @@ Triad quaternion_to_rotation_vector(const Quaternion& q)
     if (s == 0)
         return {};
     return q.vector() * (angle / s);
+}
+
+Triad bounded_rotation_vector(const Quaternion& q)
+{
+    Quaternion bounded = q;
+    bounded.w = std::clamp(q.w, -1.0, 1.0);
+    return quaternion_to_rotation_vector(bounded);
 }
 
 Matrix3 quaternion_to_dcm(const Quaternion& q)

@@ -32,6 +32,10 @@ Quaternion rotation_vector_to_quaternion(const Triad& v);
 // error beyond 1 gives NaN.
 Triad quaternion_to_rotation_vector(const Quaternion& q);
 
+// The same with w kept within [-1, 1]: a rotation a rounding error from none gives a zero
+// vector, not NaN. The calibration's attitude errors use it.
+Triad bounded_rotation_vector(const Quaternion& q);
+
 // The body-to-navigation matrix of an attitude quaternion.
 Matrix3 quaternion_to_dcm(const Quaternion& q);
 

@@ -30,3 +30,9 @@ std::string to_text(const Triad& a, const std::string& label, bool brackets)
         out << ']';
     return out.str();
 }
+
+double vector_angle(const Triad& u, const Triad& v)
+{
+    const double c = std::fabs(dot(u, v)) / (norm(u) * norm(v));
+    return std::acos(c > 1 ? 1.0 : c);
+}

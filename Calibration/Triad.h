@@ -49,6 +49,10 @@ inline Triad cross(const Triad& a, const Triad& b)
 
 double norm(const Triad& a);
 
+// The unsigned angle between the lines of u and v, acos(|u . v| / (|u| |v|)), in [0, pi/2];
+// the cosine is kept at most 1, so parallel vectors give 0 rather than a rounding NaN.
+double vector_angle(const Triad& u, const Triad& v);
+
 // Log text: the label and a line end when the label is not empty, then x, y, z in fixed
 // notation with 10 decimals, inside "[" "]" when brackets are asked for.
 std::string to_text(const Triad& a, const std::string& label = std::string(), bool brackets = true);

@@ -169,28 +169,57 @@ Triad CalibrationRecordingGenerator::noise(std::size_t i, unsigned channel, doub
     return {v[0], v[1], v[2]};
 }
 
-Triad CalibrationRecordingGenerator::accelerometer_reading(std::size_t i) const
+const TriadTruth& CalibrationRecordingGenerator::accelerometer_truth(std::size_t k) const
 {
-    const double t = time(i);
-    const double offset = temperature(t) - recording.temperature.reference;
-    const TriadTruth& a = recording.accelerometer;
-    return a.sensor_matrix(offset) * specific_force(t) + a.bias_at(offset) + noise(i, 0, a.noise);
+    return k == 0 ? recording.accelerometer : recording.more_accelerometers.at(k - 1);
 }
 
-Triad CalibrationRecordingGenerator::gyroscope_reading(std::size_t i) const
+const TriadTruth& CalibrationRecordingGenerator::gyroscope_truth(std::size_t k) const
+{
+    return k == 0 ? recording.gyroscope : recording.more_gyroscopes.at(k - 1);
+}
+
+// Noise channels: a1 0, g1 1 (as before further triads existed), a2.. 2.., g2.. 8.., m1 15.
+Triad CalibrationRecordingGenerator::accelerometer_reading(std::size_t i, std::size_t k) const
 {
     const double t = time(i);
     const double offset = temperature(t) - recording.temperature.reference;
-    const TriadTruth& g = recording.gyroscope;
+    const TriadTruth& a = accelerometer_truth(k);
+    const unsigned channel = k == 0 ? 0u : unsigned(1 + k);
+    return a.sensor_matrix(offset) * specific_force(t) + a.bias_at(offset) + noise(i, channel, a.noise);
+}
+
+Triad CalibrationRecordingGenerator::gyroscope_reading(std::size_t i, std::size_t k) const
+{
+    const double t = time(i);
+    const double offset = temperature(t) - recording.temperature.reference;
+    const TriadTruth& g = gyroscope_truth(k);
+    const unsigned channel = k == 0 ? 1u : unsigned(7 + k);
     const Triad input = angular_rate(t) + g.g_sensitivity * specific_force(t);
-    return g.sensor_matrix(offset) * input + g.bias_at(offset) + noise(i, 1, g.noise);
+    return g.sensor_matrix(offset) * input + g.bias_at(offset) + noise(i, channel, g.noise);
+}
+
+Triad CalibrationRecordingGenerator::magnetometer_reading(std::size_t i) const
+{
+    const double t = time(i);
+    const double offset = temperature(t) - recording.temperature.reference;
+    const TriadTruth& m = recording.magnetometer;
+    const Triad field = transpose_times(quaternion_to_dcm(attitude(t)), recording.magnetic_field);
+    return m.sensor_matrix(offset) * field + m.bias_at(offset) + noise(i, 15, m.noise);
 }
 
 std::string CalibrationRecordingGenerator::header() const
 {
-    std::string h = "time, a1x, a1y, a1z, ta1x, ta1y, ta1z";
-    if (recording.has_gyroscope)
-        h += ", g1x, g1y, g1z, tg1x, tg1y, tg1z";
+    std::string h = "time";
+    auto triad = [&h](const std::string& p) {
+        h += ", " + p + "x, " + p + "y, " + p + "z, t" + p + "x, t" + p + "y, t" + p + "z";
+    };
+    for (std::size_t k = 0; k < accelerometer_count(); ++k)
+        triad("a" + std::to_string(k + 1));
+    for (std::size_t k = 0; k < gyroscope_count(); ++k)
+        triad("g" + std::to_string(k + 1));
+    if (recording.has_magnetometer)
+        triad("m1");
     h += '\n';
     return h;
 }
@@ -199,12 +228,14 @@ std::vector<double> CalibrationRecordingGenerator::row_values(std::size_t i) con
 {
     const double t = time(i);
     const double temp = recording.has_temperature ? temperature(t) : 0.0;
-    const Triad a = accelerometer_reading(i);
-    std::vector<double> fields = {t, a.x, a.y, a.z, temp, temp, temp};
-    if (recording.has_gyroscope) {
-        const Triad g = gyroscope_reading(i) * (1 / rad_per_degree);
-        fields.insert(fields.end(), {g.x, g.y, g.z, temp, temp, temp});
-    }
+    std::vector<double> fields = {t};
+    auto triad = [&fields, temp](const Triad& v) { fields.insert(fields.end(), {v.x, v.y, v.z, temp, temp, temp}); };
+    for (std::size_t k = 0; k < accelerometer_count(); ++k)
+        triad(accelerometer_reading(i, k));
+    for (std::size_t k = 0; k < gyroscope_count(); ++k)
+        triad(gyroscope_reading(i, k) * (1 / rad_per_degree));
+    if (recording.has_magnetometer)
+        triad(magnetometer_reading(i));
     return fields;
 }
 
@@ -271,6 +302,14 @@ void CalibrationRecordingGenerator::write_truth(const std::string& path) const
     triad("accelerometer (m/s^2)", r.accelerometer, false);
     if (r.has_gyroscope)
         triad("gyroscope (rad/s)", r.gyroscope, true);
+    for (std::size_t k = 0; k < r.more_accelerometers.size(); ++k)
+        triad(("accelerometer a" + std::to_string(k + 2) + " (m/s^2)").c_str(), r.more_accelerometers[k], false);
+    for (std::size_t k = 0; r.has_gyroscope && k < r.more_gyroscopes.size(); ++k)
+        triad(("gyroscope g" + std::to_string(k + 2) + " (rad/s)").c_str(), r.more_gyroscopes[k], true);
+    if (r.has_magnetometer) {
+        triad("magnetometer", r.magnetometer, false);
+        line(to_text(r.magnetic_field, "magnetic field (north-east-down)"));
+    }
     line("schedule:");
     for (std::size_t k = 0; k < r.schedule.size(); ++k) {
         const MotionSegment& s = r.schedule[k];

@@ -45,8 +45,15 @@ public:
 
     // The readings of sample i: accelerometer (m/s^2) and gyroscope (rad/s) with their errors
     // and noise; the noise of a sample does not depend on which other samples are made.
-    Triad accelerometer_reading(std::size_t i) const;
-    Triad gyroscope_reading(std::size_t i) const;
+    // Triad k = 0 is "a1" or "g1", k = 1 "a2" or "g2" (from the truth's further triads).
+    Triad accelerometer_reading(std::size_t i, std::size_t k = 0) const;
+    Triad gyroscope_reading(std::size_t i, std::size_t k = 0) const;
+    Triad magnetometer_reading(std::size_t i) const;
+    std::size_t accelerometer_count() const { return 1 + recording.more_accelerometers.size(); }
+    std::size_t gyroscope_count() const
+    {
+        return recording.has_gyroscope ? 1 + recording.more_gyroscopes.size() : 0;
+    }
 
     std::string header() const;
     // The fields of row i as they are written (gyroscope in deg/s).
@@ -61,6 +68,8 @@ private:
     // Schedule entry at t and the time into it.
     std::size_t segment_at(double t, double& into) const;
     Triad noise(std::size_t i, unsigned channel, double sd) const;
+    const TriadTruth& accelerometer_truth(std::size_t k) const;
+    const TriadTruth& gyroscope_truth(std::size_t k) const;
 
     RecordingTruth recording;
     std::vector<double> starts;           // one more than the schedule's entries

@@ -21,6 +21,13 @@ struct RecordingTruth
     TriadTruth accelerometer;
     TriadTruth gyroscope;
     bool has_gyroscope = true;    // an IMU; false: an accelerometer alone
+    // Further triads "a2", "a3", ... and "g2", ... on the same body.
+    std::vector<TriadTruth> more_accelerometers;
+    std::vector<TriadTruth> more_gyroscopes;
+    // A magnetometer triad "m1" in a constant field (north-east-down, any unit).
+    bool has_magnetometer = false;
+    TriadTruth magnetometer;
+    Triad magnetic_field{0.22, 0.01, 0.42};
     bool has_temperature = true;  // false: the temperature columns hold 0, as such sensors record
     uint64_t seed = 1;            // of the noise
 };

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EpochPacket.h"
+#include "EpochRecord.h"
+#include "Sensor.h"
+#include "StaticInterval.h"
+#include "Triad.h"
+
+// Everything known about one calibration recording: its triads, the site and options of the
+// run, the merged sensors, the static intervals and packets, the fit and navigation results,
+// and the log texts that become the file's report. One thread at a time owns a data set.
+//
+// Failures never leave a data set: a file or triad that cannot be used is said so in the log,
+// and a data set that cannot be calibrated has ok cleared.
+class CalibrationData
+{
+public:
+    CalibrationData();
+    explicit CalibrationData(const std::string& path);
+
+    void load(const std::string& path);
+    void detect_frequency(const std::string& path);
+    void reset();
+    void set_heading(double radians) { heading = radians; }
+    std::string log_text() const;
+    double duration() const;
+
+    // Binds the merged sensors to their lists; again whenever the data set has moved.
+    void bind_merged_sensors();
+
+    // Static detection and packets.
+    void detect_static_intervals();
+    void build_packets();
+    bool all_static(std::size_t epoch) const;
+    void add_static_packet(std::size_t interval);
+    void add_dynamic_packets(std::size_t interval);
+    void remove_initial_gyro_bias();
+    void log_noise();
+
+    // Navigation test over the whole recording (or, with packet_ins_test, over the dynamic
+    // packets with power-law fits of their errors).
+    void navigation_test(const std::string& label);
+    void ins_test(const std::string& label);
+
+    // Fits.
+    void calibrate_accelerometers();
+    void calibrate_accelerometer(Sensor& accelerometer);
+    void align_accelerometers();
+    void calibrate_gyroscopes();
+    void calibrate_gyroscope(Sensor& gyroscope);
+    void calibrate_magnetometers();
+
+    // Attitude from static triads.
+    Triad attitude_from_gravity(const Triad& f) const;
+    Triad attitude_from_gravity_and_field(const Triad& f, const Triad& m) const;
+    Triad rounded_attitude_from_gravity(const Triad& f, double k) const;
+    Triad rounded_attitude_from_gravity_and_field(const Triad& f, const Triad& m, double k) const;
+    Triad attitude_from_gravity_and_declination(const Triad& f, const Triad& m, const Triad& declination) const;
+
+    // Accelerometer-frame alignment over groups of static packets (no calibration step uses it).
+    void fit_accel_alignment();
+    std::map<int, std::vector<EpochPacket>> group_static_packets(const std::vector<EpochPacket>& packets,
+                                                                 int axis) const;
+    double alignment_cost(const std::vector<EpochPacket>& group, const Triad& v, int axis) const;
+    double mean_alignment_cost(const std::map<int, std::vector<EpochPacket>>& groups, const Triad& v) const;
+    Triad alignment_gradient(const std::map<int, std::vector<EpochPacket>>& groups, const Triad& v) const;
+
+    // Kept for tools around the calibration; no calibration step uses them.
+    void reload();
+    void reset_all();
+    void set_max_packet_span(int span) { max_packet_span = span; }
+    static void fill_values(std::vector<double>& list, double value);
+    static void fill_triads(std::vector<Triad>& list, const Triad& value);
+    uint8_t inertial_option() const { return use_accelerometers ? use_accelerometers : use_gyroscopes; }
+    double last_position_error() const;
+    double last_velocity_error() const;
+    double position_error_rate() const;
+    double velocity_error_rate() const;
+    double position_error_improvement() const;
+    double velocity_error_improvement() const;
+
+    double dt = 0.01;
+    std::string file_name;
+    std::string directory;
+    bool ok = true;
+    std::vector<Sensor> accelerometers;
+    std::vector<Sensor> gyroscopes;
+    std::vector<Sensor> magnetometers;
+    Sensor accelerometer;
+    Sensor gyroscope;
+    Sensor magnetometer;
+    std::vector<StaticInterval> static_intervals;
+    std::vector<EpochRecord> epochs;
+    std::vector<EpochPacket> packets;
+    double accel_deviation_mean = 0;
+    double mag_deviation_mean = 0;
+    double accel_deviation_sd = 0;
+    double mag_deviation_sd = 0;
+    double accel_deviation_max = 0;
+    double mag_deviation_max = 0;
+    double initial_static_time = 12;
+    double latitude = 0;
+    double longitude = 0;
+    double height = 0;
+    double heading = 0;
+    int max_packet_span = 1;
+    bool unbiased_gyro = false;
+    std::string source_path;
+    uint64_t min_static_epochs = 50;
+    double static_trim = 0.05;
+    double accel_norm = 0;
+    uint8_t use_accelerometers = 1;
+    uint8_t use_gyroscopes = 1;
+    uint8_t use_magnetometers = 0;
+    uint8_t fit_gyroscopes = 1;
+    uint8_t accel_model_variant = 0;
+    uint8_t report_packets = 0;
+    uint8_t packet_ins_test = 0;
+    uint8_t log_packets = 0;
+    uint8_t log_temperature_tables = 0;
+    uint8_t write_parameter_file = 0;
+    uint8_t write_statistics_file = 0;
+    uint8_t threads_per_sensor = 1;
+    std::vector<std::string> ins_summaries;
+    std::vector<double> position_errors;
+    std::vector<double> velocity_errors;
+    Triad position_error;
+    Triad velocity_error;
+    Triad attitude_error;
+    std::vector<std::string> log;
+
+private:
+    void point_packets_at_merged_sensors();
+    // Why the navigation test cannot run on this data set; empty when it can.
+    std::string navigation_obstacle() const;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MotionSegment.h"
+#include "RecordingTruth.h"
+
+// Shared pieces of the calibration tests: a calibration schedule that rests in many
+// orientations, and a plain writer of small calibration files with any columns.
+namespace fixtures {
+
+// An initial rest, then turns about changing axes, each followed by a rest: the board visits
+// `rests` orientations spread over the sphere.
+inline std::vector<MotionSegment> calibration_schedule(int rests = 24, double rest_seconds = 6,
+                                                       double turn_seconds = 2, double initial_rest = 20)
+{
+    const Triad axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, -1, 0.5}};
+    const double angles[] = {1.5707963267948966, 2.0943951023931957, -1.5707963267948966, 2.5, -2.0, 1.2};
+    std::vector<MotionSegment> schedule{MotionSegment::rest(initial_rest)};
+    for (int k = 0; k < rests; ++k) {
+        schedule.push_back(MotionSegment::turn(axes[k % 7], angles[k % 6], turn_seconds));
+        schedule.push_back(MotionSegment::rest(rest_seconds));
+    }
+    return schedule;
+}
+
+// Writes "header\n" and rows of the values f(i) in fixed notation with 10 decimals.
+inline std::string write_rows(const std::string& path, const std::string& header, std::size_t rows,
+                              const std::function<std::vector<double>(std::size_t)>& f)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return path;
+    std::fprintf(out, "%s\n", header.c_str());
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::vector<double> values = f(i);
+        for (std::size_t k = 0; k < values.size(); ++k)
+            std::fprintf(out, k ? ",%.10f" : "%.10f", values[k]);
+        std::fprintf(out, "\n");
+    }
+    std::fclose(out);
+    return path;
+}
+
+}  // namespace fixtures
