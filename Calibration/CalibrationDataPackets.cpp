@@ -49,6 +49,7 @@ bool CalibrationData::all_static(std::size_t epoch) const
 
 void CalibrationData::detect_static_intervals()
 {
+    bind_merged_sensors();
     remove_initial_gyro_bias();
     log_noise();
     static_intervals.clear();
