@@ -233,8 +233,8 @@ Triad CalibrationData::attitude_from_gravity_and_declination(const Triad& f, con
     turn(1, 1) = declination.x;
     // The inverse of [[c, -s], [s, c]] turns the heading back by the declination.
     const SquareMatrix<2> back = turn.inverse();
-    const double e = back(0, 0) * E + back(0, 1) * N;
-    const double n = back(1, 0) * E + back(1, 1) * N;
+    const double n = back(0, 0) * N + back(0, 1) * E;
+    const double e = back(1, 0) * N + back(1, 1) * E;
     a.z = std::atan2(e, n);
     return a;
 }

@@ -30,7 +30,8 @@ public:
     std::string log_text() const;
     double duration() const;
 
-    // Binds the merged sensors to their lists; again whenever the data set has moved.
+    // Binds the merged sensors to their lists. A copied or moved data set's merged sensors
+    // still point at the old lists, so every step that reads them binds them first.
     void bind_merged_sensors();
 
     // Static detection and packets.
@@ -136,6 +137,8 @@ public:
 
 private:
     void point_packets_at_merged_sensors();
+    // One gyroscope fit; its log text.
+    std::string fit_gyroscope(Sensor& gyroscope);
     // Why the navigation test cannot run on this data set; empty when it can.
     std::string navigation_obstacle() const;
 };

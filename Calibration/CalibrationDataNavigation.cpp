@@ -42,6 +42,7 @@ std::string CalibrationData::navigation_obstacle() const
 
 void CalibrationData::navigation_test(const std::string& label)
 {
+    bind_merged_sensors();
     if (!use_accelerometers && !use_gyroscopes)
         return;
     const std::string obstacle = navigation_obstacle();
@@ -90,6 +91,7 @@ void CalibrationData::navigation_test(const std::string& label)
 
 void CalibrationData::ins_test(const std::string& label)
 {
+    bind_merged_sensors();
     for (StaticInterval& interval : static_intervals)
         interval.sensor = &accelerometer;
     point_packets_at_merged_sensors();
