@@ -1,0 +1,165 @@
+// Whole calibration of generated 10-minute IMU recordings at 400 Hz, as a calibration run does
+// it: load the file (rate, decimation, triads, statistics), then navigation test, static
+// detection, packets, accelerometer fit, navigation test, gyroscope fit, navigation test.
+// Figures: wall time of one recording, and of eight recordings calibrated at once (each loaded
+// and fitted on a thread of its own), with the process's peak resident memory after each, and
+// the CPU time beside the wall time (the machine is shared: wall time swings with its load).
+// Targets: one at most 5 s; eight at most twice the time of one.
+//
+// Usage: bench_calibration_fit [directory for the recordings, default the system's temporary
+// directory]. The recordings are written first (not timed) and removed at the end.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CalibrationData.h"
+#include "CalibrationRecordingGenerator.h"
+
+namespace {
+
+constexpr int recordings = 8;
+
+double now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double cpu_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Peak resident set of the process so far, MiB (Linux; 0 elsewhere).
+double peak_mib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            return kib / 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+RecordingTruth ten_minutes(uint64_t seed)
+{
+    RecordingTruth truth;
+    truth.rate = 400;
+    truth.seed = seed;
+    truth.initial_attitude = {0.01, -0.02, 0.5};
+    const Triad axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, -1, 0.5}};
+    const double angles[] = {1.5707963267948966, 2.0943951023931957, -1.5707963267948966, 2.5, -2.0, 1.2};
+    truth.schedule = {MotionSegment::rest(20)};
+    for (int k = 0; k < 58; ++k) {
+        truth.schedule.push_back(MotionSegment::turn(axes[k % 7], angles[k % 6], 3));
+        truth.schedule.push_back(MotionSegment::rest(7));
+    }
+    truth.accelerometer.bias = {0.05, -0.03, 0.08};
+    truth.accelerometer.scale = {2e-3, -1.5e-3, 1e-3};
+    truth.accelerometer.misalignment(1, 0) = 1e-3;
+    truth.accelerometer.noise = 3e-3;
+    truth.gyroscope.bias = {1e-3, -2e-3, 1.5e-3};
+    truth.gyroscope.scale = {3e-3, -2e-3, 1e-3};
+    truth.gyroscope.misalignment(0, 1) = 2e-3;
+    truth.gyroscope.noise = 3e-4;
+    return truth;
+}
+
+// The per-file steps of a calibration run.
+void calibrate(CalibrationData& data, const RecordingTruth& truth)
+{
+    data.latitude = truth.place.x;
+    data.longitude = truth.place.y;
+    data.height = truth.place.z;
+    data.set_heading(truth.initial_attitude.z);
+    data.bind_merged_sensors();
+    data.reset();
+    data.navigation_test("Raw Accl + Raw Gyro");
+    data.detect_static_intervals();
+    data.build_packets();
+    if (data.static_intervals.size() <= 9)
+        data.ok = false;
+    if (!data.ok)
+        return;
+    data.calibrate_accelerometers();
+    data.navigation_test(data.unbiased_gyro ? "Calibrated Accl + Unbiased Gyro" : "Calibrated Accl + Raw Gyro");
+    data.calibrate_gyroscopes();
+    data.navigation_test("Calibrated Accl + Calibrated Gyro");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path directory = argc > 1 ? std::filesystem::path(argv[1])
+                                                     : std::filesystem::temp_directory_path() / "trelmo-bench-fit";
+    std::filesystem::create_directories(directory);
+    std::vector<std::string> paths;
+    std::vector<RecordingTruth> truths;
+    for (int k = 0; k < recordings; ++k) {
+        truths.push_back(ten_minutes(uint64_t(k + 1)));
+        paths.push_back((directory / ("imu-" + std::to_string(k + 1) + ".csv")).string());
+        CalibrationRecordingGenerator(truths.back()).write(paths.back());
+    }
+    std::printf("recording: %zu rows at 400 Hz (%.1f MB each)\n",
+                CalibrationRecordingGenerator(truths[0]).sample_count(),
+                double(std::filesystem::file_size(paths[0])) / 1e6);
+    std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
+
+    // One recording.
+    double t0 = now(), c0 = cpu_seconds();
+    CalibrationData one(paths[0]);
+    const double loaded = now() - t0;
+    calibrate(one, truths[0]);
+    const double single = now() - t0, single_cpu = cpu_seconds() - c0;
+    const double single_peak = peak_mib();
+    std::printf("one recording:    %.2f s wall (load %.2f s, fit %.2f s), %.2f s CPU, peak %.0f MiB, %s\n", single,
+                loaded, single - loaded, single_cpu, single_peak, one.ok ? "ok" : "NOT OK");
+    std::printf("  position errors of the navigation tests:");
+    for (double e : one.position_errors)
+        std::printf(" %.1f m", e);
+    std::printf("\n  accelerometer bias error %.2e m/s^2, gyroscope bias error %.2e rad/s\n",
+                norm(one.accelerometers[0].bias - truths[0].accelerometer.bias),
+                norm(one.gyroscopes[0].bias - truths[0].gyroscope.bias));
+
+    // Eight at once.
+    t0 = now();
+    c0 = cpu_seconds();
+    std::vector<std::unique_ptr<CalibrationData>> sets(recordings);
+    std::vector<std::thread> workers;
+    for (int k = 0; k < recordings; ++k)
+        workers.emplace_back([&, k] {
+            const auto i = std::size_t(k);
+            sets[i] = std::make_unique<CalibrationData>(paths[i]);
+            calibrate(*sets[i], truths[i]);
+        });
+    for (std::thread& w : workers)
+        w.join();
+    const double eight = now() - t0, eight_cpu = cpu_seconds() - c0;
+    int usable = 0;
+    for (const auto& s : sets)
+        usable += s->ok ? 1 : 0;
+    std::printf("eight recordings: %.2f s wall, %.2f s CPU, peak %.0f MiB, %d ok\n", eight, eight_cpu, peak_mib(),
+                usable);
+    std::printf("eight / one: %.2f (target at most 2)\n", eight / single);
+
+    for (const std::string& p : paths) {
+        std::filesystem::remove(p);
+        std::filesystem::remove(p + ".truth.txt");
+    }
+    return 0;
+}
