@@ -7,10 +7,9 @@
 #include "Attitude.h"
 #include "CalibrationData.h"
 #include "Geodesy.h"
-#include "NavigationState.h"
 #include "PowerLaw.h"
 #include "Quaternion.h"
-#include "StrapdownNavigation.h"
+#include "StrapdownRun.h"
 
 namespace {
 
@@ -98,10 +97,6 @@ void CalibrationData::ins_test(const std::string& label)
     std::ostringstream block;
     block << "INS Test - " << label << '\n';
 
-    const Triad start_position(latitude, longitude, height);
-    const Triad r_start = lla_to_ecef(start_position);
-    const Matrix3 C_en_start = ecef_to_ned_matrix(latitude, longitude);
-
     const std::size_t k = initial_epochs(initial_static_time, dt);
     Triad sum;
     for (std::size_t i = 0; i < k; ++i)
@@ -110,30 +105,19 @@ void CalibrationData::ins_test(const std::string& label)
     Triad euler = attitude_from_gravity(f);
     euler.z = heading;
 
-    const Matrix3 C_bn_start = euler_to_dcm(euler);
-    const Matrix3 C_eb_start = transpose_product(C_bn_start, C_en_start);
-    Quaternion q = dcm_to_quaternion(C_bn_start);
-    Triad position = start_position, velocity;
-    epochs[0].attitude = quaternion_to_euler(q);
-
+    StrapdownRun run(Triad(latitude, longitude, height), euler);
+    epochs[0].attitude = quaternion_to_euler(run.attitude());
     const std::size_t end =
         std::min({epochs.size(), accelerometer.sample_count(), gyroscope.sample_count()});
-    NavigationState state;
     for (std::size_t i = k; i < end; ++i) {
-        navigation_step(state, position, velocity, q, gyroscope.read_corrected(i), gyroscope.read_corrected(i - 1),
-                        accelerometer.read_corrected(i), accelerometer.read_corrected(i - 1), dt);
-        epochs[i].attitude = quaternion_to_euler(q);
+        run.step(gyroscope.read_corrected(i), gyroscope.read_corrected(i - 1), accelerometer.read_corrected(i),
+                 accelerometer.read_corrected(i - 1), dt);
+        epochs[i].attitude = quaternion_to_euler(run.attitude());
     }
-
-    const Triad r_end = lla_to_ecef(position);
-    const Matrix3 C_en_end = ecef_to_ned_matrix(position.x, position.y);
-    const Matrix3 C_bn_end = quaternion_to_dcm(q);
-    const Triad v_e = transpose_times(C_en_end, velocity);
-    const Matrix3 C_eb_end = transpose_product(C_bn_end, C_en_end);
-    const Matrix3 R = product_transpose(C_eb_start, C_eb_end);
-    position_error = C_eb_start * (r_end - r_start);
-    velocity_error = C_eb_start * v_e;
-    attitude_error = bounded_rotation_vector(dcm_to_quaternion(R));
+    Triad dr, v_e;
+    run.errors(dr, v_e, attitude_error);
+    position_error = run.start_body_from_earth() * dr;
+    velocity_error = run.start_body_from_earth() * v_e;
 
     block << "Initial Euler = " << to_text(euler * degrees_per_radian) << '\n';
     block << "All Errors w.r.t initial body frame in " << double(epochs.size()) * dt << " (s)" << '\n';

@@ -3,11 +3,9 @@
 #include <iostream>
 
 #include "Attitude.h"
-#include "Geodesy.h"
-#include "NavigationState.h"
 #include "Quaternion.h"
 #include "Sensor.h"
-#include "StrapdownNavigation.h"
+#include "StrapdownRun.h"
 
 namespace {
 
@@ -114,34 +112,23 @@ void EpochPacket::navigate(bool forward, const Triad& position, double& position
                            double& attitude_error) const
 {
     const int n = epoch_count();
-    const Triad r_start = lla_to_ecef(position);
-    const Matrix3 C_en_start = ecef_to_ned_matrix(position.x, position.y);
-    const Triad euler = gravity_to_euler(forward ? previous_mean_accel() : next_mean_accel());
-    const Matrix3 C_bn_start = euler_to_dcm(euler);
-    const Matrix3 C_eb_start = transpose_product(C_bn_start, C_en_start);
-    Quaternion q = dcm_to_quaternion(C_bn_start);
-    Triad p = position, v;
-    NavigationState state;
+    StrapdownRun run(position, gravity_to_euler(forward ? previous_mean_accel() : next_mean_accel()));
     if (forward) {
         for (int k = 1; k <= n - 1; ++k) {
             const auto a = std::size_t(k - 1), b = std::size_t(k);
-            navigation_step(state, p, v, q, gyro_at(b), gyro_at(a), accel_at(b), accel_at(a), packet_step);
+            run.step(gyro_at(b), gyro_at(a), accel_at(b), accel_at(a), packet_step);
         }
     } else {
         for (int k = n - 2; k >= 1; --k) {
             const auto a = std::size_t(k + 1), b = std::size_t(k);
-            navigation_step(state, p, v, q, gyro_at(b), gyro_at(a), accel_at(b), accel_at(a), -packet_step);
+            run.step(gyro_at(b), gyro_at(a), accel_at(b), accel_at(a), -packet_step);
         }
     }
-    const Triad r_end = lla_to_ecef(p);
-    const Matrix3 C_en_end = ecef_to_ned_matrix(p.x, p.y);
-    const Matrix3 C_bn_end = quaternion_to_dcm(q);
-    const Triad v_e = transpose_times(C_en_end, v);
-    const Matrix3 C_eb_end = transpose_product(C_bn_end, C_en_end);
-    const Matrix3 R = product_transpose(C_eb_start, C_eb_end);
-    position_error = norm(r_end - r_start);
+    Triad dr, v_e, rotation;
+    run.errors(dr, v_e, rotation);
+    position_error = norm(dr);
     velocity_error = norm(v_e);
-    attitude_error = norm(bounded_rotation_vector(dcm_to_quaternion(R)));
+    attitude_error = norm(rotation);
 }
 
 void EpochPacket::run_ins_test(double latitude, double longitude, double height)

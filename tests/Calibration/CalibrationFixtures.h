@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "CalibrationData.h"
+#include "CalibrationRecordingGenerator.h"
+#include "Matrix3.h"
 #include "MotionSegment.h"
 #include "RecordingTruth.h"
 
@@ -44,6 +48,29 @@ inline std::string write_rows(const std::string& path, const std::string& header
     }
     std::fclose(out);
     return path;
+}
+
+inline double largest_difference(const Matrix3& A, const Matrix3& B)
+{
+    double d = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            d = std::max(d, std::fabs(A(i, j) - B(i, j)));
+    return d;
+}
+
+// Writes the recording of the truth to path and loads it as a calibration run does, placed at
+// the truth's site and heading, merged sensors bound and derived state reset.
+inline void load_generated(CalibrationData& data, const std::string& path, const RecordingTruth& truth)
+{
+    CalibrationRecordingGenerator(truth).write(path);
+    data.load(path);
+    data.latitude = truth.place.x;
+    data.longitude = truth.place.y;
+    data.height = truth.place.z;
+    data.set_heading(truth.initial_attitude.z);
+    data.bind_merged_sensors();
+    data.reset();
 }
 
 }  // namespace fixtures

@@ -14,6 +14,8 @@
 
 namespace {
 
+using fixtures::largest_difference;
+
 constexpr double g = 9.80665;
 
 // Unit directions spread over the sphere (a golden-angle spiral).
@@ -66,15 +68,6 @@ bool upper_triangular(const Matrix3& M)
     return M(1, 0) == 0 && M(2, 0) == 0 && M(2, 1) == 0 && M(0, 0) > 0 && M(1, 1) > 0 && M(2, 2) > 0;
 }
 
-double largest_difference(const Matrix3& A, const Matrix3& B)
-{
-    double d = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            d = std::max(d, std::fabs(A(i, j) - B(i, j)));
-    return d;
-}
-
 TriadTruth accelerometer_truth()
 {
     TriadTruth t;
@@ -102,14 +95,8 @@ RecordingTruth imu_truth()
 
 CalibrationData load_generated(const std::string& path, const RecordingTruth& truth)
 {
-    CalibrationRecordingGenerator(truth).write(path);
-    CalibrationData data(path);
-    data.latitude = truth.place.x;
-    data.longitude = truth.place.y;
-    data.height = truth.place.z;
-    data.set_heading(truth.initial_attitude.z);
-    data.bind_merged_sensors();
-    data.reset();
+    CalibrationData data;
+    fixtures::load_generated(data, path, truth);
     data.detect_static_intervals();
     data.build_packets();
     return data;

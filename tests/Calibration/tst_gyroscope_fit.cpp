@@ -16,14 +16,7 @@
 
 namespace {
 
-double largest_difference(const Matrix3& A, const Matrix3& B)
-{
-    double d = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            d = std::max(d, std::fabs(A(i, j) - B(i, j)));
-    return d;
-}
+using fixtures::largest_difference;
 
 TriadTruth gyroscope_truth()
 {
@@ -61,14 +54,8 @@ RecordingTruth imu_truth()
 // gyroscope fit starts from.
 std::unique_ptr<CalibrationData> prepared(const std::string& path, const RecordingTruth& truth)
 {
-    CalibrationRecordingGenerator(truth).write(path);
-    auto data = std::make_unique<CalibrationData>(path);
-    data->latitude = truth.place.x;
-    data->longitude = truth.place.y;
-    data->height = truth.place.z;
-    data->set_heading(truth.initial_attitude.z);
-    data->bind_merged_sensors();
-    data->reset();
+    auto data = std::make_unique<CalibrationData>();
+    fixtures::load_generated(*data, path, truth);
     data->detect_static_intervals();
     data->build_packets();
     data->calibrate_accelerometers();

@@ -12,6 +12,8 @@
 
 namespace {
 
+using fixtures::largest_difference;
+
 // A smooth path over the sphere: a slow spiral from pole to pole and back, n samples.
 std::vector<Triad> sphere_path(std::size_t n, const Triad& centre, const Matrix3& shape)
 {
@@ -61,15 +63,6 @@ EllipsoidFitter fitted(const std::vector<Triad>& points, bool upper = false)
     for (const Triad& p : points)
         f.add_sample(Triad(), p);
     return f;
-}
-
-double largest_difference(const Matrix3& A, const Matrix3& B)
-{
-    double d = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            d = std::max(d, std::fabs(A(i, j) - B(i, j)));
-    return d;
 }
 
 }  // namespace

@@ -49,15 +49,8 @@ struct StillPacket
 // the generator's site and heading.
 CalibrationData load_generated(const ScratchDirectory& dir, const RecordingTruth& truth, const std::string& name)
 {
-    const std::string path = dir.path(name);
-    CalibrationRecordingGenerator(truth).write(path);
-    CalibrationData data(path);
-    data.latitude = truth.place.x;
-    data.longitude = truth.place.y;
-    data.height = truth.place.z;
-    data.set_heading(truth.initial_attitude.z);
-    data.bind_merged_sensors();
-    data.reset();
+    CalibrationData data;
+    fixtures::load_generated(data, dir.path(name), truth);
     return data;
 }
 
