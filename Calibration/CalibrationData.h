@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -62,14 +61,6 @@ public:
     Triad rounded_attitude_from_gravity(const Triad& f, double k) const;
     Triad rounded_attitude_from_gravity_and_field(const Triad& f, const Triad& m, double k) const;
     Triad attitude_from_gravity_and_declination(const Triad& f, const Triad& m, const Triad& declination) const;
-
-    // Accelerometer-frame alignment over groups of static packets (no calibration step uses it).
-    void fit_accel_alignment();
-    std::map<int, std::vector<EpochPacket>> group_static_packets(const std::vector<EpochPacket>& packets,
-                                                                 int axis) const;
-    double alignment_cost(const std::vector<EpochPacket>& group, const Triad& v, int axis) const;
-    double mean_alignment_cost(const std::map<int, std::vector<EpochPacket>>& groups, const Triad& v) const;
-    Triad alignment_gradient(const std::map<int, std::vector<EpochPacket>>& groups, const Triad& v) const;
 
     // Kept for tools around the calibration; no calibration step uses them.
     void reload();
