@@ -137,9 +137,12 @@ private slots:
         const Matrix3 expected_G = transpose_product(Q, truth.gyroscope.g_sensitivity) * Q;
         const std::string found = to_text(gyro.bias, "bias") + "\n" + to_text(gyro.calibration_matrix, "M") + "\n"
             + to_text(gyro.g_sensitivity, "G");
+        // Noise of 2e-4 rad/s over some 20000 samples: the bias comes back to some 1e-5 rad/s,
+        // the matrix to 1e-4; the acceleration sensitivity, seen only through the turns between
+        // rests, to under 1e-4 rad/s per m/s^2 (its true terms are 1e-4 to 2e-4).
         QVERIFY2(norm(gyro.bias - truth.gyroscope.bias) < 2e-5, found.c_str());
         QVERIFY2(largest_difference(gyro.calibration_matrix, expected_M) < 2e-4, found.c_str());
-        QVERIFY2(largest_difference(gyro.g_sensitivity, expected_G) < 5e-5, found.c_str());
+        QVERIFY2(largest_difference(gyro.g_sensitivity, expected_G) < 8e-5, found.c_str());
         for (const EpochPacket& p : data->packets)
             QVERIFY(p.gyro == &data->gyroscope);
         std::size_t usable = 0;

@@ -198,7 +198,9 @@ private slots:
         const Sensor& m = data.magnetometers[0];
         // The corrected field has unit norm; the hard iron is the bias, and the soft iron is
         // the true calibration matrix divided by the field strength up to a rotation.
-        QVERIFY2(norm(m.bias - truth.magnetometer.bias) < 2e-3, to_text(m.bias).c_str());
+        // Noise of 1e-4 on a field of 0.47: the centre comes back to some 1e-5, the shape to
+        // some 1e-4 of the true one.
+        QVERIFY2(norm(m.bias - truth.magnetometer.bias) < 5e-5, to_text(m.bias).c_str());
         const double field = norm(truth.magnetic_field);
         const Matrix3 expected = truth.magnetometer.calibration_matrix();
         Matrix3 MtM = transpose_product(m.calibration_matrix, m.calibration_matrix);
@@ -206,8 +208,8 @@ private slots:
             for (int j = 0; j < 3; ++j)
                 MtM(i, j) *= field * field;
         const Matrix3 EtE = transpose_product(expected, expected);
-        QVERIFY2(largest_difference(MtM, EtE) < 2e-2, (to_text(MtM) + "\n" + to_text(EtE)).c_str());
-        QVERIFY(m.norm_rms(1.0) < 5e-3);
+        QVERIFY2(largest_difference(MtM, EtE) < 2e-4, (to_text(MtM) + "\n" + to_text(EtE)).c_str());
+        QVERIFY(m.norm_rms(1.0) < 1e-3);
     }
 };
 
