@@ -128,7 +128,9 @@ void CalibrationData::load(const std::string& path)
                     rejected.push_back("Triad " + prefix + " not used: " + sensor.load_failure);
                 break;
             }
-            list->push_back(sensor);
+            // The loaded triad moves into its list: its series are the size of the recording.
+            list->push_back(std::move(sensor));
+            sensor = Sensor();
         }
     }
     dt = double(d) * recorded_dt;

@@ -83,27 +83,32 @@ void GyroOptimizer::add_packet_equations(const EpochPacket& packet, const Triad&
             omega = omega - mean_of(earth_rate_in_body(packet, std::size_t(i)), earth_rate_in_body(packet, std::size_t(j)));
     };
 
-    Triad g = from, omega, force;
+    // The first pass carries the start direction through every step; the second linearises
+    // about the same directions, so it reads them and the step means back from the first.
+    step_rates.resize(std::size_t(n));
+    step_forces.resize(std::size_t(n));
+    step_directions.resize(std::size_t(n));
+    Triad g = from;
     for (long long s = 0; s < n; ++s) {
-        step_samples(s, omega, force);
-        g = carried(g, omega * h);
+        const auto k = std::size_t(s);
+        step_samples(s, step_rates[k], step_forces[k]);
+        step_directions[k] = g;
+        g = carried(g, step_rates[k] * h);
     }
     const double T = double(n) * dt;
     const Triad e = target - g;
 
     EquationBlock block;
-    g = from;
     double t = 0;
-    for (long long s = 0; s < n; ++s) {
-        step_samples(s, omega, force);
-        const Triad g_lin = g + e * (t / T);
+    for (std::size_t k = 0; k < std::size_t(n); ++k) {
+        const Triad& omega = step_rates[k];
+        const Triad g_lin = step_directions[k] + e * (t / T);
         block.y += cross(g_lin, omega) * h;
-        const GyroDesign H = gyro_design(omega, force);
+        const GyroDesign H = gyro_design(omega, step_forces[k]);
         const Matrix3 S = skew(g_lin);
         for (int row = 0; row < 3; ++row)
             for (int c = 0; c < 21; ++c)
                 block.A[row][c] += h * (S(row, 0) * H[0][c] + S(row, 1) * H[1][c] + S(row, 2) * H[2][c]);
-        g = carried(g, omega * h);
         t += dt;
     }
     block.y += from - target;

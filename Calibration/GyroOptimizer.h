@@ -57,4 +57,8 @@ private:
     bool uses_static_equations() const { return model != 2; }
 
     std::vector<double> objective;
+    // Per-step scratch of the packet equations, kept between packets.
+    std::vector<Triad> step_rates;
+    std::vector<Triad> step_forces;
+    std::vector<Triad> step_directions;
 };
