@@ -135,26 +135,20 @@ bool EllipsoidFitter::solve()
     c.z = (q[8] - 2 * U(0, 2) * c.x - 2 * U(1, 2) * c.y) / (2 * U(2, 2));
 
     const double g2 = desired_norm * desired_norm;
-    double k2 = 0;
-    if (c.x == 0 || c.y == 0 || c.z == 0) {
-        // The matrix below has an infinite diagonal entry there; its limit is this.
-        k2 = g2 / (s + dot(c, c));
-    } else {
-        Matrix3 A;
-        const double cs[3] = {c.x, c.y, c.z};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                A(i, j) = i == j ? s / (cs[i] * cs[i]) + 1 : 1;
-        bool invertible = false;
-        const Matrix3 Ai = A.inverse(invertible);
-        if (!invertible)
-            return false;
-        double row_sums = 0;
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                row_sums += Ai(i, j);
-        k2 = (g2 - g2 * row_sums) * s;
-    }
+    Matrix3 A;
+    const double cs[3] = {c.x, c.y, c.z};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            A(i, j) = i == j ? s / (cs[i] * cs[i]) + 1 : 1;
+    bool invertible = false;
+    const Matrix3 Ai = A.inverse(invertible);
+    if (!invertible)
+        return false;
+    double row_sums = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            row_sums += Ai(i, j);
+    const double k2 = (g2 - g2 * row_sums) * s;
     if (k2 < 0)
         return false;
     const double k = std::sqrt(k2);
@@ -162,7 +156,6 @@ bool EllipsoidFitter::solve()
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             W(i, j) = k * U(i, j);
-    bool invertible = false;
     const Matrix3 Wi = W.inverse(invertible);
     if (!invertible)
         return false;

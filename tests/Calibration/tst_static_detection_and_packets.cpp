@@ -200,9 +200,13 @@ private slots:
             g.raw.assign(1500, Triad(r, r, r));
             g.corrected = g.raw;
             data.gyroscopes.push_back(g);
+            data.gyroscopes.push_back(g);
+            data.gyroscopes[1].name = "g2";
             data.bind_merged_sensors();
             data.detect_static_intervals();
             QCOMPARE(data.unbiased_gyro, unbiased);
+            // Every gyroscope loses its own offset, not only the first that had one.
+            QCOMPARE(data.gyroscopes[1].bias.x, unbiased ? r : 0.0);
             QCOMPARE(data.ins_summaries.size(), std::size_t(unbiased ? 1 : 0));
             if (unbiased) {
                 QVERIFY(data.ins_summaries[0].rfind("INS Test - Raw Accl + Unbiased Gyro\n", 0) == 0);

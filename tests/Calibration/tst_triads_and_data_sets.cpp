@@ -420,6 +420,19 @@ private slots:
         kernel_smooth({5, 5}, {1, 2}, 1.0, t_out, y_out);
         QVERIFY(t_out.empty());
 
+        // The smoothing kernels keep a straight line, also near the ends of a short series,
+        // where only the shorter kernels fit.
+        for (std::size_t n : {5, 8, 12, 40}) {
+            std::vector<Triad> line;
+            for (std::size_t i = 0; i < n; ++i)
+                line.push_back({double(i), 2.0 * double(i), 1});
+            const std::vector<Triad> smooth = smooth_triads(line);
+            for (std::size_t i = 2; i + 2 < n; ++i)
+                QVERIFY2(std::fabs(smooth[i].y - 2.0 * double(i)) < 1e-12, std::to_string(n).c_str());
+            QCOMPARE(smooth[0].x, smooth[2].x);
+            QCOMPARE(smooth[n - 1].x, smooth[n - 3].x);
+        }
+
         float history[8] = {1, 3, 1, 3, 0, 0, 0, 0};
         QCOMPARE(history_sd(history, 4), 1.0f);
         QCOMPARE(history_sd(history, 4, 1), 0.0f);
