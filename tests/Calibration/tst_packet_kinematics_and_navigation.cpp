@@ -116,7 +116,6 @@ private slots:
 
         // A horizontal force bias makes the forward run drift by about b t^2 / 2 (4.99 s).
         StillPacket biased(500, {0.01, 0, -g}, {EARTH_RATE, 0, 0});
-        biased.list[0].mean_accel();
         EpochPacket& b = biased.list[0];
         b.run_ins_test(0, 0, 0);
         // The start attitude comes from the same biased mean, so the tilt absorbs the bias.
