@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,17 @@ public:
     Triad rounded_attitude_from_gravity(const Triad& f, double k) const;
     Triad rounded_attitude_from_gravity_and_field(const Triad& f, const Triad& m, double k) const;
     Triad attitude_from_gravity_and_declination(const Triad& f, const Triad& m, const Triad& declination) const;
+
+    // Accelerometer-frame alignment over groups of static packets that read alike in one axis
+    // and follow each other closely: the rotation that best makes each group agree in that
+    // axis turns every accelerometer. Returns the rotation vector. No calibration step uses it.
+    Triad fit_accel_alignment();
+    std::map<int, std::vector<EpochPacket>> group_static_packets(const std::vector<EpochPacket>& list,
+                                                                 int axis) const;
+    // Mean over the pairs of a group's packet means of |component axis of C(v) (d - k)|.
+    static double alignment_cost(const std::vector<Triad>& group_means, const Triad& v, int axis);
+    static double mean_alignment_cost(const std::vector<std::vector<Triad>>& groups, const Triad& v, int axis);
+    static Triad alignment_gradient(const std::vector<std::vector<Triad>>& groups, const Triad& v, int axis);
 
     // Kept for tools around the calibration; no calibration step uses them.
     void reload();

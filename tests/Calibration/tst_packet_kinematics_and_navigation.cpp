@@ -1,14 +1,18 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Attitude.h"
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
 #include "Geodesy.h"
+#include "InsSummary.h"
 #include "PowerLaw.h"
+#include "Quaternion.h"
 #include "ScratchDirectory.h"
 #include "singulat_mat_exception.h"
 
@@ -152,6 +156,135 @@ private slots:
         QCOMPARE(data.rounded_attitude_from_gravity({0.04, 0, -9.81}, 10).y, 0.0);
     }
 
+    // Static packets join the first group whose last packet reads alike in the axis (within
+    // 0.097942 m/s^2) and ended strictly between 0 and 5 s before; else they start a group keyed
+    // by the number of groups so far.
+    void static_packets_group_by_reading_and_gap()
+    {
+        // {x of the second packet, its start in epochs after the first ends at 100, joins}
+        const struct
+        {
+            double x;
+            int gap;
+            bool joins;
+        } cases[] = {{1.09, 100, true},  {1.1, 100, false}, {0.91, 100, true}, {1.0, 0, false},
+                     {1.0, 499, true},   {1.0, 500, false}, {1.0, -50, false}};
+        for (const auto& c : cases) {
+            const auto start = std::size_t(100 + c.gap);
+            Sensor a("a1");
+            a.raw.assign(start + 100 + 100, Triad(1.0, 0, -9.7));
+            for (std::size_t i = start; i < start + 100; ++i)
+                a.raw[i].x = c.x;
+            a.corrected = a.raw;
+            std::vector<EpochPacket> list(2);
+            list[0].accel = list[1].accel = &a;
+            list[0].last_epoch = 100;
+            list[1].first_epoch = start;
+            list[1].last_epoch = start + 100;
+            CalibrationData data;
+            const auto groups = data.group_static_packets(list, 0);
+            QCOMPARE(groups.size(), std::size_t(c.joins ? 1 : 2));
+            QCOMPARE(groups.begin()->first, 0);
+            QCOMPARE(groups.begin()->second.size(), std::size_t(c.joins ? 2 : 1));
+        }
+
+        // A third packet that reads like the first group joins it, not the newer second one.
+        Sensor a("a1");
+        a.raw.assign(600, Triad(1.0, 0, -9.7));
+        for (std::size_t i = 200; i < 300; ++i)
+            a.raw[i].x = 3.0;
+        a.corrected = a.raw;
+        std::vector<EpochPacket> list(3);
+        for (int k = 0; k < 3; ++k) {
+            list[std::size_t(k)].accel = &a;
+            list[std::size_t(k)].first_epoch = uint64_t(200 * k);
+            list[std::size_t(k)].last_epoch = uint64_t(200 * k + 100);
+        }
+        CalibrationData data;
+        const auto groups = data.group_static_packets(list, 0);
+        QCOMPARE(groups.size(), std::size_t(2));
+        QCOMPARE(groups.at(0).size(), std::size_t(2));
+        QCOMPARE(groups.at(0)[1].first_epoch, uint64_t(400));
+        QCOMPARE(groups.at(1).size(), std::size_t(1));
+    }
+
+    // Rests that differ by turns about x read the same x in a true frame; a triad turned in
+    // its mounting does not. The fit turns the triads so that each group agrees in x again,
+    // composing the turn before the matrix they hold.
+    void accelerometer_frame_alignment()
+    {
+        const double g = 9.7942;
+        const Matrix3 mounting = quaternion_to_dcm(rotation_vector_to_quaternion({0, 0.02, -0.015}));
+        // Three groups of three rests, one second each a second apart: within a group the rests
+        // are turned about x by a little, between groups the board is pitched.
+        std::vector<Triad> readings;
+        for (double pitch : {0.0, 0.3, -0.5})
+            for (double roll : {0.0, 0.3, -0.3})
+                readings.push_back(mounting * transpose_times(euler_to_dcm({roll, pitch, 0}), Triad(0, 0, -g)));
+
+        CalibrationData data;
+        Sensor a("a1");
+        const std::size_t rest = 100;
+        const std::size_t n = readings.size() * 2 * rest + rest;
+        a.raw.assign(n, Triad(0, 5, 5));  // what the triad reads between rests
+        data.packets.clear();
+        for (std::size_t k = 0; k < readings.size(); ++k) {
+            EpochPacket p;
+            p.first_epoch = (2 * k + 1) * rest;
+            p.last_epoch = p.first_epoch + rest;
+            p.span = 1;
+            data.packets.push_back(p);
+            for (std::size_t i = p.first_epoch; i < p.last_epoch; ++i)
+                a.raw[i] = readings[k];
+        }
+        // After the last rest, within a second and reading its x, a dynamic packet and a static
+        // one of 0.2 s that would spoil the fit if they took part.
+        for (std::size_t i = n - 90; i < n - 20; ++i)
+            a.raw[i] = Triad(readings.back().x + 0.05, 9, 0);
+        EpochPacket moving;
+        moving.first_epoch = n - 90;
+        moving.last_epoch = n - 50;
+        moving.dynamic = 1;
+        data.packets.push_back(moving);
+        EpochPacket short_rest;
+        short_rest.first_epoch = n - 40;
+        short_rest.last_epoch = n - 20;
+        data.packets.push_back(short_rest);
+
+        a.bias = {0.01, 0.02, -0.03};
+        a.calibration_matrix(0, 0) = 1.01;
+        a.calibration_matrix(1, 0) = 0.002;
+        a.calibration_matrix(2, 2) = 0.99;
+        a.corrected.resize(n);
+        a.apply_calibration();
+        const std::vector<Triad> before = a.corrected;
+        const Matrix3 M = a.calibration_matrix;
+        data.accelerometers.push_back(a);
+
+        auto spread = [&](const std::vector<Triad>& series) {
+            double largest = 0;
+            for (std::size_t group = 0; group < 3; ++group)
+                for (std::size_t k = 1; k < 3; ++k) {
+                    const std::size_t i = (2 * (3 * group + k) + 1) * rest, first = (2 * 3 * group + 1) * rest;
+                    largest = std::max(largest, std::fabs(series[i].x - series[first].x));
+                }
+            return largest;
+        };
+        const double spread_before = spread(before);
+        QVERIFY(spread_before > 0.05);
+
+        const Triad v = data.fit_accel_alignment();
+        const Sensor& fitted = data.accelerometers[0];
+        const Matrix3 C = quaternion_to_dcm(rotation_vector_to_quaternion(v));
+        QVERIFY(fixtures::largest_difference(fitted.calibration_matrix, C * M) < 1e-15);
+        for (std::size_t i = 0; i < n; i += 37)
+            QVERIFY(norm(fitted.corrected[i] - C * before[i]) < 1e-12);
+        QCOMPARE(fitted.bias.x, 0.01);
+        // The descent's fixed step leaves it some 1e-3 rad about the best turn.
+        QVERIFY2(spread(fitted.corrected) < spread_before / 4,
+                 qPrintable(QString("%1 -> %2").arg(spread_before).arg(spread(fitted.corrected))));
+    }
+
     void power_law_fits()
     {
         double a = 7, b = 7;
@@ -162,6 +295,44 @@ private slots:
         QVERIFY(!fit_power_law({}, {}, a, b));
         QCOMPARE(a, 7.0);
         QCOMPARE(b, 7.0);
+    }
+
+    // Mean and population spread of each error vector over the data sets, component by
+    // component; attitudes printed in degrees.
+    void summary_of_navigation_errors()
+    {
+        std::vector<CalibrationData> sets(2);
+        sets[0].position_error = {1, 2, 3};
+        sets[1].position_error = {3, 2, 1};
+        sets[0].velocity_error = {0.5, 0, 0};
+        sets[1].velocity_error = {0.5, 0, 0};
+        sets[0].attitude_error = {0, 0, 0.01};
+        sets[1].attitude_error = {0, 0, 0.03};
+        std::vector<InsSummary> results;
+        std::ostringstream out;
+        print_ins_summary(sets, "Full", results, out);
+        QCOMPARE(results.size(), std::size_t(1));
+        QCOMPARE(results[0].type, std::string("Full"));
+        const double expected[18] = {2, 2, 2, 1, 0, 1, 0.5, 0, 0, 0, 0, 0, 0, 0, 0.02, 0, 0, 0.01};
+        for (int k = 0; k < 18; ++k)
+            QVERIFY2(std::fabs(results[0].values[k] - expected[k]) < 1e-15, qPrintable(QString::number(k)));
+        const std::string text = out.str();
+        QVERIFY2(text.rfind("Calibration Type = Full\nINS Test Results Summary\nPosition Error Mean = [", 0) == 0,
+                 text.c_str());
+        QVERIFY2(text.find("Position Error SD = [1.0000000000, 0.0000000000, 1.0000000000] ~ 1.41421 (m)\n")
+                     != std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find("Velocity Error SD = ") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("Attitude Error Mean = [0.0000000000, 0.0000000000, 1.1459155903] ~ 1.14592 (deg)\n")
+                     != std::string::npos,
+                 text.c_str());
+
+        // Without a type the first line is left out; no data set gives zeros.
+        std::ostringstream empty;
+        print_ins_summary({}, "", results, empty);
+        QCOMPARE(results.size(), std::size_t(2));
+        QCOMPARE(results[1].values[0], 0.0);
+        QVERIFY(empty.str().rfind("INS Test Results Summary\n", 0) == 0);
     }
 
     void perfect_stationary_recording_navigates_in_place()
