@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 
+#include "EllipsoidQuadric.h"
 #include "GramSchmidt.h"
 #include "Sensor.h"
 
@@ -13,22 +15,6 @@ constexpr int prefit_passes = 5;
 // The smallest noise variance the solver weighs with: constant samples (a perfect triad) would
 // otherwise give infinite weights and NaN parameters. Far below any real sensor's noise.
 constexpr double smallest_variance = 1e-12;
-
-using Vector9 = double[9];
-
-// Quadric coefficients v of a triad: x^2, y^2, z^2, xy, xz, yz, x, y, z.
-void quadric_terms(const Triad& m, double v[9])
-{
-    v[0] = m.x * m.x;
-    v[1] = m.y * m.y;
-    v[2] = m.z * m.z;
-    v[3] = m.x * m.y;
-    v[4] = m.x * m.z;
-    v[5] = m.y * m.z;
-    v[6] = m.x;
-    v[7] = m.y;
-    v[8] = m.z;
-}
 
 }  // namespace
 
@@ -57,22 +43,12 @@ void prefit_accelerometer(std::vector<StaticInterval>& intervals, double g)
                 q[i] += Ni(i, j) * r[j];
         }
         double s = 1;
-        if (q[0] < 0) {
-            for (double& c : q)
-                c = -c;
-            s = -1;
-        }
         Matrix3 U;
-        U(0, 0) = std::sqrt(q[0]);
-        U(0, 1) = q[3] / (2 * U(0, 0));
-        U(0, 2) = q[4] / (2 * U(0, 0));
-        U(1, 1) = std::sqrt(q[1] - U(0, 1) * U(0, 1));
-        U(1, 2) = (q[5] - 2 * U(0, 1) * U(0, 2)) / (2 * U(1, 1));
-        U(2, 2) = std::sqrt(q[2] - U(0, 2) * U(0, 2) - U(1, 2) * U(1, 2));
         Triad c;
-        c.x = q[6] / (2 * U(0, 0));
-        c.y = (q[7] - 2 * U(0, 1) * c.x) / (2 * U(1, 1));
-        c.z = (q[8] - 2 * U(0, 2) * c.x - 2 * U(1, 2) * c.y) / (2 * U(2, 2));
+        // As the fit is written, no ellipsoid gives square roots of negative numbers: the triad
+        // cannot be calibrated from these intervals, and saying so is clearer than NaN.
+        if (!ellipsoid_factor(q, s, U, c))
+            throw std::runtime_error("the static intervals lie on no ellipsoid");
         const double k = g / std::sqrt(s + dot(c, c));
         Matrix3 W;
         for (int i = 0; i < 3; ++i)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "EllipsoidQuadric.h"
 #include "GramSchmidt.h"
 #include "RingIndex.h"
 #include "SensorSeries.h"
@@ -38,7 +39,8 @@ void EllipsoidFitter::reset()
 
 void EllipsoidFitter::accumulate(const Triad& m)
 {
-    const double v[9] = {m.x * m.x, m.y * m.y, m.z * m.z, m.x * m.y, m.x * m.z, m.y * m.z, m.x, m.y, m.z};
+    double v[9];
+    quadric_terms(m, v);
     for (int i = 0; i < 9; ++i) {
         r[i] += v[i];
         for (int j = 0; j < 9; ++j)
@@ -109,30 +111,10 @@ bool EllipsoidFitter::solve()
             q[i] += inverse(i, j) * averaged_r[j];
     }
     double s = 1;
-    if (q[0] < 0) {
-        for (double& c : q)
-            c = -c;
-        s = -1;
-    }
-    if (!(q[0] > 0))
-        return false;
     Matrix3 U;
-    U(0, 0) = std::sqrt(q[0]);
-    U(0, 1) = q[3] / (2 * U(0, 0));
-    U(0, 2) = q[4] / (2 * U(0, 0));
-    const double d1 = q[1] - U(0, 1) * U(0, 1);
-    if (!(d1 > 0))
-        return false;
-    U(1, 1) = std::sqrt(d1);
-    U(1, 2) = (q[5] - 2 * U(0, 1) * U(0, 2)) / (2 * U(1, 1));
-    const double d2 = q[2] - U(0, 2) * U(0, 2) - U(1, 2) * U(1, 2);
-    if (!(d2 > 0))
-        return false;
-    U(2, 2) = std::sqrt(d2);
     Triad c;
-    c.x = q[6] / (2 * U(0, 0));
-    c.y = (q[7] - 2 * U(0, 1) * c.x) / (2 * U(1, 1));
-    c.z = (q[8] - 2 * U(0, 2) * c.x - 2 * U(1, 2) * c.y) / (2 * U(2, 2));
+    if (!ellipsoid_factor(q, s, U, c))
+        return false;
 
     const double g2 = desired_norm * desired_norm;
     Matrix3 A;

@@ -292,23 +292,35 @@ private slots:
         QCOMPARE(max, 0.0);
     }
 
-    // Intervals that all read the same triad leave the model undetermined: the fit fails, is
-    // named in the log, the data set is marked unusable and the triad keeps its parameters,
-    // with or without threads.
+    // Intervals that all read the same triad leave the model undetermined, and intervals on a
+    // hyperboloid fit no ellipsoid: the fit fails, is named in the log with its reason, the
+    // data set is marked unusable and the triad keeps its parameters, with or without threads.
     void undetermined_fit_fails_the_file()
     {
-        for (uint8_t threads : {uint8_t(0), uint8_t(1)}) {
-            std::vector<Triad> samples(12 * 60, Triad(0.1, 0.2, -9.8));
-            CalibrationData data = static_data_set(samples, 60);
-            data.threads_per_sensor = threads;
-            data.calibrate_accelerometers();
-            QVERIFY(!data.ok);
-            QVERIFY2(data.log.back().rfind("Accelerometer a1 calibration failed: ", 0) == 0, data.log.back().c_str());
-            const Sensor& a = data.accelerometers[0];
-            QVERIFY(a.calibration_matrix == Matrix3::identity());
-            QCOMPARE(a.bias.x, 0.0);
-            QCOMPARE(a.corrected[100].z, -9.8);
+        std::vector<Triad> hyperboloid;
+        for (int k = 0; k < 12; ++k) {
+            const double z = -4 + 0.7 * k, phi = 1.3 * k, r = std::sqrt(81 + z * z);
+            hyperboloid.insert(hyperboloid.end(), 60, Triad(r * std::cos(phi), r * std::sin(phi), z));
         }
+        const struct
+        {
+            const char* name;
+            std::vector<Triad> samples;
+            std::string failure;
+        } cases[] = {{"one reading", std::vector<Triad>(12 * 60, Triad(0.1, 0.2, -9.8)), "Matrix is singular"},
+                     {"hyperboloid", hyperboloid, "the static intervals lie on no ellipsoid"}};
+        for (const auto& c : cases)
+            for (uint8_t threads : {uint8_t(0), uint8_t(1)}) {
+                CalibrationData data = static_data_set(c.samples, 60);
+                data.threads_per_sensor = threads;
+                data.calibrate_accelerometers();
+                QVERIFY2(!data.ok, c.name);
+                QCOMPARE(data.log.back(), "Accelerometer a1 calibration failed: " + c.failure + "\n");
+                const Sensor& a = data.accelerometers[0];
+                QVERIFY(a.calibration_matrix == Matrix3::identity());
+                QCOMPARE(a.bias.x, 0.0);
+                QCOMPARE(a.corrected[100].z, c.samples[100].z);
+            }
     }
 };
 
