@@ -155,17 +155,19 @@ private slots:
         QCOMPARE(board->boot().restart_count(), 0);
     }
 
-    // The board restarts with the new image; the window disconnects once the user has read
-    // the outcome.
+    // The board restarts with the new image. While the user reads the outcome, the board's
+    // report that it restarts arrives, which disconnects and tells the user to connect again;
+    // once the outcome is read, the page's inputs are usable again.
     void update_succeeds()
     {
         field()->setText(file("image.bin", firmware_file(plain, key)));
         bool open_while_box = false;
-        bool restarted_while_box = false;
+        bool restart_reported_while_box = false;
         user->during_box = [&] {
             if (user->boxes.size() == 1) {
                 open_while_box = window->serial->isOpen();
-                restarted_while_box = QTest::qWaitFor([&] { return board->boot().restart_count() == 1; }, 10000);
+                restart_reported_while_box = QTest::qWaitFor(
+                    [&] { return board->boot().restart_count() == 1 && user->boxes.size() == 2; }, 10000);
             }
         };
         QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
@@ -173,19 +175,20 @@ private slots:
         QVERIFY(window->txb->update.running());
 
         QTRY_VERIFY_WITH_TIMEOUT(!user->boxes.empty(), 20000);
+        QCOMPARE(user->boxes.size(), size_t(2));
         const UserStandIn::Box& box = user->boxes.front();
         QCOMPARE(box.icon, QMessageBox::Information);
         QCOMPARE(box.title, QStringLiteral("Update done."));
         QCOMPARE(box.text, QStringLiteral("Update done. TXB board will be restarted, wait until board startup and "
                                           "connect it again."));
         QVERIFY(open_while_box);
-        QVERIFY(restarted_while_box);
+        QVERIFY(restart_reported_while_box);
+        QCOMPARE(user->boxes.back().icon, QMessageBox::Information);
+        QVERIFY(user->boxes.back().text.startsWith(QLatin1String("TXB is rebooting to normal mode.")));
         QVERIFY(!window->serial->isOpen());
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
         QCOMPARE(board->boot().decrypted_flash(uint32_t(plain.size())), plain);
         QVERIFY(board->boot().confirmed());
-        for (const UserStandIn::Box& shown : user->boxes)
-            QVERIFY(shown.icon != QMessageBox::Warning);
     }
 
     // Failure during the update: a warning, the inputs back, the link still open.
