@@ -136,6 +136,10 @@ public:
     // The full y ranges of the real-time acceleration, angular-acceleration and gyro charts
     // from the sensor's limits.
     void set_realtime_full_ranges();
+    // Handlers of the configuration tree's "Sample_Rate" and "Data_Rate" combo boxes, which the
+    // tree connects by member pointer (they are not among the form's slots).
+    void sample_rate_activated(int index);
+    void data_rate_activated(int index);
     // Shared bodies of the channel check boxes of each quantity: axis 0..2 (3: magnet norm).
     void set_accel_channel(uint8_t axis, int state);
     void set_angular_accel_channel(uint8_t axis, int state);
@@ -249,9 +253,6 @@ private slots:
     void on_radioButton_manual_clicked(bool checked);
     void adapt_pps_comboBox(uint8_t suggestion);
     void adapt_pps_comboBox();  // as with suggestion 0
-    // The configuration tree's "Sample_Rate" and "Data_Rate" combo boxes.
-    void sample_rate_activated(int index);
-    void data_rate_activated(int index);
 
     // Full-view buffering: each on_ slot calls its plain twin.
     void on_pushButton_fv_sb_clicked();

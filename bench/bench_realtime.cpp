@@ -6,9 +6,10 @@
 // as the board object's decoder appends them, at the real rate; the window is shown and draws
 // between ticks as it does for a user.
 //
-// Prints milliseconds per tick (median, 95th percentile, largest), the process's CPU share at
-// the real rate, and then the highest stream rate at which the ticks keep their 20 ms and the
-// pending lists stay within a few ticks of samples.
+// Prints milliseconds per tick (median, 95th percentile, largest; wall time and the GUI thread's
+// own CPU time, which a busy machine does not inflate), the tick interval, the process's CPU
+// share at the real rate, and then the highest stream rate at which the pending lists stay
+// bounded (the window takes in each tick's samples faster than they come).
 //
 // Run it as a user runs the program, under X with OpenGL, for example:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_realtime
@@ -35,10 +36,10 @@
 
 namespace {
 
-double cpu_seconds()
+double cpu_seconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
 {
     timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
@@ -125,9 +126,23 @@ private:
 struct RunFigures
 {
     std::vector<double> tick_ms;
+    std::vector<double> tick_cpu_ms;  // the GUI thread's own CPU time: what the tick costs on a busy machine
     std::vector<double> interval_ms;
+    std::vector<double> pending;  // samples waiting as each tick starts
     double cpu_share = 0;
     qsizetype most_pending = 0;
+
+    // The lists keep up when the last third of the run waits for no more than twice what the
+    // first two thirds did at most, and they never passed the run's limit.
+    bool bounded(qsizetype limit) const
+    {
+        if (pending.size() < 6 || most_pending > limit)
+            return false;
+        const auto split = pending.begin() + std::ptrdiff_t(pending.size() * 2 / 3);
+        const double early = *std::max_element(pending.begin(), split);
+        const double late = *std::max_element(split, pending.end());
+        return late <= 2 * std::max(early, 1.0);
+    }
 };
 
 // Runs the tick at 20 ms for `seconds` while the stream is appended at `rate`, with the window
@@ -141,7 +156,8 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
     QElapsedTimer first;
     first.start();
     w.ui_timer_tick();
-    std::printf("  (history drawn in %.0f ms)\n", double(first.nsecsElapsed()) * 1e-6);
+    std::printf("  first tick, with %d s of history to draw: %.0f ms\n", int(w.txb->time_scope),
+                double(first.nsecsElapsed()) * 1e-6);
 
     RunFigures figures;
     QElapsedTimer clock;
@@ -154,13 +170,16 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
     QObject::connect(&tick, &QTimer::timeout, [&] {
         stream.advance_to(double(clock.nsecsElapsed()) * 1e-9);
         figures.most_pending = std::max(figures.most_pending, stream.pending());
+        figures.pending.push_back(double(stream.pending()));
         if (since_tick.isValid())
             figures.interval_ms.push_back(double(since_tick.nsecsElapsed()) * 1e-6);
         since_tick.start();
         QElapsedTimer one;
+        const double cpu_before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         one.start();
         w.ui_timer_tick();
         figures.tick_ms.push_back(double(one.nsecsElapsed()) * 1e-6);
+        figures.tick_cpu_ms.push_back((cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_before) * 1e3);
     });
     const double cpu_start = cpu_seconds();
     clock.start();
@@ -248,21 +267,24 @@ int main(int argc, char** argv)
     std::printf("tick: median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (budget 20 ms)\n",
                 percentile(main_run.tick_ms, 0.5), percentile(main_run.tick_ms, 0.95),
                 percentile(main_run.tick_ms, 1.0));
+    std::printf("tick CPU time of the GUI thread: median %.2f ms, 95th percentile %.2f ms\n",
+                percentile(main_run.tick_cpu_ms, 0.5), percentile(main_run.tick_cpu_ms, 0.95));
     std::printf("tick interval: median %.2f ms, 95th percentile %.2f ms; CPU at the real rate %.0f %%;"
                 " most pending samples %lld\n",
                 percentile(main_run.interval_ms, 0.5), percentile(main_run.interval_ms, 0.95),
                 100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
 
-    // Faster and faster streams: sustained while the ticks keep their interval and the pending
-    // lists hold no more than a few ticks of samples.
+    // Faster and faster streams: sustained while the pending lists stop growing, that is while
+    // the window takes in a tick's samples faster than they come.
     double sustained = 0;
-    for (double rate = stream_rate; rate <= 64e6; rate *= 2) {
-        const RunFigures f = run(w, rate, 3, qsizetype(rate * 0.02 * 10));
-        const double interval = percentile(f.interval_ms, 0.5);
-        const bool bounded = double(f.most_pending) <= rate * 0.02 * 3 && interval < 25;
-        std::printf("  %9.0f samples/s: tick median %.2f ms, interval median %.2f ms, CPU %.0f %%, most pending %lld%s\n",
-                    rate, percentile(f.tick_ms, 0.5), interval, 100 * f.cpu_share,
-                    static_cast<long long>(f.most_pending), bounded ? "" : "  (not sustained)");
+    for (double rate = 16000; rate <= 64e6; rate *= 2) {
+        const qsizetype limit = qsizetype(rate * 2);  // two seconds of samples waiting
+        const RunFigures f = run(w, rate, 4, limit);
+        const bool bounded = f.bounded(limit);
+        std::printf("  %9.0f samples/s: tick median %.2f ms (CPU %.2f ms), interval median %.2f ms, CPU %.0f %%,"
+                    " most pending %lld%s\n",
+                    rate, percentile(f.tick_ms, 0.5), percentile(f.tick_cpu_ms, 0.5), percentile(f.interval_ms, 0.5),
+                    100 * f.cpu_share, static_cast<long long>(f.most_pending), bounded ? "" : "  (not sustained)");
         if (!bounded)
             break;
         sustained = rate;

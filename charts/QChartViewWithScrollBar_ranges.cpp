@@ -28,14 +28,28 @@ double axis_max(const QAbstractAxis* axis)
 }
 
 // Minimum first, then maximum: each setter keeps min <= max, so any ordered pair ends up applied.
+// An ordered pair goes in one step, which ends the same way with one range change instead of
+// two: every change makes the chart map all points of its series again.
 void set_axis_range(QAbstractAxis* axis, double min, double max)
 {
     if (is_log(axis)) {
-        static_cast<QLogValueAxis*>(axis)->setMin(min);
-        static_cast<QLogValueAxis*>(axis)->setMax(max);
+        // A logarithmic axis refuses a whole range whose minimum it cannot show, but takes the
+        // maximum of such a pair on its own.
+        auto* log_axis = static_cast<QLogValueAxis*>(axis);
+        if (min > 0 && min <= max) {
+            log_axis->setRange(min, max);
+        } else {
+            log_axis->setMin(min);
+            log_axis->setMax(max);
+        }
     } else {
-        static_cast<QValueAxis*>(axis)->setMin(min);
-        static_cast<QValueAxis*>(axis)->setMax(max);
+        auto* value_axis = static_cast<QValueAxis*>(axis);
+        if (min <= max) {
+            value_axis->setRange(min, max);
+        } else {
+            value_axis->setMin(min);
+            value_axis->setMax(max);
+        }
     }
 }
 
@@ -151,14 +165,11 @@ void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>&
     const QList<QPointF> present = line->points();
     const qsizetype old = points_before_window(present, points.last().x(), window);
     // New points follow the present ones, so the window's start lies in one of the two lists.
-    QList<QPointF> next;
     const qsizetype first_new = old > present.size() - 1 ? points_before_window(points, points.last().x(), window) : 0;
     const qsizetype first_present = std::min(old, present.size());
-    next.reserve(present.size() - first_present + points.size() - first_new);
-    for (qsizetype i = first_present; i < present.size(); ++i)
-        next.append(present[i]);
-    for (qsizetype i = first_new; i < points.size(); ++i)
-        next.append(points[i]);
+    // Whole runs copied at once: a live chart holds tens of thousands of points.
+    QList<QPointF> next(present.cbegin() + first_present, present.cend());
+    next.append(first_new == 0 ? points : points.sliced(first_new));
     line->replace(next);
 }
 

@@ -289,8 +289,8 @@ private slots:
 
         // The configuration tree's rate combos: the sensor applies the index, the view rate
         // follows the combo.
-        QMetaObject::invokeMethod(&w, "sample_rate_activated", Q_ARG(int, 3));
-        QMetaObject::invokeMethod(&w, "data_rate_activated", Q_ARG(int, 1));
+        w.sample_rate_activated(3);
+        w.data_rate_activated(1);
         QCOMPARE(sensor->calls, QStringList({"sample 3", "data 1"}));
         QCOMPARE(entries(combo), QStringList({"2000 disabled", "1000 disabled", "500", "250"}));
         QCOMPARE(live.txb().view_rate, 500.0);
@@ -311,7 +311,7 @@ private slots:
         qDeleteAll(w.config_combos);
         w.config_combos.clear();
         w.config_combo_index.clear();
-        QMetaObject::invokeMethod(&w, "sample_rate_activated", Q_ARG(int, 0));
+        w.sample_rate_activated(0);
         QCOMPARE(combo->count(), 0);
         QCOMPARE(live.txb().view_rate, 0.0);
     }

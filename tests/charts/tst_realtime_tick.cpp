@@ -423,7 +423,8 @@ private slots:
         for (const Window& win : windows) {
             QVERIFY(win.closed.size() >= 3);
             for (const auto& [shown, truth] : win.closed)
-                QVERIFY2(std::abs(double(shown) - truth) <= 0.02 * truth,
+                // The label is a whole number, cut down: one sample per second more is allowed.
+                QVERIFY2(std::abs(double(shown) - truth) <= 0.02 * truth + 1,
                          qPrintable(QStringLiteral("%1%2 for a true %3").arg(win.lead).arg(shown).arg(truth)));
         }
     }
