@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -26,12 +27,16 @@ class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
+class QLabel;
 class QLineEdit;
 class QListWidgetItem;
 class QMovie;
+class QProgressBar;
+class QPushButton;
 class QResizeEvent;
 class QRubberBand;
 class QScanner;
+class QSensors;
 class QSerialPortAsync;
 class TreeModel;
 class Ui_MainWindow;
@@ -145,14 +150,11 @@ public:
     void set_angular_accel_channel(uint8_t axis, int state);
     void set_gyro_channel(uint8_t axis, int state);
     void set_magnet_channel(uint8_t axis, int state);
-    // What the tick hands on: the register map and configuration tree, the 3-D view, the
-    // full-view and data-analysis feeds (each built by its own feature).
+    // What the tick hands on: the register map and configuration tree, the 3-D view (the
+    // full-view and data-analysis steps are below).
     void refresh_register_map(bool force);
     void sync_config_tree();
     void update_3d_view();
-    void update_full_view();
-    void update_data_analysis();
-    void rescale_full_view_charts(unsigned kind);
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
     // Empties the chart groups and views named by a ChartClearFlags bit set.
@@ -162,6 +164,17 @@ public:
     void on_allan_report(const QString& text);
     // Frame of the busy animation of a dropped file's load.
     void on_busy_movie_frame();
+    // One step of the full-view and of the data-analysis state machine: called by the tick on
+    // every tick with new samples, by a manual stop and (data analysis) by a display-mode switch.
+    void update_full_view();
+    void update_data_analysis();
+    // Rescales a group's chart of a chart kind (0 acceleration ... 7 magnetometer temperature;
+    // 8 all of the group) in the current range mode.
+    void rescale_full_view_charts(unsigned kind);
+    void rescale_data_analysis_charts(unsigned kind);
+    // Frames of the busy animations on the two start/stop buttons.
+    void on_fv_busy_movie_frame();
+    void on_da_busy_movie_frame();
 
 public slots:
     // Board and worker notifications.
@@ -532,6 +545,64 @@ private:
     void set_update_inputs_enabled(bool enabled);
     // The seven real-time charts, whose scroll bars are detached while connected.
     QList<QChartViewWithScrollBar*> realtime_chart_views() const;
+
+    // The widgets and state of one buffering group (full view or data analysis), so that the
+    // steps the two groups share are written once.
+    struct BufferingPanel
+    {
+        QPushButton* start_button;
+        QComboBox* type_combo;
+        QLabel* time_label;
+        QLineEdit* time_edit;
+        QLabel* info_label;
+        QProgressBar* progress;
+        QPushButton* sync_button;
+        QMovie** movie;
+        BufferingState* state;
+        double* start_time;
+        QString* valid_time_text;
+        void (MainWindow::*frame_handler)();
+    };
+    BufferingPanel full_view_panel();
+    BufferingPanel data_analysis_panel();
+    // The start steps both groups share: start time, state, button text, progress bar, locked
+    // type and time, busy animation.
+    void start_panel(const BufferingPanel& panel);
+    // The end of a period in the tick: the sample count, and for a timed type the check of the
+    // period's end and its progress (the progress also on the tick that ends it when asked).
+    void panel_buffering_step(const BufferingPanel& panel, const QList<double>& times, bool progress_at_end);
+    void stop_busy_movie(const BufferingPanel& panel);
+    void return_panel_to_idle(const BufferingPanel& panel);
+    void buffering_type_activated(const BufferingPanel& panel, int index);
+    // Keeps the field's text when it is a number, restores the last one that was otherwise;
+    // true for a number.
+    bool validate_buffering_time(const BufferingPanel& panel, const QString& text);
+    void toggle_synchronisation();
+    // The option groups that both groups lock while they buffer come back only when neither
+    // is busy; the interrupt group only when the full view is idle.
+    void enable_shared_options_when_idle();
+    void lock_shared_options();
+    // A sensor other than the one the buffers were filled from ends both groups and empties
+    // their buffers: its channels are not those of the lists. True when that happened.
+    bool end_buffering_if_sensor_changed();
+
+    void start_full_view();
+    void draw_full_view();
+    void draw_full_view_sensor_channels();
+    void draw_full_view_interrupts();
+    void draw_full_view_magnet();
+    void empty_full_view_buffers();
+    void start_data_analysis();
+    void hand_over_to_workers();
+    void draw_spectra();
+    void return_data_analysis_to_idle();
+    void empty_data_analysis_buffers();
+
+    // The last valid text of each buffering-time field.
+    QString fv_valid_buffering_time = QStringLiteral("1.0");
+    QString da_valid_buffering_time = QStringLiteral("1.0");
+    // The sensor object whose samples the buffers hold; null once that object is gone.
+    QPointer<QSensors> buffered_sensor;
     // Cuts every connection through which a signal could still reach this window.
     void disconnect_incoming();
 };
