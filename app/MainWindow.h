@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "QTXB.h"
@@ -571,6 +572,8 @@ private:
     // The end of a period in the tick: the sample count, and for a timed type the check of the
     // period's end and its progress (the progress also on the tick that ends it when asked).
     void panel_buffering_step(const BufferingPanel& panel, const QList<double>& times, bool progress_at_end);
+    // Manual stop: the button back to its idle text, disabled until the draw ends.
+    void stop_panel(const BufferingPanel& panel);
     void stop_busy_movie(const BufferingPanel& panel);
     void return_panel_to_idle(const BufferingPanel& panel);
     void buffering_type_activated(const BufferingPanel& panel, int index);
@@ -578,6 +581,14 @@ private:
     // true for a number.
     bool validate_buffering_time(const BufferingPanel& panel, const QString& text);
     void toggle_synchronisation();
+    void show_sync_action(QPushButton* button, const QString& sync_tip,
+                          std::initializer_list<QChartViewWithScrollBar*> views);
+    // After a draw: once any of the chart's boxes is checked, the chart is made visible (or
+    // enabled) and each channel shown whose bit is set in `present`, whose box is checked and
+    // whose `hidden` flag (when given) is clear.
+    void show_checked_channels(QChartViewWithScrollBar* view, unsigned present, bool make_visible,
+                               const bool* hidden = nullptr);
+    void switch_display_mode(bool amplitude);
     // The option groups that both groups lock while they buffer come back only when neither
     // is busy; the interrupt group only when the full view is idle.
     void enable_shared_options_when_idle();

@@ -4,10 +4,11 @@
 //                 temperature) drawn into the full-view charts;
 //   analysis6     2^18 samples x 6 channels of the same IMU through the spectrum workers;
 //   analysis9     2^18 samples x 9 channels of a test sensor that has every channel.
-// Each scenario runs in a process of its own (the peak memory is that process's), and each
-// round is: start, the buffers filled as the tick fills them, the stop click, the draw, then
-// every chart with points rendered (QWidget::grab, which also renders OpenGL series). The
-// analysis waits for the workers the way the tick polls them, every 20 ms.
+// Each scenario runs in a process of its own (the peak memory is that process's), in a window
+// left as a live session leaves it (the real-time view has drawn). Each round is: start, the
+// buffers filled as the tick fills them, the stop click, the draw, then one synchronous paint
+// of the window with its OpenGL series. The analysis waits for the workers the way the tick
+// polls them, every 20 ms.
 //
 // Needs a display with OpenGL: run it under Xvfb,
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_buffering [rounds]
@@ -22,6 +23,7 @@
 #include <QThread>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,17 +85,16 @@ T* widget(MainWindow& window, const char* name)
     return found;
 }
 
-// Renders every chart of the list that holds points; the number rendered.
+// Paints the window once, synchronously, OpenGL series included, then runs what that left
+// pending; the number of charts of the list that hold points and are shown.
 int render(MainWindow& window, std::initializer_list<const char*> views)
 {
+    window.repaint();
+    QCoreApplication::processEvents();
     int rendered = 0;
     for (const char* name : views) {
-        QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        if (view->all_series_empty())
-            continue;
-        const QPixmap picture = view->grab();
-        if (!picture.isNull())
-            ++rendered;
+        const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
+        rendered += !view->all_series_empty() && view->isVisible();
     }
     return rendered;
 }
@@ -112,7 +113,7 @@ void print(const char* scenario, const std::vector<Round>& rounds)
 {
     for (size_t r = 0; r < rounds.size(); ++r) {
         const Round& round = rounds[r];
-        std::printf("%s round %zu: %.0f ms to drawn (%.0f ms before rendering), CPU %.0f ms, %d points in %d charts, "
+        std::printf("%s round %zu: %.0f ms to drawn (%.0f ms before painting), CPU %.0f ms, %d points, %d charts on screen, "
                     "resident before the stop %.0f MiB\n",
                     scenario, r + 1, round.wall_ms, round.draw_ms, round.cpu_ms, round.points, round.rendered,
                     round.before_mib);
@@ -125,13 +126,22 @@ void print(const char* scenario, const std::vector<Round>& rounds)
                 scenario, wall.front(), wall[wall.size() / 2], peak_mib());
 }
 
+// The window as a live session leaves it: shown, with the real-time view drawing (which makes
+// the window compose OpenGL charts), then the tab under test.
 void show_tab(MainWindow& window, int tab, const char* panel)
 {
     window.resize(1920, 1200);
     window.show();
+    QChartViewWithScrollBar* live = widget<QChartViewWithScrollBar>(window, "chartView_rt_accel");
+    QList<QPointF> points;
+    for (int i = 0; i < 1000; ++i)
+        points.append(QPointF(i / 1000.0, std::sin(i / 100.0)));
+    live->series[0]->replace(points);
+    live->show_series(0);
+    settle(500);
     widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(tab);
     widget<QWidget>(window, panel)->show();
-    settle(300);
+    settle(500);
 }
 
 int full_view(int rounds)
@@ -166,7 +176,6 @@ int full_view(int rounds)
         timer.start();
         button->click();
         round.draw_ms = double(timer.nsecsElapsed()) * 1e-6;
-        QCoreApplication::processEvents();
         round.rendered = render(window, {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"});
         round.wall_ms = double(timer.nsecsElapsed()) * 1e-6;
         round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;

@@ -26,11 +26,7 @@ void MainWindow::pushButton_da_sb_clicked()
         start_data_analysis();
         break;
     case BufferingState::Buffering:
-        ui->pushButton_da_sb->setText(QStringLiteral("Start Buffering ..."));
-        da_state = BufferingState::Draw;
-        stop_busy_movie(data_analysis_panel());
-        ui->pushButton_da_sb->setEnabled(false);
-        ui->pushButton_da_sb->setIcon(QIcon(QStringLiteral(":/files/buffering.png")));
+        stop_panel(data_analysis_panel());
         update_data_analysis();
         break;
     default:
@@ -150,33 +146,9 @@ void MainWindow::draw_spectra()
             }
         }
 
-        const QCheckBox* accel_boxes[] = {ui->checkBox_AX, ui->checkBox_AY, ui->checkBox_AZ};
-        const QCheckBox* angular_boxes[] = {ui->checkBox_AAX, ui->checkBox_AAY, ui->checkBox_AAZ};
-        const QCheckBox* gyro_boxes[] = {ui->checkBox_GX, ui->checkBox_GY, ui->checkBox_GZ};
-        const auto any_checked = [](const QCheckBox* const (&boxes)[3]) {
-            return std::any_of(std::begin(boxes), std::end(boxes), [](const QCheckBox* box) { return box->isChecked(); });
-        };
-        if (sensor->accel_axes != 0 && any_checked(accel_boxes)) {
-            ui->chartView_da_accel->setVisible(true);
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor->accel_axes & (1u << a)) && accel_boxes[a]->isChecked() && !power_mode_hidden_axes[a])
-                    ui->chartView_da_accel->show_series(a);
-            }
-        }
-        if (sensor->angular_accel_axes != 0 && any_checked(angular_boxes)) {
-            ui->chartView_da_angular_accel->setVisible(true);
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor->angular_accel_axes & (1u << a)) && angular_boxes[a]->isChecked())
-                    ui->chartView_da_angular_accel->show_series(a);
-            }
-        }
-        if (any_checked(gyro_boxes)) {
-            ui->chartView_da_gyro->setEnabled(true);
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor->gyro_axes & (1u << a)) && gyro_boxes[a]->isChecked())
-                    ui->chartView_da_gyro->show_series(a);
-            }
-        }
+        show_checked_channels(ui->chartView_da_accel, sensor->accel_axes, true, power_mode_hidden_axes);
+        show_checked_channels(ui->chartView_da_angular_accel, sensor->angular_accel_axes, true);
+        show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
     }
     for (QChartViewWithScrollBar* view : views)
         view->fit_x_to_data();
@@ -207,33 +179,37 @@ void MainWindow::return_data_analysis_to_idle()
 
 void MainWindow::on_radioButton_psd_clicked()
 {
-    if (!txb->fft_amplitude)
-        return;
-    end_buffering_if_sensor_changed();
-    txb->fft_amplitude = false;
-    clear_charts(ChartClearFlags::DataAnalysis);
-    ui->chartView_da_accel->set_y_axis_title(txb->accel_in_ms2 ? QStringLiteral("Acceleration PSD (m/s2√Hz)")
-                                                               : QStringLiteral("Acceleration PSD (g/√Hz)"));
-    ui->chartView_da_gyro->set_y_axis_title(QStringLiteral("Gyro PSD (°/s√Hz)"));
-    for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro})
-        view->use_log_x_axis();
-    // The buffers survive: the last stretch is computed again in the new mode.
-    da_state = BufferingState::Draw;
-    update_data_analysis();
+    switch_display_mode(false);
 }
 
 void MainWindow::on_radioButton_fft_clicked()
 {
-    if (txb->fft_amplitude)
+    switch_display_mode(true);
+}
+
+void MainWindow::switch_display_mode(bool amplitude)
+{
+    if (txb->fft_amplitude == amplitude)
         return;
     end_buffering_if_sensor_changed();
-    txb->fft_amplitude = true;
+    txb->fft_amplitude = amplitude;
     clear_charts(ChartClearFlags::DataAnalysis);
-    ui->chartView_da_accel->set_y_axis_title(txb->accel_in_ms2 ? QStringLiteral("Acceleration (m/s2)")
-                                                               : QStringLiteral("Acceleration (g)"));
-    ui->chartView_da_gyro->set_y_axis_title(QStringLiteral("Gyro (°/s)"));
-    for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro})
-        view->use_linear_x_axis();
+    const QString unit = txb->accel_in_ms2 ? QStringLiteral("m/s2") : QStringLiteral("g");
+    if (amplitude) {
+        ui->chartView_da_accel->set_y_axis_title(QStringLiteral("Acceleration (%1)").arg(unit));
+        ui->chartView_da_gyro->set_y_axis_title(QStringLiteral("Gyro (°/s)"));
+    } else {
+        ui->chartView_da_accel->set_y_axis_title(txb->accel_in_ms2 ? QStringLiteral("Acceleration PSD (m/s2√Hz)")
+                                                                   : QStringLiteral("Acceleration PSD (g/√Hz)"));
+        ui->chartView_da_gyro->set_y_axis_title(QStringLiteral("Gyro PSD (°/s√Hz)"));
+    }
+    for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro}) {
+        if (amplitude)
+            view->use_linear_x_axis();
+        else
+            view->use_log_x_axis();
+    }
+    // The buffers survive: the last stretch is computed again in the new mode.
     da_state = BufferingState::Draw;
     update_data_analysis();
 }

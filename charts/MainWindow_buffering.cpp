@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "QChartViewWithScrollBar.h"
@@ -87,6 +89,15 @@ void MainWindow::panel_buffering_step(const BufferingPanel& panel, const QList<d
         panel.progress->setValue(int(value));
 }
 
+void MainWindow::stop_panel(const BufferingPanel& panel)
+{
+    panel.start_button->setText(idle_text);
+    *panel.state = BufferingState::Draw;
+    stop_busy_movie(panel);
+    panel.start_button->setEnabled(false);
+    panel.start_button->setIcon(QIcon(QStringLiteral(":/files/buffering.png")));
+}
+
 void MainWindow::stop_busy_movie(const BufferingPanel& panel)
 {
     if (!*panel.movie)
@@ -151,6 +162,24 @@ bool MainWindow::end_buffering_if_sensor_changed()
     if (fv_busy || da_busy)
         statusBar()->showMessage(QStringLiteral("Buffering ended: the sensor has changed."), 3000);
     return true;
+}
+
+void MainWindow::show_checked_channels(QChartViewWithScrollBar* view, unsigned present, bool make_visible,
+                                       const bool* hidden)
+{
+    const bool any_checked = std::any_of(view->check_boxes.cbegin(), view->check_boxes.cend(),
+                                         [](const QCheckBox* box) { return box && box->isChecked(); });
+    if (present == 0 || !any_checked)
+        return;
+    if (make_visible)
+        view->setVisible(true);
+    else
+        view->setEnabled(true);
+    for (int i = 0; i < view->series_count; ++i) {
+        const QCheckBox* box = view->check_boxes[i];
+        if ((present & (1u << i)) && box && box->isChecked() && !(hidden && hidden[i]))
+            view->show_series(uint8_t(i));
+    }
 }
 
 // --- Type and time ---------------------------------------------------------------------------
@@ -251,37 +280,35 @@ void MainWindow::on_lineEdit_da_buffering_time_textChanged(QString arg1)
 
 // --- Synchronisation -------------------------------------------------------------------------
 
-void MainWindow::pushButton_fv_sync_clicked()
+void MainWindow::show_sync_action(QPushButton* button, const QString& sync_tip,
+                                  std::initializer_list<QChartViewWithScrollBar*> views)
 {
+    // The button shows what its next click does.
     if (!fv_da_synchronised) {
-        ui->pushButton_fv_sync->setIcon(QIcon(QStringLiteral(":/files/async.png")));
-        ui->pushButton_fv_sync->setToolTip(QStringLiteral("async charts"));
-        for (QChartViewWithScrollBar* view :
-             {ui->chartView_fv_accel, ui->chartView_fv_angular_accel, ui->chartView_fv_gyro,
-              ui->chartView_fv_interrupts, ui->chartView_fv_temp, ui->chartView_fv_EADC, ui->chartView_fv_magnet,
-              ui->chartView_fv_magnet_temp}) {
+        button->setIcon(QIcon(QStringLiteral(":/files/async.png")));
+        button->setToolTip(QStringLiteral("async charts"));
+        for (QChartViewWithScrollBar* view : views) {
             view->reset_x_range();
             view->reset_y_range();
         }
     } else {
-        ui->pushButton_fv_sync->setIcon(QIcon(QStringLiteral(":/files/sync.png")));
-        ui->pushButton_fv_sync->setToolTip(QStringLiteral("Sync full view and data analysis charts."));
+        button->setIcon(QIcon(QStringLiteral(":/files/sync.png")));
+        button->setToolTip(sync_tip);
     }
+}
+
+void MainWindow::pushButton_fv_sync_clicked()
+{
+    show_sync_action(ui->pushButton_fv_sync, QStringLiteral("Sync full view and data analysis charts."),
+                     {ui->chartView_fv_accel, ui->chartView_fv_angular_accel, ui->chartView_fv_gyro,
+                      ui->chartView_fv_interrupts, ui->chartView_fv_temp, ui->chartView_fv_EADC,
+                      ui->chartView_fv_magnet, ui->chartView_fv_magnet_temp});
 }
 
 void MainWindow::pushButton_da_sync_clicked()
 {
-    if (!fv_da_synchronised) {
-        ui->pushButton_da_sync->setIcon(QIcon(QStringLiteral(":/files/async.png")));
-        ui->pushButton_da_sync->setToolTip(QStringLiteral("async charts"));
-        for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro}) {
-            view->reset_x_range();
-            view->reset_y_range();
-        }
-    } else {
-        ui->pushButton_da_sync->setIcon(QIcon(QStringLiteral(":/files/sync.png")));
-        ui->pushButton_da_sync->setToolTip(QStringLiteral("Sync data analysis and full view charts."));
-    }
+    show_sync_action(ui->pushButton_da_sync, QStringLiteral("Sync data analysis and full view charts."),
+                     {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro});
 }
 
 void MainWindow::on_pushButton_fv_sync_clicked()
@@ -296,7 +323,7 @@ void MainWindow::on_pushButton_da_sync_clicked()
 
 void MainWindow::toggle_synchronisation()
 {
-    // Both buttons show what the next click does, from the value before this one.
+    // From the value before this click.
     pushButton_fv_sync_clicked();
     pushButton_da_sync_clicked();
     if (fv_da_synchronised) {

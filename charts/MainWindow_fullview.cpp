@@ -46,11 +46,6 @@ void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& s
     }
 }
 
-bool any_checked(std::initializer_list<const QCheckBox*> boxes)
-{
-    return std::any_of(boxes.begin(), boxes.end(), [](const QCheckBox* box) { return box->isChecked(); });
-}
-
 } // namespace
 
 void MainWindow::pushButton_fv_sb_clicked()
@@ -60,17 +55,11 @@ void MainWindow::pushButton_fv_sb_clicked()
     case BufferingState::Idle:
         start_full_view();
         break;
-    case BufferingState::Buffering: {
+    case BufferingState::Buffering:
         // Manual stop: drawn at once, whatever the type.
-        const BufferingPanel panel = full_view_panel();
-        ui->pushButton_fv_sb->setText(QStringLiteral("Start Buffering ..."));
-        fv_state = BufferingState::Draw;
-        stop_busy_movie(panel);
-        ui->pushButton_fv_sb->setEnabled(false);
-        ui->pushButton_fv_sb->setIcon(QIcon(QStringLiteral(":/files/buffering.png")));
+        stop_panel(full_view_panel());
         update_full_view();
         break;
-    }
     default:
         break;
     }
@@ -132,6 +121,11 @@ void MainWindow::draw_full_view()
                                                 ui->chartView_fv_gyro,   ui->chartView_fv_interrupts,
                                                 ui->chartView_fv_temp,   ui->chartView_fv_EADC,
                                                 ui->chartView_fv_magnet, ui->chartView_fv_magnet_temp};
+    // An OpenGL chart renders all its points again on every resize of its plot area, and the
+    // axes change that area several times while the draw fills and fits them: the charts
+    // paint once, when the draw is over.
+    for (QChartViewWithScrollBar* view : views)
+        view->setUpdatesEnabled(false);
     if (periodic) {
         // Each period replaces the one before.
         for (QChartViewWithScrollBar* view : views) {
@@ -143,53 +137,20 @@ void MainWindow::draw_full_view()
         draw_full_view_sensor_channels();
         draw_full_view_interrupts();
         const QSensors& sensor = *txb->sensor;
-
-        if (sensor.accel_axes != 0 && any_checked({ui->checkBox_AX, ui->checkBox_AY, ui->checkBox_AZ})) {
-            ui->chartView_fv_accel->setVisible(true);
-            const QCheckBox* boxes[] = {ui->checkBox_AX, ui->checkBox_AY, ui->checkBox_AZ};
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor.accel_axes & (1u << a)) && boxes[a]->isChecked() && !power_mode_hidden_axes[a])
-                    ui->chartView_fv_accel->show_series(a);
-            }
-        }
-        if (sensor.angular_accel_axes != 0 && any_checked({ui->checkBox_AAX, ui->checkBox_AAY, ui->checkBox_AAZ})) {
-            ui->chartView_fv_angular_accel->setVisible(true);
-            const QCheckBox* boxes[] = {ui->checkBox_AAX, ui->checkBox_AAY, ui->checkBox_AAZ};
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor.angular_accel_axes & (1u << a)) && boxes[a]->isChecked())
-                    ui->chartView_fv_angular_accel->show_series(a);
-            }
-        }
-        if (sensor.gyro_axes != 0 && any_checked({ui->checkBox_GX, ui->checkBox_GY, ui->checkBox_GZ})) {
-            ui->chartView_fv_gyro->setEnabled(true);
-            const QCheckBox* boxes[] = {ui->checkBox_GX, ui->checkBox_GY, ui->checkBox_GZ};
-            for (uint8_t a = 0; a < 3; ++a) {
-                if ((sensor.gyro_axes & (1u << a)) && boxes[a]->isChecked())
-                    ui->chartView_fv_gyro->show_series(a);
-            }
-        }
-        if (sensor.interrupt_mask != 0 && any_checked({ui->checkBox_I0, ui->checkBox_I1, ui->checkBox_I2})) {
-            ui->chartView_fv_interrupts->setEnabled(true);
-            const QCheckBox* boxes[] = {ui->checkBox_I0, ui->checkBox_I1, ui->checkBox_I2};
-            for (uint8_t l = 0; l < 3; ++l) {
-                if ((sensor.interrupt_mask & (1u << l)) && boxes[l]->isChecked())
-                    ui->chartView_fv_interrupts->show_series(l);
-            }
-        }
-        if (sensor.has_temperature && ui->checkBox_temp->isChecked()) {
-            ui->chartView_fv_temp->setEnabled(true);
-            ui->chartView_fv_temp->show_series(0);
-        }
-        if (sensor.has_external_adc && ui->checkBox_EADC->isChecked()) {
-            ui->chartView_fv_EADC->setEnabled(true);
-            ui->chartView_fv_EADC->show_series(0);
-        }
+        show_checked_channels(ui->chartView_fv_accel, sensor.accel_axes, true, power_mode_hidden_axes);
+        show_checked_channels(ui->chartView_fv_angular_accel, sensor.angular_accel_axes, true);
+        show_checked_channels(ui->chartView_fv_gyro, sensor.gyro_axes, false);
+        show_checked_channels(ui->chartView_fv_interrupts, sensor.interrupt_mask & 0x07u, false);
+        show_checked_channels(ui->chartView_fv_temp, sensor.has_temperature ? 1 : 0, false);
+        show_checked_channels(ui->chartView_fv_EADC, sensor.has_external_adc ? 1 : 0, false);
         for (QChartViewWithScrollBar* view : views.mid(0, 6))
             view->fit_x_to_data();
     }
     if (ui->checkBox_enable_magnet->isChecked())
         draw_full_view_magnet();
     rescale_full_view_charts(8);
+    for (QChartViewWithScrollBar* view : views)
+        view->setUpdatesEnabled(true);
 
     if (periodic && ui->pushButton_fv_sb->text() != QLatin1String("Start Buffering ...")) {
         // The next period starts where this one's samples end.
@@ -303,27 +264,18 @@ void MainWindow::draw_full_view_magnet()
         build.series->replace(build.points);
     }
 
-    const bool samples = n > 0;
-    QCheckBox* const boxes[] = {ui->checkBox_MX, ui->checkBox_MY, ui->checkBox_MZ, ui->checkBox_MN};
-    if (samples) {
-        if (any_checked({boxes[0], boxes[1], boxes[2], boxes[3]})) {
-            magnet->setEnabled(true);
-            for (uint8_t c = 0; c < 4; ++c) {
-                if (boxes[c]->isChecked())
-                    magnet->show_series(c);
-            }
-        }
+    if (n > 0) {
+        show_checked_channels(magnet, 0x0F, false);
     } else {
-        for (int c = 0; c < 3; ++c)
-            boxes[c]->setEnabled(false);
+        ui->checkBox_MX->setEnabled(false);
+        ui->checkBox_MY->setEnabled(false);
+        ui->checkBox_MZ->setEnabled(false);
     }
     if (txb->magnet_temperature_enabled) {
-        if (!samples) {
+        if (n == 0)
             ui->checkBox_MT->setEnabled(false);
-        } else if (ui->checkBox_MT->isChecked()) {
-            magnet_temperature->setEnabled(true);
-            magnet_temperature->show_series(0);
-        }
+        else
+            show_checked_channels(magnet_temperature, 1, false);
     }
     magnet->fit_x_to_data();
     magnet_temperature->fit_x_to_data();
