@@ -148,6 +148,9 @@ void MainWindow::draw_spectra()
 
         show_checked_channels(ui->chartView_da_accel, sensor->accel_axes, true, power_mode_hidden_axes);
         show_checked_channels(ui->chartView_da_angular_accel, sensor->angular_accel_axes, true);
+        // The gyro chart is enabled by a checked box even for a sensor without gyro axes.
+        if (ui->checkBox_GX->isChecked() || ui->checkBox_GY->isChecked() || ui->checkBox_GZ->isChecked())
+            ui->chartView_da_gyro->setEnabled(true);
         show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
     }
     for (QChartViewWithScrollBar* view : views)
