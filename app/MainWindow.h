@@ -612,8 +612,10 @@ private:
     // The last valid text of each buffering-time field.
     QString fv_valid_buffering_time = QStringLiteral("1.0");
     QString da_valid_buffering_time = QStringLiteral("1.0");
-    // The sensor object whose samples the buffers hold; null once that object is gone.
+    // The sensor object whose samples the buffers hold; null once that object is gone, which
+    // the flag tells apart from never having had one.
     QPointer<QSensors> buffered_sensor;
+    bool buffers_had_sensor = false;
     // Cuts every connection through which a signal could still reach this window.
     void disconnect_incoming();
 };

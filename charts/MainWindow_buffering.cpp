@@ -145,9 +145,13 @@ void MainWindow::enable_shared_options_when_idle()
 
 bool MainWindow::end_buffering_if_sensor_changed()
 {
-    if (buffered_sensor == txb->sensor)
-        return false;
+    // The first sensor is adopted: without one, no sensor sample reached the buffers. Once its
+    // object is gone (the pointer turns null), any other sensor, or none, is a change.
+    const bool changed = buffers_had_sensor && (buffered_sensor.isNull() || buffered_sensor != txb->sensor);
     buffered_sensor = txb->sensor;
+    buffers_had_sensor = txb->sensor != nullptr;
+    if (!changed)
+        return false;
     empty_full_view_buffers();
     empty_data_analysis_buffers();
     const bool fv_busy = fv_state != BufferingState::Idle;
