@@ -93,7 +93,7 @@ void CalibrationData::detect_frequency(const std::string& path)
     log.push_back(entry.str());
 }
 
-void CalibrationData::load(const std::string& path)
+void CalibrationData::set_path(const std::string& path)
 {
     source_path = path;
     const std::size_t slash = path.rfind('/');
@@ -104,6 +104,11 @@ void CalibrationData::load(const std::string& path)
         directory = path.substr(0, slash) + "/";
         file_name = path.substr(slash + 1);
     }
+}
+
+void CalibrationData::load(const std::string& path)
+{
+    set_path(path);
     detect_frequency(path);
 
     std::ostringstream entry;

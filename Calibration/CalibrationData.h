@@ -24,6 +24,8 @@ public:
     explicit CalibrationData(const std::string& path);
 
     void load(const std::string& path);
+    // directory and file_name from a path ("/" separated).
+    void set_path(const std::string& path);
     void detect_frequency(const std::string& path);
     void reset();
     void set_heading(double radians) { heading = radians; }
@@ -55,6 +57,24 @@ public:
     void calibrate_gyroscopes();
     void calibrate_gyroscope(Sensor& gyroscope);
     void calibrate_magnetometers();
+
+    // One file's calibration, in the order of a calibration run; ok is cleared when the file
+    // has too few static intervals.
+    void calibrate();
+
+    // Reports: the set-up lines, the per-file report and its side files. The side-file writers
+    // return false when their file cannot be opened (the report then says so).
+    void log_setup();
+    void report();
+    void log_dynamic_packets();
+    bool save_parameter_file() const;
+    bool save_statistics_file();
+    bool append_overall() const;
+
+    // Merges the per-file results of a run into result's triads (one temperature model per
+    // triad) and fills their coefficient sets. False, with the reason in result's log, when no
+    // file can take part.
+    static bool calibrate_temperature(CalibrationData& result, const std::vector<CalibrationData>& sets);
 
     // Attitude from static triads.
     Triad attitude_from_gravity(const Triad& f) const;

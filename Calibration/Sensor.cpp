@@ -187,7 +187,12 @@ bool Sensor::load(const std::string& prefix, const std::string& path, double dt,
         }
         compute_statistics(statistics_window);
         return true;
-    } catch (const std::exception&) {
+    } catch (const io::error::missing_column_in_header&) {
+        // No such triad in the file: the search for triads ends here.
+        return false;
+    } catch (const std::exception& e) {
+        // A bad number, an unreadable file: the data set's log says which and where.
+        load_failure = e.what();
         return false;
     }
 }

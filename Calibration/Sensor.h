@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     Triad min_temperature() const;
     Triad temperature_range() const;
     Triad mean_raw(std::size_t first, std::size_t end) const;
+
+    // The per-triad block of a file's report: derives scale (s - 1) and nonorthogonality
+    // (Q N^-1 - I) from the calibration matrix M = Q N^-1 diag(s) and stores them, then with
+    // print writes the block to out and a line to "angles.csv" in the working directory. The
+    // alternative decomposition is not built: it only says so on the standard output. Throws
+    // singulat_mat_exception when M is singular.
+    void report(std::ostream& out, bool print, bool alternative);
 
     // Kept for the coefficient-set tools; no calibration flow calls them.
     void rotate_raw(const Matrix3& M);

@@ -1,0 +1,231 @@
+// The per-file report of a calibration data set and its side files.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "CalibrationData.h"
+#include "Geodesy.h"
+#include "ReportFiles.h"
+
+namespace {
+
+constexpr double degrees_per_radian = 57.29577951308232;
+// A dynamic packet is listed when it turned the body by more than this, degrees.
+constexpr double listed_rotation = 5;
+
+std::string formatted(const char* format, std::size_t index, const Triad& v)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, format, index, v.x, v.y, v.z);
+    return line;
+}
+
+Triad row(const Matrix3& M, int i)
+{
+    return {M(i, 0), M(i, 1), M(i, 2)};
+}
+
+double finite_or_zero(double v)
+{
+    return std::isfinite(v) ? v : 0.0;
+}
+
+void add_values(std::string& line, const Triad& v, double k = 1)
+{
+    char field[64];
+    for (double x : {v.x, v.y, v.z}) {
+        std::snprintf(field, sizeof field, ", %f", finite_or_zero(x * k));
+        line += field;
+    }
+}
+
+}  // namespace
+
+void CalibrationData::log_setup()
+{
+    std::ostringstream text;
+    print_separator(text);
+    text << "Initial Static Time = " << initial_static_time << std::endl;
+    text << "Calibration Location = [" << latitude * degrees_per_radian << " N (deg), "
+         << longitude * degrees_per_radian << " E (deg), " << height << " (m)] " << std::endl;
+    text << "Initial Heading = " << heading * degrees_per_radian << " (deg)" << std::endl;
+    log.push_back(text.str());
+}
+
+void CalibrationData::log_dynamic_packets()
+{
+    std::ostringstream text;
+    print_separator(text);
+    int listed = 0;
+    for (const EpochPacket& p : packets) {
+        if (!p.dynamic)
+            continue;
+        const double r = norm(p.rotation()) * degrees_per_radian;
+        if (!(r > listed_rotation))
+            continue;
+        ++listed;
+        text << "Dynamic packet " << listed << " - body rotation = " << r << ", "
+             << " acos(dot(gi, gf)) = " << vector_angle(p.previous_mean_accel(), p.next_mean_accel()) * degrees_per_radian
+             << ", "
+             << " acos(dot(gf_est, gf)) = " << p.gravity_propagation_error() * degrees_per_radian << " (deg)"
+             << std::endl;
+    }
+    log.push_back(text.str());
+}
+
+void CalibrationData::report()
+{
+    std::ostringstream text;
+    print_separator(text);
+    if (!ok) {
+        text << "Not enough static packets found in " << file_name << std::endl;
+        log.push_back(text.str());
+        return;
+    }
+    bind_merged_sensors();
+    if (use_accelerometers) {
+        const double g = accel_norm;
+        text << "Desired Accl norm = " << g << " (m/s^2)" << std::endl;
+        text << "Accl deviation Mean = " << accel_deviation_mean * g / 100 << " (m/s^2)" << std::endl;
+        text << "Accl deviation SD = " << accel_deviation_sd * g / 100 << " (m/s^2)" << std::endl;
+        text << "Accl deviation Max = " << accel_deviation_max * g / 100 << " (m/s^2)" << std::endl;
+    }
+    if (use_magnetometers) {
+        print_separator(text);
+        text << "Desired Mgnt. norm = " << 1 << " (--)" << std::endl;
+        text << "Mgnt. deviation Mean = " << mag_deviation_mean << " %" << std::endl;
+        text << "Mgnt. deviation SD = " << mag_deviation_sd << " %" << std::endl;
+        text << "Mgnt. deviation Max = " << mag_deviation_max << " %" << std::endl;
+    }
+    const std::pair<uint8_t, std::pair<std::vector<Sensor>*, const char*>> groups[3] = {
+        {use_accelerometers, {&accelerometers, "Accl #"}},
+        {use_gyroscopes, {&gyroscopes, "Gyro #"}},
+        {use_magnetometers, {&magnetometers, "Mgnt #"}}};
+    for (const auto& [used, group] : groups) {
+        if (!used)
+            continue;
+        std::size_t k = 0;
+        for (Sensor& triad : *group.first) {
+            print_separator(text);
+            text << group.second << ++k << std::endl;
+            triad.report(text, true, false);
+        }
+    }
+    if (report_packets)
+        log_dynamic_packets();
+    if (write_parameter_file && !save_parameter_file())
+        text << report_files::not_written(directory + "P_" + file_name);
+    if (write_statistics_file && !save_statistics_file())
+        text << report_files::not_written(directory + "S_" + file_name);
+    if (use_accelerometers || use_gyroscopes) {
+        if (!append_overall())
+            text << report_files::not_written(directory + "Overall.csv");
+        print_separator(text);
+        for (const std::string& summary : ins_summaries)
+            text << summary << std::endl;
+    }
+    log.push_back(text.str());
+}
+
+bool CalibrationData::save_parameter_file() const
+{
+    std::string text = "Name, Sensor#, X, Y, Z, Unit\n";
+    if (use_gyroscopes)
+        for (std::size_t i = 0; i < gyroscopes.size(); ++i) {
+            const Sensor& s = gyroscopes[i];
+            text += formatted("Gyro Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
+            text += formatted("Gyro Bias, %zu, %0.9lf, %0.9lf, %0.9lf, deg / s\n", i, s.bias * degrees_per_radian);
+            text += formatted("Gyro Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
+            const char* axes[3] = {"X", "Y", "Z"};
+            for (int r = 0; r < 3; ++r)
+                text += formatted(
+                    (std::string("Gyro ") + axes[r] + " Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n")
+                        .c_str(),
+                    i, row(s.nonorthogonality, r));
+            for (int r = 0; r < 3; ++r)
+                text += formatted((std::string("Gyro ") + axes[r]
+                                   + " Axis g - sensitivity, %zu, %0.9lf, %0.9lf, %0.9lf, (deg / s) / (m / s2)\n")
+                                      .c_str(),
+                                  i, row(s.g_sensitivity, r) * degrees_per_radian);
+        }
+    if (use_accelerometers)
+        for (std::size_t i = 0; i < accelerometers.size(); ++i) {
+            const Sensor& s = accelerometers[i];
+            text += formatted("Accl Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
+            text += formatted("Accl Bias, %zu, %0.9lf, %0.9lf, %0.9lf, m / s2\n", i, s.bias);
+            text += formatted("Accl Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
+            text += formatted("Accl X Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 0));
+            text += formatted("Accl Y Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 1));
+            text += formatted("Accl Z Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 2));
+        }
+    if (use_magnetometers)
+        for (std::size_t i = 0; i < magnetometers.size(); ++i) {
+            const Sensor& s = magnetometers[i];
+            text += formatted("Mgnt Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
+            text += formatted("Mgnt Bias, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.bias);
+            text += formatted("Mgnt Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
+            text += formatted("Mgnt X Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 0));
+            text += formatted("Mgnt Y Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 1));
+            text += formatted("MGnt Z Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
+                              row(s.nonorthogonality, 2));
+        }
+    return report_files::replace(directory + "P_" + file_name, text);
+}
+
+bool CalibrationData::save_statistics_file()
+{
+    // The three attitude columns have no names of their own in the usual header; they are
+    // named after the angles.
+    std::string text = "time, is_static, a_x, a_y, a_z, w_x, w_y, w_z, roll, pitch, yaw, ax_sd, ay_sd, az_sd, "
+                       "wx_sd, wy_sd, wz_sd, ax_rng, ay_rng, az_rng, wx_rng, wy_rng, wz_rng\n";
+    if (accelerometers.empty() || gyroscopes.empty())
+        return report_files::replace(directory + "S_" + file_name, text);
+    bind_merged_sensors();
+    const Sensor& a = accelerometers.front();
+    const Sensor& w = gyroscopes.front();
+    std::size_t rows = std::min({a.time.size(), epochs.size(), a.moving_sd.size(), a.moving_range.size(),
+                                 w.moving_sd.size(), w.moving_range.size()});
+    rows = std::min(rows, gyroscope.sample_count());
+    char field[64];
+    for (std::size_t i = 0; i < rows; ++i) {
+        std::snprintf(field, sizeof field, "%f", finite_or_zero(a.time[i]));
+        text += field;
+        std::snprintf(field, sizeof field, ", %d", int(epochs[i].is_static));
+        text += field;
+        add_values(text, accelerometer.read_corrected(i));
+        add_values(text, gyroscope.read_corrected(i), degrees_per_radian);
+        add_values(text, epochs[i].attitude, degrees_per_radian);
+        add_values(text, a.moving_sd[i]);
+        add_values(text, w.moving_sd[i], degrees_per_radian);
+        add_values(text, a.moving_range[i]);
+        add_values(text, w.moving_range[i], degrees_per_radian);
+        text += '\n';
+    }
+    return report_files::replace(directory + "S_" + file_name, text);
+}
+
+bool CalibrationData::append_overall() const
+{
+    const std::string path = directory + "Overall.csv";
+    std::ostringstream line;
+    line << file_name << ", " << static_intervals.size() << ", ";
+    if (accelerometers.empty())
+        line << 0 << ", " << 0;
+    else
+        line << accelerometers.front().mean_temperature().x << ", " << accelerometers.front().temperature_range().x;
+    // Without two navigation tests there is no improvement to give.
+    const std::size_t n = position_errors.size();
+    const double improvement =
+        n >= 2 && position_errors[n - 2] != 0
+            ? (position_errors[n - 2] - position_errors[n - 1]) * 100 / position_errors[n - 2]
+            : 0.0;
+    line << ", " << improvement << '\n';
+    return report_files::append(path, line.str(), "name, states, temp_mean, temp_range, improvement\n");
+}

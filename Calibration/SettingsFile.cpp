@@ -1,0 +1,189 @@
+#include "SettingsFile.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// The name search counts an 8-bit number up from 1.
+constexpr unsigned last_name_number = 255;
+constexpr std::size_t padded_model_length = 20;
+
+std::string without_extension(const std::string& name)
+{
+    return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
+}
+
+bool exists(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+void add_numbers(SettingsBlob& image, const float* values, int count)
+{
+    for (int k = 0; k < count; ++k)
+        image.add_number(double(values[k]));
+}
+
+void set_failure(std::string* failure, const std::string& text)
+{
+    if (failure)
+        *failure = text;
+}
+
+}  // namespace
+
+std::string settings_model_text(const std::u16string& sensor_model)
+{
+    std::string bytes;
+    for (char16_t unit : sensor_model)
+        bytes.push_back(unit > 0xFF ? '\0' : static_cast<char>(static_cast<unsigned char>(unit)));
+    if (bytes.size() < padded_model_length)
+        bytes.append(padded_model_length - bytes.size(), ' ');
+    bytes = bytes.substr(0, bytes.find('\0'));
+    // A model name longer than an item can hold is cut; sensor model names are short.
+    if (bytes.size() > SettingsBlob::longest_text)
+        bytes.resize(SettingsBlob::longest_text);
+    return bytes;
+}
+
+std::string settings_file_stem(const std::vector<CalibrationData>& sets, const CalibrationData& reference)
+{
+    const CalibrationData& first = sets.front();
+    const std::string& name = first.file_name;
+    // A recording named after its port (run_COM3.csv) loses the port too.
+    const bool port = name.size() >= 9 && name.compare(name.size() - 9, 4, "_COM") == 0;
+    const std::string base = port ? name.substr(0, name.size() - 9) : without_extension(name);
+    const std::string slope = sets.size() >= 2 ? without_extension(sets[1].file_name) : std::string();
+    const std::string profile = without_extension(reference.file_name);
+    std::string stem = first.directory + "Settings_Ref_" + base;
+    if (!slope.empty())
+        stem += "_Slope_" + slope;
+    if (!profile.empty())
+        stem += "_Profile_" + profile;
+    return stem;
+}
+
+std::string free_settings_name(const std::string& stem)
+{
+    std::string name = stem + ".bin";
+    for (unsigned k = 1; exists(name); ++k) {
+        if (k > last_name_number)
+            return std::string();
+        name = stem + "_" + std::to_string(k) + ".bin";
+    }
+    return name;
+}
+
+void add_sensor_records(const Sensor& triad, SettingsBlob& image, uint8_t index)
+{
+    const int kind = triad.kind();
+    const std::string P = kind == 3 ? std::string("Mgnt") : triad.kind_text() + std::to_string(unsigned(index));
+    const float* set = triad.coefficient_set;
+    image.add_record((P + " Bias").c_str());
+    add_numbers(image, set + 3, 3);
+    image.add_record((P + " Scale").c_str());
+    add_numbers(image, set + 9, 3);
+    image.add_record((P + " Nonorthogonality").c_str());
+    add_numbers(image, set + 15, 9);
+    if (kind == 2) {
+        image.add_record((P + " G-Sensitivity").c_str());
+        add_numbers(image, set + 24, 9);
+    }
+    image.add_record((P + " Reference Temperature").c_str());
+    add_numbers(image, set + 0, 3);
+    image.add_unit();
+    image.add_record((P + " Bias Temperature Slope").c_str());
+    add_numbers(image, set + 6, 3);
+    image.add_record((P + " Scale Temperature Slope").c_str());
+    add_numbers(image, set + 12, 3);
+    const char* axes[3] = {" X", " Y", " Z"};
+    for (int a = 0; a < 3; ++a) {
+        const Table<float, 10ull>& table = triad.offset_tables[a];
+        if (table.count < 1)
+            continue;
+        image.add_record((P + axes[a] + " Bias Temperature PWL").c_str());
+        for (uint64_t i = 0; i < 10; ++i) {
+            const bool held = i < table.count;
+            image.add_number(held ? double(static_cast<float>(table.keys[i])) : 0.0);
+            image.add_number(held ? double(table.values[i]) : 0.0);
+        }
+    }
+}
+
+bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,
+                    double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
+                    std::string* failure)
+{
+    if (sets.empty()) {
+        set_failure(failure, "no calibration file");
+        return false;
+    }
+    std::unique_ptr<CalibrationData> made;
+    if (!reference) {
+        made = std::make_unique<CalibrationData>();
+        if (!CalibrationData::calibrate_temperature(*made, sets)) {
+            set_failure(failure, "no calibration file can take part in the temperature calibration\n"
+                                     + made->log_text());
+            return false;
+        }
+        reference = made.get();
+    }
+
+    const std::string stem = settings_file_stem(sets, *reference);
+    const std::string name = free_settings_name(stem);
+    if (name.empty()) {
+        set_failure(failure, "no free settings file name: " + stem + ".bin and " + stem + "_1.bin to " + stem
+                                 + "_255.bin exist");
+        return false;
+    }
+
+    SettingsBlob image;
+    image.add_record("sensor_name");
+    image.add_text(settings_model_text(sensor_model));
+    const CalibrationData& options = sets.front();
+    const std::pair<uint8_t, const std::vector<Sensor>*> groups[3] = {
+        {options.use_accelerometers, &reference->accelerometers},
+        {options.use_gyroscopes, &reference->gyroscopes},
+        {options.use_magnetometers, &reference->magnetometers}};
+    for (const auto& [used, triads] : groups) {
+        if (!used)
+            continue;
+        uint8_t index = 0;
+        for (const Sensor& triad : *triads)
+            add_sensor_records(triad, image, ++index);
+    }
+    const std::pair<const char*, double> constants[4] = {
+        {"accel_coeff", accel_coeff}, {"gyro_coeff", gyro_coeff}, {"temp_coeff", temp_coeff}, {"temp_offset", temp_offset}};
+    for (const auto& [record, value] : constants) {
+        image.add_record(record);
+        image.add_number(value);
+    }
+    // The board applies what it is given: a coefficient that is not a number must not reach it.
+    if (!image.all_finite()) {
+        set_failure(failure, "a calibration coefficient is not a finite number");
+        return false;
+    }
+
+    std::cout << name << std::endl;
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) {
+        set_failure(failure, "settings file " + name + " cannot be created");
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = image.bytes();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        // A truncated file must not be taken for a settings file and uploaded.
+        std::remove(name.c_str());
+        set_failure(failure, "settings file " + name + " could not be written");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CalibrationData.h"
+#include "Sensor.h"
+#include "SettingsBlob.h"
+
+// The calibration settings file that the board takes: "Settings_Ref_" ... ".bin" in the folder
+// of the first file of a run, the sensor's model name, the coefficient set of every calibrated
+// triad in single precision and four conversion constants of the sensor model.
+
+// Writes the settings file of a run. Without a reference, one is made for the call and the
+// temperature calibration over sets fills it. The model name is taken as UTF-16 code units.
+// True when the whole file was written; otherwise false with the reason in failure (when
+// given), and no file is left behind: a file whose write failed is removed.
+bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,
+                    double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
+                    std::string* failure = nullptr);
+
+// The records of one triad, named "Acc1", "Gyr2", ... by kind and index ("Mgnt" for every
+// magnetometer).
+void add_sensor_records(const Sensor& triad, SettingsBlob& image, uint8_t index);
+
+// The model name's bytes as the file holds them: each code unit one byte (units above 0xFF
+// become NUL), padded with blanks to 20, up to the first NUL, at most an item's 250 bytes.
+std::string settings_model_text(const std::u16string& sensor_model);
+
+// Folder and name of the file without ".bin": "Settings_Ref_" + the first file's base, then
+// "_Slope_" + the second file's name, then "_Profile_" + the reference's, each without ".csv".
+std::string settings_file_stem(const std::vector<CalibrationData>& sets, const CalibrationData& reference);
+
+// stem + ".bin", or the first of stem + "_1.bin" ... "_255.bin" that does not exist; empty
+// when all of them do.
+std::string free_settings_name(const std::string& stem);

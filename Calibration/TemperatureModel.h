@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+#include "Matrix3.h"
+#include "Sensor.h"
+#include "Triad.h"
+
+// The multi-file temperature model of one sensor triad: per axis, bias and scale error as
+// straight lines over temperature referenced to 0 degC, the averaged non-orthogonality and
+// g-sensitivity, and the smoothed tables of bias and scale over temperature.
+
+// What the model reads of one file's triad. The files' triads carry their whole series; the
+// model needs only these, so it works on these few numbers rather than on copies of them.
+struct TriadSummary
+{
+    explicit TriadSummary(const Sensor& triad);
+
+    Triad mean_temperature;
+    Triad bias;
+    Triad scale;
+    Matrix3 nonorthogonality;
+    Matrix3 g_sensitivity;
+};
+
+struct LineFit
+{
+    float slope = 0;
+    float intercept = 0;
+};
+
+// y = slope x + intercept, least squares with weights. One point gives slope 0 through it.
+// When every weighted point has the same x the line has no slope to find: slope 0 and the
+// weighted mean of y (the normal equations would be singular).
+LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& w);
+
+// Per axis: the mean temperature of the (at most four) warmest files of non-zero weight, and
+// the mean bias of the same files.
+void temperature_reference(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w);
+
+// Fills the result's coefficient set: lines moved to 0 degC, weighted mean matrices.
+void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary>& files,
+                                  const std::vector<double>& w);
+
+// Fills the result's bias and scale tables (at most 10 smoothed points per axis) and the
+// at-zero intercepts of its matrices.
+void build_temperature_tables(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w);

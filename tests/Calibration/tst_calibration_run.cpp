@@ -1,0 +1,298 @@
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CalibrationFixtures.h"
+#include "CalibrationRecordingGenerator.h"
+#include "CalibrationRun.h"
+#include "ScratchDirectory.h"
+#include "SettingsFileWalker.h"
+
+namespace {
+
+// An IMU recording made at a constant temperature; its biases and scale factors follow the
+// temperature from 25 degC with known slopes.
+RecordingTruth recording_at(double temperature, uint64_t seed)
+{
+    RecordingTruth truth;
+    truth.seed = seed;
+    truth.initial_attitude = {0.01, -0.02, 0.5};
+    truth.schedule = fixtures::calibration_schedule(24, 6, 2, 20);
+    truth.temperature.start = truth.temperature.end = temperature;
+    truth.temperature.reference = 25;
+    TriadTruth& a = truth.accelerometer;
+    a.bias = {0.03, -0.02, 0.05};
+    a.bias_slope = {4e-4, -3e-4, 2e-4};
+    a.scale = {1e-3, -1e-3, 2e-3};
+    a.scale_slope = {4e-5, -3e-5, 2e-5};
+    a.misalignment(1, 0) = 1e-3;
+    a.noise = 2e-3;
+    TriadTruth& g = truth.gyroscope;
+    g.bias = {1e-3, -2e-3, 1.5e-3};
+    g.bias_slope = {4e-5, -3e-5, 2e-5};
+    g.scale = {3e-3, -2e-3, 1e-3};
+    g.scale_slope = {5e-5, -4e-5, 3e-5};
+    g.misalignment(0, 1) = 2e-3;
+    g.noise = 2e-4;
+    return truth;
+}
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const settings_walker::Record* find(const std::vector<settings_walker::Record>& records, const std::string& name)
+{
+    for (const auto& r : records)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
+// Collects progress lines; the run calls it from several threads, one at a time.
+struct ProgressLog
+{
+    std::vector<std::pair<std::string, int>> lines;
+    CalibrationRun::Progress callback()
+    {
+        return [this](const std::string& text, int percent) { lines.emplace_back(text, percent); };
+    }
+};
+
+}  // namespace
+
+class tst_calibration_run : public QObject
+{
+    Q_OBJECT
+
+    ScratchDirectory dir;
+    std::filesystem::path previous_directory;
+
+private slots:
+    void initTestCase()
+    {
+        // "angles.csv" goes to the working directory.
+        previous_directory = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path(""));
+    }
+
+    void cleanupTestCase() { std::filesystem::current_path(previous_directory); }
+
+    // Three recordings at 10, 25 and 40 degC and one with a bad number: the bad one says so in
+    // its log while the others are calibrated, and the settings file carries the truth's
+    // biases at 0 degC and temperature slopes.
+    void settings_file_carries_the_truth_of_three_temperatures()
+    {
+        const std::string folder = dir.path("three");
+        std::filesystem::create_directories(folder);
+        const double temperatures[3] = {10, 25, 40};
+        CalibrationRun run(6.62, 46.52, 526, 0.5 * 57.29577951308232, u"TVA6xxD", 0.00478, 0.061, 0.0625, 25);
+        ProgressLog progress;
+        run.set_progress(progress.callback());
+        std::vector<std::string> paths;
+        for (int k = 0; k < 3; ++k) {
+            paths.push_back(folder + "/imu_" + std::to_string(int(temperatures[k])) + ".csv");
+            CalibrationRecordingGenerator(recording_at(temperatures[k], uint64_t(k + 1))).write(paths.back());
+        }
+        // The fourth: a recording whose accelerometer column holds a bad number at row 500.
+        {
+            const std::string bad = folder + "/bad.csv";
+            CalibrationRecordingGenerator(recording_at(30, 9)).write(bad);
+            std::string text = read_bytes(bad);
+            std::size_t at = 0;
+            for (int line = 0; line < 501; ++line)
+                at = text.find('\n', at) + 1;
+            text.replace(text.find(',', at) + 1, 3, "1x5");
+            std::ofstream(bad, std::ios::binary) << text;
+            paths.push_back(bad);
+        }
+        for (const std::string& p : paths)
+            run.add_file(p);
+        run.set_concurrency(4);
+        QVERIFY2(run.run(), run.settings_failure().c_str());
+
+        // Loading in file order, then the calibrations (in any order), the settings step and
+        // the reports in file order.
+        QCOMPARE(progress.lines.size(), std::size_t(13));
+        const int quarters[4] = {25, 50, 75, 100};
+        for (std::size_t k = 0; k < 4; ++k) {
+            QCOMPARE(progress.lines[k].first, "file \"" + paths[k] + "\" loaded.");
+            QCOMPARE(progress.lines[k].second, quarters[k]);
+            QCOMPARE(progress.lines[9 + k].first, "file \"" + paths[k] + "\" output report generated.");
+            QCOMPARE(progress.lines[9 + k].second, quarters[k]);
+        }
+        for (std::size_t k = 4; k < 8; ++k)
+            QVERIFY(progress.lines[k].first.find("\" calibrated.") != std::string::npos);
+        QCOMPARE(progress.lines[8], std::make_pair(std::string("Generating setting..."), 0));
+
+        QCOMPARE(run.outputs().size(), std::size_t(4));
+        for (std::size_t k = 0; k < 3; ++k) {
+            QVERIFY(run.data_sets()[k].ok);
+            QVERIFY(run.outputs()[k].find("Scale (--)") != std::string::npos);
+            QVERIFY(run.outputs()[k].find("INS Test - Calibrated Accl + Calibrated Gyro") != std::string::npos);
+        }
+        const std::string& bad = run.outputs()[3];
+        QVERIFY(!run.data_sets()[3].ok);
+        QVERIFY2(bad.find("Triad a1 not used: ") != std::string::npos && bad.find("1x5") != std::string::npos,
+                 bad.c_str());
+        QVERIFY(bad.find("No accelerometer triad: bad.csv cannot be calibrated") != std::string::npos);
+        QVERIFY(bad.find("Not enough static packets found in bad.csv") != std::string::npos);
+
+        // Three ok files add their lines to the folder's Overall.csv.
+        std::ifstream overall(folder + "/Overall.csv");
+        std::string line;
+        std::vector<std::string> lines;
+        while (std::getline(overall, line))
+            lines.push_back(line);
+        QCOMPARE(lines.size(), std::size_t(4));
+        QCOMPARE(lines[0], std::string("name, states, temp_mean, temp_range, improvement"));
+
+        const auto records = settings_walker::walk(read_bytes(folder + "/Settings_Ref_imu_10_Slope_imu_25.bin"));
+        QCOMPARE(records.size(), std::size_t(18));
+        QCOMPARE(records[0].items[0].data, std::string("TVA6xxD             "));
+        const RecordingTruth truth = recording_at(25, 1);
+        struct Expected
+        {
+            const char* record;
+            Triad value;
+            double tolerance;
+        };
+        // The report's scale is the calibration's factor minus one, so to first order the
+        // opposite of the sensor's scale error.
+        const Expected expected[] = {
+            {"Acc1 Bias", truth.accelerometer.bias_at(-25), 3e-4},
+            {"Acc1 Bias Temperature Slope", truth.accelerometer.bias_slope, 2e-5},
+            {"Acc1 Scale Temperature Slope", truth.accelerometer.scale_slope * -1, 5e-6},
+            {"Acc1 Reference Temperature", {}, 0},
+            {"Gyr1 Bias", truth.gyroscope.bias_at(-25), 5e-5},
+            {"Gyr1 Bias Temperature Slope", truth.gyroscope.bias_slope, 2e-6},
+            {"Gyr1 Scale Temperature Slope", truth.gyroscope.scale_slope * -1, 5e-6},
+            {"Gyr1 Reference Temperature", {}, 0},
+        };
+        for (const Expected& e : expected) {
+            const settings_walker::Record* r = find(records, e.record);
+            QVERIFY2(r, e.record);
+            const std::vector<float> v = r->numbers();
+            QCOMPARE(v.size(), std::size_t(3));
+            const double want[3] = {e.value.x, e.value.y, e.value.z};
+            for (int a = 0; a < 3; ++a)
+                QVERIFY2(std::fabs(double(v[std::size_t(a)]) - want[a]) <= e.tolerance,
+                         (std::string(e.record) + " axis " + std::to_string(a) + ": " + std::to_string(v[std::size_t(a)])
+                          + " for " + std::to_string(want[a]))
+                             .c_str());
+        }
+        QCOMPARE(find(records, "temp_offset")->numbers(), std::vector<float>{25.0f});
+    }
+
+    // One file: the four progress lines of a run; a file too short to calibrate gives no
+    // settings file, and the run says why.
+    void one_file_run_and_its_failure()
+    {
+        const std::string folder = dir.path("one");
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/short.csv";
+        RecordingTruth truth = recording_at(25, 3);
+        truth.schedule = {MotionSegment::rest(20)};
+        CalibrationRecordingGenerator(truth).write(path);
+        CalibrationRun run(6.62, 46.52, 526, 0, u"X", 1, 1, 1, 0);
+        ProgressLog progress;
+        run.set_progress(progress.callback());
+        run.add_file(path);
+        QVERIFY(!run.run());
+        const std::vector<std::pair<std::string, int>> expected = {
+            {"file \"" + path + "\" loaded.", 100},
+            {"file \"" + path + "\" calibrated.", 100},
+            {"Generating setting...", 0},
+            {"Settings file not written: " + run.settings_failure(), 0},
+            {"file \"" + path + "\" output report generated.", 100}};
+        QCOMPARE(progress.lines, expected);
+        QVERIFY(run.settings_failure().find("File short.csv eliminated from the calibration process due to high error.")
+                != std::string::npos);
+        QCOMPARE(run.outputs().size(), std::size_t(1));
+        QVERIFY(run.outputs()[0].find("Not enough static packets found in short.csv") != std::string::npos);
+        QVERIFY(!std::filesystem::exists(folder + "/Settings_Ref_short.bin"));
+        // The location reaches the data set in radians and the report in degrees again.
+        QCOMPARE(run.data_sets()[0].latitude, 46.52 * 0.017453292519943295);
+        QVERIFY(run.outputs()[0].find("Calibration Location = [46.52 N (deg), 6.62 E (deg), 526 (m)] \n")
+                != std::string::npos);
+    }
+
+    // The worker limit is half the hardware threads; the pool starts files in order and keeps
+    // at most limit + 1 alive.
+    void worker_pool_follows_the_limit_data()
+    {
+        QTest::addColumn<unsigned>("hardware_threads");
+        QTest::addColumn<unsigned>("limit");
+        QTest::newRow("0") << 0u << 0u;
+        QTest::newRow("1") << 1u << 0u;
+        QTest::newRow("2") << 2u << 1u;
+        QTest::newRow("5") << 5u << 2u;
+    }
+
+    void worker_pool_follows_the_limit()
+    {
+        QFETCH(unsigned, hardware_threads);
+        QFETCH(unsigned, limit);
+        QCOMPARE(CalibrationRun::worker_limit(hardware_threads), limit);
+
+        std::mutex m;
+        std::condition_variable changed;
+        int running = 0, most = 0;
+        const std::size_t n = 6;
+        std::vector<bool> finished(n, false);
+        bool joined_in_order = true;
+        const int overlap = int(limit) + 1;
+        CalibrationRun::run_in_order(n, limit, [&](std::size_t i) {
+            std::unique_lock<std::mutex> lock(m);
+            // Files start oldest first: when file i starts, every file more than limit
+            // before it has been joined.
+            for (std::size_t j = 0; j + limit < i; ++j)
+                joined_in_order = joined_in_order && finished[j];
+            most = std::max(most, ++running);
+            changed.notify_all();
+            // Each job waits (bounded) until the most the limit allows have run at once, so
+            // the overlap is seen however the machine schedules the threads.
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return most >= overlap; });
+            --running;
+            finished[i] = true;
+        });
+        QCOMPARE(most, overlap);
+        QVERIFY(joined_in_order);
+    }
+
+    // The result file: two underscores before the date, Latin-1 text, and a file that cannot
+    // be opened is reported.
+    void result_file()
+    {
+        std::tm t{};
+        t.tm_year = 124;
+        t.tm_mon = 4;
+        t.tm_mday = 1;
+        t.tm_hour = 14;
+        t.tm_min = 3;
+        t.tm_sec = 59;
+        QCOMPARE(CalibrationRun::result_file_name("/x/Calibration", t),
+                 std::string("/x/Calibration/calibration_result__2024-05-01_14-03-59.txt"));
+        const std::string path = dir.path("result.txt");
+        QVERIFY(CalibrationRun::write_result_file(path, "Trelmo v3.32\n26 \xc2\xb0" "C \xe2\x82\xac",
+                                                  {"first\n", "second \xc3\xa9\n"}));
+        QCOMPARE(read_bytes(path), std::string("Trelmo v3.32\n26 \xb0" "C ?\nfirst\nsecond \xe9\n"));
+        QVERIFY(!CalibrationRun::write_result_file(dir.path("missing/result.txt"), "h", {}));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_calibration_run)
+#include "tst_calibration_run.moc"
