@@ -70,6 +70,9 @@ public:
     bool save_parameter_file() const;
     bool save_statistics_file();
     bool append_overall() const;
+    // The calibrated-data file "T_" + file name: every 50th sample of each accelerometer and
+    // gyroscope, temperature, raw and calibrated. No calibration flow writes it.
+    bool save_calibrated_data_file() const;
 
     // Merges the per-file results of a run into result's triads (one temperature model per
     // triad) and fills their coefficient sets. False, with the reason in result's log, when no

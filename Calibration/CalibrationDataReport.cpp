@@ -56,6 +56,9 @@ void CalibrationData::log_setup()
 
 void CalibrationData::log_dynamic_packets()
 {
+    // The packets read the merged sensors of this data set, wherever it was moved since.
+    bind_merged_sensors();
+    point_packets_at_merged_sensors();
     std::ostringstream text;
     print_separator(text);
     int listed = 0;
@@ -228,4 +231,42 @@ bool CalibrationData::append_overall() const
             : 0.0;
     line << ", " << improvement << '\n';
     return report_files::append(path, line.str(), "name, states, temp_mean, temp_range, improvement\n");
+}
+
+bool CalibrationData::save_calibrated_data_file() const
+{
+    std::string text;
+    const std::pair<const std::vector<Sensor>*, double> groups[2] = {{&accelerometers, 1.0},
+                                                                     {&gyroscopes, degrees_per_radian}};
+    for (const auto& [triads, unit] : groups)
+        for (const Sensor& s : *triads) {
+            for (const char* axis : {"x", "y", "z"})
+                text += "t" + s.name + axis + ", ";
+            for (const char* axis : {"x", "y", "z"})
+                text += s.name + axis + ", ";
+            for (const char* axis : {"x", "y", "z"})
+                text += s.name + axis + "_cal, ";
+        }
+    text += "\n";
+    std::size_t samples = accelerometers.empty() ? 0 : accelerometers.front().raw.size();
+    for (const auto& [triads, unit] : groups)
+        for (const Sensor& s : *triads)
+            samples = std::min({samples, s.raw.size(), s.corrected.size(), s.temperature.size()});
+    char field[64];
+    auto add = [&](const Triad& v, double k) {
+        for (double x : {v.x, v.y, v.z}) {
+            std::snprintf(field, sizeof field, "%0.5lf, ", x * k);
+            text += field;
+        }
+    };
+    for (std::size_t i = 0; i < samples; i += 50) {
+        for (const auto& [triads, unit] : groups)
+            for (const Sensor& s : *triads) {
+                add(s.temperature[i], 1);
+                add(s.raw[i], unit);
+                add(s.corrected[i], unit);
+            }
+        text += "\n";
+    }
+    return report_files::replace(directory + "T_" + file_name, text);
 }

@@ -68,6 +68,17 @@ public:
     // singulat_mat_exception when M is singular.
     void report(std::ostream& out, bool print, bool alternative);
 
+    // Kept for tools around the temperature model; no calibration flow calls them.
+    // One file's table calibration: per axis the calibrated samples binned over temperature
+    // (0.5 degC), shrunk to 10 points, shifted to reference_bias at the coefficient set's
+    // reference temperature; the points fill offset_tables and every calibrated sample loses
+    // the table's value (raw keeps the value before). Bin lines, and with print the heading and
+    // the offsets, go to log.
+    void pwl_temperature_calibration(std::ostream& log, bool print);
+    // The coefficient set as text lines: bias, scale, the three non-orthogonality rows,
+    // reference temperature and the two slopes.
+    void print_coefficients(std::ostream& out) const;
+
     // Kept for the coefficient-set tools; no calibration flow calls them.
     void rotate_raw(const Matrix3& M);
     void project_axes(const Triad& a, const Triad& b, const Triad& c);

@@ -4,11 +4,6 @@
 
 namespace {
 
-double axis(const Triad& v, int a)
-{
-    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
-}
-
 Triad make(const double (&v)[3])
 {
     return {v[0], v[1], v[2]};
@@ -41,7 +36,7 @@ Triad window_sd(const std::vector<Triad>& x, std::size_t i, std::size_t w)
     for (int a = 0; a < 3; ++a) {
         double sum = 0, squares = 0;
         for (std::size_t k = i - h; k < i + h; ++k) {
-            const double v = axis(x[k], a);
+            const double v = component(x[k], a);
             sum += v;
             squares += v * v;
         }
@@ -57,9 +52,9 @@ Triad window_range(const std::vector<Triad>& x, std::size_t i, std::size_t w)
     const std::size_t h = w / 2;
     double range[3];
     for (int a = 0; a < 3; ++a) {
-        double lo = axis(x[i - h], a), hi = lo;
+        double lo = component(x[i - h], a), hi = lo;
         for (std::size_t k = i - h + 1; k < i + h; ++k) {
-            const double v = axis(x[k], a);
+            const double v = component(x[k], a);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
         }

@@ -19,16 +19,6 @@ constexpr int scale_slope_offset = 12;
 constexpr int nonorthogonality_offset = 15;
 constexpr int g_sensitivity_offset = 24;
 
-double component(const Triad& v, int a)
-{
-    return a == 0 ? v.x : a == 1 ? v.y : v.z;
-}
-
-double& component(Triad& v, int a)
-{
-    return a == 0 ? v.x : a == 1 ? v.y : v.z;
-}
-
 // Axis a of every file's triad f.
 template <typename F>
 std::vector<double> per_file(const std::vector<TriadSummary>& files, F f)

@@ -49,6 +49,17 @@ inline Triad cross(const Triad& a, const Triad& b)
 
 double norm(const Triad& a);
 
+// Axis a (0, 1, 2 for x, y, z) of a triad.
+inline double component(const Triad& v, int a)
+{
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
+inline double& component(Triad& v, int a)
+{
+    return a == 0 ? v.x : a == 1 ? v.y : v.z;
+}
+
 // The unsigned angle between the lines of u and v, acos(|u . v| / (|u| |v|)), in [0, pi/2];
 // the cosine is kept at most 1, so parallel vectors give 0 rather than a rounding NaN.
 double vector_angle(const Triad& u, const Triad& v);

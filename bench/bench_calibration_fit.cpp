@@ -6,6 +6,11 @@
 // the CPU time beside the wall time (the machine is shared: wall time swings with its load).
 // Targets: one at most 5 s; eight at most twice the time of one.
 //
+// Then the whole calibration run (loading one file after another, the worker pool, reports,
+// temperature model and settings file) over one and over eight recordings, with the peak
+// resident memory of each run (the peak is reset before it). Targets: eight at most twice one,
+// and under 1 GB.
+//
 // Usage: bench_calibration_fit [directory for the recordings, default the system's temporary
 // directory]. The recordings are written first (not timed) and removed at the end.
 
@@ -15,12 +20,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CalibrationData.h"
+#include "CalibrationRun.h"
 #include "CalibrationRecordingGenerator.h"
 
 namespace {
@@ -53,6 +61,38 @@ double peak_mib()
         status.ignore(1 << 20, '\n');
     }
     return 0;
+}
+
+// Starts the peak resident set anew from the current one (Linux; ignored elsewhere).
+void reset_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A whole calibration run over the first n recordings: wall time, CPU time, peak MiB.
+struct RunFigures
+{
+    double wall = 0, cpu = 0, peak = 0;
+    bool settings = false;
+};
+
+RunFigures whole_run(const std::vector<std::string>& paths, std::size_t n)
+{
+    reset_peak();
+    CalibrationRun run(6.62, 46.52, 526, 0.5 * 57.29577951308232, u"bench", 0.00478, 0.061, 0.0625, 25);
+    for (std::size_t k = 0; k < n; ++k)
+        run.add_file(paths[k]);
+    // The run prints every file's log to the standard output; the figures are what matters.
+    std::ostringstream discarded;
+    std::streambuf* shown = std::cout.rdbuf(discarded.rdbuf());
+    const double t0 = now(), c0 = cpu_seconds();
+    RunFigures f;
+    f.settings = run.run();
+    f.wall = now() - t0;
+    f.cpu = cpu_seconds() - c0;
+    std::cout.rdbuf(shown);
+    f.peak = peak_mib();
+    return f;
 }
 
 RecordingTruth ten_minutes(uint64_t seed)
@@ -157,6 +197,26 @@ int main(int argc, char** argv)
                 usable);
     std::printf("eight / one: %.2f (target at most 2)\n", eight / single);
 
+    // The whole run: one recording, then eight.
+    sets.clear();
+    // Its shared report file "angles.csv" goes to the working directory: the recordings' one.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    const RunFigures run_one = whole_run(paths, 1);
+    std::printf("whole run, one recording:    %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n", run_one.wall,
+                run_one.cpu, run_one.peak, run_one.settings ? "written" : "NOT WRITTEN");
+    const RunFigures run_eight = whole_run(paths, recordings);
+    std::printf("whole run, eight recordings: %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n",
+                run_eight.wall, run_eight.cpu, run_eight.peak, run_eight.settings ? "written" : "NOT WRITTEN");
+    std::printf("whole run eight / one: %.2f (target at most 2); peak %.0f MiB (target under 1024)\n",
+                run_eight.wall / run_one.wall, run_eight.peak);
+
+    std::filesystem::current_path(working);
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Settings_Ref_imu-1", 0) == 0 || name == "Overall.csv" || name == "angles.csv")
+            std::filesystem::remove(entry.path());
+    }
     for (const std::string& p : paths) {
         std::filesystem::remove(p);
         std::filesystem::remove(p + ".truth.txt");

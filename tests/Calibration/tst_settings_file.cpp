@@ -1,0 +1,313 @@
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CalibrationData.h"
+#include "ScratchDirectory.h"
+#include "SettingsBlob.h"
+#include "SettingsFile.h"
+#include "SettingsFileWalker.h"
+
+namespace {
+
+std::string read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Sensor triad(const std::string& name, double temperature, double k)
+{
+    Sensor s(name);
+    s.raw.assign(100, Triad());
+    s.temperature.assign(100, Triad(temperature, temperature + 1, temperature + 2));
+    s.bias = {0.01 * k, -0.02 * k, 0.03 * k};
+    s.scale = {1e-3 * k, 2e-3 * k, -1e-3 * k};
+    s.nonorthogonality = Matrix3();
+    s.nonorthogonality(1, 0) = 1e-3 * k;
+    s.nonorthogonality(2, 1) = -2e-3 * k;
+    s.g_sensitivity = Matrix3();
+    if (s.kind() == 2)
+        s.g_sensitivity(0, 2) = 5e-4 * k;
+    return s;
+}
+
+// A calibrated IMU file (one accelerometer, one gyroscope) in folder, at a temperature.
+CalibrationData imu_file(const std::string& folder, const std::string& name, double temperature)
+{
+    CalibrationData d;
+    d.set_path(folder + "/" + name);
+    d.dt = 0.01;
+    d.position_errors = {10, 2};
+    d.accelerometers.push_back(triad("a1", temperature, temperature / 10));
+    d.gyroscopes.push_back(triad("g1", temperature, temperature / 5));
+    return d;
+}
+
+std::vector<std::string> names(const std::vector<settings_walker::Record>& records)
+{
+    std::vector<std::string> out;
+    for (const auto& r : records)
+        out.push_back(r.name);
+    return out;
+}
+
+std::vector<float> floats(const float* v, int n)
+{
+    return std::vector<float>(v, v + n);
+}
+
+}  // namespace
+
+class tst_settings_file : public QObject
+{
+    Q_OBJECT
+
+    ScratchDirectory dir;
+
+    std::string folder(const std::string& name) const
+    {
+        const std::string f = dir.path(name);
+        std::filesystem::create_directories(f);
+        return f;
+    }
+
+private slots:
+    // The default run's file: 18 records, 974 bytes, and every item decodes to the value of
+    // the temperature model the run computes.
+    void default_file_decodes_to_its_values()
+    {
+        const std::string f = folder("default");
+        const std::vector<CalibrationData> sets = {imu_file(f, "TVA6xxD_CRD_2024-05-01_14-03-59.csv", 20),
+                                                   imu_file(f, "TVA6xxD_CRD_2024-05-01_15-00-00.csv", 40)};
+        QVERIFY(write_settings(sets, nullptr, 0.00478, 0.061, 0.0625, 25, u"TVA6xxD"));
+        const std::string path = f + "/Settings_Ref_TVA6xxD_CRD_2024-05-01_14-03-59_Slope_TVA6xxD_CRD_2024-05-01_15-00-00.bin";
+        const std::string bytes = read_bytes(path);
+        QCOMPARE(bytes.size(), std::size_t(974));
+        const std::string prefix = std::string("\x12\x00\x02snr\x0bsensor_name\x00svm\x14", 23) + "TVA6xxD             "
+            + std::string(1, '\0');
+        QCOMPARE(bytes.substr(0, prefix.size()), prefix);
+
+        const auto records = settings_walker::walk(bytes);
+        const std::vector<std::string> expected_names = {"sensor_name",
+                                                         "Acc1 Bias",
+                                                         "Acc1 Scale",
+                                                         "Acc1 Nonorthogonality",
+                                                         "Acc1 Reference Temperature",
+                                                         "Acc1 Bias Temperature Slope",
+                                                         "Acc1 Scale Temperature Slope",
+                                                         "Gyr1 Bias",
+                                                         "Gyr1 Scale",
+                                                         "Gyr1 Nonorthogonality",
+                                                         "Gyr1 G-Sensitivity",
+                                                         "Gyr1 Reference Temperature",
+                                                         "Gyr1 Bias Temperature Slope",
+                                                         "Gyr1 Scale Temperature Slope",
+                                                         "accel_coeff",
+                                                         "gyro_coeff",
+                                                         "temp_coeff",
+                                                         "temp_offset"};
+        QCOMPARE(names(records), expected_names);
+
+        CalibrationData model;
+        QVERIFY(CalibrationData::calibrate_temperature(model, sets));
+        for (int k = 0; k < 2; ++k) {
+            const Sensor& s = k == 0 ? model.accelerometers[0] : model.gyroscopes[0];
+            const float* c = s.coefficient_set;
+            const std::size_t first = k == 0 ? 1 : 7;
+            QCOMPARE(records[first].numbers(), floats(c + 3, 3));
+            QCOMPARE(records[first + 1].numbers(), floats(c + 9, 3));
+            QCOMPARE(records[first + 2].numbers(), floats(c + 15, 9));
+            const std::size_t t = k == 0 ? first + 3 : first + 4;
+            if (k == 1)
+                QCOMPARE(records[first + 3].numbers(), floats(c + 24, 9));
+            QCOMPARE(records[t].numbers(), floats(c + 0, 3));
+            QCOMPARE(records[t].items.back().tag, std::string("sdr"));
+            QCOMPARE(records[t].items.back().data, std::string("degree Celsius"));
+            QCOMPARE(records[t + 1].numbers(), floats(c + 6, 3));
+            QCOMPARE(records[t + 2].numbers(), floats(c + 12, 3));
+        }
+        // The slope between the files is in the file: (0.04 - 0.02) / 20 degC on x.
+        QVERIFY(std::fabs(records[5].numbers()[0] - 1e-3f) < 1e-8f);
+        QCOMPARE(records[14].numbers(), std::vector<float>{0.00478f});
+        QCOMPARE(records[15].numbers(), std::vector<float>{0.061f});
+        QCOMPARE(records[16].numbers(), std::vector<float>{0.0625f});
+        QCOMPARE(records[17].numbers(), std::vector<float>{25.0f});
+        for (const auto& r : records)
+            for (const auto& item : r.items)
+                QVERIFY(item.tag != "fvm" || item.data.size() == 4);
+    }
+
+    // The name: the base of the first file, the second file's name, a free number when the
+    // name is taken, and no name at all once _255 is taken.
+    void file_names()
+    {
+        const std::string f = folder("names");
+        auto stem = [&](const std::vector<std::string>& files) {
+            std::vector<CalibrationData> sets;
+            for (const std::string& n : files)
+                sets.push_back(imu_file(f, n, 25));
+            return settings_file_stem(sets, CalibrationData()).substr(f.size() + 1);
+        };
+        QCOMPARE(stem({"run_COM3.csv"}), std::string("Settings_Ref_run"));
+        QCOMPARE(stem({"run_COM12.csv"}), std::string("Settings_Ref_run_COM12"));
+        QCOMPARE(stem({"x.csv"}), std::string("Settings_Ref_x"));
+        QCOMPARE(stem({"m_CRD_2024-05-01_14-03-59.csv", "second_COM3.csv", "third.csv"}),
+                 std::string("Settings_Ref_m_CRD_2024-05-01_14-03-59_Slope_second_COM3"));
+
+        const std::vector<CalibrationData> sets = {imu_file(f, "x.csv", 25)};
+        for (const char* expected : {"Settings_Ref_x.bin", "Settings_Ref_x_1.bin", "Settings_Ref_x_2.bin"}) {
+            QVERIFY(write_settings(sets, nullptr, 1, 1, 1, 0, u"m"));
+            QVERIFY2(std::filesystem::exists(f + "/" + expected), expected);
+        }
+        for (int k = 3; k <= 255; ++k)
+            std::ofstream(f + "/Settings_Ref_x_" + std::to_string(k) + ".bin") << "taken";
+        std::string failure;
+        QVERIFY(!write_settings(sets, nullptr, 1, 1, 1, 0, u"m", &failure));
+        QVERIFY2(failure.find("no free settings file name") != std::string::npos, failure.c_str());
+        QVERIFY(!std::filesystem::exists(f + "/Settings_Ref_x_256.bin"));
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(f), std::filesystem::directory_iterator()), 256L);
+    }
+
+    void model_name_data()
+    {
+        QTest::addColumn<std::u16string>("model");
+        QTest::addColumn<std::string>("stored");
+        QTest::newRow("short, padded") << std::u16string(u"TVA6xxD") << std::string("TVA6xxD             ");
+        QTest::newRow("20, no blanks") << std::u16string(u"ABCDEFGHIJKLMNOPQRST") << std::string("ABCDEFGHIJKLMNOPQRST");
+        QTest::newRow("longer, whole") << std::u16string(u"ABCDEFGHIJKLMNOPQRSTUVWXY")
+                                       << std::string("ABCDEFGHIJKLMNOPQRSTUVWXY");
+        QTest::newRow("Latin-1 units, one byte each")
+            << std::u16string(u"\u00e9t\u00e9") << std::string("\xe9t\xe9") + std::string(17, ' ');
+        QTest::newRow("cut at a unit above 0xFF") << std::u16string(u"ab\u0100cd") << std::string("ab");
+        QTest::newRow("cut to an item") << std::u16string(300, u'M') << std::string(250, 'M');
+    }
+
+    void model_name()
+    {
+        QFETCH(std::u16string, model);
+        QFETCH(std::string, stored);
+        QCOMPARE(settings_model_text(model), stored);
+    }
+
+    // A given reference names the profile and its triads are written as they are: the offset
+    // tables as PWL records, and magnetometers under "Mgnt" after the gyroscopes when the
+    // first file asks for them.
+    void reference_tables_and_magnetometers()
+    {
+        const std::string f = folder("reference");
+        std::vector<CalibrationData> sets = {imu_file(f, "first.csv", 25)};
+        sets[0].use_magnetometers = 1;
+        CalibrationData reference;
+        reference.file_name = "prof.csv";
+        reference.accelerometers.emplace_back("a1");
+        reference.gyroscopes.emplace_back("g1");
+        reference.magnetometers.emplace_back("m1");
+        reference.magnetometers.emplace_back("m2");
+        reference.accelerometers[0].offset_tables[0].insert(20.0, 0.5f);
+        reference.accelerometers[0].offset_tables[0].insert(30.0, 0.75f);
+        reference.magnetometers[1].coefficient_set[3] = 7;
+        QVERIFY(write_settings(sets, &reference, 1, 2, 3, 4, u"m"));
+        const auto records = settings_walker::walk(read_bytes(f + "/Settings_Ref_first_Profile_prof.bin"));
+        const std::vector<std::string> got = names(records);
+        QCOMPARE(got.size(), std::size_t(1 + 7 + 7 + 6 + 6 + 4));
+        QCOMPARE(got[7], std::string("Acc1 X Bias Temperature PWL"));
+        std::vector<float> pwl(20, 0.0f);
+        pwl[0] = 20;
+        pwl[1] = 0.5f;
+        pwl[2] = 30;
+        pwl[3] = 0.75f;
+        QCOMPARE(records[7].numbers(), pwl);
+        QCOMPARE(got[8], std::string("Gyr1 Bias"));
+        QCOMPARE(got[15], std::string("Mgnt Bias"));
+        QCOMPARE(got[21], std::string("Mgnt Bias"));
+        QCOMPARE(records[21].numbers()[0], 7.0f);
+        QCOMPARE(got[16], std::string("Mgnt Scale"));
+    }
+
+    // Nothing is written, and false comes back, when the temperature step has no file, the
+    // folder cannot take the file, a coefficient is not a number, or the write fails after
+    // the file was created (the partial file is removed).
+    void failures_write_nothing()
+    {
+        QVERIFY(!write_settings({}, nullptr, 1, 1, 1, 0, u"m"));
+        const std::string f = folder("failures");
+        std::vector<CalibrationData> unusable = {imu_file(f, "bad.csv", 25)};
+        unusable[0].ok = false;
+        std::string failure;
+        QVERIFY(!write_settings(unusable, nullptr, 1, 1, 1, 0, u"m", &failure));
+        QVERIFY(failure.find("File bad.csv eliminated") != std::string::npos);
+
+        // A folder that refuses new files: read-only for an ordinary user; root writes
+        // everywhere but in /proc.
+        const std::string locked = folder("locked");
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const std::string refusing = geteuid() == 0 ? std::string("/proc/self") : locked;
+        const std::vector<CalibrationData> there = {imu_file(refusing, "x.csv", 25)};
+        QVERIFY(!write_settings(there, nullptr, 1, 1, 1, 0, u"m", &failure));
+        QVERIFY2(failure.find("cannot be created") != std::string::npos, failure.c_str());
+        std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+
+        CalibrationData reference;
+        reference.accelerometers.emplace_back("a1");
+        reference.accelerometers[0].coefficient_set[4] = NAN;
+        const std::vector<CalibrationData> sets = {imu_file(f, "x.csv", 25)};
+        QVERIFY(!write_settings(sets, &reference, 1, 1, 1, 0, u"m", &failure));
+        QVERIFY(failure.find("not a finite number") != std::string::npos);
+        QVERIFY(!std::filesystem::exists(f + "/Settings_Ref_x.bin"));
+
+        // Files may grow to 100 bytes only: the write of the 974 bytes fails at the close.
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = write_settings(sets, nullptr, 1, 1, 1, 0, u"m", &failure);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!written);
+        QVERIFY2(failure.find("could not be written") != std::string::npos, failure.c_str());
+        QVERIFY(!std::filesystem::exists(f + "/Settings_Ref_x.bin"));
+    }
+
+    // The format's limits: 255 items in a record, 250 bytes of text, 251 of other data, items
+    // only inside a record.
+    void image_limits()
+    {
+        SettingsBlob image;
+        QVERIFY(!image.add_number(1));
+        QVERIFY(image.add_record("r"));
+        for (int k = 1; k < 255; ++k)
+            QVERIFY(image.add_number(k));
+        const std::size_t full = image.bytes().size();
+        QVERIFY(!image.add_number(255));
+        QCOMPARE(image.bytes().size(), full);
+        QVERIFY(image.add_record("s"));
+        QVERIFY(!image.add_text(std::string(251, 't')));
+        QVERIFY(image.add_text(std::string(250, 't')));
+        QVERIFY(!image.add_item("fvr", std::string(252, '\0')));
+        QVERIFY(image.add_item("fvr", std::string(251, '\0')));
+        QVERIFY(!image.add_record(std::string(251, 'n').c_str()));
+        QCOMPARE(image.record_count(), uint16_t(2));
+        const auto records =
+            settings_walker::walk(std::string(reinterpret_cast<const char*>(image.bytes().data()), image.bytes().size()));
+        QCOMPARE(records[0].items.size(), std::size_t(254));
+        QCOMPARE(records[1].items[0].data.size(), std::size_t(250));
+        QCOMPARE(records[1].items[1].tag, std::string("fvr"));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_settings_file)
+#include "tst_settings_file.moc"
