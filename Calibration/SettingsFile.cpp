@@ -38,6 +38,113 @@ void set_failure(std::string* failure, const std::string& text)
 
 }  // namespace
 
+namespace {
+
+std::string record_prefix(const Sensor& triad, uint8_t index)
+{
+    return triad.kind() == 3 ? std::string("Mgnt") : triad.kind_text() + std::to_string(unsigned(index));
+}
+
+void add_table(SettingsBlob& image, const Table<float, 10ull>& table)
+{
+    for (uint64_t i = 0; i < 10; ++i) {
+        const bool held = i < table.count;
+        image.add_number(held ? double(static_cast<float>(table.keys[i])) : 0.0);
+        image.add_number(held ? double(table.values[i]) : 0.0);
+    }
+}
+
+std::string first_base(const std::vector<CalibrationData>& sets)
+{
+    const std::string& name = sets.front().file_name;
+    // A recording named after its port (run_COM3.csv) loses the port too.
+    const bool port = name.size() >= 9 && name.compare(name.size() - 9, 4, "_COM") == 0;
+    return port ? name.substr(0, name.size() - 9) : without_extension(name);
+}
+
+// The reference: the given one, or one the temperature calibration fills (kept in made).
+CalibrationData* reference_for(const std::vector<CalibrationData>& sets, CalibrationData* reference,
+                               std::unique_ptr<CalibrationData>& made, std::string* failure)
+{
+    if (reference)
+        return reference;
+    made = std::make_unique<CalibrationData>();
+    if (!CalibrationData::calibrate_temperature(*made, sets)) {
+        set_failure(failure, "no calibration file can take part in the temperature calibration\n" + made->log_text());
+        return nullptr;
+    }
+    return made.get();
+}
+
+template <typename AddRecords>
+void add_triads(SettingsBlob& image, const CalibrationData& options, const CalibrationData& reference, AddRecords add)
+{
+    const std::pair<uint8_t, const std::vector<Sensor>*> groups[3] = {
+        {options.use_accelerometers, &reference.accelerometers},
+        {options.use_gyroscopes, &reference.gyroscopes},
+        {options.use_magnetometers, &reference.magnetometers}};
+    for (const auto& [used, triads] : groups) {
+        if (!used)
+            continue;
+        uint8_t index = 0;
+        for (const Sensor& triad : *triads)
+            add(triad, image, ++index);
+    }
+}
+
+// The four conversion constants of the sensor model, each a record of one number.
+void add_constants(SettingsBlob& image, double accel_coeff, double gyro_coeff, double temp_coeff, double temp_offset)
+{
+    const std::pair<const char*, double> constants[4] = {
+        {"accel_coeff", accel_coeff}, {"gyro_coeff", gyro_coeff}, {"temp_coeff", temp_coeff}, {"temp_offset", temp_offset}};
+    for (const auto& [record, value] : constants) {
+        image.add_record(record);
+        image.add_number(value);
+    }
+}
+
+// Writes the image whole; a file whose write fails is removed.
+bool write_image(const SettingsBlob& image, const std::string& name, std::string* failure)
+{
+    // The board applies what it is given: a coefficient that is not a number must not reach it.
+    if (!image.all_finite()) {
+        set_failure(failure, "a calibration coefficient is not a finite number");
+        return false;
+    }
+    std::cout << name << std::endl;
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (!f) {
+        set_failure(failure, "settings file " + name + " cannot be created");
+        return false;
+    }
+    const std::vector<uint8_t>& bytes = image.bytes();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) {
+        // A truncated file must not be taken for a settings file and uploaded.
+        std::remove(name.c_str());
+        set_failure(failure, "settings file " + name + " could not be written");
+        return false;
+    }
+    return true;
+}
+
+// The number of the digits at position at of text; 0 when they are not all digits.
+double digits_at(const std::string& text, std::size_t at, std::size_t count)
+{
+    if (at + count > text.size())
+        return 0;
+    double v = 0;
+    for (std::size_t k = at; k < at + count; ++k) {
+        if (text[k] < '0' || text[k] > '9')
+            return 0;
+        v = v * 10 + (text[k] - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
 std::string settings_model_text(const std::u16string& sensor_model)
 {
     std::string bytes;
@@ -55,10 +162,7 @@ std::string settings_model_text(const std::u16string& sensor_model)
 std::string settings_file_stem(const std::vector<CalibrationData>& sets, const CalibrationData& reference)
 {
     const CalibrationData& first = sets.front();
-    const std::string& name = first.file_name;
-    // A recording named after its port (run_COM3.csv) loses the port too.
-    const bool port = name.size() >= 9 && name.compare(name.size() - 9, 4, "_COM") == 0;
-    const std::string base = port ? name.substr(0, name.size() - 9) : without_extension(name);
+    const std::string base = first_base(sets);
     const std::string slope = sets.size() >= 2 ? without_extension(sets[1].file_name) : std::string();
     const std::string profile = without_extension(reference.file_name);
     std::string stem = first.directory + "Settings_Ref_" + base;
@@ -80,10 +184,11 @@ std::string free_settings_name(const std::string& stem)
     return name;
 }
 
+
 void add_sensor_records(const Sensor& triad, SettingsBlob& image, uint8_t index)
 {
     const int kind = triad.kind();
-    const std::string P = kind == 3 ? std::string("Mgnt") : triad.kind_text() + std::to_string(unsigned(index));
+    const std::string P = record_prefix(triad, index);
     const float* set = triad.coefficient_set;
     image.add_record((P + " Bias").c_str());
     add_numbers(image, set + 3, 3);
@@ -108,11 +213,27 @@ void add_sensor_records(const Sensor& triad, SettingsBlob& image, uint8_t index)
         if (table.count < 1)
             continue;
         image.add_record((P + axes[a] + " Bias Temperature PWL").c_str());
-        for (uint64_t i = 0; i < 10; ++i) {
-            const bool held = i < table.count;
-            image.add_number(held ? double(static_cast<float>(table.keys[i])) : 0.0);
-            image.add_number(held ? double(table.values[i]) : 0.0);
-        }
+        add_table(image, table);
+    }
+}
+
+void add_sensor_records_v2(const Sensor& triad, SettingsBlob& image, uint8_t index)
+{
+    const std::string P = record_prefix(triad, index);
+    const char* axes[3] = {" X", " Y", " Z"};
+    for (int a = 0; a < 3; ++a) {
+        image.add_record((P + axes[a] + " Bias Temperature PWL").c_str());
+        add_table(image, triad.bias_tables[a]);
+    }
+    for (int a = 0; a < 3; ++a) {
+        image.add_record((P + axes[a] + " Scale Temperature PWL").c_str());
+        add_table(image, triad.scale_tables[a]);
+    }
+    image.add_record((P + " Nonorthogonality").c_str());
+    add_numbers(image, triad.nonorthogonality_at_zero, 9);
+    if (triad.kind() == 2) {
+        image.add_record((P + " G-Sensitivity").c_str());
+        add_numbers(image, triad.g_sensitivity_at_zero, 9);
     }
 }
 
@@ -125,15 +246,9 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
         return false;
     }
     std::unique_ptr<CalibrationData> made;
-    if (!reference) {
-        made = std::make_unique<CalibrationData>();
-        if (!CalibrationData::calibrate_temperature(*made, sets)) {
-            set_failure(failure, "no calibration file can take part in the temperature calibration\n"
-                                     + made->log_text());
-            return false;
-        }
-        reference = made.get();
-    }
+    reference = reference_for(sets, reference, made, failure);
+    if (!reference)
+        return false;
 
     const std::string stem = settings_file_stem(sets, *reference);
     const std::string name = free_settings_name(stem);
@@ -146,44 +261,44 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
     SettingsBlob image;
     image.add_record("sensor_name");
     image.add_text(settings_model_text(sensor_model));
-    const CalibrationData& options = sets.front();
-    const std::pair<uint8_t, const std::vector<Sensor>*> groups[3] = {
-        {options.use_accelerometers, &reference->accelerometers},
-        {options.use_gyroscopes, &reference->gyroscopes},
-        {options.use_magnetometers, &reference->magnetometers}};
-    for (const auto& [used, triads] : groups) {
-        if (!used)
-            continue;
-        uint8_t index = 0;
-        for (const Sensor& triad : *triads)
-            add_sensor_records(triad, image, ++index);
+    add_triads(image, sets.front(), *reference, add_sensor_records);
+    add_constants(image, accel_coeff, gyro_coeff, temp_coeff, temp_offset);
+    return write_image(image, name, failure);
+}
+
+bool write_settings_v2(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,
+                       double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
+                       std::string* failure)
+{
+    if (sets.empty()) {
+        set_failure(failure, "no calibration file");
+        return false;
     }
-    const std::pair<const char*, double> constants[4] = {
-        {"accel_coeff", accel_coeff}, {"gyro_coeff", gyro_coeff}, {"temp_coeff", temp_coeff}, {"temp_offset", temp_offset}};
-    for (const auto& [record, value] : constants) {
+    std::unique_ptr<CalibrationData> made;
+    reference = reference_for(sets, reference, made, failure);
+    if (!reference)
+        return false;
+    const std::string stem = settings_file_stem(sets, *reference);
+    const std::string& directory = sets.front().directory;
+    const std::string name = directory + "\\SettingsV2_Ref_" + stem.substr(directory.size() + 13) + ".bin";
+
+    SettingsBlob image;
+    image.add_record("sensor_name");
+    image.add_text(settings_model_text(sensor_model));
+    add_triads(image, sets.front(), *reference, add_sensor_records_v2);
+    add_constants(image, accel_coeff, gyro_coeff, temp_coeff, temp_offset);
+    // The recording's time stamp "_yyyy-MM-dd_hh-mm-ss" ends the base name.
+    const std::string base = first_base(sets);
+    const std::size_t stamp = base.size() >= 19 ? base.size() - 19 : base.size();
+    const std::pair<const char*, double> date[3] = {{"IMU FIRM Day", digits_at(base, stamp + 8, 2)},
+                                                    {"IMU FIRM Month", digits_at(base, stamp + 5, 2)},
+                                                    {"IMU FIRM Year", digits_at(base, stamp, 4)}};
+    for (const auto& [record, value] : date) {
         image.add_record(record);
         image.add_number(value);
     }
-    // The board applies what it is given: a coefficient that is not a number must not reach it.
-    if (!image.all_finite()) {
-        set_failure(failure, "a calibration coefficient is not a finite number");
-        return false;
-    }
-
-    std::cout << name << std::endl;
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) {
-        set_failure(failure, "settings file " + name + " cannot be created");
-        return false;
-    }
-    const std::vector<uint8_t>& bytes = image.bytes();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        // A truncated file must not be taken for a settings file and uploaded.
-        std::remove(name.c_str());
-        set_failure(failure, "settings file " + name + " could not be written");
-        return false;
-    }
-    return true;
+    image.add_record("IMU Serial Number");
+    image.add_item("fvr", std::string(4, '\0'));
+    return write_image(image, name, failure);
 }
+

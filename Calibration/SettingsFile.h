@@ -35,3 +35,14 @@ std::string settings_file_stem(const std::vector<CalibrationData>& sets, const C
 // stem + ".bin", or the first of stem + "_1.bin" ... "_255.bin" that does not exist; empty
 // when all of them do.
 std::string free_settings_name(const std::string& stem);
+
+// The second layout, which no flow writes: per triad the six bias and scale tables over
+// temperature (always ten pairs), the at-zero non-orthogonality and, for gyroscopes, the
+// at-zero g-sensitivity; then the recording's date from the time stamp that ends the base
+// name ("_yyyy-MM-dd_hh-mm-ss"; 0 when the name has none) and a zero serial number. The name is
+// the first file's directory, a backslash and "SettingsV2_Ref_" + the stem's rest; an existing
+// file of that name is replaced.
+bool write_settings_v2(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,
+                       double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
+                       std::string* failure = nullptr);
+void add_sensor_records_v2(const Sensor& triad, SettingsBlob& image, uint8_t index);

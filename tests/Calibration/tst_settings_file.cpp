@@ -307,6 +307,64 @@ private slots:
         QCOMPARE(records[1].items[0].data.size(), std::size_t(250));
         QCOMPARE(records[1].items[1].tag, std::string("fvr"));
     }
+
+    // The second layout: tables of ten pairs, the at-zero matrices, the recording's date and a
+    // zero serial number, under the backslashed name; a second write replaces the file.
+    void second_layout()
+    {
+        const std::string f = folder("second");
+        const std::vector<CalibrationData> sets = {imu_file(f, "m_CRD_2024-05-01_14-03-59.csv", 25)};
+        CalibrationData reference;
+        reference.accelerometers.emplace_back("a1");
+        reference.gyroscopes.emplace_back("g1");
+        reference.accelerometers[0].bias_tables[1].insert(20.0, 0.25f);
+        reference.accelerometers[0].nonorthogonality_at_zero[3] = 0.5f;
+        reference.gyroscopes[0].g_sensitivity_at_zero[8] = 2.0f;
+        for (int k = 0; k < 2; ++k)
+            QVERIFY(write_settings_v2(sets, &reference, 1, 2, 3, 4, u"m"));
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(f))
+            files.push_back(e.path().filename().string());
+        QCOMPARE(files, std::vector<std::string>{"\\SettingsV2_Ref_m_CRD_2024-05-01_14-03-59.bin"});
+        const auto records = settings_walker::walk(read_bytes(f + "/" + files[0]));
+        const std::vector<std::string> expected = {"sensor_name",
+                                                   "Acc1 X Bias Temperature PWL",
+                                                   "Acc1 Y Bias Temperature PWL",
+                                                   "Acc1 Z Bias Temperature PWL",
+                                                   "Acc1 X Scale Temperature PWL",
+                                                   "Acc1 Y Scale Temperature PWL",
+                                                   "Acc1 Z Scale Temperature PWL",
+                                                   "Acc1 Nonorthogonality",
+                                                   "Gyr1 X Bias Temperature PWL",
+                                                   "Gyr1 Y Bias Temperature PWL",
+                                                   "Gyr1 Z Bias Temperature PWL",
+                                                   "Gyr1 X Scale Temperature PWL",
+                                                   "Gyr1 Y Scale Temperature PWL",
+                                                   "Gyr1 Z Scale Temperature PWL",
+                                                   "Gyr1 Nonorthogonality",
+                                                   "Gyr1 G-Sensitivity",
+                                                   "accel_coeff",
+                                                   "gyro_coeff",
+                                                   "temp_coeff",
+                                                   "temp_offset",
+                                                   "IMU FIRM Day",
+                                                   "IMU FIRM Month",
+                                                   "IMU FIRM Year",
+                                                   "IMU Serial Number"};
+        QCOMPARE(names(records), expected);
+        std::vector<float> table(20, 0.0f);
+        table[0] = 20;
+        table[1] = 0.25f;
+        QCOMPARE(records[2].numbers(), table);
+        QCOMPARE(records[7].numbers()[3], 0.5f);
+        QCOMPARE(records[15].numbers()[8], 2.0f);
+        QCOMPARE(records[20].numbers(), std::vector<float>{1});
+        QCOMPARE(records[21].numbers(), std::vector<float>{5});
+        QCOMPARE(records[22].numbers(), std::vector<float>{2024});
+        QCOMPARE(records[23].items.size(), std::size_t(1));
+        QCOMPARE(records[23].items[0].tag, std::string("fvr"));
+        QCOMPARE(records[23].items[0].data, std::string(4, '\0'));
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_settings_file)
