@@ -26,11 +26,6 @@ Matrix3 rotation_matrix(const Triad& v)
     return quaternion_to_dcm(rotation_vector_to_quaternion(v));
 }
 
-double component(const Triad& v, int axis)
-{
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
-}
-
 }  // namespace
 
 std::map<int, std::vector<EpochPacket>> CalibrationData::group_static_packets(const std::vector<EpochPacket>& list,

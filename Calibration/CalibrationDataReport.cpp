@@ -132,53 +132,45 @@ void CalibrationData::report()
     log.push_back(text.str());
 }
 
+namespace {
+
+// The lines of one triad in the parameter file: temperature, bias, scale and the three
+// non-orthogonality rows, the kind's word first ("MGnt" on the magnetometer's Z row, as the
+// file has always had it).
+void add_parameter_lines(std::string& text, std::size_t i, const Sensor& s, const std::string& word,
+                         const Triad& bias, const std::string& bias_unit, const std::string& z_word)
+{
+    text += formatted((word + " Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n").c_str(), i, s.mean_temperature());
+    text += formatted((word + " Bias, %zu, %0.9lf, %0.9lf, %0.9lf, " + bias_unit + "\n").c_str(), i, bias);
+    text += formatted((word + " Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n").c_str(), i, s.scale);
+    const std::string rows[3] = {word + " X", word + " Y", z_word + " Z"};
+    for (int r = 0; r < 3; ++r)
+        text += formatted((rows[r] + " Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n").c_str(), i,
+                          row(s.nonorthogonality, r));
+}
+
+}  // namespace
+
 bool CalibrationData::save_parameter_file() const
 {
     std::string text = "Name, Sensor#, X, Y, Z, Unit\n";
     if (use_gyroscopes)
         for (std::size_t i = 0; i < gyroscopes.size(); ++i) {
             const Sensor& s = gyroscopes[i];
-            text += formatted("Gyro Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
-            text += formatted("Gyro Bias, %zu, %0.9lf, %0.9lf, %0.9lf, deg / s\n", i, s.bias * degrees_per_radian);
-            text += formatted("Gyro Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
-            const char* axes[3] = {"X", "Y", "Z"};
-            for (int r = 0; r < 3; ++r)
+            add_parameter_lines(text, i, s, "Gyro", s.bias * degrees_per_radian, "deg / s", "Gyro");
+            for (const char* axis : {"X", "Y", "Z"})
                 text += formatted(
-                    (std::string("Gyro ") + axes[r] + " Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n")
+                    (std::string("Gyro ") + axis
+                     + " Axis g - sensitivity, %zu, %0.9lf, %0.9lf, %0.9lf, (deg / s) / (m / s2)\n")
                         .c_str(),
-                    i, row(s.nonorthogonality, r));
-            for (int r = 0; r < 3; ++r)
-                text += formatted((std::string("Gyro ") + axes[r]
-                                   + " Axis g - sensitivity, %zu, %0.9lf, %0.9lf, %0.9lf, (deg / s) / (m / s2)\n")
-                                      .c_str(),
-                                  i, row(s.g_sensitivity, r) * degrees_per_radian);
+                    i, row(s.g_sensitivity, axis[0] - 'X') * degrees_per_radian);
         }
     if (use_accelerometers)
-        for (std::size_t i = 0; i < accelerometers.size(); ++i) {
-            const Sensor& s = accelerometers[i];
-            text += formatted("Accl Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
-            text += formatted("Accl Bias, %zu, %0.9lf, %0.9lf, %0.9lf, m / s2\n", i, s.bias);
-            text += formatted("Accl Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
-            text += formatted("Accl X Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 0));
-            text += formatted("Accl Y Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 1));
-            text += formatted("Accl Z Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 2));
-        }
+        for (std::size_t i = 0; i < accelerometers.size(); ++i)
+            add_parameter_lines(text, i, accelerometers[i], "Accl", accelerometers[i].bias, "m / s2", "Accl");
     if (use_magnetometers)
-        for (std::size_t i = 0; i < magnetometers.size(); ++i) {
-            const Sensor& s = magnetometers[i];
-            text += formatted("Mgnt Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n", i, s.mean_temperature());
-            text += formatted("Mgnt Bias, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.bias);
-            text += formatted("Mgnt Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i, s.scale);
-            text += formatted("Mgnt X Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 0));
-            text += formatted("Mgnt Y Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 1));
-            text += formatted("MGnt Z Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n", i,
-                              row(s.nonorthogonality, 2));
-        }
+        for (std::size_t i = 0; i < magnetometers.size(); ++i)
+            add_parameter_lines(text, i, magnetometers[i], "Mgnt", magnetometers[i].bias, "--", "MGnt");
     return report_files::replace(directory + "P_" + file_name, text);
 }
 

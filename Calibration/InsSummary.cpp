@@ -1,8 +1,10 @@
 #include "InsSummary.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "CalibrationData.h"
+#include "ReportFiles.h"
 
 namespace {
 
@@ -66,4 +68,29 @@ void print_ins_summary(const std::vector<CalibrationData>& sets, const std::stri
     print_line(out, "Attitude Error Mean = ", stats[4] * degrees_per_radian, " (deg)");
     print_line(out, "Attitude Error SD = ", stats[5] * degrees_per_radian, " (deg)");
     out.flush();
+}
+
+bool write_statistical_results(const std::vector<InsSummary>& results, const std::string& path)
+{
+    std::string text = "settings, pos_x, pos_x_sd, pos_y, pos_y_sd, pos_z, pos_z_sd, pos_norm, pos_norm_sd"
+                       ", vel_x, vel_x_sd, vel_y, vel_y_sd, vel_z, vel_z_sd, vel_norm, vel_norm_sd"
+                       ", att_x, att_x_sd, att_y, att_y_sd, att_z, att_z_sd, att_norm, att_norm_sd\n";
+    char field[64];
+    for (const InsSummary& r : results) {
+        text += r.type;
+        for (int group = 0; group < 3; ++group) {
+            const double* mean = r.values + 6 * group;
+            const double* spread = mean + 3;
+            const double k = group == 2 ? degrees_per_radian : 1;
+            const double pairs[8] = {mean[0], spread[0], mean[1], spread[1], mean[2], spread[2],
+                                     norm(Triad(mean[0], mean[1], mean[2])),
+                                     norm(Triad(spread[0], spread[1], spread[2]))};
+            for (double v : pairs) {
+                std::snprintf(field, sizeof field, ", %0.3lf", v * k);
+                text += field;
+            }
+        }
+        text += "\n";
+    }
+    return report_files::replace(path, text);
 }

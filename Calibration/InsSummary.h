@@ -21,3 +21,10 @@ struct InsSummary
 // gives zeros. No calibration step uses it.
 void print_ins_summary(const std::vector<CalibrationData>& sets, const std::string& type,
                        std::vector<InsSummary>& results, std::ostream& out = std::cout);
+
+// Replaces the file (by default "statistical_res.csv" in the working directory) with one line
+// per summary: its type, then per error vector the mean and spread of x, y, z and the norms of
+// the mean and spread triads (attitude in degrees). False when it cannot be written. No
+// calibration step uses it.
+bool write_statistical_results(const std::vector<InsSummary>& results,
+                               const std::string& path = "statistical_res.csv");

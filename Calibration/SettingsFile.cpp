@@ -62,10 +62,15 @@ std::string first_base(const std::vector<CalibrationData>& sets)
     return port ? name.substr(0, name.size() - 9) : without_extension(name);
 }
 
-// The reference: the given one, or one the temperature calibration fills (kept in made).
+// The reference: the given one, or one the temperature calibration fills (kept in made); null
+// when there is no file or no file can take part.
 CalibrationData* reference_for(const std::vector<CalibrationData>& sets, CalibrationData* reference,
                                std::unique_ptr<CalibrationData>& made, std::string* failure)
 {
+    if (sets.empty()) {
+        set_failure(failure, "no calibration file");
+        return nullptr;
+    }
     if (reference)
         return reference;
     made = std::make_unique<CalibrationData>();
@@ -241,10 +246,6 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
                     double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
                     std::string* failure)
 {
-    if (sets.empty()) {
-        set_failure(failure, "no calibration file");
-        return false;
-    }
     std::unique_ptr<CalibrationData> made;
     reference = reference_for(sets, reference, made, failure);
     if (!reference)
@@ -270,10 +271,6 @@ bool write_settings_v2(const std::vector<CalibrationData>& sets, CalibrationData
                        double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
                        std::string* failure)
 {
-    if (sets.empty()) {
-        set_failure(failure, "no calibration file");
-        return false;
-    }
     std::unique_ptr<CalibrationData> made;
     reference = reference_for(sets, reference, made, failure);
     if (!reference)

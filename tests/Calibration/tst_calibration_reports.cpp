@@ -12,7 +12,7 @@
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "GramSchmidt.h"
-#include "NavigationStatistics.h"
+#include "InsSummary.h"
 #include "ScratchDirectory.h"
 
 namespace {
@@ -313,18 +313,19 @@ private slots:
                                    "0.00000, 25.00000, 25.00000, 25.00000, 0.00000, 0.00000, 0.00000, 0.57296, "
                                    "0.00000, 0.00000, "));
 
-        NavigationStatistics r;
-        r.name = "raw";
-        r.position.mean = {1, 2, 3};
-        r.position.norm_spread = 0.25;
-        r.attitude.mean = {0.01, 0, 0};
+        InsSummary r;
+        r.type = "raw";
+        r.values[0] = 3;  // position mean x
+        r.values[1] = 4;  // position mean y
+        r.values[5] = 0.25;  // position SD z
+        r.values[12] = 0.01;  // attitude mean x, rad
         QVERIFY(write_statistical_results({r}, folder + "/statistical_res.csv"));
         const std::vector<std::string> s = lines_of(folder + "/statistical_res.csv");
         QCOMPARE(s.size(), std::size_t(2));
         QVERIFY(s[0].rfind("settings, pos_x, pos_x_sd,", 0) == 0);
-        QCOMPARE(s[1], std::string("raw, 1.000, 0.000, 2.000, 0.000, 3.000, 0.000, 0.000, 0.250"
+        QCOMPARE(s[1], std::string("raw, 3.000, 0.000, 4.000, 0.000, 0.000, 0.250, 5.000, 0.250"
                                    ", 0.000, 0.000, 0.000, 0.000, 0.000, 0.000, 0.000, 0.000"
-                                   ", 0.573, 0.000, 0.000, 0.000, 0.000, 0.000, 0.000, 0.000"));
+                                   ", 0.573, 0.000, 0.000, 0.000, 0.000, 0.000, 0.573, 0.000"));
         QVERIFY(!write_statistical_results({r}, dir.path("gone/statistical_res.csv")));
     }
 };
