@@ -88,6 +88,9 @@ MainWindow::MainWindow(QWidget* parent)
     cube_roll = new double(0);
     cube_yaw = new double(0);
     cube_pitch = new double(0);
+    // Where the platform cannot hold the 3-D view the form has none.
+    if (ui->openGLWidget_3d)
+        ui->openGLWidget_3d->set_angle_sources(cube_pitch, cube_yaw, cube_roll);
 
     // The 3-D view's validity colours fill these labels.
     for (QLabel* label : {ui->label_angleX, ui->label_angleY, ui->label_angleZ})

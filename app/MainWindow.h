@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "AttitudeFilter.h"
 #include "QTXB.h"
 #include "Quaternion.h"
 #include "Triad.h"
@@ -517,6 +518,7 @@ public:
     double* cube_roll = nullptr;
     double* cube_yaw = nullptr;
     double* cube_pitch = nullptr;
+    AttitudeFilter attitude_filter;
     Quaternion attitude_quaternion;  // the last attitude; all zero until the first estimate
     Triad attitude_euler;            // the last roll, pitch, yaw in radians
     bool attitude_filter_ready = false;

@@ -5,8 +5,10 @@
 
 #include <QMatrix4x4>
 #include <QLabel>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "MainWindow.h"
 #include "cube.h"
 
 namespace {
@@ -206,6 +208,30 @@ private slots:
         const FacingTile front{0.0f, 0.33f, 0.0f, 0};
         QTRY_VERIFY_WITH_TIMEOUT(share_shown(level.grabFramebuffer().convertToFormat(QImage::Format_RGB32), front) > 0.95,
                                  10000);
+    }
+
+    void window_view_turns_by_the_window_cells()
+    {
+        // The window hands the 3-D view its three cells: pitch about x, yaw about y, roll about z.
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"));
+        tabs->setTabVisible(4, true);
+        tabs->setCurrentIndex(4);
+        auto* shown = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
+        QVERIFY(shown);
+        const auto facing = [shown](const FacingTile& tile) {
+            return share_shown(shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32), tile);
+        };
+        *window.cube_pitch = 90;
+        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.33f, 0.66f, 0.5f, 0}) > 0.95, 10000);
+        *window.cube_pitch = 0;
+        *window.cube_yaw = 90;
+        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.66f, 1.0f, 0.0f, 0}) > 0.95, 10000);
+        *window.cube_yaw = 0;
+        *window.cube_roll = 90;
+        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.0f, 0.33f, 0.0f, 1}) > 0.95, 10000);
     }
 
     void missing_shaders_close_the_view_only()
