@@ -213,6 +213,8 @@ private slots:
     void window_view_turns_by_the_window_cells()
     {
         // The window hands the 3-D view its three cells: pitch about x, yaw about y, roll about z.
+        // Its view is larger than the picture's tiles, so edges are blurred by the filter: the
+        // tile shown is the one that matches best, and clearly.
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -221,17 +223,32 @@ private slots:
         tabs->setCurrentIndex(4);
         auto* shown = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
         QVERIFY(shown);
-        const auto facing = [shown](const FacingTile& tile) {
-            return share_shown(shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32), tile);
+
+        const FacingTile front{0.0f, 0.33f, 0.0f, 0}, top{0.33f, 0.66f, 0.5f, 0}, left{0.66f, 1.0f, 0.0f, 0},
+            front_turned{0.0f, 0.33f, 0.0f, 1};
+        const FacingTile candidates[] = {front, top, left, front_turned};
+        const auto facing = [&]() {
+            const QImage frame = shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+            int best = -1;
+            double best_share = 0.8;
+            for (int i = 0; i < 4; ++i) {
+                const double share = share_shown(frame, candidates[i]);
+                if (share > best_share) {
+                    best = i;
+                    best_share = share;
+                }
+            }
+            return best;
         };
+        QTRY_COMPARE_WITH_TIMEOUT(facing(), 0, 10000);
         *window.cube_pitch = 90;
-        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.33f, 0.66f, 0.5f, 0}) > 0.95, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(facing(), 1, 10000);
         *window.cube_pitch = 0;
         *window.cube_yaw = 90;
-        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.66f, 1.0f, 0.0f, 0}) > 0.95, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(facing(), 2, 10000);
         *window.cube_yaw = 0;
         *window.cube_roll = 90;
-        QTRY_VERIFY_WITH_TIMEOUT(facing(FacingTile{0.0f, 0.33f, 0.0f, 1}) > 0.95, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(facing(), 3, 10000);
     }
 
     void missing_shaders_close_the_view_only()
