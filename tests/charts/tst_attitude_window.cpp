@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <cmath>
 
+#include "LiveWindow.h"
 #include "MainWindow.h"
 #include "QSensors.h"
 
@@ -117,6 +119,32 @@ private slots:
         QCOMPARE(child<QLabel>(&window, "label_angleY")->text(), QStringLiteral("Rotation y: 45.023\u00B0"));
         QVERIFY(std::fabs(*window.cube_pitch - pi / 4 / 3.14 * 180) < 1e-9);
         QCOMPARE(*window.cube_yaw, 0.0);
+    }
+
+    void tick_updates_the_tab_while_it_is_shown()
+    {
+        // The tick hands pending samples to the tab only while it is current, and before the
+        // real-time charts take them: the labels show the latest pending sample.
+        WorkingFolder folder;
+        live_test::LiveWindow live;
+        live.txb().accel_in_ms2 = true;
+        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
+        auto* accel_x = live.child<QLabel>("label_accelX");
+        auto* gyro_z = live.child<QLabel>("label_gyroZ");
+        const QString before = accel_x->text();
+
+        live.append_samples(0, 5, 0, 0.01);
+        tabs->setCurrentIndex(0);
+        live.window->ui_timer_tick();
+        QCOMPARE(accel_x->text(), before);
+
+        live.append_samples(5, 5, 0.05, 0.01);
+        tabs->setTabVisible(4, true);
+        tabs->setCurrentIndex(4);
+        live.window->ui_timer_tick();
+        QCOMPARE(accel_x->text(),
+                 QStringLiteral("Accel x: %1 m/s2").arg(live_test::value_of(0, 9), 0, 'f', 3));
+        QCOMPARE(gyro_z->text(), QStringLiteral("Gyro z: %1\u00B0/s").arg(live_test::value_of(8, 9), 0, 'f', 3));
     }
 };
 
