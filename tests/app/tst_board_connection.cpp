@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include "BoardWindow.h"
 #include "EmuBleService.h"
@@ -168,6 +169,29 @@ private slots:
         QVERIFY(bench.connect_and_wait());
         QCOMPARE(bench.title_after_connect, QStringLiteral("Trelmo v3.32"));
         QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("Trelmo v3.32 (Board Firmware: TXB 2.0)"), 10000);
+    }
+
+    // Disconnecting while the PC records closes the recording files with what they hold.
+    void disconnect_ends_a_recording()
+    {
+        QTemporaryDir dir;
+        Bench bench;
+        MainWindow& w = *bench.window;
+        QVERIFY(bench.connect_and_wait());
+        QTRY_COMPARE_WITH_TIMEOUT(w.txb->sensor_state, Sensor_Detect_Status::Detected, 10000);
+        w.txb->data_file_name = dir.filePath(QStringLiteral("data.csv"));
+        w.txb->set_recording(true);
+        QVERIFY(w.txb->recording);
+
+        bench.click("pushButton_connect");
+        expect_offline(bench);
+        QVERIFY(!w.txb->recording);
+        QVERIFY(!w.txb->data_writer);
+        QFile file(w.txb->data_file_name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString header = w.txb->data_csv_header();
+        QVERIFY(!header.isEmpty());
+        QVERIFY(QString::fromUtf8(file.readAll()).startsWith(header));
     }
 
     void battery_states_data()
