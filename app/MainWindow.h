@@ -44,6 +44,7 @@ class TreeModel;
 class Ui_MainWindow;
 class WarningRelay;
 class calibrator;
+struct ZoomWindow;
 
 // What MainWindow::clear_charts empties, as a bit set of ints; 255 clears everything.
 namespace ChartClearFlags {
@@ -177,6 +178,19 @@ public:
     // Frames of the busy animations on the two start/stop buttons.
     void on_fv_busy_movie_frame();
     void on_da_busy_movie_frame();
+
+    // One thing done to one chart, given the event that asked for it.
+    using ChartAction = void (MainWindow::*)(QChartViewWithScrollBar* chart, QEvent* event);
+    // Runs the action on the chart, or on every visible view of its group while that group is
+    // synchronised.
+    void apply_chart_action(ChartAction action, QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_reset(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_update_callouts(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_zoom(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_resize(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_scroll(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_save_image(QChartViewWithScrollBar* chart, QEvent* event);
+    void chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent* event);
 
 public slots:
     // Board and worker notifications.
@@ -618,6 +632,13 @@ private:
     // the flag tells apart from never having had one.
     QPointer<QSensors> buffered_sensor;
     bool buffers_had_sensor = false;
+
+    // Chart tools: the synchronised group a chart belongs to (empty when it acts alone), the
+    // start of a zoom band, the chart's context menu, and the zoom fractions of a window.
+    QList<QChartViewWithScrollBar*> synchronised_group(const QChartViewWithScrollBar* chart) const;
+    void start_zoom_band(QChartViewWithScrollBar* chart, const QPoint& viewport_pos, const QPoint& window_pos);
+    void run_chart_menu(QChartViewWithScrollBar* chart, const QPoint& viewport_pos, const QPoint& window_pos);
+    void set_zoom_window(const ZoomWindow& window);
     // Cuts every connection through which a signal could still reach this window.
     void disconnect_incoming();
 };

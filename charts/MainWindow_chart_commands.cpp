@@ -1,0 +1,143 @@
+// Commands on charts as a whole: saving one chart as a picture or as CSV data, clearing the
+// callouts, clearing all chart data, and the shortcut help.
+#include "MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QPixmap>
+
+#include "Dialogs.h"
+#include "QChartViewWithScrollBar.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+// Where the save dialogs start: the named file at the top of the drive on Windows; elsewhere the
+// root folder is not the user's to write in, so the working folder.
+QString proposed_file(const QString& file_name)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('/') + file_name;
+#else
+    return QDir::currentPath() + QLatin1Char('/') + file_name;
+#endif
+}
+
+QString with_suffix(QString name, const QString& suffix)
+{
+    if (!name.endsWith(suffix, Qt::CaseSensitive))
+        name += suffix;
+    return name;
+}
+
+const char* const help_text =
+    "Shortcut keys:\n"
+    "\n"
+    "  Key\n"
+    "    Scroll:\t\t\t\t\tArrow keys\n"
+    "    Scroll:\t\t\t\t\tShift + Arrow keys\n"
+    "    Zoom:\t\t\t\t\t\"+\" or \"-\"\n"
+    "    Reset chart:\t\t\t\tCTRL + \"R\"\n"
+    "    Save chart as a picture:\t\t\tCTRL + \"S\"\n"
+    "    Save chart in Excel file:\t\t\tCTRL + \"C\"\n"
+    "    Change mouse mode:\t\t\tCTRL + \"M\"\n"
+    "    Enable/Disable FullView sync mode:\tCTRL + \"Y\"\n"
+    "    Enlarge/Shrink:\t\t\t\t\"*\" or \"/\"\n"
+    "\n"
+    "  Mouse\n"
+    "    Verticaly Scrolling:\tMouse wheel\n"
+    "    Horizontaly Scrolling:\tMouse wheel with Ctrl key\n"
+    "    Fast Scroll:\t\tMouse wheel with Shift key\n"
+    "    Zoom:\t\t\tMouse wheel with ALT key\n"
+    "    Reset:\t\t\tDouble click\n"
+    "    Hold Callouts:\t\tDouble click on graph lines\n";
+
+} // namespace
+
+void MainWindow::chart_action_save_image(QChartViewWithScrollBar* chart, QEvent*)
+{
+    // The view as it stands: plot, axes, legend and callouts.
+    const QPixmap picture = chart->grab();
+    const QString chosen =
+        Dialogs::current().save_file_name(this, QStringLiteral("Save chart as an image"),
+                                          proposed_file(chart->name + QStringLiteral("_Chart.png")),
+                                          QStringLiteral("Images (*.png)"));
+    if (chosen.isEmpty())
+        return;
+    const QString file_name = with_suffix(chosen, QStringLiteral(".png"));
+
+    QImageWriter writer(file_name, "PNG");
+    if (!writer.write(picture.toImage())) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save chart as an image"),
+                        QStringLiteral("The chart picture could not be saved to %1: %2")
+                            .arg(QDir::toNativeSeparators(file_name), writer.errorString()),
+                        QMessageBox::Ok, this);
+        Dialogs::current().run(box);
+        return;
+    }
+    ui->statusbar->showMessage(QStringLiteral("Chart picture saved."), 1000);
+}
+
+void MainWindow::chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent*)
+{
+    const QByteArray data = chart->chart_data_csv().toUtf8();
+    const QString chosen =
+        Dialogs::current().save_file_name(this, QStringLiteral("Save chart data as a CSV file"),
+                                          proposed_file(chart->name + QStringLiteral("_Data.csv")),
+                                          QStringLiteral("CSV (*.csv)"));
+    if (chosen.isEmpty())
+        return;
+    const QString file_name = with_suffix(chosen, QStringLiteral(".csv"));
+
+    // Line ends stay as the text has them.
+    QFile file(file_name);
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size()
+                         && file.flush();
+    const QString error = file.errorString();
+    file.close();
+    if (!written) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save chart data as a CSV file"),
+                        QStringLiteral("The chart data could not be saved to %1: %2")
+                            .arg(QDir::toNativeSeparators(file_name), error),
+                        QMessageBox::Ok, this);
+        Dialogs::current().run(box);
+        return;
+    }
+    ui->statusbar->showMessage(QStringLiteral("Chart data saved."), 1000);
+}
+
+void MainWindow::on_pushButton_clear_callouts_clicked()
+{
+    // The real-time ADC and magnet-temperature charts, the spectra and the Allan charts keep theirs.
+    for (QChartViewWithScrollBar* view :
+         {ui->chartView_rt_accel, ui->chartView_rt_angular_accel, ui->chartView_rt_gyro, ui->chartView_rt_temp,
+          ui->chartView_rt_magnet, ui->chartView_fv_accel, ui->chartView_fv_angular_accel, ui->chartView_fv_gyro,
+          ui->chartView_fv_interrupts, ui->chartView_fv_temp, ui->chartView_fv_EADC, ui->chartView_fv_magnet,
+          ui->chartView_fv_magnet_temp, ui->chartView_load_accel, ui->chartView_load_angular_accel,
+          ui->chartView_load_gyro, ui->chartView_load_interrupts, ui->chartView_load_temp, ui->chartView_load_EADC,
+          ui->chartView_load_magnet, ui->chartView_load_magnet_temp})
+        view->clear_callouts();
+}
+
+void MainWindow::on_pushButton_clear_clicked()
+{
+    QMessageBox box;
+    box.setText(QStringLiteral("This will clear all charts."));
+    box.setInformativeText(QStringLiteral("Do you want to clear all charts?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    if (Dialogs::current().run(box) != box.button(QMessageBox::Yes))
+        return;
+    // The magnetometer's series and the sensor's configuration stay.
+    clear_charts(ChartClearFlags::Realtime | ChartClearFlags::FullView | ChartClearFlags::DataAnalysis
+                 | ChartClearFlags::LoadedFile);
+}
+
+void MainWindow::on_pushButton_charts_help_clicked()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), QString::fromUtf8(help_text), QMessageBox::Ok,
+                    this);
+    Dialogs::current().run(box);
+}
