@@ -25,11 +25,26 @@ QString proposed_file(const QString& file_name)
 #endif
 }
 
-QString with_suffix(QString name, const QString& suffix)
+// The file to save in, with the suffix added when the typed name lacks it (case counts); empty
+// when the user cancelled.
+QString ask_file_name(QWidget* parent, const QString& caption, const QString& stem, const QString& suffix,
+                      const QString& filter)
 {
-    if (!name.endsWith(suffix, Qt::CaseSensitive))
+    QString name = Dialogs::current().save_file_name(parent, caption, proposed_file(stem + suffix), filter);
+    if (!name.isEmpty() && !name.endsWith(suffix, Qt::CaseSensitive))
         name += suffix;
     return name;
+}
+
+// A save that failed says so, naming the file and the reason.
+void report_unsaved(QWidget* parent, const QString& caption, const QString& what, const QString& file_name,
+                    const QString& error)
+{
+    QMessageBox box(QMessageBox::Warning, caption,
+                    QStringLiteral("The %1 could not be saved to %2: %3")
+                        .arg(what, QDir::toNativeSeparators(file_name), error),
+                    QMessageBox::Ok, parent);
+    Dialogs::current().run(box);
 }
 
 const char* const help_text =
@@ -60,21 +75,15 @@ void MainWindow::chart_action_save_image(QChartViewWithScrollBar* chart, QEvent*
 {
     // The view as it stands: plot, axes, legend and callouts.
     const QPixmap picture = chart->grab();
-    const QString chosen =
-        Dialogs::current().save_file_name(this, QStringLiteral("Save chart as an image"),
-                                          proposed_file(chart->name + QStringLiteral("_Chart.png")),
-                                          QStringLiteral("Images (*.png)"));
-    if (chosen.isEmpty())
+    const QString caption = QStringLiteral("Save chart as an image");
+    const QString file_name = ask_file_name(this, caption, chart->name + QStringLiteral("_Chart"),
+                                            QStringLiteral(".png"), QStringLiteral("Images (*.png)"));
+    if (file_name.isEmpty())
         return;
-    const QString file_name = with_suffix(chosen, QStringLiteral(".png"));
 
     QImageWriter writer(file_name, "PNG");
     if (!writer.write(picture.toImage())) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save chart as an image"),
-                        QStringLiteral("The chart picture could not be saved to %1: %2")
-                            .arg(QDir::toNativeSeparators(file_name), writer.errorString()),
-                        QMessageBox::Ok, this);
-        Dialogs::current().run(box);
+        report_unsaved(this, caption, QStringLiteral("chart picture"), file_name, writer.errorString());
         return;
     }
     ui->statusbar->showMessage(QStringLiteral("Chart picture saved."), 1000);
@@ -83,13 +92,11 @@ void MainWindow::chart_action_save_image(QChartViewWithScrollBar* chart, QEvent*
 void MainWindow::chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent*)
 {
     const QByteArray data = chart->chart_data_csv().toUtf8();
-    const QString chosen =
-        Dialogs::current().save_file_name(this, QStringLiteral("Save chart data as a CSV file"),
-                                          proposed_file(chart->name + QStringLiteral("_Data.csv")),
-                                          QStringLiteral("CSV (*.csv)"));
-    if (chosen.isEmpty())
+    const QString caption = QStringLiteral("Save chart data as a CSV file");
+    const QString file_name = ask_file_name(this, caption, chart->name + QStringLiteral("_Data"),
+                                            QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+    if (file_name.isEmpty())
         return;
-    const QString file_name = with_suffix(chosen, QStringLiteral(".csv"));
 
     // Line ends stay as the text has them.
     QFile file(file_name);
@@ -98,11 +105,7 @@ void MainWindow::chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent*)
     const QString error = file.errorString();
     file.close();
     if (!written) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Save chart data as a CSV file"),
-                        QStringLiteral("The chart data could not be saved to %1: %2")
-                            .arg(QDir::toNativeSeparators(file_name), error),
-                        QMessageBox::Ok, this);
-        Dialogs::current().run(box);
+        report_unsaved(this, caption, QStringLiteral("chart data"), file_name, error);
         return;
     }
     ui->statusbar->showMessage(QStringLiteral("Chart data saved."), 1000);

@@ -132,6 +132,18 @@ public:
         return view->chart()->plotArea().width() > 100 && view->chart()->plotArea().height() > 50;
     }
 
+    // Shows the page and fills the named chart on it: null when the window or the chart does not
+    // come up laid out.
+    QChartViewWithScrollBar* show_filled(int tab, const char* name)
+    {
+        if (!exposed())
+            return nullptr;
+        show_tab(tab);
+        QChartViewWithScrollBar* chart = view(name);
+        fill(chart);
+        return settle(chart) ? chart : nullptr;
+    }
+
     // A point of the plot area given as fractions of its width and height from its top left
     // corner, in viewport pixels.
     static QPointF plot_point(QChartViewWithScrollBar* view, double fx, double fy)

@@ -53,11 +53,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         ChartWindow w;
-        QVERIFY(w.exposed());
-        w.show_tab(1);
-        QChartViewWithScrollBar* gyro = w.view("chartView_fv_gyro");
-        ChartWindow::fill(gyro);
-        QVERIFY(ChartWindow::settle(gyro));
+        QChartViewWithScrollBar* gyro = w.show_filled(1, "chartView_fv_gyro");
+        QVERIFY(gyro);
         ScriptedDialogs dialogs;
         const QString folder = QDir::currentPath();
         dialogs.file_names << folder + QLatin1Char('/') + typed;
@@ -111,11 +108,8 @@ private slots:
         QFETCH(bool, picture);
         QFETCH(QString, typed);
         ChartWindow w;
-        QVERIFY(w.exposed());
-        w.show_tab(1);
-        QChartViewWithScrollBar* gyro = w.view("chartView_fv_gyro");
-        ChartWindow::fill(gyro);
-        QVERIFY(ChartWindow::settle(gyro));
+        QChartViewWithScrollBar* gyro = w.show_filled(1, "chartView_fv_gyro");
+        QVERIFY(gyro);
         ScriptedDialogs dialogs;
         const QString path = typed.isEmpty() ? QString() : QDir::currentPath() + QLatin1Char('/') + typed;
         dialogs.file_names << path;

@@ -54,12 +54,8 @@ private:
 
     static bool open_full_view(FullView& f)
     {
-        if (!f.w.exposed())
-            return false;
-        f.w.show_tab(1);
-        f.accel = f.w.view("chartView_fv_accel");
-        ChartWindow::fill(f.accel);
-        return ChartWindow::settle(f.accel);
+        f.accel = f.w.show_filled(1, "chartView_fv_accel");
+        return f.accel != nullptr;
     }
 
 private slots:
@@ -135,11 +131,8 @@ private slots:
     void band_on_the_interrupt_chart_spans_the_plot_height()
     {
         ChartWindow w;
-        QVERIFY(w.exposed());
-        w.show_tab(1);
-        QChartViewWithScrollBar* view = w.view("chartView_fv_interrupts");
-        ChartWindow::fill(view);
-        QVERIFY(ChartWindow::settle(view));
+        QChartViewWithScrollBar* view = w.show_filled(1, "chartView_fv_interrupts");
+        QVERIFY(view);
         MainWindow* window = w.window.get();
         const QRectF plot = view->chart()->plotArea();
         const QPointF start = ChartWindow::plot_point(view, 0.3, 0.4);
