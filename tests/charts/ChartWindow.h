@@ -24,6 +24,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
+#include "QScanner.h"
 
 namespace chart_window_test {
 
@@ -90,7 +91,17 @@ public:
         QDir::setCurrent(previous);
     }
 
-    bool exposed() { return QTest::qWaitForWindowExposed(window.get()); }
+    // The window is up and its start-up port scan is over; the scan's report is wiped from the
+    // status bar, so what it shows from now on comes from the charts.
+    bool exposed()
+    {
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        if (!QTest::qWaitFor([this] { return window->scanner->done; }, 20000))
+            return false;
+        window->statusBar()->clearMessage();
+        return true;
+    }
 
     template <class T>
     T* child(const char* name) const
