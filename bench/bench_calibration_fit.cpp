@@ -160,6 +160,22 @@ int main(int argc, char** argv)
                 double(std::filesystem::file_size(paths[0])) / 1e6);
     std::printf("hardware threads: %u\n", std::thread::hardware_concurrency());
 
+    // The whole run first, one recording then eight, so that no earlier phase's memory counts
+    // in its peak.
+    // Its shared report file "angles.csv" goes to the working directory: the recordings' one.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    const RunFigures run_one = whole_run(paths, 1);
+    std::printf("whole run, one recording:    %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n", run_one.wall,
+                run_one.cpu, run_one.peak, run_one.settings ? "written" : "NOT WRITTEN");
+    const RunFigures run_eight = whole_run(paths, recordings);
+    std::printf("whole run, eight recordings: %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n",
+                run_eight.wall, run_eight.cpu, run_eight.peak, run_eight.settings ? "written" : "NOT WRITTEN");
+    std::printf("whole run eight / one: %.2f (target at most 2); peak %.0f MiB (target under 1024)\n",
+                run_eight.wall / run_one.wall, run_eight.peak);
+
+    std::filesystem::current_path(working);
+
     // One recording.
     double t0 = now(), c0 = cpu_seconds();
     CalibrationData one(paths[0]);
@@ -197,21 +213,6 @@ int main(int argc, char** argv)
                 usable);
     std::printf("eight / one: %.2f (target at most 2)\n", eight / single);
 
-    // The whole run: one recording, then eight.
-    sets.clear();
-    // Its shared report file "angles.csv" goes to the working directory: the recordings' one.
-    const std::filesystem::path working = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
-    const RunFigures run_one = whole_run(paths, 1);
-    std::printf("whole run, one recording:    %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n", run_one.wall,
-                run_one.cpu, run_one.peak, run_one.settings ? "written" : "NOT WRITTEN");
-    const RunFigures run_eight = whole_run(paths, recordings);
-    std::printf("whole run, eight recordings: %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n",
-                run_eight.wall, run_eight.cpu, run_eight.peak, run_eight.settings ? "written" : "NOT WRITTEN");
-    std::printf("whole run eight / one: %.2f (target at most 2); peak %.0f MiB (target under 1024)\n",
-                run_eight.wall / run_one.wall, run_eight.peak);
-
-    std::filesystem::current_path(working);
     for (const auto& entry : std::filesystem::directory_iterator(directory)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("Settings_Ref_imu-1", 0) == 0 || name == "Overall.csv" || name == "angles.csv")
