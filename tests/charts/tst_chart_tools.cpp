@@ -394,6 +394,22 @@ private slots:
         }
     }
 
+    void ctrl_y_on_any_chart_toggles_the_full_view_synchronisation()
+    {
+        ChartWindow w;
+        MainWindow* window = w.window.get();
+        // Charts of neither full-view group: the loaded file's and a real-time one.
+        for (const auto& [tab, name] : {std::pair{6, "chartView_load_accel"}, std::pair{0, "chartView_rt_gyro"}}) {
+            QChartViewWithScrollBar* view = w.show_filled(tab, name);
+            QVERIFY(view);
+            QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(window->fv_da_synchronised, name);
+            QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+            QVERIFY2(!window->fv_da_synchronised, name);
+        }
+        QVERIFY(!window->load_charts_synced);
+    }
+
     void scroll_mode_drag_follows_the_pointer()
     {
         FullView f;
