@@ -78,6 +78,18 @@ public:
     // triad) and fills their coefficient sets. False, with the reason in result's log, when no
     // file can take part.
     static bool calibrate_temperature(CalibrationData& result, const std::vector<CalibrationData>& sets);
+    // Every accelerometer and gyroscope sample corrected anew from its triad's coefficient set,
+    // the single-precision model the settings file carries: per axis bias and scale error at
+    // the sample's temperature, from the bias and scale tables with use_tables, else from the
+    // lines plus the offset table; then the non-orthogonality and, for gyroscopes, the
+    // g-sensitivity times the merged accelerometer. No calibration flow calls it.
+    void apply_coefficient_set(bool use_tables);
+    // The temperature calibration of this file alone, after its calibration: the file is its
+    // own result, its samples are corrected with the fitted set, every triad gets its table
+    // calibration (lines in one log entry) and the "T_" file is written. False when the file
+    // cannot take part (the reason is in the log) or the T_ file cannot be written. No
+    // calibration flow calls it.
+    bool calibrate_temperature_alone();
 
     // Attitude from static triads.
     Triad attitude_from_gravity(const Triad& f) const;
