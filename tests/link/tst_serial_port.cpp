@@ -175,20 +175,28 @@ private slots:
         board->system().set_firmware(firmware);
         board->set_reply_split(piece, 5);
         QByteArray request = frame_of('M', 'B');
-        port->write_async(request);
-        // Waiting here runs the event loop often enough to see the pieces as separate reads.
-        QVERIFY(board->wait_for_host_frames(1));
-        QTest::qWait(20);
-        QVERIFY(board->wait_until_sent(30000));
-        QTRY_COMPARE_WITH_TIMEOUT(receiver->received.size(), 1, 30000);
-        QVERIFY(board->wait_until_sent());
-        QTest::qWait(100);
-        QCOMPARE(receiver->received.size(), 1);
+        // A loaded machine can stall this thread until every piece has arrived, so that the reply
+        // comes in one or two reads; such a round shows nothing, and the exchange is repeated.
+        for (int round = 1; round <= 5; ++round) {
+            chunks = 0;
+            receiver->received.clear();
+            port->write_async(request);
+            // Waiting here runs the event loop often enough to see the pieces as separate reads.
+            QVERIFY(board->wait_for_host_frames(round));
+            QTest::qWait(20);
+            QVERIFY(board->wait_until_sent(30000));
+            QTRY_COMPARE_WITH_TIMEOUT(receiver->received.size(), 1, 30000);
+            QVERIFY(board->wait_until_sent());
+            QTest::qWait(100);
+            QCOMPARE(receiver->received.size(), 1);
+            const QParser::Message_t& message = receiver->received.first();
+            QCOMPARE(message.cmd, uint8_t('M'));
+            QCOMPARE(message.sub, uint8_t('B'));
+            QCOMPARE(payload_of(message), firmware);
+            if (chunks > 2)
+                break;
+        }
         QVERIFY2(chunks > 2, qPrintable(QStringLiteral("%1 chunks").arg(chunks)));
-        const QParser::Message_t& message = receiver->received.first();
-        QCOMPARE(message.cmd, uint8_t('M'));
-        QCOMPARE(message.sub, uint8_t('B'));
-        QCOMPARE(payload_of(message), firmware);
         QCOMPARE(receiver->parser.error_count, 0);
         QVERIFY(!receiver->wrong_thread);
         QCOMPARE(guard.dropped(), 0);
