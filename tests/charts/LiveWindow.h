@@ -14,9 +14,28 @@
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "QSerialPortAsync.h"
 #include "QTXB.h"
+#include <QTest>
 
 namespace live_test {
+
+// Connects the window to a board's port as the connect command does (open, clear, reset the link,
+// ask for the sensor, start the tick) and waits until the sensor is detected.
+inline bool connect_to_board(MainWindow& w, const QString& port)
+{
+    QTXB& txb = *w.txb;
+    w.serial->setPortName(port);
+    if (!w.serial->open(QIODevice::ReadWrite))
+        return false;
+    w.serial->clear();
+    txb.reset_link();
+    txb.firmware_received = true;
+    txb.request_sensor_model();
+    w.ui_timer.start(20);
+    return QTest::qWaitFor([&] { return txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected; },
+                           10000);
+}
 
 // The channels of a sensor; every axis mask 7 and both single channels by default.
 struct Channels

@@ -10,6 +10,7 @@
 #include "EmuBoard.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
+#include "LiveWindow.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
@@ -31,14 +32,7 @@ private slots:
         auto window = std::make_unique<MainWindow>();
         MainWindow& w = *window;
         QTXB& txb = *w.txb;
-        w.serial->setPortName(board.port_path());
-        QVERIFY(w.serial->open(QIODevice::ReadWrite));
-        w.serial->clear();
-        txb.reset_link();
-        txb.firmware_received = true;
-        txb.request_sensor_model();
-        w.ui_timer.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected, 10000);
+        QVERIFY(live_test::connect_to_board(w, board.port_path()));
         txb.view_rate = 100;
         txb.time_scope = 60;
 
