@@ -50,6 +50,21 @@ struct Step
 };
 using Script = QList<Step>;
 
+constexpr auto Idle = BufferingState::Idle;
+constexpr auto Buffering = BufferingState::Buffering;
+constexpr auto Draw = BufferingState::Draw;
+constexpr auto Waiting = BufferingState::Waiting;
+// The start/stop button of an idle group.
+inline const char* const start_text = "Start Buffering ...";
+
+// Columns of a transition table: buffering type (combo index), buffering time, script.
+inline void add_transition_columns()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<Script>("script");
+}
+
 inline Step click(BufferingState state, const char* button, int points = 0, int progress = -1, bool shown = false)
 {
     return {Step::Click, 0, state, QLatin1String(button), points, progress, shown};
@@ -156,6 +171,15 @@ public:
         QVERIFY(window->da_state != BufferingState::Waiting);
     }
 
+    // Sets the group's buffering type and time through its form, then runs the script on it.
+    void run(const Script& script, const QString& group, int type, const QString& time)
+    {
+        const QByteArray g = group.toLatin1();
+        set_type(QByteArray("comboBox_" + g + "_buffering_type").constData(), type);
+        set_time(QByteArray("lineEdit_" + g + "_buffering_time").constData(), time);
+        run(script, group);
+    }
+
     // Runs a transition table on one group: "fv" or "da".
     void run(const Script& script, const QString& group)
     {
@@ -197,3 +221,5 @@ public:
 };
 
 } // namespace buffering_test
+
+Q_DECLARE_METATYPE(buffering_test::Script)

@@ -6,15 +6,6 @@
 
 using namespace buffering_test;
 
-namespace {
-
-constexpr auto Idle = BufferingState::Idle;
-constexpr auto Buffering = BufferingState::Buffering;
-constexpr auto Waiting = BufferingState::Waiting;
-const QString start_text = QStringLiteral("Start Buffering ...");
-
-} // namespace
-
 class TestBufferingGroups : public QObject
 {
     Q_OBJECT
@@ -181,7 +172,7 @@ private slots:
         QVERIFY(w.fv_accel[0].isEmpty());
         QVERIFY(w.da_angular_accel[0].isEmpty());
         for (const char* button : {"pushButton_fv_sb", "pushButton_da_sb"}) {
-            QCOMPARE(bench->button(button)->text(), start_text);
+            QCOMPARE(bench->button(button)->text(), QLatin1String(start_text));
             QVERIFY(bench->button(button)->isEnabled());
         }
         QVERIFY(!w.fv_busy_movie);

@@ -9,18 +9,6 @@
 
 using namespace buffering_test;
 
-Q_DECLARE_METATYPE(buffering_test::Script)
-
-namespace {
-
-constexpr auto Idle = BufferingState::Idle;
-constexpr auto Buffering = BufferingState::Buffering;
-constexpr auto Draw = BufferingState::Draw;
-constexpr auto Waiting = BufferingState::Waiting;
-const char* const start_text = "Start Buffering ...";
-
-} // namespace
-
 class TestDataAnalysis : public QObject
 {
     Q_OBJECT
@@ -54,9 +42,7 @@ private slots:
 
     void transitions_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("time");
-        QTest::addColumn<Script>("script");
+        add_transition_columns();
 
         QTest::newRow("manual stop without data")
             << 0 << "1.0" << Script{click(Buffering, "Stop and draw charts"), click(Idle, start_text)};
@@ -92,9 +78,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, time);
         QFETCH(Script, script);
-        bench->set_type("comboBox_da_buffering_type", type);
-        bench->set_time("lineEdit_da_buffering_time", time);
-        bench->run(script, QStringLiteral("da"));
+        bench->run(script, QStringLiteral("da"), type, time);
         if (QTest::currentTestFailed())
             return;
         MainWindow& w = *bench->window;

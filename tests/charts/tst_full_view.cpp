@@ -7,17 +7,6 @@
 
 using namespace buffering_test;
 
-Q_DECLARE_METATYPE(buffering_test::Script)
-
-namespace {
-
-constexpr auto Idle = BufferingState::Idle;
-constexpr auto Buffering = BufferingState::Buffering;
-constexpr auto Draw = BufferingState::Draw;
-const char* const start_text = "Start Buffering ...";
-
-} // namespace
-
 class TestFullView : public QObject
 {
     Q_OBJECT
@@ -34,9 +23,7 @@ private slots:
 
     void transitions_data()
     {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("time");
-        QTest::addColumn<Script>("script");
+        add_transition_columns();
 
         QTest::newRow("manual stop without data")
             << 0 << "1.0"
@@ -80,9 +67,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, time);
         QFETCH(Script, script);
-        bench->set_type("comboBox_fv_buffering_type", type);
-        bench->set_time("lineEdit_fv_buffering_time", time);
-        bench->run(script, QStringLiteral("fv"));
+        bench->run(script, QStringLiteral("fv"), type, time);
         if (QTest::currentTestFailed())
             return;
         MainWindow& w = *bench->window;
