@@ -9,6 +9,8 @@
 #include <QRubberBand>
 #include <QScrollBar>
 
+#include <optional>
+
 using namespace chart_window_test;
 
 Q_DECLARE_METATYPE(chart_window_test::Window)
@@ -34,11 +36,39 @@ bool same_image(const QIcon& icon, const char* file)
     return icon.pixmap(25, 25).toImage() == QIcon(QLatin1String(file)).pixmap(25, 25).toImage();
 }
 
+// `start` moved by whole pixels of the plot (y upwards); with `clamped`, kept inside the full range.
+Window moved_by_pixels(QChartViewWithScrollBar* view, const Window& start, QPointF pixels, bool clamped = false)
+{
+    const QRectF plot = view->chart()->plotArea();
+    double dx = pixels.x() * (start.x1 - start.x0) / plot.width();
+    double dy = pixels.y() * (start.y1 - start.y0) / plot.height();
+    if (clamped) {
+        dx = std::clamp(dx, -start.x0, 1 - start.x1);
+        dy = std::clamp(dy, -start.y0, 1 - start.y1);
+    }
+    return Window{start.x0 + dx, start.x1 + dx, start.y0 + dy, start.y1 + dy};
+}
+
+// A right click at `at` (viewport coordinates) that opens the chart's context menu.
+void right_click(ChartWindow& w, QChartViewWithScrollBar* view, const QPointF& at)
+{
+    w.press(view, at, Qt::RightButton);
+    w.release(view, at, Qt::RightButton);
+}
+
+// Opens the context menu at the middle of the plot and chooses `entry` from it.
+void choose_in_the_middle(ChartWindow& w, QChartViewWithScrollBar* view, const QString& entry)
+{
+    ChartWindow::choose_from_menu([entry](QMenu*) { return entry; });
+    right_click(w, view, ChartWindow::plot_point(view, 0.5, 0.5));
+}
+
 } // namespace
 
-#define COMPARE_WINDOW(actual, expected)                                                                              \
-    QVERIFY2(near(actual, expected, pixel_tolerance),                                                              \
+#define COMPARE_WINDOW_WITHIN(actual, expected, tolerance)                                                           \
+    QVERIFY2(near(actual, expected, tolerance),                                                                    \
              qPrintable(describe(actual) + QStringLiteral(" instead of ") + describe(expected)))
+#define COMPARE_WINDOW(actual, expected) COMPARE_WINDOW_WITHIN(actual, expected, pixel_tolerance)
 
 class TestChartTools : public QObject
 {
@@ -52,9 +82,12 @@ private:
         QChartViewWithScrollBar* accel = nullptr;
     };
 
-    static bool open_full_view(FullView& f)
+    // With `start`, the acceleration chart then shows that part of its full range.
+    static bool open_full_view(FullView& f, const std::optional<Window>& start = std::nullopt)
     {
         f.accel = f.w.show_filled(1, "chartView_fv_accel");
+        if (f.accel && start)
+            show_window(f.accel, *start);
         return f.accel != nullptr;
     }
 
@@ -186,8 +219,7 @@ private slots:
         QFETCH(Window, expected);
         QFETCH(QString, status);
         FullView f;
-        QVERIFY(open_full_view(f));
-        show_window(f.accel, start);
+        QVERIFY(open_full_view(f, start));
 
         QTest::keyClick(f.accel, Qt::Key(key));
         COMPARE_WINDOW(visible(f.accel), expected);
@@ -251,20 +283,12 @@ private slots:
         QFETCH(QPoint, pixels);
         QFETCH(QString, status);
         FullView f;
-        QVERIFY(open_full_view(f));
-        show_window(f.accel, start);
+        QVERIFY(open_full_view(f, start));
 
         QTest::keyClick(f.accel, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         // A move by whole pixels of the plot, kept inside the full range.
-        const QRectF plot = f.accel->chart()->plotArea();
-        const double dx = pixels.x() * (start.x1 - start.x0) / plot.width();
-        const double dy = pixels.y() * (start.y1 - start.y0) / plot.height();
-        const double shift_x = std::clamp(dx, -start.x0, 1 - start.x1);
-        const double shift_y = std::clamp(dy, -start.y0, 1 - start.y1);
-        const Window expected{start.x0 + shift_x, start.x1 + shift_x, start.y0 + shift_y, start.y1 + shift_y};
-        QVERIFY2(near(visible(f.accel), expected, 1e-6),
-                 qPrintable(describe(visible(f.accel)) + QStringLiteral(" instead of ") + describe(expected)));
+        COMPARE_WINDOW_WITHIN(visible(f.accel), moved_by_pixels(f.accel, start, pixels, true), 1e-6);
         QCOMPARE(f.w.status(), status);
     }
 
@@ -287,19 +311,13 @@ private slots:
         QFETCH(QPoint, delta);
         QFETCH(int, modifiers);
         QFETCH(QPoint, pixels);
-        FullView f;
-        QVERIFY(open_full_view(f));
         const Window start{0.3, 0.6, 0.3, 0.6};
-        show_window(f.accel, start);
+        FullView f;
+        QVERIFY(open_full_view(f, start));
 
         f.w.wheel(f.accel, ChartWindow::plot_point(f.accel, 0.5, 0.5), delta, Qt::KeyboardModifiers(modifiers));
 
-        const QRectF plot = f.accel->chart()->plotArea();
-        const double dx = pixels.x() * (start.x1 - start.x0) / plot.width();
-        const double dy = pixels.y() * (start.y1 - start.y0) / plot.height();
-        const Window expected{start.x0 + dx, start.x1 + dx, start.y0 + dy, start.y1 + dy};
-        QVERIFY2(near(visible(f.accel), expected, 1e-6),
-                 qPrintable(describe(visible(f.accel)) + QStringLiteral(" instead of ") + describe(expected)));
+        COMPARE_WINDOW_WITHIN(visible(f.accel), moved_by_pixels(f.accel, start, pixels), 1e-6);
     }
 
     void alt_wheel_zooms_around_the_pointer_data()
@@ -327,8 +345,7 @@ private slots:
         QFETCH(Window, start);
         QFETCH(Window, expected);
         FullView f;
-        QVERIFY(open_full_view(f));
-        show_window(f.accel, start);
+        QVERIFY(open_full_view(f, start));
 
         f.w.wheel(f.accel, ChartWindow::plot_point(f.accel, pointer.x(), pointer.y()), delta, Qt::AltModifier);
         COMPARE_WINDOW(visible(f.accel), expected);
@@ -337,8 +354,7 @@ private slots:
     void double_click_resets()
     {
         FullView f;
-        QVERIFY(open_full_view(f));
-        show_window(f.accel, Window{0.3, 0.6, 0.3, 0.6});
+        QVERIFY(open_full_view(f, Window{0.3, 0.6, 0.3, 0.6}));
 
         QTest::mouseDClick(f.w.window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                            f.w.in_window(f.accel, ChartWindow::plot_point(f.accel, 0.5, 0.5)));
@@ -412,12 +428,11 @@ private slots:
 
     void scroll_mode_drag_follows_the_pointer()
     {
+        const Window start{0.3, 0.6, 0.3, 0.6};
         FullView f;
-        QVERIFY(open_full_view(f));
+        QVERIFY(open_full_view(f, start));
         MainWindow* window = f.w.window.get();
         QChartViewWithScrollBar* view = f.accel;
-        const Window start{0.3, 0.6, 0.3, 0.6};
-        show_window(view, start);
         QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
 
         // A press on the axis labels drags as well as one on the plot.
@@ -432,11 +447,8 @@ private slots:
         QCOMPARE(view->viewport()->cursor().shape(), Qt::OpenHandCursor);
 
         // Dragged right and down: the data move with the pointer.
-        const QRectF plot = view->chart()->plotArea();
-        const double dx = -60 * (start.x1 - start.x0) / plot.width();
-        const double dy = 20 * (start.y1 - start.y0) / plot.height();
-        const Window expected{start.x0 + dx, start.x1 + dx, start.y0 + dy, start.y1 + dy};
-        QVERIFY2(near(visible(view), expected, 1e-6), qPrintable(describe(visible(view))));
+        const Window expected = moved_by_pixels(view, start, QPointF(-60, 20));
+        COMPARE_WINDOW_WITHIN(visible(view), expected, 1e-6);
 
         // Moves after the release leave the chart alone.
         f.w.move(view, from + QPointF(100, 50));
@@ -461,8 +473,7 @@ private slots:
                 }
                 return QString();  // closed without a choice
             });
-            f.w.press(f.accel, at, Qt::RightButton);
-            f.w.release(f.accel, at, Qt::RightButton);
+            right_click(f.w, f.accel, at);
             QStringList expected = common;
             expected[3] = QLatin1String(mode_entry);
             QCOMPARE(entries, expected);
@@ -494,13 +505,9 @@ private slots:
         QFETCH(Window, expected);
         QFETCH(int, height);
         FullView f;
-        QVERIFY(open_full_view(f));
-        show_window(f.accel, start);
-        const QPointF at = ChartWindow::plot_point(f.accel, 0.5, 0.5);
+        QVERIFY(open_full_view(f, start));
 
-        ChartWindow::choose_from_menu([entry](QMenu*) { return entry; });
-        f.w.press(f.accel, at, Qt::RightButton);
-        f.w.release(f.accel, at, Qt::RightButton);
+        choose_in_the_middle(f.w, f.accel, entry);
         COMPARE_WINDOW(visible(f.accel), expected);
         QCOMPARE(f.accel->frame->minimumHeight(), height);
     }
@@ -509,10 +516,7 @@ private slots:
     {
         FullView f;
         QVERIFY(open_full_view(f));
-        const QPointF at = ChartWindow::plot_point(f.accel, 0.5, 0.5);
-        ChartWindow::choose_from_menu([](QMenu*) { return QStringLiteral("Disable Chart"); });
-        f.w.press(f.accel, at, Qt::RightButton);
-        f.w.release(f.accel, at, Qt::RightButton);
+        choose_in_the_middle(f.w, f.accel, QStringLiteral("Disable Chart"));
 
         for (QCheckBox* box : std::as_const(f.accel->check_boxes))
             QVERIFY(!box->isChecked());
@@ -522,12 +526,11 @@ private slots:
 
     void move_from_the_menu_drags_at_once()
     {
+        const Window start{0.3, 0.6, 0.3, 0.6};
         FullView f;
-        QVERIFY(open_full_view(f));
+        QVERIFY(open_full_view(f, start));
         MainWindow* window = f.w.window.get();
         QChartViewWithScrollBar* view = f.accel;
-        const Window start{0.3, 0.6, 0.3, 0.6};
-        show_window(view, start);
         const QPointF at = ChartWindow::plot_point(view, 0.5, 0.5);
 
         ChartWindow::choose_from_menu([](QMenu*) { return QStringLiteral("Move"); });
@@ -537,10 +540,8 @@ private slots:
         QCOMPARE(view->viewport()->cursor().shape(), Qt::ClosedHandCursor);
 
         f.w.move(view, at + QPointF(40, 0));
-        const QRectF plot = view->chart()->plotArea();
-        const double dx = -40 * (start.x1 - start.x0) / plot.width();
-        const Window expected{start.x0 + dx, start.x1 + dx, start.y0, start.y1};
-        QVERIFY2(near(visible(view), expected, 1e-6), qPrintable(describe(visible(view))));
+        const Window expected = moved_by_pixels(view, start, QPointF(-40, 0));
+        COMPARE_WINDOW_WITHIN(visible(view), expected, 1e-6);
 
         f.w.release(view, at + QPointF(40, 0), Qt::RightButton);
         QVERIFY(!window->dragging);
@@ -615,10 +616,7 @@ private slots:
 
         // "Reset" from the menu of the other chart brings the group back.
         hidden->x_axis.setRange(2.5, 7.5);
-        const QPointF at = ChartWindow::plot_point(views.last(), 0.5, 0.5);
-        ChartWindow::choose_from_menu([](QMenu*) { return QStringLiteral("Reset"); });
-        w.press(views.last(), at, Qt::RightButton);
-        w.release(views.last(), at, Qt::RightButton);
+        choose_in_the_middle(w, views.last(), QStringLiteral("Reset"));
         COMPARE_WINDOW(visible(views.first()), synchronised ? full : middle_half);
         COMPARE_WINDOW(visible(views.last()), full);
         QCOMPARE(hidden->x_axis.min(), 2.5);
