@@ -5,17 +5,9 @@
 
 #include <QPushButton>
 
-#include <memory>
-
-#include "EmuBoard.h"
-#include "EmuSensorService.h"
-#include "EmuStreamService.h"
-#include "LiveWindow.h"
-#include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
-#include "QSerialPortAsync.h"
-#include "QTXB.h"
+#include "RampStreamWindow.h"
 
 class TestBufferingEndToEnd : public QObject
 {
@@ -24,17 +16,13 @@ class TestBufferingEndToEnd : public QObject
 private slots:
     void both_groups_take_the_stream_through_the_tick()
     {
-        EmuBoard board;
-        QString error;
-        QVERIFY2(board.start(&error), qPrintable(error));
-        QVERIFY(board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}));
-
-        auto window = std::make_unique<MainWindow>();
-        MainWindow& w = *window;
-        QTXB& txb = *w.txb;
-        QVERIFY(live_test::connect_to_board(w, board.port_path()));
-        txb.view_rate = 100;
-        txb.time_scope = 60;
+        live_test::RampStreamWindow live;
+        live.connect();
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow& w = *live.window;
+        QTXB& txb = live.txb();
+        EmuStreamService::Stream& stream = live.stream;
 
         auto* fv_button = w.findChild<QPushButton*>(QStringLiteral("pushButton_fv_sb"));
         auto* da_button = w.findChild<QPushButton*>(QStringLiteral("pushButton_da_sb"));
@@ -43,16 +31,9 @@ private slots:
         QCOMPARE(w.fv_state, BufferingState::Buffering);
         QCOMPARE(w.da_state, BufferingState::Buffering);
 
-        EmuStreamService::Stream stream;
-        stream.type = 2;
-        stream.rate_hz = 400;
-        stream.count = 400;
-        stream.start_ticks = 100000;
-        stream.first_index = 7;
-        QVERIFY(board.stream().start(stream));
-        QVERIFY(board.wait_until_sent(20000));
-        QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, quint64(stream.count), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(txb.time_series.size() < 4, 10000);
+        live.stream_all();
+        if (QTest::currentTestFailed())
+            return;
         // Every sample the tick took went into both groups.
         const qsizetype taken = w.fv_time.size();
         QCOMPARE(taken + txb.time_series.size(), qsizetype(stream.count));
@@ -77,7 +58,7 @@ private slots:
         // Finished spectra are drawn by a tick that brings samples.
         stream.start_ticks = EmuStreamService::block_ticks(stream, stream.count);
         stream.count = 40;
-        QVERIFY(board.stream().start(stream));
+        QVERIFY(live.board.stream().start(stream));
         QTRY_COMPARE_WITH_TIMEOUT(w.da_state, BufferingState::Idle, 20000);
         qsizetype n = 1;
         while (n * 2 <= taken)
@@ -85,9 +66,6 @@ private slots:
         auto* da_accel = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_da_accel"));
         for (int axis = 0; axis < 3; ++axis)
             QCOMPARE(da_accel->series[std::size_t(axis)]->count(), n / 2 - 1);
-
-        w.ui_timer.stop();
-        w.serial->close();
     }
 };
 

@@ -6,17 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <memory>
-
-#include "EmuBoard.h"
-#include "EmuSensorService.h"
-#include "EmuStreamService.h"
-#include "LiveWindow.h"
-#include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
-#include "QSerialPortAsync.h"
-#include "QTXB.h"
+#include "RampStreamWindow.h"
 
 class TestRealtimeEndToEnd : public QObject
 {
@@ -25,30 +17,18 @@ class TestRealtimeEndToEnd : public QObject
 private slots:
     void charts_hold_the_streamed_values()
     {
-        EmuBoard board;
-        QString error;
-        QVERIFY2(board.start(&error), qPrintable(error));
-        QVERIFY(board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}));
-
-        auto window = std::make_unique<MainWindow>();
-        MainWindow& w = *window;
-        QTXB& txb = *w.txb;
-        QVERIFY(live_test::connect_to_board(w, board.port_path()));
-        txb.view_rate = 100;
-        txb.time_scope = 60;
+        live_test::RampStreamWindow live;
+        live.connect();
+        if (QTest::currentTestFailed())
+            return;
+        MainWindow& w = *live.window;
+        QTXB& txb = live.txb();
+        const EmuStreamService::Stream& stream = live.stream;
         w.fv_state = BufferingState::Buffering;
 
-        EmuStreamService::Stream stream;
-        stream.type = 2;
-        stream.rate_hz = 400;
-        stream.count = 400;
-        stream.start_ticks = 100000;
-        stream.first_index = 7;
-        QVERIFY(board.stream().start(stream));
-        QVERIFY(board.wait_until_sent(20000));
-        // Every block arrived, and the tick has drawn and drained all but the undrawn tail.
-        QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, quint64(stream.count), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(txb.time_series.size() < 4, 10000);
+        live.stream_all();
+        if (QTest::currentTestFailed())
+            return;
 
         const double scale = txb.sensor->accel_scale;
         auto* view = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"));
@@ -73,9 +53,6 @@ private slots:
         const QImage light = w.findChild<QPushButton*>(QStringLiteral("pushButton_status"))->icon().pixmap(16).toImage();
         QVERIFY(light == QIcon(QPixmap(QStringLiteral(":/files/green.png"))).pixmap(16).toImage() ||
                 light == QIcon(QPixmap(QStringLiteral(":/files/black.png"))).pixmap(16).toImage());
-
-        w.ui_timer.stop();
-        w.serial->close();
     }
 };
 
