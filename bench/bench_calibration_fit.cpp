@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "CalibrationData.h"
+#include "CalibrationFixtures.h"
 #include "CalibrationRun.h"
 #include "CalibrationRecordingGenerator.h"
 
@@ -101,13 +102,7 @@ RecordingTruth ten_minutes(uint64_t seed)
     truth.rate = 400;
     truth.seed = seed;
     truth.initial_attitude = {0.01, -0.02, 0.5};
-    const Triad axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, -1, 0.5}};
-    const double angles[] = {1.5707963267948966, 2.0943951023931957, -1.5707963267948966, 2.5, -2.0, 1.2};
-    truth.schedule = {MotionSegment::rest(20)};
-    for (int k = 0; k < 58; ++k) {
-        truth.schedule.push_back(MotionSegment::turn(axes[k % 7], angles[k % 6], 3));
-        truth.schedule.push_back(MotionSegment::rest(7));
-    }
+    truth.schedule = fixtures::calibration_schedule(58, 7, 3, 20);
     truth.accelerometer.bias = {0.05, -0.03, 0.08};
     truth.accelerometer.scale = {2e-3, -1.5e-3, 1e-3};
     truth.accelerometer.misalignment(1, 0) = 1e-3;
@@ -122,12 +117,7 @@ RecordingTruth ten_minutes(uint64_t seed)
 // The per-file steps of a calibration run.
 void calibrate(CalibrationData& data, const RecordingTruth& truth)
 {
-    data.latitude = truth.place.x;
-    data.longitude = truth.place.y;
-    data.height = truth.place.z;
-    data.set_heading(truth.initial_attitude.z);
-    data.bind_merged_sensors();
-    data.reset();
+    fixtures::place_at_truth(data, truth);
     data.navigation_test("Raw Accl + Raw Gyro");
     data.detect_static_intervals();
     data.build_packets();

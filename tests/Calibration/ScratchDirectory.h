@@ -22,11 +22,29 @@ public:
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
     ~ScratchDirectory()
     {
+        leave();
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
 
     std::string path(const std::string& name) const { return (root / name).string(); }
+
+    // Makes this the working directory (some writers put their files there) until leave() or
+    // the end of the object.
+    void enter()
+    {
+        if (previous.empty())
+            previous = std::filesystem::current_path();
+        std::filesystem::current_path(root);
+    }
+    void leave()
+    {
+        if (previous.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::current_path(previous, ignored);
+        previous.clear();
+    }
 
     // Writes the bytes to a new file of that name and returns its path.
     std::string write(const std::string& name, const std::string& bytes) const
@@ -41,4 +59,5 @@ public:
 
 private:
     std::filesystem::path root;
+    std::filesystem::path previous;  // the working directory before enter(); empty when not entered
 };

@@ -71,17 +71,11 @@ class tst_calibration_reports : public QObject
     Q_OBJECT
 
     ScratchDirectory dir;
-    std::filesystem::path previous_directory;
 
 private slots:
-    void initTestCase()
-    {
-        // "angles.csv" goes to the working directory.
-        previous_directory = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path(""));
-    }
-
-    void cleanupTestCase() { std::filesystem::current_path(previous_directory); }
+    // "angles.csv" goes to the working directory.
+    void initTestCase() { dir.enter(); }
+    void cleanupTestCase() { dir.leave(); }
 
     // Scale and non-orthogonality come from M = Q N^-1 diag(s): a diagonal matrix gives its
     // scale errors and no non-orthogonality, and any matrix is rebuilt from what is stored.

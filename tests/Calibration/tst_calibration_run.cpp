@@ -23,26 +23,9 @@ namespace {
 // temperature from 25 degC with known slopes.
 RecordingTruth recording_at(double temperature, uint64_t seed)
 {
-    RecordingTruth truth;
+    RecordingTruth truth = fixtures::temperature_dependent_imu(24, 6, 2e-3, 2e-4);
     truth.seed = seed;
-    truth.initial_attitude = {0.01, -0.02, 0.5};
-    truth.schedule = fixtures::calibration_schedule(24, 6, 2, 20);
     truth.temperature.start = truth.temperature.end = temperature;
-    truth.temperature.reference = 25;
-    TriadTruth& a = truth.accelerometer;
-    a.bias = {0.03, -0.02, 0.05};
-    a.bias_slope = {4e-4, -3e-4, 2e-4};
-    a.scale = {1e-3, -1e-3, 2e-3};
-    a.scale_slope = {4e-5, -3e-5, 2e-5};
-    a.misalignment(1, 0) = 1e-3;
-    a.noise = 2e-3;
-    TriadTruth& g = truth.gyroscope;
-    g.bias = {1e-3, -2e-3, 1.5e-3};
-    g.bias_slope = {4e-5, -3e-5, 2e-5};
-    g.scale = {3e-3, -2e-3, 1e-3};
-    g.scale_slope = {5e-5, -4e-5, 3e-5};
-    g.misalignment(0, 1) = 2e-3;
-    g.noise = 2e-4;
     return truth;
 }
 
@@ -79,17 +62,11 @@ class tst_calibration_run : public QObject
     Q_OBJECT
 
     ScratchDirectory dir;
-    std::filesystem::path previous_directory;
 
 private slots:
-    void initTestCase()
-    {
-        // "angles.csv" goes to the working directory.
-        previous_directory = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path(""));
-    }
-
-    void cleanupTestCase() { std::filesystem::current_path(previous_directory); }
+    // "angles.csv" goes to the working directory.
+    void initTestCase() { dir.enter(); }
+    void cleanupTestCase() { dir.leave(); }
 
     // Three recordings at 10, 25 and 40 degC and one with a bad number: the bad one says so in
     // its log while the others are calibrated, and the settings file carries the truth's

@@ -17,30 +17,13 @@ namespace {
 // A board warming from 15 to 35 degC, its errors following the temperature from 25 degC.
 RecordingTruth warming_recording(double noise_a, double noise_g)
 {
-    RecordingTruth truth;
-    truth.initial_attitude = {0.01, -0.02, 0.5};
-    truth.schedule = fixtures::calibration_schedule(8, 4, 2, 20);
+    RecordingTruth truth = fixtures::temperature_dependent_imu(8, 4, noise_a, noise_g);
     truth.temperature.start = 15;
     truth.temperature.end = 35;
     truth.temperature.time_constant = 15;
-    truth.temperature.reference = 25;
-    TriadTruth& a = truth.accelerometer;
-    a.bias = {0.03, -0.02, 0.05};
-    a.bias_slope = {4e-4, -3e-4, 2e-4};
-    a.scale = {1e-3, -1e-3, 2e-3};
-    a.scale_slope = {4e-5, -3e-5, 2e-5};
-    a.misalignment(1, 0) = 1e-3;
-    a.misalignment(0, 2) = -2e-3;
-    a.noise = noise_a;
-    TriadTruth& g = truth.gyroscope;
-    g.bias = {1e-3, -2e-3, 1.5e-3};
-    g.bias_slope = {4e-5, -3e-5, 2e-5};
-    g.scale = {3e-3, -2e-3, 1e-3};
-    g.scale_slope = {5e-5, -4e-5, 3e-5};
-    g.misalignment(0, 1) = 2e-3;
-    g.g_sensitivity(0, 0) = 1e-3;
-    g.g_sensitivity(2, 1) = -2e-3;
-    g.noise = noise_g;
+    truth.accelerometer.misalignment(0, 2) = -2e-3;
+    truth.gyroscope.g_sensitivity(0, 0) = 1e-3;
+    truth.gyroscope.g_sensitivity(2, 1) = -2e-3;
     return truth;
 }
 
@@ -157,8 +140,7 @@ private slots:
     void calibrates_one_file_alone()
     {
         ScratchDirectory dir;
-        const auto previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path(""));  // the report's angles.csv
+        dir.enter();  // the report's angles.csv
         RecordingTruth truth = warming_recording(2e-3, 2e-4);
         truth.temperature.start = truth.temperature.end = 25;
         truth.schedule = fixtures::calibration_schedule(24, 6, 2, 20);
@@ -176,7 +158,7 @@ private slots:
         const std::vector<Triad> before_a = set.accelerometers[0].corrected;
         const std::vector<Triad> before_g = set.gyroscopes[0].corrected;
         const bool done = set.calibrate_temperature_alone();
-        std::filesystem::current_path(previous);
+        dir.leave();
         QVERIFY(done);
         // The file's own model: flat lines through its own values.
         const Sensor& a = set.accelerometers[0];
