@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "../sensors/AccelFamilyOptions.h"
+#include "../sensors/OptionRow.h"
 #include "../sensors/RegisterFamilyOptions.h"
 #include "EmuFrame.h"
 #include "EmuRegisterService.h"
@@ -99,13 +100,14 @@ class TestTxbFamilyWrites : public QObject
 
     void check_option(int pins = 0)
     {
-        QFETCH(QString, family);
-        QFETCH(QString, built);
-        QFETCH(QString, selected);
-        QFETCH(int, slot);
-        QFETCH(int, index);
-        QFETCH(QString, text);
-        QFETCH(QString, writes);
+        const OptionRow row = OptionRow::fetch();
+        const QString& family = row.family;
+        const QString& built = row.built;
+        const QString& selected = row.selected;
+        const int slot = row.slot;
+        const int index = row.index;
+        const QString& text = row.text;
+        const QString& writes = row.writes;
 
         QTXB txb(1);
         // The first four families' tables name the class; the others the reported family.

@@ -3,26 +3,13 @@
 #include <memory>
 
 #include "AccelFamilyOptions.h"
+#include "OptionRow.h"
 #include "QSensors.h"
 #include "SensorWriteLog.h"
 
 namespace {
 
 using namespace accel_options;
-
-// The setting operation of a slot, called as the board object's setters call it; the pin
-// byte is one these families must ignore.
-void apply(QSensors& sensor, int slot, int index)
-{
-    const auto option = static_cast<uint8_t>(index);
-    switch (slot) {
-    case QSensors::slot_operating_mode: sensor.apply_operating_mode(option, 0xA5); break;
-    case QSensors::slot_accel_range: sensor.apply_accel_range(option, 0xA5); break;
-    case QSensors::slot_self_test: sensor.apply_self_test(index, 0xA5); break;
-    case QSensors::slot_sample_rate: sensor.apply_sample_rate(option); break;
-    default: QFAIL("no such setting here");
-    }
-}
 
 void bits_equal(double actual, double expected, const char* what)
 {
@@ -41,37 +28,18 @@ class TestFamilyAccel : public QObject
 private:
     void check_option()
     {
-        QFETCH(QString, family);
-        QFETCH(QString, built);
-        QFETCH(QString, selected);
-        QFETCH(int, slot);
-        QFETCH(int, index);
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        QFETCH(int, mask);
-        QFETCH(QString, writes);
-
-        const std::unique_ptr<QSensors> sensor = build(family, built);
-        if (!selected.isEmpty())
-            sensor->select_model(reported_family(family), selected);
-        const QSensors::Setting_t& setting = sensor->settings[slot];
-        if (text.isEmpty()) {
-            QVERIFY(index < 0 || index >= setting.options.size());
-        } else {
-            QCOMPARE(setting.options.at(index), text);
-            if (value < 0) {
-                QVERIFY(setting.masks.isEmpty() && setting.values.isEmpty());
-            } else {
-                QCOMPARE(setting.masks.size(), setting.options.size());
-                QCOMPARE(setting.values.size(), setting.options.size());
-                QCOMPARE(int(setting.values.at(index)), value);
-                QCOMPARE(int(setting.masks.at(index)), mask);
-            }
-        }
+        const OptionRow row = OptionRow::fetch();
+        const std::unique_ptr<QSensors> sensor = build(row.family, row.built);
+        if (!row.selected.isEmpty())
+            sensor->select_model(reported_family(row.family), row.selected);
+        row.check(sensor->settings[row.slot]);
+        if (QTest::currentTestFailed())
+            return;
 
         SensorWriteLog log(*sensor);
-        apply(*sensor, slot, index);
-        QCOMPARE(log.text(), writes);
+        // A pin byte these families must ignore.
+        OptionRow::apply(*sensor, row.slot, row.index, 0xA5);
+        QCOMPARE(log.text(), row.writes);
     }
 
 private slots:

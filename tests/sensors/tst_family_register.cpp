@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "OptionRow.h"
 #include "QSensors.h"
 #include "RegisterFamilyOptions.h"
 #include "SensorCatalogue.h"
@@ -26,28 +27,6 @@ std::unique_ptr<QSensors> build(const QString& family, const QString& built, con
             sensor->select_model(family, pick);
     }
     return sensor;
-}
-
-// The operation of a slot, called as the board object's setters and the configuration view
-// call it. The gyro range of the TVGx5x is written through the range operation.
-void apply(QSensors& sensor, int slot, int index, uint8_t pins)
-{
-    const auto option = static_cast<uint8_t>(index);
-    switch (slot) {
-    case QSensors::slot_operating_mode: sensor.apply_operating_mode(option, pins); break;
-    case QSensors::slot_accel_range:
-    case QSensors::slot_gyro_range:
-    case QSensors::slot_angular_accel_range: sensor.apply_accel_range(option, pins); break;
-    case QSensors::slot_self_test: sensor.apply_self_test(index, pins); break;
-    case QSensors::slot_sample_rate: sensor.apply_sample_rate(option); break;
-    case QSensors::slot_data_rate: sensor.apply_data_rate(option); break;
-    case QSensors::slot_data_type: sensor.apply_data_type(option); break;
-    case QSensors::slot_data_bits: sensor.apply_data_bits(option); break;
-    case QSensors::slot_temperature: sensor.apply_temperature(option); break;
-    case QSensors::slot_external_adc: sensor.apply_external_adc(option); break;
-    case QSensors::slot_fir_filter: sensor.apply_fir_filter(option); break;
-    default: QFAIL("no such setting here");
-    }
 }
 
 QString num(double value)
@@ -144,43 +123,20 @@ class TestFamilyRegister : public QObject
 
     void check_option()
     {
-        QFETCH(QString, family);
-        QFETCH(QString, built);
-        QFETCH(QString, selected);
-        QFETCH(int, slot);
-        QFETCH(int, index);
+        const OptionRow row = OptionRow::fetch();
         QFETCH(int, pins);
-        QFETCH(QString, text);
-        QFETCH(int, value);
-        QFETCH(int, mask);
-        QFETCH(QString, writes);
 
-        const std::unique_ptr<QSensors> sensor = build(family, built, selected);
+        const std::unique_ptr<QSensors> sensor = build(row.family, row.built, row.selected);
         QVERIFY(sensor);
-        const QSensors::Setting_t& setting = sensor->settings[slot];
-        if (text.isEmpty()) {
-            QVERIFY(index < 0 || index >= setting.options.size());
-        } else {
-            QVERIFY(index < setting.options.size());
-            QCOMPARE(setting.options.at(index), text);
-            QVERIFY(sensor->active_settings.contains(&sensor->settings[slot]));
-            if (mask < 0) {
-                QVERIFY(setting.masks.isEmpty());
-            } else {
-                QCOMPARE(setting.masks.size(), setting.options.size());
-                QCOMPARE(int(setting.masks.at(index)), mask);
-            }
-            if (value < 0) {
-                QVERIFY(setting.values.isEmpty());
-            } else {
-                QCOMPARE(setting.values.size(), setting.options.size());
-                QCOMPARE(int(setting.values.at(index)), value);
-            }
-        }
+        row.check(sensor->settings[row.slot]);
+        if (QTest::currentTestFailed())
+            return;
+        if (!row.text.isEmpty())
+            QVERIFY(sensor->active_settings.contains(&sensor->settings[row.slot]));
 
         SensorWriteLog log(*sensor);
-        apply(*sensor, slot, index, uint8_t(pins));
-        QCOMPARE(log.text(), writes);
+        OptionRow::apply(*sensor, row.slot, row.index, uint8_t(pins));
+        QCOMPARE(log.text(), row.writes);
     }
 
 private slots:
