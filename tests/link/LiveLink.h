@@ -56,6 +56,17 @@ struct LiveLink
                                timeout_ms);
     }
 
+    // start() then open_with_sensor(), with what failed in `error`.
+    bool start_with_sensor(const QString& family, const QString& model, QString* error)
+    {
+        if (!start(error))
+            return false;
+        if (open_with_sensor(family, model))
+            return true;
+        *error = QStringLiteral("no %1 %2 detected over %3").arg(family, model, board.port_path());
+        return false;
+    }
+
     // Destroyed in reverse order: recorder, port, board object, then the board.
     EmuBoard board;
     QTXB txb{0};

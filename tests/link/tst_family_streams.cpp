@@ -92,10 +92,9 @@ private slots:
         QueueWarningGuard guard;
         txb_test::LiveLink link;
         QString error;
-        QVERIFY2(link.start(&error), qPrintable(error));
+        QVERIFY2(link.start_with_sensor(family, model, &error), qPrintable(error));
         EmuBoard& board = link.board;
         QTXB& txb = link.txb;
-        QVERIFY(link.open_with_sensor(family, model));
         const QSensors& sensor = *txb.sensor;
         QCOMPARE(QString::fromLatin1(sensor.metaObject()->className()), QString::fromLatin1(entry->class_name));
         QCOMPARE(sensor.type, entry->type_for(model));

@@ -55,10 +55,9 @@ private slots:
         QueueWarningGuard guard;
         txb_test::LiveLink link;
         QString error;
-        QVERIFY2(link.start(&error), qPrintable(error));
+        QVERIFY2(link.start_with_sensor(family, model, &error), qPrintable(error));
         EmuBoard& board = link.board;
         QTXB& txb = link.txb;
-        QVERIFY(link.open_with_sensor(family, model));
         QSensors& sensor = *txb.sensor;
         sensor.select_model(family, model);
 

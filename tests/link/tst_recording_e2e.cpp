@@ -182,8 +182,7 @@ void TestRecordingEndToEnd::recording_of_multi_sample_blocks()
     EmuBoard& board = link.board;
     QTXB& txb = link.txb;
     QString error;
-    QVERIFY2(link.start(&error), qPrintable(error));
-    QVERIFY(link.open_with_sensor(family, model));
+    QVERIFY2(link.start_with_sensor(family, model, &error), qPrintable(error));
     txb.sensor->select_model(family, model);
     const QSensors& sensor = *txb.sensor;
 
