@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,28 @@ struct Round
     int rendered;
 };
 
+// One round from the stop click on: `stop` clicks and waits for what the click starts, then the
+// window is painted with the charts of `views`, whose points the round counts.
+Round timed_round(MainWindow& window, const std::function<void()>& stop, std::initializer_list<const char*> views)
+{
+    Round round{};
+    round.before_mib = resident_mib();
+    const double cpu0 = cpu_seconds();
+    QElapsedTimer timer;
+    timer.start();
+    stop();
+    round.draw_ms = double(timer.nsecsElapsed()) * 1e-6;
+    round.rendered = render(window, views);
+    round.wall_ms = double(timer.nsecsElapsed()) * 1e-6;
+    round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;
+    for (const char* name : views) {
+        const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
+        for (const auto& series : view->series)
+            round.points += int(series->count());
+    }
+    return round;
+}
+
 void print(const char* scenario, const std::vector<Round>& rounds)
 {
     for (size_t r = 0; r < rounds.size(); ++r) {
@@ -169,21 +192,8 @@ int full_view(int rounds)
             }
             window.fv_temperature.append(25 + noise(random));
         }
-        Round round{};
-        round.before_mib = resident_mib();
-        const double cpu0 = cpu_seconds();
-        QElapsedTimer timer;
-        timer.start();
-        button->click();
-        round.draw_ms = double(timer.nsecsElapsed()) * 1e-6;
-        round.rendered = render(window, {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"});
-        round.wall_ms = double(timer.nsecsElapsed()) * 1e-6;
-        round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;
-        for (const char* name : {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"}) {
-            const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-            for (const auto& series : view->series)
-                round.points += int(series->count());
-        }
+        const Round round = timed_round(window, [button] { button->click(); },
+                                        {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"});
         if (window.fv_state != BufferingState::Idle || round.points != 7 * n) {
             std::fprintf(stderr, "full view not drawn whole: %d points\n", round.points);
             return 1;
@@ -229,27 +239,17 @@ int analysis(int rounds, bool every_channel)
                     window.da_gyro[a].append(std::sin(2 * M_PI * 7 * t) + noise(random));
             }
         }
-        Round round{};
-        round.before_mib = resident_mib();
-        const double cpu0 = cpu_seconds();
-        QElapsedTimer timer;
-        timer.start();
-        button->click();
-        // The tick's poll.
-        while (window.da_state == BufferingState::Waiting) {
-            QThread::msleep(20);
-            QCoreApplication::processEvents();
-            window.update_data_analysis();
-        }
-        round.draw_ms = double(timer.nsecsElapsed()) * 1e-6;
-        round.rendered = render(window, {"chartView_da_accel", "chartView_da_angular_accel", "chartView_da_gyro"});
-        round.wall_ms = double(timer.nsecsElapsed()) * 1e-6;
-        round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;
-        for (const char* name : {"chartView_da_accel", "chartView_da_angular_accel", "chartView_da_gyro"}) {
-            const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-            for (const auto& series : view->series)
-                round.points += int(series->count());
-        }
+        const auto stop = [&window, button] {
+            button->click();
+            // The tick's poll.
+            while (window.da_state == BufferingState::Waiting) {
+                QThread::msleep(20);
+                QCoreApplication::processEvents();
+                window.update_data_analysis();
+            }
+        };
+        const Round round =
+            timed_round(window, stop, {"chartView_da_accel", "chartView_da_angular_accel", "chartView_da_gyro"});
         const int channels = every_channel ? 9 : 6;
         if (window.da_state != BufferingState::Idle || round.points != channels * (n / 2 - 1)) {
             std::fprintf(stderr, "spectra not drawn whole: %d points\n", round.points);
