@@ -271,68 +271,35 @@ const std::vector<RateCase>& rate_cases()
             r.expected_rate = 125;
         }
 
-        // IMUs: decimation registers, rates in floating point, delta output.
-        for (int type : {20, 21, 23}) {
-            RateCase& r = row("IMU register 100 holding 1999", type);
-            r.registers = {{100, 1999}, {96, 0x0100}};
-            r.width = 16;
-            r.expected_rate = 1;
-            r.expected_decimation = 1999;
-            r.expected_delta = 1;
-        }
+        // IMUs: decimation registers (16 bits wide), rates in floating point, delta output.
+        struct Decimation
         {
-            RateCase& r = row("type 20 register 100 holding 0", 20);
-            r.registers = {{100, 0}, {96, 0x00FF}};
-            r.width = 16;
-            r.expected_rate = 2000;
-            r.expected_decimation = 0;
-            r.expected_delta = 0;
-        }
-        {
-            RateCase& r = row("type 20 register 100 holding 2: not rounded down", 20);
-            r.registers = {{100, 2}, {96, 0x0300}};
-            r.width = 16;
-            r.expected_rate = 2000.0 / 3.0;
-            r.expected_decimation = 2;
-            r.expected_delta = 1;
-        }
-        {
-            RateCase& r = row("type 20 register 100 holding 65535", 20);
-            r.registers = {{100, 65535}, {96, 0}};
-            r.width = 16;
-            r.expected_rate = 2000.0 / 65536.0;
-            r.expected_decimation = 65535;
-            r.expected_delta = 0;
-        }
-        {
-            RateCase& r = row("type 20 without register 100: rate and decimation unchanged", 20);
-            r.registers = {{96, 0x0100}};
-            r.width = 16;
-            r.expected_delta = 1;
-        }
-        {
-            RateCase& r = row("type 22 register 58 holding 3, delta bits set", 22);
-            r.registers = {{58, 3}, {52, 0x0040}};
-            r.width = 16;
-            r.expected_rate = 2000;
-            r.expected_decimation = 3;
-            r.expected_delta = 1;
-        }
-        {
-            RateCase& r = row("type 22 register 52 without delta bits", 22);
-            r.registers = {{58, 2}, {52, 0x0003}};
-            r.width = 16;
-            r.expected_rate = 8000.0 / 3.0;
-            r.expected_decimation = 2;
-            r.expected_delta = 0;
-        }
-        {
-            RateCase& r = row("type 22 highest delta bit", 22);
-            r.registers = {{58, 0}, {52, 0x0800}};
-            r.width = 16;
-            r.expected_rate = 8000;
-            r.expected_decimation = 0;
-            r.expected_delta = 1;
+            const char* name;
+            QList<int> types;
+            Registers registers;
+            double rate;     // -1: unchanged
+            int decimation;  // -1: unchanged
+            int delta;
+        };
+        const Decimation decimations[] = {
+            {"IMU register 100 holding 1999", {20, 21, 23}, {{100, 1999}, {96, 0x0100}}, 1, 1999, 1},
+            {"type 20 register 100 holding 0", {20}, {{100, 0}, {96, 0x00FF}}, 2000, 0, 0},
+            {"type 20 register 100 holding 2: not rounded down", {20}, {{100, 2}, {96, 0x0300}}, 2000.0 / 3.0, 2, 1},
+            {"type 20 register 100 holding 65535", {20}, {{100, 65535}, {96, 0}}, 2000.0 / 65536.0, 65535, 0},
+            {"type 20 without register 100: rate and decimation unchanged", {20}, {{96, 0x0100}}, -1, -1, 1},
+            {"type 22 register 58 holding 3, delta bits set", {22}, {{58, 3}, {52, 0x0040}}, 2000, 3, 1},
+            {"type 22 register 52 without delta bits", {22}, {{58, 2}, {52, 0x0003}}, 8000.0 / 3.0, 2, 0},
+            {"type 22 highest delta bit", {22}, {{58, 0}, {52, 0x0800}}, 8000, 0, 1},
+        };
+        for (const Decimation& d : decimations) {
+            for (int type : d.types) {
+                RateCase& r = row(d.name, type);
+                r.registers = d.registers;
+                r.width = 16;
+                r.expected_rate = d.rate;
+                r.expected_decimation = d.decimation;
+                r.expected_delta = d.delta;
+            }
         }
 
         // Analog families take their rate from the sample blocks; other codes leave it.
