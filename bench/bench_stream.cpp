@@ -177,14 +177,30 @@ int board_process(int commands, int replies)
     return 0;
 }
 
+// The board's side of a run: `bench_stream --board COMMANDS_FD REPLIES_FD`.
+constexpr const char* board_option = "--board";
+
+// This program's own file, for the board's process.
+std::string own_program(const char* argv0)
+{
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return argv0;
+    path[n] = 0;
+    return path;
+}
+
 struct BoardProcess
 {
     pid_t pid = -1;
     int commands = -1;  // to the board
     int replies = -1;   // from the board
 
-    // Forks before the host has any thread; the child never returns.
-    bool spawn()
+    // Forks before the host has any thread; the child never returns. The child runs this
+    // program afresh as the board, so that a profiler watching the host (valgrind) does not
+    // also slow the board below its pace.
+    bool spawn(const std::string& program)
     {
         int down[2], up[2];
         if (pipe(down) != 0 || pipe(up) != 0)
@@ -195,6 +211,8 @@ struct BoardProcess
         if (pid == 0) {
             ::close(down[1]);
             ::close(up[0]);
+            const std::string in = std::to_string(down[0]), out = std::to_string(up[1]);
+            ::execl(program.c_str(), program.c_str(), board_option, in.c_str(), out.c_str(), nullptr);
             std::_Exit(board_process(down[0], up[1]));
         }
         ::close(down[0]);
@@ -387,6 +405,9 @@ int usage()
 
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], board_option) == 0)
+        return board_process(std::atoi(argv[2]), std::atoi(argv[3]));
+
     double seconds = 30;
     Rates rates;
     bool sweep = false;
@@ -409,7 +430,7 @@ int main(int argc, char* argv[])
     // The board's process is forked before the host starts any thread.
     std::signal(SIGPIPE, SIG_IGN);
     BoardProcess board;
-    if (!board.spawn()) {
+    if (!board.spawn(own_program(argv[0]))) {
         std::perror("bench_stream: fork");
         return 1;
     }

@@ -3,7 +3,8 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+
+#include "QueueDrain.h"
 
 #include "QParser.h"
 
@@ -38,5 +39,5 @@ protected:
 
 private:
     bool draining = false;  // a pass of run() is active or about to start; guarded by queue_mutex
-    QWaitCondition more;    // woken by enqueue while the thread waits for messages
+    QueueDrain::Wake more;    // woken by enqueue while the thread waits for messages
 };

@@ -4,7 +4,8 @@
 #include <QList>
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+
+#include "QueueDrain.h"
 
 // One direction of the serial port: chunks are queued from the main thread and re-emitted,
 // in order, from this thread, so that the receiver runs on a later turn of its own event loop.
@@ -33,5 +34,5 @@ protected:
 
 private:
     bool draining = false;  // a pass of run() is active or about to start; guarded by queue_mutex
-    QWaitCondition more;    // woken by enqueue while the thread waits for chunks
+    QueueDrain::Wake more;    // woken by enqueue while the thread waits for chunks
 };

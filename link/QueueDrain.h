@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -18,23 +22,45 @@ struct QueueDrain
     // keeps it alive and costs no thread starts. A waiting thread costs nothing.
     static constexpr int quiet_spell_ms = 5000;
 
+    // How a link worker that has emptied its queue sleeps until the next item. Only an item
+    // that finds the worker asleep wakes it, with one futex call on either side: a burst of
+    // items queued while the worker is waking, or busy, costs no call at all. (A condition
+    // variable signals under a mutex of its own, which the woken thread then sleeps on again.)
+    struct Wake
+    {
+        QSemaphore token;
+        bool asleep = false;  // guarded by the queue mutex
+
+        // With the queue mutex held: true when the caller must hand the worker a token (after
+        // unlocking), for it sleeps and nobody else has woken it yet.
+        bool claim()
+        {
+            if (!asleep)
+                return false;
+            asleep = false;
+            return true;
+        }
+    };
+
     // Appends under the mutex; starts the worker when no pass is active, and otherwise wakes
     // it if it waits on `more`.
     template <typename T>
     static void push(QThread* worker, QMutex& queue_mutex, QList<T>& queue, bool& active, const T& item,
-                     QWaitCondition* more = nullptr)
+                     Wake* more = nullptr)
     {
         bool start_needed = false;
+        bool wake_needed = false;
         {
             QMutexLocker lock(&queue_mutex);
             queue.append(item);
             start_needed = !active;
             active = true;
+            wake_needed = more && more->claim();
         }
         if (start_needed)
             restart(worker);
-        else if (more)
-            more->wakeOne();
+        else if (wake_needed)
+            more->token.release();
     }
 
     // Moves everything queued into `out`; false (and the pass ends) when nothing is left.
@@ -78,7 +104,7 @@ struct QueueDrain
     // the worker from taking anything.
     template <typename T, typename Handle>
     static void serve(QThread* worker, QMutex& run_mutex, QMutex& queue_mutex, QList<T>& queue, bool& active,
-                      QWaitCondition& more, int quiet_ms, Handle handle)
+                      Wake& more, int quiet_ms, Handle handle)
     {
         QList<T> pending;
         for (;;) {
@@ -98,7 +124,7 @@ struct QueueDrain
                 pending.clear();
             }
             QMutexLocker lock(&queue_mutex);
-            wait_for_items(queue_mutex, queue, more, quiet_ms, [worker] { return worker->isInterruptionRequested(); });
+            sleep_for_items(lock, queue, more, quiet_ms, worker);
             if (queue.isEmpty() || worker->isInterruptionRequested()) {
                 active = false;
                 return;
@@ -110,15 +136,18 @@ struct QueueDrain
     // stops between items, a waiting one at once) and waits for the thread to return. Never
     // terminate(): a thread killed inside a receiver can leave a mutex locked.
     template <typename T>
-    static void stop(QThread* worker, QMutex& queue_mutex, QList<T>& queue, QWaitCondition& more)
+    static void stop(QThread* worker, QMutex& queue_mutex, QList<T>& queue, Wake& more)
     {
+        bool wake_needed = false;
         {
-            // Asked under the queue mutex, so a worker about to wait sees it before it waits.
+            // Asked under the queue mutex, so a worker about to sleep sees it before it sleeps.
             QMutexLocker lock(&queue_mutex);
             queue.clear();
             worker->requestInterruption();
+            wake_needed = more.claim();
         }
-        more.wakeAll();
+        if (wake_needed)
+            more.token.release();
         worker->wait();
     }
 
@@ -140,6 +169,25 @@ private:
         const QDeadlineTimer deadline(wait_ms);
         while (queue.isEmpty() && !stopped() && !deadline.hasExpired())
             more.wait(&queue_mutex, deadline);
+    }
+
+    // With the queue mutex held (by `lock`): sleeps until something is queued, the worker is
+    // asked to stop, or `wait_ms` have passed. A token handed over just after a time-out stays
+    // in the semaphore and only makes the next sleep return at once, to look again.
+    template <typename T>
+    static void sleep_for_items(QMutexLocker<QMutex>& lock, const QList<T>& queue, Wake& more, int wait_ms,
+                                QThread* worker)
+    {
+        const QDeadlineTimer deadline(wait_ms);
+        while (queue.isEmpty() && !worker->isInterruptionRequested() && !deadline.hasExpired()) {
+            more.asleep = true;
+            lock.unlock();
+            // Rounded up, so that the sleep never ends just short of the deadline and spins.
+            const qint64 left_ns = deadline.remainingTimeNSecs();
+            more.token.tryAcquire(1, int(std::min<qint64>((left_ns + 999999) / 1000000, INT_MAX)));
+            lock.relock();
+            more.asleep = false;
+        }
     }
 
     static void end_pass(QMutex& queue_mutex, bool& active)

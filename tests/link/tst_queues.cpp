@@ -49,7 +49,7 @@ private:
     QList<QByteArray> queue;
     QMutex queue_mutex;
     QMutex run_mutex;
-    QWaitCondition more;
+    QueueDrain::Wake more;
     bool active = false;
 };
 
