@@ -146,6 +146,16 @@ class TestQueues : public QObject
     Q_OBJECT
 
 private:
+    // Tallies what the worker emits, in the worker's thread.
+    template <typename Queue>
+    static void tally_in_worker(Queue* queue, Tally& tally)
+    {
+        using Traits = QueueTraits<Queue>;
+        connect(
+            queue, Traits::signal, queue, [&tally](typename Traits::Item& item) { tally.take(Traits::read(item)); },
+            Qt::DirectConnection);
+    }
+
     // Producers in several threads; the receiver lives in the main thread, so every item
     // crosses threads through a queued call that copies it under its metatype name.
     template <typename Queue>
@@ -261,9 +271,7 @@ private:
         auto queue = std::make_unique<Queue>();
         StartCount starts(queue.get());
         Tally tally(1);
-        connect(
-            queue.get(), Traits::signal, queue.get(),
-            [&](typename Traits::Item& item) { tally.take(Traits::read(item)); }, Qt::DirectConnection);
+        tally_in_worker(queue.get(), tally);
         for (int i = 0; i < 10; ++i) {
             auto item = Traits::make({0, i});
             queue->enqueue(item);
@@ -288,9 +296,7 @@ private:
         Queue queue;
         StartCount starts(&queue);
         Tally tally(1);
-        connect(
-            &queue, Traits::signal, &queue, [&](typename Traits::Item& item) { tally.take(Traits::read(item)); },
-            Qt::DirectConnection);
+        tally_in_worker(&queue, tally);
         auto first = Traits::make({0, 0});
         queue.enqueue(first);
         QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 1, 10000);
@@ -312,9 +318,7 @@ private:
         auto queue = std::make_unique<Queue>();
         StartCount starts(queue.get());
         Tally tally(1);
-        connect(
-            queue.get(), Traits::signal, queue.get(),
-            [&](typename Traits::Item& item) { tally.take(Traits::read(item)); }, Qt::DirectConnection);
+        tally_in_worker(queue.get(), tally);
         auto first = Traits::make({0, 0});
         queue->enqueue(first);
         QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 1, 10000);
