@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "EmuFittedModels.h"
 #include "QParser.h"
 #include "QTXB.h"
 #include "SensorCatalogue.h"
 
-// The sensor families a fuzz input can put on the board: one model of every family the
-// program builds, detected through the board's own sensor report.
+// The sensor families a fuzz input can put on the board: the model the emulated board fits for
+// every family the program builds, detected through the board's own sensor report.
 class FuzzFamilies
 {
 public:
@@ -27,7 +28,8 @@ public:
     {
         static const QList<Family> families = [] {
             QList<Family> list;
-            for (const Family& family : all()) {
+            for (const EmuFittedModels::Part& part : EmuFittedModels::all()) {
+                const Family family{part.family, part.model};
                 const SensorCatalogue::Entry* entry = SensorCatalogue::find(QString::fromLatin1(family.name));
                 if (entry && entry->can_build())
                     list.append(family);
@@ -68,20 +70,5 @@ public:
         QParser::Message_t message = report(family);
         txb.on_payload(message);
         return txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected;
-    }
-
-private:
-    static const QList<Family>& all()
-    {
-        static const QList<Family> families = {
-            {"TVA6xx(D)", "TVA685"}, {"TVA720", "TVA720"},       {"TVA64x(D)", "TVA642"}, {"TVA647", "TVA647"},
-            {"TVA69x", "TVA692"},    {"TVA73x(D)", "TVA732"},    {"TVA76x", "TVA764"},    {"TVA78x", "TVA782"},
-            {"TVR410", "TVR410"},    {"TVA770", "TVA770"},       {"TVA3xx", "TVA310"},    {"TVA655", "TVA655"},
-            {"TVA80x", "TVA806"},    {"TVGxxx", "TVG138"},       {"TVGx5x", "TVG157"},    {"TVI73x", "TVI736_1Q"},
-            {"TVI81x", "TVI817_1Q"}, {"TVI94x", "TVI948_3Q"},    {"TVI460", "TVI460_1R"}, {"TVG37x", "TVG371"},
-            {"TVA21x", "TVA213"},    {"TVI208", "TVI208"},       {"TVA6xx(A)", "TVA671"}, {"TVA652", "TVA652"},
-            {"TVA73x(A)", "TVA741B"}, {"TVA746", "TVA746B"},
-        };
-        return families;
     }
 };

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "EmuBoard.h"
+#include "EmuFittedModels.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
 #include "LiveLink.h"
@@ -15,21 +16,6 @@
 // exact value.
 
 namespace {
-
-// The part fitted on the emulated board for each family name it reports.
-QString fitted_model(const QString& family)
-{
-    static const QHash<QString, QString> models = {
-        {"TVA6xx(D)", "TVA685"}, {"TVA720", "TVA720"},       {"TVA64x(D)", "TVA642"}, {"TVA647", "TVA647"},
-        {"TVA69x", "TVA692"},    {"TVA73x(D)", "TVA732"},    {"TVA76x", "TVA764"},    {"TVA78x", "TVA782"},
-        {"TVR410", "TVR410"},    {"TVA770", "TVA770"},       {"TVA3xx", "TVA310"},    {"TVA655", "TVA655"},
-        {"TVA80x", "TVA806"},    {"TVGxxx", "TVG138"},       {"TVGx5x", "TVG157"},    {"TVI73x", "TVI736_1Q"},
-        {"TVI81x", "TVI817_1Q"}, {"TVI94x", "TVI948_3Q"},    {"TVI460", "TVI460_1R"}, {"TVG37x", "TVG371"},
-        {"TVA21x", "TVA213"},    {"TVI208", "TVI208"},       {"TVA6xx(A)", "TVA671"}, {"TVA652", "TVA652"},
-        {"TVA73x(A)", "TVA741B"}, {"TVA746", "TVA746B"},
-    };
-    return models.value(family);
-}
 
 // A short stream of the type's blocks at a rate the board uses for it.
 EmuStreamService::Stream stream_of(int type)
@@ -86,7 +72,7 @@ private slots:
         QVERIFY(entry);
         if (!entry->can_build())
             QSKIP("the family's class is not part of the program yet");
-        const QString model = fitted_model(family);
+        const QString model = EmuFittedModels::of(family);
         QVERIFY2(!model.isEmpty(), "no part fitted for the family");
 
         QueueWarningGuard guard;
