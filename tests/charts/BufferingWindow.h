@@ -171,6 +171,29 @@ public:
         QVERIFY(window->da_state != BufferingState::Waiting);
     }
 
+    // Runs the current row of a transition table (add_transition_columns()) on the group, then
+    // checks what every group shows after it: when idle, the charts drawn and its buttons back;
+    // otherwise its busy animation.
+    void run_transitions(const QString& group)
+    {
+        QFETCH(int, type);
+        QFETCH(QString, time);
+        QFETCH(Script, script);
+        run(script, group, type, time);
+        if (QTest::currentTestFailed())
+            return;
+        const bool fv = group == QLatin1String("fv");
+        const bool busy = fv ? bool(window->fv_busy_movie) : bool(window->da_busy_movie);
+        if ((fv ? window->fv_state : window->da_state) == BufferingState::Idle) {
+            QCOMPARE(status(), QStringLiteral("Charts Drawn."));
+            QVERIFY(button(fv ? "pushButton_fv_sb" : "pushButton_da_sb")->isEnabled());
+            QVERIFY(button(fv ? "pushButton_fv_sync" : "pushButton_da_sync")->isEnabled());
+            QVERIFY(!busy);
+        } else {
+            QVERIFY(busy);
+        }
+    }
+
     // Sets the group's buffering type and time through its form, then runs the script on it.
     void run(const Script& script, const QString& group, int type, const QString& time)
     {

@@ -75,22 +75,11 @@ private slots:
 
     void transitions()
     {
-        QFETCH(int, type);
-        QFETCH(QString, time);
-        QFETCH(Script, script);
-        bench->run(script, QStringLiteral("da"), type, time);
+        bench->run_transitions(QStringLiteral("da"));
         if (QTest::currentTestFailed())
             return;
-        MainWindow& w = *bench->window;
-        if (w.da_state == Idle) {
-            QCOMPARE(bench->status(), QStringLiteral("Charts Drawn."));
-            QVERIFY(bench->button("pushButton_da_sb")->isEnabled());
-            QVERIFY(bench->button("pushButton_da_sync")->isEnabled());
+        if (bench->window->da_state == Idle)
             QVERIFY(bench->widget<QGroupBox>("groupBox_da_type")->isEnabled());
-            QVERIFY(!w.da_busy_movie);
-        } else {
-            QVERIFY(w.da_busy_movie);
-        }
     }
 
     void bins_of_the_spectrum_data()
