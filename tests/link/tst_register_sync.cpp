@@ -158,70 +158,32 @@ const std::vector<RateCase>& rate_cases()
         }
         row("no options: unchanged", 5);
 
-        // Type 7: the rate code picks the sample-rate option, counted from the last.
-        {
-            RateCase& r = row("type 7 rate code 2, data rate in use", 7);
-            r.rate_code = 2;
+        // Type 7: the rate code picks the sample-rate option, counted from the last. The rows
+        // use the sample rate (no data-ready) unless they say otherwise.
+        auto type7_row = [&](const char* name, uint16_t code, uint8_t index, int expected_index,
+                             double rate) -> RateCase& {
+            RateCase& r = row(name, 7);
+            r.rate_code = code;
+            r.drdy = false;
             r.rate_options = type7_rates;
             r.rate_has_values = true;
+            r.rate_index = index;
+            r.expected_rate_index = expected_index;
+            r.expected_rate = rate;
+            return r;
+        };
+        {
+            RateCase& r = type7_row("type 7 rate code 2, data rate in use", 2, 0, 8, 4000);
+            r.drdy = true;
             r.data_options = {"1000", "4000"};
             r.data_index = 1;
-            r.expected_rate_index = 8;
-            r.expected_rate = 4000;
         }
-        {
-            RateCase& r = row("type 7 rate code 2, sample rate in use", 7);
-            r.rate_code = 2;
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_has_values = true;
-            r.expected_rate_index = 8;
-            r.expected_rate = 1000;
-        }
-        {
-            RateCase& r = row("type 7 rate code 0: the last option", 7);
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_has_values = true;
-            r.expected_rate_index = 10;
-            r.expected_rate = 3200;
-        }
-        {
-            RateCase& r = row("type 7 rate code 10: the first option", 7);
-            r.rate_code = 10;
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_has_values = true;
-            r.rate_index = 4;
-            r.expected_rate_index = 0;
-            r.expected_rate = 1;
-        }
-        {
-            RateCase& r = row("type 7 only the low byte of the code counts", 7);
-            r.rate_code = 0x0109;
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_has_values = true;
-            r.expected_rate_index = 1;
-            r.expected_rate = 5;
-        }
-        {
-            RateCase& r = row("type 7 rate code 11 is past the options: unchanged", 7);
-            r.rate_code = 11;
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_has_values = true;
-            r.rate_index = 3;
-            r.expected_rate = 25;
-        }
-        {
-            RateCase& r = row("type 7 without option values keeps the index", 7);
-            r.rate_code = 2;
-            r.drdy = false;
-            r.rate_options = type7_rates;
-            r.rate_index = 3;
-            r.expected_rate = 25;
-        }
+        type7_row("type 7 rate code 2, sample rate in use", 2, 0, 8, 1000);
+        type7_row("type 7 rate code 0: the last option", 0, 0, 10, 3200);
+        type7_row("type 7 rate code 10: the first option", 10, 4, 0, 1);
+        type7_row("type 7 only the low byte of the code counts", 0x0109, 0, 1, 5);
+        type7_row("type 7 rate code 11 is past the options: unchanged", 11, 3, -1, 25);
+        type7_row("type 7 without option values keeps the index", 2, 3, -1, 25).rate_has_values = false;
 
         // Fixed rates.
         row("type 12", 12).expected_rate = 500;
