@@ -1,34 +1,8 @@
 #include "QPayload_TVA69x.h"
 
 QPayload_TVA69x::QPayload_TVA69x(const std::vector<uint8_t>& payload, int type)
-    : QPayload(payload, type)
+    : QPayloadAccelTriad(payload, type)
 {
     if (claim(payload, 6))
         read_i16_triad(payload, raw_accel);
-}
-
-void QPayload_TVA69x::scale_accel(double scale)
-{
-    scale_values(raw_accel, scale, accel);
-}
-
-QString QPayload_TVA69x::to_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(64);
-    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {}, nullptr);
-    return row;
-}
-
-QString QPayload_TVA69x::to_calibration_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(112);
-    append_calibration_row(row, separator, row_end, time, accel, nullptr, nullptr);
-    return row;
-}
-
-bool QPayload_TVA69x::has_calibration_row() const
-{
-    return true;
 }

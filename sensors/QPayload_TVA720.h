@@ -1,21 +1,12 @@
 #pragma once
 
-#include "QPayload.h"
+#include "QPayloadAccelTriad.h"
 
 // Sample block of type 6: three int16 LE accel words x, y, z.
-class QPayload_TVA720 : public QPayload
+class QPayload_TVA720 : public QPayloadAccelTriad<int16_t>
 {
     Q_OBJECT
 
 public:
     QPayload_TVA720(const std::vector<uint8_t>& payload, int type);
-
-    void scale_accel(double scale);
-
-    QString to_csv(QChar separator, QChar row_end) const override;
-    QString to_calibration_csv(QChar separator, QChar row_end) const override;
-    bool has_calibration_row() const override;
-
-    int16_t raw_accel[3] = {};
-    double accel[3] = {};
 };

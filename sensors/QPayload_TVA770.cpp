@@ -1,7 +1,7 @@
 #include "QPayload_TVA770.h"
 
 QPayload_TVA770::QPayload_TVA770(const std::vector<uint8_t>& payload, int type)
-    : QPayload(payload, type)
+    : QPayloadAccelTemperature(payload, type)
 {
     if (!claim(payload, 10))
         return;
@@ -14,11 +14,6 @@ QPayload_TVA770::QPayload_TVA770(const std::vector<uint8_t>& payload, int type)
     external_adc = adc_code != 0 ? adc_code + 8192 : 0.0;
 }
 
-void QPayload_TVA770::scale_accel(double scale)
-{
-    scale_values(raw_accel, scale, accel);
-}
-
 void QPayload_TVA770::scale_temperature(double scale)
 {
     temperature = temperature * scale;
@@ -27,25 +22,4 @@ void QPayload_TVA770::scale_temperature(double scale)
 void QPayload_TVA770::scale_external_adc(double scale)
 {
     external_adc = external_adc * scale;
-}
-
-QString QPayload_TVA770::to_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(80);
-    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {}, &temperature);
-    return row;
-}
-
-QString QPayload_TVA770::to_calibration_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(112);
-    append_calibration_row(row, separator, row_end, time, accel, nullptr, &temperature);
-    return row;
-}
-
-bool QPayload_TVA770::has_calibration_row() const
-{
-    return true;
 }

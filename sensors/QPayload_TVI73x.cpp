@@ -1,7 +1,7 @@
 #include "QPayload_TVI73x.h"
 
 QPayload_TVI73x::QPayload_TVI73x(const std::vector<uint8_t>& payload, uint8_t data_bits, int type, int model_code)
-    : QPayload(payload, type)
+    : QPayloadImuTriads(payload, type)
 {
     Word word;
     if (model_code >= 30 && model_code <= 32)
@@ -16,38 +16,7 @@ QPayload_TVI73x::QPayload_TVI73x(const std::vector<uint8_t>& payload, uint8_t da
     temperature = raw_temperature;
 }
 
-void QPayload_TVI73x::scale_accel(double scale)
-{
-    scale_values(raw_accel, scale, accel);
-}
-
-void QPayload_TVI73x::scale_gyro(double scale)
-{
-    scale_values(raw_gyro, scale, gyro);
-}
-
 void QPayload_TVI73x::scale_temperature(double scale)
 {
     temperature = temperature * scale;
-}
-
-QString QPayload_TVI73x::to_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(128);
-    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {gyro, 3}, &temperature);
-    return row;
-}
-
-QString QPayload_TVI73x::to_calibration_csv(QChar separator, QChar row_end) const
-{
-    QString row;
-    row.reserve(208);
-    append_calibration_row(row, separator, row_end, time, accel, gyro, &temperature);
-    return row;
-}
-
-bool QPayload_TVI73x::has_calibration_row() const
-{
-    return true;
 }
