@@ -1,13 +1,6 @@
 #include "QPayload_TVI81x.h"
 
 QPayload_TVI81x::QPayload_TVI81x(const std::vector<uint8_t>& payload, uint8_t data_bits, int type)
-    : QPayloadImuTriads(payload, type)
+    : QPayloadGyroFirstImu(payload, data_bits, type)
 {
-    if (read_imu_triads(payload, gyro_first_word(data_bits), raw_gyro, raw_accel))
-        raw_temperature = read_i16_le(payload);
-}
-
-void QPayload_TVI81x::scale_temperature(double scale)
-{
-    temperature = raw_temperature * scale;
 }
