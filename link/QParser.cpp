@@ -143,8 +143,7 @@ void QParser::parse_byte(uint8_t byte)
 void QParser::parse(QByteArray& bytes)
 {
     // Same result as parse_byte() for every byte, with the two long runs taken in one step:
-    // the bytes between frames and the payload. The relay is woken once for the whole chunk.
-    const QueueDrain::Batch batch;
+    // the bytes between frames and the payload.
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype i = 0;

@@ -42,50 +42,6 @@ struct QueueDrain
         }
     };
 
-    // Holds back, while it lives, the wakes that pushes on this thread owe to sleeping link
-    // workers, and hands them out when it ends. The frames of one received chunk then wake the
-    // relay once, after the chunk is parsed, instead of racing it frame by frame (a worker
-    // woken by the first frame drains it, sleeps, and is woken again by the next).
-    class Batch
-    {
-    public:
-        Batch()
-            : outer(current)
-        {
-            current = this;
-        }
-        ~Batch()
-        {
-            current = outer;
-            for (Wake* wake : held)
-                wake->token.release();
-        }
-        Batch(const Batch&) = delete;
-        Batch& operator=(const Batch&) = delete;
-
-    private:
-        friend struct QueueDrain;
-        // True when the wake was taken over: the innermost batch of this thread hands it out.
-        static bool hold(Wake* wake)
-        {
-            if (!current)
-                return false;
-            if (!current->held.contains(wake))
-                current->held.append(wake);
-            return true;
-        }
-        // A worker stopped inside a batch is woken by stop() itself; nothing is owed to it.
-        static void forget(Wake* wake)
-        {
-            for (Batch* batch = current; batch; batch = batch->outer)
-                batch->held.removeAll(wake);
-        }
-
-        static inline thread_local Batch* current = nullptr;
-        Batch* outer;
-        QList<Wake*> held;
-    };
-
     // Appends under the mutex; starts the worker when no pass is active, and otherwise wakes
     // it if it waits on `more`.
     template <typename T>
@@ -103,7 +59,7 @@ struct QueueDrain
         }
         if (start_needed)
             restart(worker);
-        else if (wake_needed && !Batch::hold(more))
+        else if (wake_needed)
             more->token.release();
     }
 
@@ -190,9 +146,7 @@ struct QueueDrain
             worker->requestInterruption();
             wake_needed = more.claim();
         }
-        // A wake held back by a batch of this thread would come only after the wait below.
-        Batch::forget(&more);
-        if (wake_needed || worker->isRunning())
+        if (wake_needed)
             more.token.release();
         worker->wait();
     }

@@ -308,44 +308,6 @@ private:
         QCOMPARE(starts.count(), 2);
     }
 
-    // Items queued inside a batch (as the frames of one received chunk are) reach the sleeping
-    // worker when the batch ends, in order, with no later item. A worker stopped inside a
-    // batch stops at once, and the end of the batch touches nothing of it.
-    template <typename Queue>
-    void woken_when_a_batch_ends()
-    {
-        using Traits = QueueTraits<Queue>;
-        auto queue = std::make_unique<Queue>();
-        StartCount starts(queue.get());
-        Tally tally(1);
-        tally_in_worker(queue.get(), tally);
-        auto first = Traits::make({0, 0});
-        queue->enqueue(first);
-        QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 1, 10000);
-        QTest::qWait(30);
-        {
-            const QueueDrain::Batch batch;
-            for (int i = 1; i <= 3; ++i) {
-                auto item = Traits::make({0, i});
-                queue->enqueue(item);
-            }
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(tally.count.load(), 4, QueueDrain::quiet_spell_ms / 2);
-        QCOMPARE(tally.faults.load(), 0);
-        QCOMPARE(starts.count(), 1);
-
-        QTest::qWait(30);
-        QElapsedTimer stopping;
-        stopping.start();
-        {
-            const QueueDrain::Batch batch;
-            auto item = Traits::make({0, 4});
-            queue->enqueue(item);
-            queue.reset();
-        }
-        QVERIFY2(stopping.elapsed() < QueueDrain::quiet_spell_ms / 2, "the worker slept out the quiet spell");
-    }
-
 private slots:
     void packet_queue_many_chunks_data()
     {
@@ -391,9 +353,6 @@ private slots:
 
     void packet_queue_thread_ends_after_a_quiet_spell() { thread_ends_after_a_quiet_spell<QPacketQueueAsync>(); }
     void messenger_thread_ends_after_a_quiet_spell() { thread_ends_after_a_quiet_spell<QMessenger>(); }
-
-    void packet_queue_woken_when_a_batch_ends() { woken_when_a_batch_ends<QPacketQueueAsync>(); }
-    void messenger_woken_when_a_batch_ends() { woken_when_a_batch_ends<QMessenger>(); }
 };
 
 QTEST_MAIN(TestQueues)
