@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "DecoderClassCheck.h"
 #include "QPayload.h"
 #include "QPayload_TVA3xx.h"
 #include "QPayload_TVA64xD.h"
@@ -485,12 +486,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QByteArray, class_name);
         std::unique_ptr<QPayload> decoder(QPayload::create(message(QByteArray(2 * 14, '0')), type, 16, 31));
-        QVERIFY(decoder);
-        QCOMPARE(QByteArray(decoder->metaObject()->className()), class_name);
-        QCOMPARE(QByteArray(decoder->metaObject()->superClass()->className()), QByteArray("QPayload"));
-        QVERIFY(decoder->qt_metacast(class_name.constData()));
-        QVERIFY(decoder->qt_metacast("QPayload"));
-        QVERIFY(decoder->parent() == nullptr);
+        check_decoder_class(decoder.get(), class_name);
     }
 
     void base_renderers_give_the_time()

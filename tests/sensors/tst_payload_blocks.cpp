@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "DecoderClassCheck.h"
 #include "QPayload.h"
 #include "QPayload_TVA21x.h"
 #include "QPayload_TVA652.h"
@@ -588,12 +589,9 @@ private slots:
         QFETCH(int, type);
         QFETCH(QByteArray, class_name);
         std::unique_ptr<QPayload> decoder(QPayload::create(message(type, 0, 0), type));
-        QVERIFY(decoder);
-        QCOMPARE(QByteArray(decoder->metaObject()->className()), class_name);
-        QCOMPARE(QByteArray(decoder->metaObject()->superClass()->className()), QByteArray("QPayload"));
-        QVERIFY(decoder->qt_metacast(class_name.constData()));
-        QVERIFY(decoder->qt_metacast("QPayload"));
-        QVERIFY(decoder->parent() == nullptr);
+        check_decoder_class(decoder.get(), class_name);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(decoder->status, uint8_t(0));
     }
 
