@@ -50,6 +50,13 @@ struct Step
 };
 using Script = QList<Step>;
 
+} // namespace buffering_test
+
+// Declared before the first QTest::addColumn<Script>, which instantiates the meta type.
+Q_DECLARE_METATYPE(buffering_test::Script)
+
+namespace buffering_test {
+
 constexpr auto Idle = BufferingState::Idle;
 constexpr auto Buffering = BufferingState::Buffering;
 constexpr auto Draw = BufferingState::Draw;
@@ -244,5 +251,3 @@ public:
 };
 
 } // namespace buffering_test
-
-Q_DECLARE_METATYPE(buffering_test::Script)
