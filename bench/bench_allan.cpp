@@ -21,39 +21,13 @@
 #include <utility>
 #include <vector>
 
+#include "BenchClock.h"
 #include "QAllanVariance.h"
 #include "QHadamard.h"
 
 namespace {
 
 constexpr double rate = 3000.0;
-
-double cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// Peak resident memory since the last reset, in MiB (Linux; 0 elsewhere).
-double peak_mib()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-void reset_peak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 // The recorder's layout: fixed notation with 10 decimals.
 bool write_csv(const QString& path, qint64 rows)

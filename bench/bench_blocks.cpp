@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "EmuFrame.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
@@ -30,13 +31,6 @@
 #include "QTXB.h"
 
 namespace {
-
-double cpu_seconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 struct Case
 {

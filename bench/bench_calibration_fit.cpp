@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchClock.h"
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRun.h"
@@ -39,35 +40,6 @@ constexpr int recordings = 8;
 double now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// Peak resident set of the process so far, MiB (Linux; 0 elsewhere).
-double peak_mib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024;
-        }
-        status.ignore(1 << 20, '\n');
-    }
-    return 0;
-}
-
-// Starts the peak resident set anew from the current one (Linux; ignored elsewhere).
-void reset_peak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // A whole calibration run over the first n recordings: wall time, CPU time, peak MiB.

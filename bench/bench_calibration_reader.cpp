@@ -18,17 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchClock.h"
 #include "CalibrationRecordingGenerator.h"
 #include "csv/ColumnReader.h"
 
 namespace {
-
-double process_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 struct Pass
 {
@@ -41,7 +35,7 @@ struct Pass
 Pass read_time(const std::string& path)
 {
     Pass pass;
-    const double cpu = process_cpu_seconds();
+    const double cpu = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     io::ColumnReader<1> reader(path.c_str());
     reader.bind_columns(io::ExtraColumnsAllowed, "time");
@@ -51,14 +45,14 @@ Pass read_time(const std::string& path)
         pass.checksum += t;
     }
     pass.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    pass.cpu_seconds = process_cpu_seconds() - cpu;
+    pass.cpu_seconds = cpu_seconds() - cpu;
     return pass;
 }
 
 Pass read_triad(const std::string& path, const std::string& p)
 {
     Pass pass;
-    const double cpu = process_cpu_seconds();
+    const double cpu = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     io::ColumnReader<7> reader(path.c_str());
     reader.bind_columns(io::ExtraColumnsAllowed, "time", p + "x", p + "y", p + "z", "t" + p + "x", "t" + p + "y",
@@ -69,7 +63,7 @@ Pass read_triad(const std::string& path, const std::string& p)
         pass.checksum += f[1] + f[4];
     }
     pass.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    pass.cpu_seconds = process_cpu_seconds() - cpu;
+    pass.cpu_seconds = cpu_seconds() - cpu;
     return pass;
 }
 

@@ -17,17 +17,11 @@
 #include <random>
 #include <vector>
 
+#include "BenchClock.h"
 #include "QSensors.h"
 #include "QTXB.h"
 
 namespace {
-
-double cpu_seconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
 
 }  // namespace
 

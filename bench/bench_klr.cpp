@@ -19,19 +19,13 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchClock.h"
 #include "EmuRecordFile.h"
 #include "QTXB.h"
 
 namespace {
 
 using Recording = EmuRecordFile::Recording;
-
-double thread_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 struct Run
 {

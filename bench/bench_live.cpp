@@ -17,18 +17,12 @@
 #include <memory>
 #include <vector>
 
+#include "BenchClock.h"
 #include "Frame.h"
 #include "QSensors.h"
 #include "QTXB.h"
 
 namespace {
-
-double cpu_seconds(clockid_t clock)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 QByteArray frame(uint8_t cmd, uint8_t sub, const QByteArray& payload)
 {

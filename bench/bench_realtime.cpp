@@ -28,6 +28,7 @@
 #include <ctime>
 #include <vector>
 
+#include "BenchClock.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
@@ -35,13 +36,6 @@
 #include "cube.h"
 
 namespace {
-
-double cpu_seconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID)
-{
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 double percentile(std::vector<double> values, double p)
 {

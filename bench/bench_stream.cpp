@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BenchClock.h"
 #include "EmuBoard.h"
 #include "EmuInterruptStreamService.h"
 #include "EmuMagnetStreamService.h"
@@ -70,13 +71,6 @@ long long context_switches()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_nvcsw + usage.ru_nivcsw;
-}
-
-double thread_cpu_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 bool write_line(int fd, const std::string& line)
