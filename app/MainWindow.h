@@ -89,8 +89,8 @@ enum class BufferingType : int {
     Periodic = 2,
 };
 
-// The program's one window. Its widgets come from the form app/MainWindow.ui (written by
-// generators/form). The window is declared here once; the slots of the chart, configuration,
+// The program's one window. Its widgets come from the form app/MainWindow.ui, edited in Qt
+// Designer. The window is declared here once; the slots of the chart, configuration,
 // analysis and calibration features live beside those features as <folder>/MainWindow_*.cpp and
 // are compiled into trelmo_app, the one target that may include ui_MainWindow.h.
 //
