@@ -165,6 +165,10 @@ public:
     // Feedback of the Allan-variance worker, called in the GUI thread.
     void on_allan_progress(int value);
     void on_allan_report(const QString& text);
+    // Steps shared by the Allan tab's load button and a dropped ".csv": reset the tab, start the
+    // busy animation and hand the file to the worker. False, with nothing changed, while an
+    // analysis runs.
+    bool start_allan_load(const QString& file_name, const QString& info_text, const QString& button_text);
     // Frame of the busy animation of a dropped file's load.
     void on_busy_movie_frame();
     // One step of the full-view and of the data-analysis state machine: called by the tick on
@@ -328,7 +332,8 @@ private slots:
     void on_pushButton_load_registery_clicked();
     void on_pushButton_save_registery_clicked();
     void on_comboBox_registry_update_rate_activated(int index);
-    void load_registery(QString file_name);
+    // True when the file was applied to the map (a dropped file says " loaded." only then).
+    bool load_registery(QString file_name);
     void on_comboBox_sensor_activated(int index);
     void on_comboBox_family_activated(int index);
     void on_pushButton_refresh_sd_clicked();
@@ -369,7 +374,8 @@ private slots:
     void on_pushButton_open_magnet_clicked();
     void on_checkBox_auto_label_stateChanged(int arg1);
     void on_pushButton_load_klr_clicked();
-    void load_klr(QString file_name);
+    // True when the record file's load started.
+    bool load_klr(QString file_name);
     void on_pushButton_load_sync_clicked();
     void load_klr_progress(size_t progress);
     void load_klr_message(QString title, QString _message);

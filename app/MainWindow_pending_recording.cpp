@@ -20,7 +20,8 @@ void MainWindow::on_pushButton_browse_magnet_clicked() {}
 void MainWindow::on_pushButton_open_magnet_clicked() {}
 void MainWindow::on_checkBox_auto_label_stateChanged(int) {}
 void MainWindow::on_pushButton_load_klr_clicked() {}
-void MainWindow::load_klr(QString) {}
+bool MainWindow::load_klr(QString) { return false; }
+bool MainWindow::start_allan_load(const QString&, const QString&, const QString&) { return false; }
 void MainWindow::on_pushButton_load_sync_clicked() {}
 void MainWindow::load_klr_progress(size_t) {}
 void MainWindow::load_klr_message(QString, QString) {}

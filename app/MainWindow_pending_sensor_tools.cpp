@@ -34,7 +34,7 @@ void MainWindow::on_radioButton_hex_clicked() {}
 void MainWindow::on_pushButton_load_registery_clicked() {}
 void MainWindow::on_pushButton_save_registery_clicked() {}
 void MainWindow::on_comboBox_registry_update_rate_activated(int) {}
-void MainWindow::load_registery(QString) {}
+bool MainWindow::load_registery(QString) { return false; }
 void MainWindow::change_registry_update_rate(registry_update_rate) {}
 void MainWindow::on_comboBox_sensor_activated(int) {}
 void MainWindow::on_comboBox_family_activated(int) {}
