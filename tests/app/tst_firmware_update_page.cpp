@@ -61,9 +61,16 @@ private:
     {
         board->set_silent(false);
         board->system().set_mode(1);
+        // Counted apart from this frame: a failed wait returns before the connection is cut.
+        const auto modes = std::make_shared<int>(0);
+        const QMetaObject::Connection counting =
+            QObject::connect(window->txb, &QTXB::txb_mode_detected, window.get(), [modes] { ++*modes; });
         QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
         QVERIFY(window->serial->isOpen());
         QTRY_COMPARE_WITH_TIMEOUT(info()->text(), QStringLiteral("TXB is in Boot Mode."), 10000);
+        // The update tab, opened by the first answer, asks once more: both answers are in.
+        QTRY_COMPARE_WITH_TIMEOUT(*modes, 2, 10000);
+        QObject::disconnect(counting);
         QVERIFY(child<QGroupBox>(window.get(), "groupBox_txb_bl")->isEnabled());
     }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "MainWindow.h"
+#include "QSensors.h"
 #include "cube.h"
 
 namespace {
@@ -219,6 +220,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"));
+        // The 3-D tab opens only for a sensor (the board object owns it).
+        window.txb->sensor = new QSensors;
         tabs->setTabVisible(4, true);
         tabs->setCurrentIndex(4);
         auto* shown = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
