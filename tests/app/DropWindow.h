@@ -35,14 +35,20 @@ inline QList<QUrl> file_urls(const QStringList& paths)
     return urls;
 }
 
-// Whether the window takes a drag of these URLs (and of `text` as plain text, when given).
-inline bool drag_enter(QWidget& window, const QList<QUrl>& urls, const QString& text = QString())
+// What a desktop drag carries: the URLs, and `text` as plain text when given.
+inline void fill_drag_data(QMimeData& data, const QList<QUrl>& urls, const QString& text)
 {
-    QMimeData data;
     if (!urls.isEmpty())
         data.setUrls(urls);
     if (!text.isEmpty())
         data.setText(text);
+}
+
+// Whether the window takes a drag of these URLs (and of `text`).
+inline bool drag_enter(QWidget& window, const QList<QUrl>& urls, const QString& text = QString())
+{
+    QMimeData data;
+    fill_drag_data(data, urls, text);
     QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
     return event.isAccepted();
@@ -55,10 +61,7 @@ inline bool drop(QWidget& window, const QList<QUrl>& urls, const QString& text =
     if (!drag_enter(window, urls, text))
         return false;
     QMimeData data;
-    if (!urls.isEmpty())
-        data.setUrls(urls);
-    if (!text.isEmpty())
-        data.setText(text);
+    fill_drag_data(data, urls, text);
     QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
     return event.isAccepted();
