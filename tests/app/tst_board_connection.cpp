@@ -276,14 +276,14 @@ private slots:
         QVERIFY(!bench.button("pushButton_txb_bl_boot")->isEnabled());
 
         // Connected again, the board reports its boot loader: only the update page is usable.
-        int modes = 0;
-        QObject::connect(w.txb, &QTXB::txb_mode_detected, &w, [&modes] { ++modes; });
+        const auto modes = std::make_shared<int>(0);
+        QObject::connect(w.txb, &QTXB::txb_mode_detected, &w, [modes] { ++*modes; });
         QVERIFY(bench.connect_and_wait());
         auto* tools = bench.widget<QTabWidget>("tabWidget_tools");
         QTRY_COMPARE_WITH_TIMEOUT(tools->currentIndex(), 5, 10000);
         // The update tab asks for the mode once more as it opens; its answer is the same.
         QTRY_COMPARE_WITH_TIMEOUT(bench.board.host_frames().mid(7).count(frame(0xFF, 0x18)), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(modes, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(*modes, 2, 10000);
         QCOMPARE(bench.widget<QLabel>("label_txb_bl_info")->text(), QStringLiteral("TXB is in Boot Mode."));
         QCOMPARE(bench.button("pushButton_txb_bl_boot")->text(), QStringLiteral("Enter TXB to Normal Mode"));
         QVERIFY(bench.widget<QGroupBox>("groupBox_txb_bl")->isEnabled());
