@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -135,7 +136,12 @@ public:
         }
         combo("comboBox_family")->addItem(family);
         combo("comboBox_sensor")->addItems(models.isEmpty() ? QStringList{model} : models);
-        child<QWidget>("tabWidget_conf_reg")->setEnabled(true);
+        auto* tabs = child<QTabWidget>("tabWidget_conf_reg");
+        tabs->setEnabled(true);
+        tabs->setCurrentWidget(child<QWidget>("tab_reg_map"));
+        window->resize(1500, 1000);
+        window->show();
+        exposed = QTest::qWaitForWindowExposed(window.get());
         sent_frames = std::make_unique<QSignalSpy>(window->txb, &QTXB::Write);
     }
 
@@ -151,7 +157,7 @@ public:
     {
         window->txb->register_map_complete = true;
         window->refresh_register_map(false);
-        const bool built = window->register_map_built && model()->rowCount() == int(table().size());
+        const bool built = exposed && window->register_map_built && model()->rowCount() == int(table().size());
         sent_frames->clear();
         return built;
     }
@@ -183,12 +189,21 @@ public:
         view()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
 
-    // Types a text into the Value cell of a register row (or of one of its bitfields) as an
-    // editor commits it: the cell is made current, then the model takes the text.
-    void edit(const QModelIndex& index, const QString& typed)
+    // Types a text into the Value cell of a register row (or of one of its bitfields): the cell
+    // is made current, which opens its editor where the map allows editing, and the text is
+    // typed and committed with Return. A cell without an editor takes the text as the program
+    // writes cells. False when the text was not taken.
+    bool edit(const QModelIndex& index, const QString& typed)
     {
         select(index);
-        model()->setData(index, typed);
+        if (auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(index))) {
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The delegate commits and closes the editor from the event loop.
+            return QTest::qWaitFor([&] { return view()->indexWidget(index) == nullptr; }, 10000);
+        }
+        return model()->setData(index, typed);
     }
 
     // What the board object sent since the map was built, as "cmd sub payload-hex".
@@ -212,9 +227,24 @@ public:
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<QSignalSpy> sent_frames;
     int width = 8;
+    bool exposed = false;
 };
 
 inline QString accel_family() { return QStringLiteral("TVA6xx(D)"); }
 inline QString imu_family() { return QStringLiteral("TVI73x"); }
+
+} // namespace register_test
+
+namespace register_test {
+
+inline QImage icon_image(const QIcon& icon)
+{
+    return icon.isNull() ? QImage() : icon.pixmap(QSize(16, 16)).toImage();
+}
+
+inline QImage resource_image(const char* name)
+{
+    return icon_image(QIcon(QStringLiteral(":/files/") + QLatin1String(name)));
+}
 
 } // namespace register_test
