@@ -61,10 +61,12 @@ void MainWindow::on_pushButton_load_registery_clicked()
 
 bool MainWindow::load_registery(QString file_name)
 {
+    // An empty name is a cancelled dialog: nothing to say.
+    if (file_name.isEmpty())
+        return false;
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (!file_name.isEmpty())
-            DialogSteps::show_box(this, QMessageBox::Warning, file_title, open_failed);
+        DialogSteps::show_box(this, QMessageBox::Warning, file_title, open_failed);
         return false;
     }
     if (!txb->register_map_locked)

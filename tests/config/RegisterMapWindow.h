@@ -206,6 +206,15 @@ public:
         return model()->setData(index, typed);
     }
 
+    // The load a dropped ".klrc" runs (a slot of the window); true when the file was applied.
+    bool load(const QString& path)
+    {
+        bool applied = false;
+        const bool called = QMetaObject::invokeMethod(window.get(), "load_registery", Qt::DirectConnection,
+                                                      Q_RETURN_ARG(bool, applied), Q_ARG(QString, path));
+        return called && applied;
+    }
+
     // What the board object sent since the map was built, as "cmd sub payload-hex".
     QStringList sent() const
     {
