@@ -107,6 +107,23 @@ public:
     QString save_answer;
 };
 
+// Types a text into a cell of the register map: the cell is made current as a click makes it,
+// which opens its editor where the map allows editing, and the text is typed and committed with
+// Return. A cell without an editor takes the text as the program writes cells. False when the
+// text was not taken.
+inline bool type_into(QTreeView* view, const QModelIndex& index, const QString& typed)
+{
+    view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits and closes the editor from the event loop.
+        return QTest::qWaitFor([&] { return view->indexWidget(index) == nullptr; }, 10000);
+    }
+    return view->model()->setData(index, typed);
+}
+
 class RegisterMapWindow
 {
 public:
@@ -183,28 +200,14 @@ public:
     QString value(int row) const { return text(cell(row, 2)); }
     QString field_value(int row, int field) const { return text(field_cell(row, field, 2)); }
 
-    // The cell made current as the user does it, by a click, so the view's handlers run.
+    // The cell made current and selected, as a click makes it, so the view's handlers run.
     void select(const QModelIndex& index)
     {
         view()->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     }
 
-    // Types a text into the Value cell of a register row (or of one of its bitfields): the cell
-    // is made current, which opens its editor where the map allows editing, and the text is
-    // typed and committed with Return. A cell without an editor takes the text as the program
-    // writes cells. False when the text was not taken.
-    bool edit(const QModelIndex& index, const QString& typed)
-    {
-        select(index);
-        if (auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(index))) {
-            editor->selectAll();
-            QTest::keyClicks(editor, typed);
-            QTest::keyClick(editor, Qt::Key_Return);
-            // The delegate commits and closes the editor from the event loop.
-            return QTest::qWaitFor([&] { return view()->indexWidget(index) == nullptr; }, 10000);
-        }
-        return model()->setData(index, typed);
-    }
+    // Types into a Value cell of a register row or of one of its bitfields.
+    bool edit(const QModelIndex& index, const QString& typed) { return type_into(view(), index, typed); }
 
     // The load a dropped ".klrc" runs (a slot of the window); true when the file was applied.
     bool load(const QString& path)
