@@ -36,7 +36,16 @@ const QRegistry::Register_t* register_of_row(QRegistry& registry, int row, uint1
     return registry.find_register(address);
 }
 
-// The register of the row with the bitfield's value replaced.
+// The table's register of a row whose Address and Value cells parse, with the shown value;
+// null for any other row.
+const QRegistry::Register_t* shown_register(const MainWindow& window, int row, uint16_t* address, uint16_t* shown)
+{
+    if (!window.register_cell_value(row, 0, address) || !window.register_cell_value(row, 2, shown))
+        return nullptr;
+    return register_of_row(window.txb->registry, row, *address);
+}
+
+// The register with another value.
 QRegistry::Register_t with_value(const QRegistry::Register_t& reg, uint16_t value)
 {
     QRegistry::Register_t copy = reg;
@@ -124,9 +133,7 @@ void MainWindow::restore_register_rows()
     for (int row = 0; row < reg_map_model->rowCount(); ++row) {
         uint16_t address = 0;
         uint16_t shown = 0;
-        if (!register_cell_value(row, 0, &address) || !register_cell_value(row, 2, &shown))
-            continue;
-        const QRegistry::Register_t* reg = register_of_row(txb->registry, row, address);
+        const QRegistry::Register_t* reg = shown_register(*this, row, &address, &shown);
         if (reg && reg->value != shown)
             format_register_row(row, QRegistry::Register_t(*reg));
     }
@@ -342,9 +349,7 @@ void MainWindow::on_pushButton_write_register_map_clicked()
     for (int row = 0; row < reg_map_model->rowCount(); ++row) {
         uint16_t address = 0;
         uint16_t value = 0;
-        if (!register_cell_value(row, 0, &address) || !register_cell_value(row, 2, &value))
-            continue;
-        const QRegistry::Register_t* reg = register_of_row(txb->registry, row, address);
+        const QRegistry::Register_t* reg = shown_register(*this, row, &address, &value);
         if (!reg || reg->access == 'r' || reg->value == value)
             continue;
         if (wide)

@@ -3,7 +3,7 @@
 // Test support: the real main window in a working folder of its own, with a real sensor object
 // in its live board object and a register table filled as the board's messages fill it, the
 // register map built from it, and the family and model combos as the detection fills them.
-// Boxes and file dialogs are answered by a stand-in that keeps what they showed; what the board
+// Boxes and file dialogs are answered by the user's stand-in of the window tests; what the board
 // object sends is kept as "cmd sub payload-hex".
 
 #include <QtTest>
@@ -21,7 +21,7 @@
 
 #include <memory>
 
-#include "Dialogs.h"
+#include "../app/BoardWindow.h"
 #include "MainWindow.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -71,41 +71,7 @@ inline QList<Row> imu_rows()
     };
 }
 
-// Answers the boxes with their only button and the file dialogs with the names given.
-class UserStandIn : public Dialogs
-{
-public:
-    struct Box
-    {
-        QMessageBox::Icon icon;
-        QString title;
-        QString text;
-    };
-
-    UserStandIn() { Dialogs::install(this); }
-    ~UserStandIn() override { Dialogs::install(nullptr); }
-
-    QAbstractButton* run(QMessageBox& box) override
-    {
-        boxes.append(Box{box.icon(), box.windowTitle(), box.text()});
-        return box.buttons().value(0);
-    }
-    QString open_file_name(QWidget*, const QString& caption, const QString& folder, const QString& filter) override
-    {
-        dialogs << QStringList{caption, folder, filter};
-        return open_answer;
-    }
-    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter) override
-    {
-        dialogs << QStringList{caption, proposal, filter};
-        return save_answer;
-    }
-
-    QList<Box> boxes;
-    QList<QStringList> dialogs;
-    QString open_answer;
-    QString save_answer;
-};
+using window_test::UserStandIn;
 
 // Types a text into a cell of the register map: the cell is made current as a click makes it,
 // which opens its editor where the map allows editing, and the text is typed and committed with

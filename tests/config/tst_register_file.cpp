@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(w->field_value(3, 1), values[3] == QStringLiteral("0x81") ? QStringLiteral("0x01") : QStringLiteral("0x00"));
         QVERIFY(w->window->txb->register_map_locked);
         QCOMPARE(w->combo("comboBox_sensor")->currentText(), model);
-        QCOMPARE(w->user.boxes.size(), 1);
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
         QCOMPARE(w->user.boxes[0].icon, QMessageBox::Information);
         QCOMPARE(w->user.boxes[0].title, title);
         QCOMPARE(w->user.boxes[0].text, loaded_text);
@@ -162,7 +162,7 @@ private slots:
         const QString path = write_file(*w, bytes);
         QVERIFY(!path.isEmpty());
         QVERIFY(!w->load(path));
-        QCOMPARE(w->user.boxes.size(), 1);
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
         QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
         QCOMPARE(w->user.boxes[0].title, title);
         QCOMPARE(w->user.boxes[0].text, warning);
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(w->build());
         // An empty name is a cancelled dialog: nothing is said.
         QVERIFY(!w->load(QString()));
-        QVERIFY(w->user.boxes.isEmpty());
+        QVERIFY(w->user.boxes.empty());
         QVERIFY(!w->window->txb->register_map_locked);
 
         for (bool locked : {false, true}) {
@@ -186,7 +186,7 @@ private slots:
                 w->click("pushButton_lock");
             w->user.boxes.clear();
             QVERIFY(!w->load(w->folder.filePath(QStringLiteral("none.klrc"))));
-            QCOMPARE(w->user.boxes.size(), 1);
+            QCOMPARE(w->user.boxes.size(), std::size_t(1));
             QCOMPARE(w->user.boxes[0].title, title);
             QCOMPARE(w->user.boxes[0].text, open_failed);
             // The lock is left as it was.
@@ -195,7 +195,7 @@ private slots:
         // A folder is not a file.
         w->user.boxes.clear();
         QVERIFY(!w->load(w->folder.path()));
-        QCOMPARE(w->user.boxes.size(), 1);
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
     }
 
     // Saved in one base, loaded in the other, through the buttons; Write Map then sends the
@@ -221,10 +221,10 @@ private slots:
         // The save locks the map; the edit is saved as shown.
         w->click("pushButton_lock");
         QVERIFY(w->edit(w->cell(2, 2), QStringLiteral("10")));
-        w->user.save_answer = w->folder.filePath(QStringLiteral("config"));
+        w->user.chosen_save_file = w->folder.filePath(QStringLiteral("config"));
         w->click("pushButton_save_registery");
         QVERIFY(w->window->txb->register_map_locked);
-        QVERIFY(w->user.boxes.isEmpty());
+        QVERIFY(w->user.boxes.empty());
         const QString path = w->folder.filePath(QStringLiteral("config.klrc"));
         QCOMPARE(read_file(path), saved);
 
@@ -233,11 +233,10 @@ private slots:
         w->click("pushButton_lock");
         w->window->refresh_register_map(false);
         w->click(decimal ? "radioButton_hex" : "radioButton_dec");
-        w->user.open_answer = path;
+        w->user.chosen_file = path;
         w->click("pushButton_load_registery");
-        QCOMPARE(w->user.dialogs.last(),
-                 (QStringList{title, QString(), QStringLiteral("Norvane registery configuration file (*.klrc)")}));
-        QCOMPARE(w->user.boxes.size(), 1);
+        QCOMPARE(w->user.file_dialogs.last(), title + "||Norvane registery configuration file (*.klrc)");
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
         QCOMPARE(w->user.boxes[0].text, loaded_text);
         QCOMPARE(w->value(2), decimal ? QStringLiteral("0x0A") : QStringLiteral(" 10"));
         w->forget_sent();
@@ -259,13 +258,11 @@ private slots:
         QFETCH(QString, written);
         auto w = accel_window();
         QVERIFY(w->build());
-        w->user.save_answer = w->folder.filePath(chosen);
+        w->user.chosen_save_file = w->folder.filePath(chosen);
         w->click("pushButton_save_registery");
-        QCOMPARE(w->user.dialogs.size(), 1);
-        QCOMPARE(w->user.dialogs[0],
-                 (QStringList{QStringLiteral("Save sensor registery"),
-                              QDir::currentPath() + QStringLiteral("/TVA685-Registery-Configuration"),
-                              QStringLiteral("Norvane registery configuration file (*.klrc)")}));
+        QCOMPARE(w->user.file_dialogs,
+                 QStringList{"Save sensor registery|" + QDir::currentPath()
+                             + "/TVA685-Registery-Configuration|Norvane registery configuration file (*.klrc)"});
         QCOMPARE(read_file(w->folder.filePath(written)), sensor_line + table_lines);
     }
 
@@ -275,7 +272,7 @@ private slots:
         QVERIFY(w->build());
         const QStringList before = QDir(w->folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         w->click("pushButton_save_registery");
-        QVERIFY(w->user.boxes.isEmpty());
+        QVERIFY(w->user.boxes.empty());
         QVERIFY(w->window->txb->register_map_locked);
         QCOMPARE(QDir(w->folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
@@ -285,13 +282,13 @@ private slots:
         blocker.close();
         for (const char* name : {"missing/config", "blocker/config"}) {
             w->user.boxes.clear();
-            w->user.save_answer = w->folder.filePath(QLatin1String(name));
+            w->user.chosen_save_file = w->folder.filePath(QLatin1String(name));
             w->click("pushButton_save_registery");
-            QCOMPARE(w->user.boxes.size(), 1);
+            QCOMPARE(w->user.boxes.size(), std::size_t(1));
             QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
             QCOMPARE(w->user.boxes[0].title, title);
             QCOMPARE(w->user.boxes[0].text, open_failed);
-            QVERIFY(!QFile::exists(w->user.save_answer + QStringLiteral(".klrc")));
+            QVERIFY(!QFile::exists(w->user.chosen_save_file + QStringLiteral(".klrc")));
             QVERIFY(w->window->txb->register_map_locked);
         }
         const QStringList after = QDir(w->folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -304,7 +301,7 @@ private slots:
         RegisterMapWindow w(QStringLiteral("TVG37x"), QStringLiteral("TVG370"), accel_rows());
         w.window->txb->register_map_complete = true;
         w.window->refresh_register_map(false);
-        w.user.save_answer = w.folder.filePath(QStringLiteral("empty"));
+        w.user.chosen_save_file = w.folder.filePath(QStringLiteral("empty"));
         w.click("pushButton_save_registery");
         QCOMPARE(read_file(w.folder.filePath(QStringLiteral("empty.klrc"))), QByteArray("TVG37x,TVG370\n"));
     }

@@ -33,6 +33,27 @@ void report_rate(QTXB& txb, uint8_t rate)
     txb.on_payload(message);
 }
 
+// A built map of either sensor in the display base, locked for editing.
+std::unique_ptr<RegisterMapWindow> locked_window(bool imu, int base)
+{
+    auto w = imu ? imu_window() : accel_window();
+    if (!w->build())
+        return nullptr;
+    if (base == 10)
+        w->click("radioButton_dec");
+    w->click("pushButton_lock");
+    return w;
+}
+
+// No box, or the one warning box the validation showed.
+bool warned(RegisterMapWindow& w, const QString& title, const QString& text)
+{
+    if (text.isEmpty())
+        return w.user.boxes.empty();
+    return w.user.boxes.size() == 1 && w.user.boxes[0].icon == QMessageBox::Warning && w.user.boxes[0].title == title
+           && w.user.boxes[0].text == text;
+}
+
 } // namespace
 
 class TestRegisterMap : public QObject
@@ -199,25 +220,15 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QStringList, fields);
         QFETCH(QString, warning);
-        auto w = imu ? imu_window() : accel_window();
-        QVERIFY(w->build());
-        if (base == 10)
-            w->click("radioButton_dec");
-        w->click("pushButton_lock");
+        auto w = locked_window(imu, base);
+        QVERIFY(w);
         QVERIFY(w->edit(w->cell(row, 2), typed));
         QCOMPARE(w->value(row), value);
         QStringList shown;
         for (int field = 0; field < fields.size(); ++field)
             shown << w->field_value(row, field);
         QCOMPARE(shown, fields);
-        if (warning.isEmpty()) {
-            QVERIFY(w->user.boxes.isEmpty());
-        } else {
-            QCOMPARE(w->user.boxes.size(), 1);
-            QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
-            QCOMPARE(w->user.boxes[0].title, QStringLiteral("register value"));
-            QCOMPARE(w->user.boxes[0].text, warning);
-        }
+        QVERIFY(warned(*w, QStringLiteral("register value"), warning));
         // The table changes only when the board reports values.
         QCOMPARE(w->table()[std::size_t(row)].value, (imu ? imu_rows() : accel_rows())[row].value);
     }
@@ -253,21 +264,12 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, field_value);
         QFETCH(QString, warning);
-        auto w = imu ? imu_window() : accel_window();
-        QVERIFY(w->build());
-        if (base == 10)
-            w->click("radioButton_dec");
-        w->click("pushButton_lock");
+        auto w = locked_window(imu, base);
+        QVERIFY(w);
         QVERIFY(w->edit(w->field_cell(row, field, 2), typed));
         QCOMPARE(w->value(row), value);
         QCOMPARE(w->field_value(row, field), field_value);
-        if (warning.isEmpty()) {
-            QVERIFY(w->user.boxes.isEmpty());
-        } else {
-            QCOMPARE(w->user.boxes.size(), 1);
-            QCOMPARE(w->user.boxes[0].title, QStringLiteral("subregister value"));
-            QCOMPARE(w->user.boxes[0].text, warning);
-        }
+        QVERIFY(warned(*w, QStringLiteral("subregister value"), warning));
     }
 
     // Edits are validated only on a locked map, on a cell the user made current, and on a row
@@ -297,7 +299,7 @@ private slots:
         QVERIFY(cut->edit(cut->field_cell(1, 0, 2), QStringLiteral("zz")));
         QCOMPARE(cut->field_value(1, 0), QStringLiteral("zz"));
         for (RegisterMapWindow* window : {w.get(), fresh.get(), cut.get()})
-            QVERIFY(window->user.boxes.isEmpty());
+            QVERIFY(window->user.boxes.empty());
     }
 
     void base_switch_while_locked()

@@ -4,7 +4,6 @@
 // sensor's registers.
 #include <QtTest>
 
-#include "../app/BoardWindow.h"
 #include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
 #include "EmuSensorService.h"
