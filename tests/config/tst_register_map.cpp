@@ -130,6 +130,18 @@ private slots:
         QCOMPARE(imu->text(imu->cell(3, 0)), QStringLiteral("0x0072"));
     }
 
+    // Rows are built in hexadecimal; a decimal display shows them in decimal from the next refresh.
+    void built_in_decimal_display()
+    {
+        auto w = accel_window();
+        w->click("radioButton_dec");
+        QVERIFY(w->build());
+        w->window->refresh_register_map(false);
+        QCOMPARE(w->value(1), QStringLiteral(" 10"));
+        QCOMPARE(w->field_value(1, 0), QStringLiteral(" 10"));
+        QCOMPARE(w->text(w->cell(1, 0)), QStringLiteral("0x2C"));
+    }
+
     void lock_button()
     {
         auto w = accel_window();
