@@ -135,7 +135,7 @@ void MainWindow::restore_register_rows()
         uint16_t shown = 0;
         const QRegistry::Register_t* reg = shown_register(*this, row, &address, &shown);
         if (reg && reg->value != shown)
-            format_register_row(row, QRegistry::Register_t(*reg));
+            format_register_row(row, *reg);
     }
 }
 
@@ -151,7 +151,7 @@ void MainWindow::refresh_register_map(bool force)
             if (!register_cell_value(row, 0, &address))
                 continue;
             if (const QRegistry::Register_t* reg = register_of_row(txb->registry, row, address))
-                format_register_row(row, QRegistry::Register_t(*reg));
+                format_register_row(row, *reg);
         }
     }
 
