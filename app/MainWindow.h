@@ -29,9 +29,11 @@ class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
+class QItemSelection;
 class QLabel;
 class QLineEdit;
 class QListWidgetItem;
+class QModelIndex;
 class QMovie;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +42,7 @@ class QRubberBand;
 class QScanner;
 class QSensors;
 class QSerialPortAsync;
+class QVariant;
 class TreeModel;
 class Ui_MainWindow;
 class WarningRelay;
@@ -111,13 +114,15 @@ public:
         QString port_name;    // what the serial port opens
     };
 
-    // The cell of the register map being edited.
+    // The cell of the register map being edited. Rows are int: a values message may add up
+    // to 65535 registers.
     struct RegisterCursor
     {
-        int16_t row = 0;
-        int16_t column = 0;
-        int16_t parent_row = 0;  // -1 on a register row, else the row of its register
-        int16_t parent_column = 0;
+        int row = 0;
+        int column = 0;
+        int parent_row = 0;  // -1 on a register row, else the row of its register
+        int parent_column = 0;
+        bool valid = false;  // false until a cell of the current map has been made current
     };
 
     // The program's version, as the window title and the About box show it.
@@ -157,6 +162,17 @@ public:
     // full-view and data-analysis steps are below).
     void refresh_register_map(bool force);
     void sync_config_tree();
+    // The register map's rows: cells in the current display base, numbers read from cells,
+    // and the view's two handlers, connected when the map is built.
+    void format_register_row(int row, const QRegistry::Register_t& reg);
+    uint32_t parse_register_number(const QVariant& cell, bool* ok) const;
+    uint32_t parse_register_text(const QString& text, bool* ok) const;
+    bool register_cell_value(int row, int column, uint16_t* out) const;
+    bool read_register_row(int row, QRegistry::Register_t* out) const;
+    bool register_row_address_value(int row, uint16_t* address, uint16_t* value) const;
+    void on_register_selection_changed(const QItemSelection& selected, const QItemSelection& deselected);
+    void on_register_data_changed(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                                  const QList<int>& roles);
     void update_3d_view();
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
@@ -450,6 +466,7 @@ public:
     bool register_map_built = false;
     bool decimation_edited = false;
     uint8_t register_display_base = 16;
+    uint8_t register_base_applied = 16;  // the base the map's cells were last formatted in
     int range_mode = 0;  // 0 automatic, 1 full, 2 manual
 
     // --- Board objects --------------------------------------------------------------------
@@ -557,6 +574,18 @@ private:
     QMetaObject::Connection allan_report_connection;
 
     void make_connections();
+    // Register map: the width of the sensor's registers (0: no rows), the text of a cell, the
+    // lock's state shown on its buttons, the edit rule of the current cell, and the rows
+    // brought back to the register table's values.
+    int register_width() const;
+    QString register_cell_text(int row, int column, int parent_row = -1) const;
+    void show_register_map_lock(bool locked);
+    void apply_register_edit_triggers();
+    void restore_register_rows();
+    void validate_register_edit();
+    void validate_bitfield_edit();
+    // Set while the program itself writes cells, which the edit validation leaves alone.
+    bool register_cells_writing = false;
     // The steps of an acceleration unit switch after the unit and scale are set.
     void switch_acceleration_unit(double factor, const QString& title, const QString& density_title,
                                   const QString& unit);

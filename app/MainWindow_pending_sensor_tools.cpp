@@ -25,17 +25,6 @@ void MainWindow::refresh_current_measurement_state() {}
 void MainWindow::current_measurement_status(CurrentState, uint32_t) {}
 void MainWindow::on_checkBox_precise_measure_clicked(bool) {}
 void MainWindow::magnet_configuration() {}
-void MainWindow::on_pushButton_write_register_map_clicked() {}
-void MainWindow::on_pushButton_expand_clicked() {}
-void MainWindow::on_pushButton_collapse_clicked() {}
-void MainWindow::on_pushButton_lock_clicked() {}
-void MainWindow::on_radioButton_dec_clicked() {}
-void MainWindow::on_radioButton_hex_clicked() {}
-void MainWindow::on_pushButton_load_registery_clicked() {}
-void MainWindow::on_pushButton_save_registery_clicked() {}
-void MainWindow::on_comboBox_registry_update_rate_activated(int) {}
-bool MainWindow::load_registery(QString) { return false; }
-void MainWindow::change_registry_update_rate(registry_update_rate) {}
 void MainWindow::on_comboBox_sensor_activated(int) {}
 void MainWindow::on_comboBox_family_activated(int) {}
 void MainWindow::on_pushButton_refresh_sd_clicked() {}
@@ -57,5 +46,4 @@ void MainWindow::on_comboBox_magnet_datarate_activated(int) {}
 void MainWindow::on_comboBox_magnet_self_test_activated(int) {}
 void MainWindow::on_comboBox_magnet_temp_activated(int) {}
 void MainWindow::on_checkBox_enable_magnet_clicked(bool) {}
-void MainWindow::refresh_register_map(bool) {}
 void MainWindow::sync_config_tree() {}

@@ -8,43 +8,20 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "DialogSteps.h"
 #include "Dialogs.h"
 #include "QChartViewWithScrollBar.h"
 #include "ui_MainWindow.h"
 
 namespace {
 
-// Where the save dialogs start: the named file at the top of the drive on Windows; elsewhere the
-// root folder is not the user's to write in, so the working folder.
-QString proposed_file(const QString& file_name)
-{
-#ifdef Q_OS_WIN
-    return QLatin1Char('/') + file_name;
-#else
-    return QDir::currentPath() + QLatin1Char('/') + file_name;
-#endif
-}
-
-// The file to save in, with the suffix added when the typed name lacks it (case counts); empty
-// when the user cancelled.
-QString ask_file_name(QWidget* parent, const QString& caption, const QString& stem, const QString& suffix,
-                      const QString& filter)
-{
-    QString name = Dialogs::current().save_file_name(parent, caption, proposed_file(stem + suffix), filter);
-    if (!name.isEmpty() && !name.endsWith(suffix, Qt::CaseSensitive))
-        name += suffix;
-    return name;
-}
-
 // A save that failed says so, naming the file and the reason.
 void report_unsaved(QWidget* parent, const QString& caption, const QString& what, const QString& file_name,
                     const QString& error)
 {
-    QMessageBox box(QMessageBox::Warning, caption,
-                    QStringLiteral("The %1 could not be saved to %2: %3")
-                        .arg(what, QDir::toNativeSeparators(file_name), error),
-                    QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
+    DialogSteps::show_box(parent, QMessageBox::Warning, caption,
+                          QStringLiteral("The %1 could not be saved to %2: %3")
+                              .arg(what, QDir::toNativeSeparators(file_name), error));
 }
 
 const char* const help_text =
@@ -76,8 +53,8 @@ void MainWindow::chart_action_save_image(QChartViewWithScrollBar* chart, QEvent*
     // The view as it stands: plot, axes, legend and callouts.
     const QPixmap picture = chart->grab();
     const QString caption = QStringLiteral("Save chart as an image");
-    const QString file_name = ask_file_name(this, caption, chart->name + QStringLiteral("_Chart"),
-                                            QStringLiteral(".png"), QStringLiteral("Images (*.png)"));
+    const QString file_name = DialogSteps::ask_save_name(this, caption, chart->name + QStringLiteral("_Chart.png"),
+                                                        QStringLiteral(".png"), QStringLiteral("Images (*.png)"));
     if (file_name.isEmpty())
         return;
 
@@ -93,8 +70,8 @@ void MainWindow::chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent*)
 {
     const QByteArray data = chart->chart_data_csv().toUtf8();
     const QString caption = QStringLiteral("Save chart data as a CSV file");
-    const QString file_name = ask_file_name(this, caption, chart->name + QStringLiteral("_Data"),
-                                            QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
+    const QString file_name = DialogSteps::ask_save_name(this, caption, chart->name + QStringLiteral("_Data.csv"),
+                                                        QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
     if (file_name.isEmpty())
         return;
 

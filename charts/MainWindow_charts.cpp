@@ -265,12 +265,13 @@ void MainWindow::clear_charts(int flags)
         txb->sensor_state = Sensor_Detect_Status::Unknown;
         txb->settings_refreshed = false;
         txb->register_map_complete = false;
+        // The table goes with the sensor: entries are never removed otherwise, so another
+        // sensor's registers would be listed beside the new one's, under their old names.
+        txb->registry.entries.clear();
         register_map_built = false;
-        if (txb->register_map_locked) {
-            txb->register_map_locked = false;
-            ui->pushButton_lock->setIcon(QIcon(QStringLiteral(":/files/lock.png")));
-            ui->pushButton_write_register_map->setEnabled(false);
-        }
+        register_cursor = RegisterCursor();
+        if (txb->register_map_locked)
+            show_register_map_lock(false);
         qDeleteAll(config_combos);
         config_combos.clear();
         txb->config_tree_ready = false;

@@ -56,10 +56,17 @@ public:
         return chosen_file;
     }
 
+    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter) override
+    {
+        file_dialogs << (caption + QLatin1Char('|') + proposal + QLatin1Char('|') + filter);
+        return chosen_save_file;
+    }
+
     std::vector<Box> boxes;
     std::function<void()> during_box;
     QStringList file_dialogs;
     QString chosen_file;
+    QString chosen_save_file;
 };
 
 // Sets TRELMO_EXTRA_PORTS while it lives.

@@ -1,0 +1,29 @@
+#include "DialogSteps.h"
+
+#include <QDir>
+
+#include "Dialogs.h"
+
+void DialogSteps::show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    Dialogs::current().run(box);
+}
+
+QString DialogSteps::proposed_file(const QString& file_name)
+{
+#ifdef Q_OS_WIN
+    return QLatin1Char('/') + file_name;
+#else
+    return QDir::currentPath() + QLatin1Char('/') + file_name;
+#endif
+}
+
+QString DialogSteps::ask_save_name(QWidget* parent, const QString& caption, const QString& proposal,
+                                   const QString& suffix, const QString& filter)
+{
+    QString name = Dialogs::current().save_file_name(parent, caption, proposed_file(proposal), filter);
+    if (!name.isEmpty() && !name.endsWith(suffix, Qt::CaseSensitive))
+        name += suffix;
+    return name;
+}

@@ -1,0 +1,32 @@
+#include "RegisterFileLine.h"
+
+QByteArray RegisterFileLine::sensor_line(const QString& family, const QString& model)
+{
+    return (family + QLatin1Char(',') + model + QLatin1Char('\n')).toLatin1();
+}
+
+QByteArray RegisterFileLine::register_line(const QStringList& cells)
+{
+    QString line;
+    for (const QString& cell : cells)
+        line += cell + QLatin1Char(',');
+    line += QLatin1Char('\n');
+    return line.toLatin1();
+}
+
+RegisterFileLine::Sensor RegisterFileLine::parse_sensor_line(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line);
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return {text, QString()};
+    QString model = text.mid(comma + 1);
+    model.chop(1);
+    return {text.left(comma), model};
+}
+
+RegisterFileLine::Register RegisterFileLine::parse_register_line(const QByteArray& line)
+{
+    const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(','));
+    return {fields.value(0), fields.value(1), fields.value(2)};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The lines of a register configuration file (".klrc"): the sensor line "family,model\n", then
+// per register row its five cells each followed by "," and the line ended by "\n". Written as
+// Latin-1, read as UTF-8.
+class RegisterFileLine
+{
+public:
+    struct Sensor
+    {
+        QString family;
+        QString model;
+    };
+    // The first three fields of a register line, as the file holds them.
+    struct Register
+    {
+        QString address;
+        QString name;
+        QString value;
+    };
+
+    static QByteArray sensor_line(const QString& family, const QString& model);
+    static QByteArray register_line(const QStringList& cells);
+
+    // The family is the text before the first ","; the model the text after it without the
+    // line's last character (its line feed, or whatever ends a cut line).
+    static Sensor parse_sensor_line(const QByteArray& line);
+    // Missing fields are empty.
+    static Register parse_register_line(const QByteArray& line);
+};
