@@ -195,6 +195,7 @@ void MainWindow::open_link()
     txb->request_firmware_version();
     txb->request_txb_mode();
     txb->request_battery_state();
+    forget_applied_magnet_configuration();
     txb->request_magnet_configuration();
     txb->set_registry_update_rate(10);
     txb->request_calibration_state();
