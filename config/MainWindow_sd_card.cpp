@@ -356,11 +356,10 @@ void MainWindow::on_pushButton_download_sd_clicked()
 
     ui->label_sd_info->setText(QStringLiteral("Request for downloading file..."));
     sd_selected_file = card_name;
-    sd_download.request(sd_download_folder, file_name);
-    if (!txb->download_sd_file(card_name)) {
-        sd_download.refuse();
+    if (txb->download_sd_file(card_name))
+        sd_download.request(sd_download_folder, file_name);
+    else
         ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
-    }
     sd_selected_file += QStringLiteral(".klr");
 }
 

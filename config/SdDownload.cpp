@@ -9,9 +9,7 @@ SdDownload::~SdDownload()
 
 void SdDownload::request(const QString& to_folder, const QString& file_name)
 {
-    pending = true;
-    pending_folder = to_folder;
-    pending_name = file_name;
+    pending.append({to_folder, file_name});
 }
 
 QString SdDownload::target_path() const
@@ -26,12 +24,12 @@ QString SdDownload::partial_path() const
 
 SdDownload::Start SdDownload::start(uint32_t size)
 {
-    if (!pending)
+    if (pending.isEmpty())
         return Start::NoRequest;
     abandon();
-    pending = false;
-    folder = pending_folder;
-    name = pending_name;
+    const Request next = pending.takeFirst();
+    folder = next.folder;
+    name = next.name;
     announced = size;
     last_progress = 0;
     ranges.clear();
@@ -44,7 +42,8 @@ SdDownload::Start SdDownload::start(uint32_t size)
 
 void SdDownload::refuse()
 {
-    pending = false;
+    if (!pending.isEmpty())
+        pending.removeFirst();
 }
 
 SdDownload::Chunk SdDownload::add(uint64_t offset, const uint8_t* data, size_t size)

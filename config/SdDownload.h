@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -11,9 +12,10 @@
 // into "<name>.part" beside the target, so nothing is held in memory by the board's word, and
 // the target is replaced only by a partial file that every chunk together covered whole.
 //
-// A download keeps the folder and name it was requested with. Only one runs at a time: the
-// announcement of a newer request abandons it. Chunks and end reports while none runs are
-// ignored.
+// A download keeps the folder and name it was requested with. The board answers requests in
+// order, so each size reply belongs to the oldest request not answered yet. Only one download
+// runs at a time: the announcement of a newer one abandons it. Chunks and end reports while none
+// runs are ignored.
 class SdDownload
 {
 public:
@@ -28,9 +30,10 @@ public:
 
     // The user asked for a card file: it is saved as folder + "/" + file_name (a checked name).
     void request(const QString& folder, const QString& file_name);
-    // The board's size reply "done": the latest request starts (any running one is abandoned).
+    // The board's size reply "done": the oldest request starts (a running one is abandoned).
     Start start(uint32_t size);
-    // The board's size reply "not done": the request is forgotten; a running download goes on.
+    // The board's size reply "not done": the oldest request is forgotten; a running download
+    // goes on.
     void refuse();
     // A chunk at byte `offset`; bytes at or past the announced size are dropped. A chunk of a
     // download announced with size 0 is ignored.
@@ -53,9 +56,12 @@ public:
 private:
     void cover(uint64_t begin, uint64_t end);
 
-    bool pending = false;
-    QString pending_folder;
-    QString pending_name;
+    struct Request
+    {
+        QString folder;
+        QString name;
+    };
+    QList<Request> pending;
 
     bool active = false;
     QString folder;
