@@ -122,3 +122,9 @@ void SdDownload::abandon()
     part.close();
     part.remove();
 }
+
+void SdDownload::reset()
+{
+    pending.clear();
+    abandon();
+}

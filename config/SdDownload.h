@@ -42,6 +42,8 @@ public:
     End finish(bool done);
     // Drops a running download and its partial file.
     void abandon();
+    // Drops the running download and every request not answered yet (the board is gone).
+    void reset();
 
     bool running() const { return active; }
     // Of the running download, or the last one.

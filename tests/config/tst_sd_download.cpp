@@ -213,6 +213,19 @@ private slots:
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
     }
 
+    // A reset (the board disconnected) ends the download and forgets the open requests.
+    void reset_forgets_everything()
+    {
+        Fixture f;
+        QVERIFY(f.begin(1300));
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        f.download.reset();
+        QVERIFY(!f.download.running());
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
+        QVERIFY(f.folder_entries().isEmpty());
+    }
+
     // Abandoning (the window closing mid-download) removes the partial file.
     void abandon_removes_the_partial_file()
     {
