@@ -11,6 +11,12 @@ Dialogs* installed = nullptr;
 
 Dialogs::~Dialogs() = default;
 
+void Dialogs::show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    current().run(box);
+}
+
 QAbstractButton* Dialogs::run(QMessageBox& box)
 {
     box.exec();

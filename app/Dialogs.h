@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 class QAbstractButton;
-class QMessageBox;
 class QUrl;
 class QWidget;
 
@@ -28,6 +28,9 @@ public:
     virtual QString existing_folder(QWidget* parent, const QString& caption, const QString& folder);
     // Opens a file or folder with the desktop's own program; false when that failed.
     virtual bool open_url(const QUrl& url);
+
+    // A box with one OK button, run through current().
+    static void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
     // The dialogs in use: the real ones unless others were installed.
     static Dialogs& current();

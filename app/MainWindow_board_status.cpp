@@ -17,12 +17,6 @@ namespace {
 const QString boot_mode_command = QStringLiteral("Put TXB to Boot Mode");
 const QString normal_mode_command = QStringLiteral("Enter TXB to Normal Mode");
 
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
-}
-
 // The battery pictures by level 0 to 4 of the charge.
 const char* const charging_pictures[5] = {
     ":/files/battery_q0_charging.png", ":/files/battery_q1_charging.png", ":/files/battery_q2_charging.png",
@@ -131,7 +125,7 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
         if (serial->isOpen())
             on_pushButton_connect_clicked();
         clear_charts(ChartClearFlags::All);
-        show_box(this, QMessageBox::Information, QStringLiteral("Entering Boot Mode"),
+        Dialogs::show_message(this, QMessageBox::Information, QStringLiteral("Entering Boot Mode"),
                  QStringLiteral("TXB is rebooting to boot mode. Wait until low speed white LED blinking on the TXB "
                                 "board and then press \"connect\" button. To exit from boot mode, power down it or "
                                 "connect to TXB again and enter it to normal mode."));
@@ -142,7 +136,7 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
     case TXB_Mode_Status::EnteringNormal:
         if (serial->isOpen())
             on_pushButton_connect_clicked();
-        show_box(this, QMessageBox::Information, QStringLiteral("Entering Boot Mode"),
+        Dialogs::show_message(this, QMessageBox::Information, QStringLiteral("Entering Boot Mode"),
                  QStringLiteral("TXB is rebooting to normal mode. Wait until low speed white LED blinking on the TXB "
                                 "board and then press \"connect\" again."));
         ui->label_txb_bl_info->setText(QStringLiteral("TXB is trying to enter normal mode."));
@@ -252,9 +246,9 @@ void MainWindow::txb_update_message(bool warning, bool message_box, QString str_
     }
     ui->statusbar->clearMessage();
     if (warning) {
-        show_box(this, QMessageBox::Warning, str_info, str_status);
+        Dialogs::show_message(this, QMessageBox::Warning, str_info, str_status);
     } else {
-        show_box(this, QMessageBox::Information, str_info, str_status);
+        Dialogs::show_message(this, QMessageBox::Information, str_info, str_status);
         // The board restarts with its new firmware.
         if (serial->isOpen())
             on_pushButton_connect_clicked();

@@ -22,10 +22,9 @@ namespace {
 const QString pause_tip = QStringLiteral("pause record on SD card");
 const QString resume_tip = QStringLiteral("resume record on SD card");
 
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+QString cannot_write(const QString& path)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
+    return QStringLiteral("Cannot write file. (") + path + QLatin1Char(')');
 }
 
 // The enabled states of the tab's buttons; the delete and download buttons go together.
@@ -74,7 +73,8 @@ void MainWindow::on_pushButton_delete_sd_clicked()
 {
     QListWidgetItem* item = ui->listWidget_files->currentItem();
     if (!item) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("file delete"), QStringLiteral("first select a file please."));
+        Dialogs::show_message(this, QMessageBox::Warning, QStringLiteral("file delete"),
+                              QStringLiteral("first select a file please."));
         return;
     }
     ui->label_sd_info->setText(QStringLiteral("Request for deleting file..."));
@@ -271,7 +271,7 @@ void MainWindow::sd_card_file_stop(bool done, uint32_t count_data, uint32_t coun
     sd_status_hold = true;
 
     const QString duration = BoardToolTexts::record_duration(sd_record_start_ms, sps_clock.elapsed());
-    show_box(this, QMessageBox::Information, QStringLiteral("Recorded file report"),
+    Dialogs::show_message(this, QMessageBox::Information, QStringLiteral("Recorded file report"),
              BoardToolTexts::record_report(name, count_data, count_int, count_magnet, count_packet, duration));
 }
 
@@ -323,7 +323,8 @@ void MainWindow::on_pushButton_download_sd_clicked()
 {
     QListWidgetItem* item = ui->listWidget_files->currentItem();
     if (!item) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("file download"), QStringLiteral("first select a file please."));
+        Dialogs::show_message(this, QMessageBox::Warning, QStringLiteral("file download"),
+                              QStringLiteral("first select a file please."));
         return;
     }
     // The card lists any bytes as names: only a plain last component becomes a file here.
@@ -331,13 +332,14 @@ void MainWindow::on_pushButton_download_sd_clicked()
     QString reason;
     const QString file_name = CardFileName::local_name(card_name, &reason);
     if (file_name.isEmpty()) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("file download"),
-                 QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
-                     QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
+        Dialogs::show_message(this, QMessageBox::Warning, QStringLiteral("file download"),
+                              QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
+                                  QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
         return;
     }
 
-    sd_download_folder = Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"), QStringLiteral("/"));
+    sd_download_folder =
+        Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"), QStringLiteral("/"));
     if (sd_download_folder.isEmpty()) {
         ui->label_sd_info->setText(QStringLiteral("Select a valid directory"));
         return;
@@ -374,8 +376,7 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
     case SdDownload::Start::NoRequest:
         return;
     case SdDownload::Start::OpenFailed:
-        ui->label_sd_info->setText(QStringLiteral("Cannot write file. (") + sd_download.partial_path() +
-                                   QLatin1Char(')'));
+        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
         return;
     case SdDownload::Start::Started:
         break;
@@ -392,8 +393,7 @@ void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t
     case SdDownload::Chunk::Ignored:
         return;
     case SdDownload::Chunk::WriteFailed:
-        ui->label_sd_info->setText(QStringLiteral("Cannot write file. (") + sd_download.partial_path() +
-                                   QLatin1Char(')'));
+        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
         return;
     case SdDownload::Chunk::Stored:
         break;
@@ -417,8 +417,7 @@ void MainWindow::sd_card_file_download_done(bool done)
         ui->label_sd_info->setText(QStringLiteral("Download failed."));
         break;
     case SdDownload::End::WriteFailed:
-        ui->label_sd_info->setText(QStringLiteral("Cannot write file. (") + sd_download.target_path() +
-                                   QLatin1Char(')'));
+        ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
         break;
     case SdDownload::End::Saved:
         ui->label_sd_info->setText(QStringLiteral("File downloaded successfully. (") + sd_download.file_name() +

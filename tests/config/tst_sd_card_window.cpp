@@ -284,7 +284,8 @@ private slots:
         QCOMPARE(w.sd_info(), QStringLiteral("Request for deleting file..."));
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File deleted. (A)"), timeout);
         // The delete asks for the status, and so does its confirmation.
-        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'c', "A"), frame('s', 'C'), frame('s', 'C')}), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'),
+                                  described({frame('s', 'c', "A"), frame('s', 'C'), frame('s', 'C')}), timeout);
         QTRY_COMPARE_WITH_TIMEOUT(w.files()->count(), 1, timeout);
         QCOMPARE(w.files()->item(0)->text(), QStringLiteral("B"));
         QCOMPARE(w.sd_info(), QStringLiteral("File deleted. (A)"));
