@@ -27,6 +27,15 @@ QString cannot_write(const QString& path)
     return QStringLiteral("Cannot write file. (") + path + QLatin1Char(')');
 }
 
+// The current item of the file list; without one the user is told to select a file first.
+QListWidgetItem* selected_file(Ui_MainWindow* ui, QWidget* parent, const QString& title)
+{
+    QListWidgetItem* item = ui->listWidget_files->currentItem();
+    if (!item)
+        Dialogs::show_message(parent, QMessageBox::Warning, title, QStringLiteral("first select a file please."));
+    return item;
+}
+
 // The enabled states of the tab's buttons; the delete and download buttons go together.
 void set_sd_buttons(Ui_MainWindow* ui, bool start, bool pause, bool stop, bool files, bool format)
 {
@@ -71,12 +80,9 @@ void MainWindow::on_pushButton_format_sd_clicked()
 
 void MainWindow::on_pushButton_delete_sd_clicked()
 {
-    QListWidgetItem* item = ui->listWidget_files->currentItem();
-    if (!item) {
-        Dialogs::show_message(this, QMessageBox::Warning, QStringLiteral("file delete"),
-                              QStringLiteral("first select a file please."));
+    QListWidgetItem* item = selected_file(ui, this, QStringLiteral("file delete"));
+    if (!item)
         return;
-    }
     ui->label_sd_info->setText(QStringLiteral("Request for deleting file..."));
     sd_selected_file = item->text();
     if (!txb->delete_sd_file(sd_selected_file)) {
@@ -321,12 +327,9 @@ void MainWindow::sd_card_file_size(bool done, uint32_t size)
 
 void MainWindow::on_pushButton_download_sd_clicked()
 {
-    QListWidgetItem* item = ui->listWidget_files->currentItem();
-    if (!item) {
-        Dialogs::show_message(this, QMessageBox::Warning, QStringLiteral("file download"),
-                              QStringLiteral("first select a file please."));
+    QListWidgetItem* item = selected_file(ui, this, QStringLiteral("file download"));
+    if (!item)
         return;
-    }
     // The card lists any bytes as names: only a plain last component becomes a file here.
     const QString card_name = item->text();
     QString reason;
