@@ -119,7 +119,7 @@ MainWindow::~MainWindow()
     delete file_txb;
     delete scanner;
 
-    sd_download_buffer.clear();
+    sd_download.abandon();
 
     delete reg_map_model;
     delete config_model;

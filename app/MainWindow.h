@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "AttitudeFilter.h"
 #include "QTXB.h"
 #include "Quaternion.h"
+#include "SdDownload.h"
 #include "Triad.h"
 
 class ChartsKeyBoardEventsFilter;
@@ -506,9 +508,17 @@ public:
     QString sd_recording_file;
     uint64_t sd_card_size = 0;
     int32_t sd_record_start_ms = 0;
-    QByteArray sd_download_buffer;  // empty while no download runs
-    uint32_t sd_download_size = 0;
+    SdDownload sd_download;
     QString sd_download_folder;
+
+    // --- Magnetometer tab: what its configuration report applied last; unset at every connect,
+    // so that the first report sets every control.
+    std::optional<uint8_t> magnet_applied_range;
+    std::optional<double> magnet_applied_rate;
+    std::optional<bool> magnet_applied_self_test;
+    std::optional<bool> magnet_applied_temperature;
+    std::optional<int> magnet_applied_state;
+    void forget_applied_magnet_configuration();
 
     // --- Configuration-tree widgets (owned) -------------------------------------------------
     QList<QComboBox*> config_combos;

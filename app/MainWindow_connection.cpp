@@ -195,6 +195,7 @@ void MainWindow::open_link()
     txb->request_firmware_version();
     txb->request_txb_mode();
     txb->request_battery_state();
+    forget_applied_magnet_configuration();
     txb->request_magnet_configuration();
     txb->set_registry_update_rate(10);
     txb->request_calibration_state();
@@ -334,6 +335,8 @@ void MainWindow::close_link()
     serial->close();
     const bool updating = txb->update.running();
     txb->update.reset();
+    // No reply of this board can finish a download any more.
+    sd_download.reset();
     ui->statusbar->showMessage(QStringLiteral("Port disconnected."));
 
     ui->pushButton_connect->setToolTip(QStringLiteral("Connect to COM port"));

@@ -20,13 +20,13 @@ inline double thread_cpu_seconds()
     return cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
-// Peak resident memory since the start or the last reset_peak(), in MiB (Linux; 0 elsewhere).
-inline double peak_mib()
+// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:") in MiB (Linux; 0 elsewhere).
+inline double status_mib(const char* wanted)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == wanted) {
             double kib = 0;
             status >> kib;
             return kib / 1024;
@@ -34,6 +34,18 @@ inline double peak_mib()
         status.ignore(1 << 20, '\n');
     }
     return 0;
+}
+
+// Peak resident memory since the start or the last reset_peak(), in MiB (Linux; 0 elsewhere).
+inline double peak_mib()
+{
+    return status_mib("VmHWM:");
+}
+
+// Resident memory now, in MiB (Linux; 0 elsewhere).
+inline double resident_mib()
+{
+    return status_mib("VmRSS:");
 }
 
 // Starts the peak resident set anew from the current one (Linux; ignored elsewhere).

@@ -2,9 +2,15 @@
 
 #include "EmuBoard.h"
 
+#include <algorithm>
+#include <random>
+
 namespace {
 
 constexpr int sector = 512;
+// What a download leaves waiting in the board's output at most, in bytes.
+constexpr qint64 output_window = 64 * 1024;
+constexpr qint64 frame_overhead = 8;  // sync, command, sub-command, length, sum
 
 bool usable(uint8_t state)
 {
@@ -113,24 +119,90 @@ void EmuSdService::handle(const EmuFrame& request)
         break;
     }
     case 'd': {
+        // A new request ends the download being sent, as a board that starts another file.
+        downloading = false;
         const int index = usable(card_state) ? find(request.payload) : -1;
-        QByteArray size_reply = done(index >= 0);
-        EmuFrame::append_u32(size_reply, index >= 0 ? uint32_t(card_files[index].data.size()) : 0);
+        const bool refused = index < 0 || download_fault == DownloadFault::RefusedThenSent;
+        QByteArray size_reply = done(!refused);
+        uint32_t size = index >= 0 ? uint32_t(card_files[index].data.size()) : 0;
+        if (download_fault == DownloadFault::Oversized)
+            size = 0xFFFFFFFFu;
+        EmuFrame::append_u32(size_reply, size);
         board.send('s', 0xF8, size_reply);
-        if (index < 0)
-            break;
-        const QByteArray& data = card_files[index].data;
-        for (qsizetype at = 0; at < data.size(); at += sector) {
-            QByteArray chunk;
-            EmuFrame::append_u32(chunk, uint32_t(at / sector));
-            board.send('s', 0xF7, chunk + data.mid(at, sector));
-        }
-        board.send('s', 0xF6, done(true));
+        if (index >= 0)
+            start_download(card_files[index].data);
         break;
     }
     default:
         break;
     }
+}
+
+void EmuSdService::start_download(const QByteArray& data)
+{
+    download_data = data;
+    chunk_count = int((data.size() + sector - 1) / sector);
+    chunk_order.clear();
+    if (download_fault == DownloadFault::Shuffled || download_fault == DownloadFault::MissingChunk) {
+        for (int i = 0; i < chunk_count; ++i)
+            chunk_order.append(i);
+        if (download_fault == DownloadFault::Shuffled)
+            std::shuffle(chunk_order.begin(), chunk_order.end(), std::mt19937(36));
+        else if (chunk_count > 0)
+            chunk_order.removeAt(chunk_count / 2);
+    }
+    next_chunk = 0;
+    written_at_start = board.board_byte_count();
+    queued_bytes = 0;
+    downloading = true;
+    next_send = Clock::now();
+    board.reschedule();
+}
+
+void EmuSdService::send_chunk(int index)
+{
+    QByteArray chunk;
+    EmuFrame::append_u32(chunk, uint32_t(index));
+    chunk += download_data.mid(qsizetype(index) * sector, sector);
+    if (download_fault == DownloadFault::PastEnd && index == chunk_count - 1)
+        chunk += QByteArray(300, char(0xEE));
+    queued_bytes += chunk.size() + frame_overhead;
+    board.send('s', 0xF7, chunk);
+}
+
+EmuService::Clock::time_point EmuSdService::next_tick() const
+{
+    return downloading ? next_send : Clock::time_point::max();
+}
+
+void EmuSdService::tick(Clock::time_point now)
+{
+    const int total = chunk_order.isEmpty() && download_fault != DownloadFault::MissingChunk ? chunk_count
+                                                                                           : int(chunk_order.size());
+    while (downloading && next_chunk < total &&
+           written_at_start + queued_bytes - board.board_byte_count() < output_window) {
+        send_chunk(chunk_order.isEmpty() ? next_chunk : chunk_order[next_chunk]);
+        ++next_chunk;
+    }
+    if (downloading && next_chunk >= total) {
+        board.send('s', 0xF6, QByteArray(1, char(1)));
+        downloading = false;
+        download_data.clear();
+        ++finished_downloads;
+    }
+    next_send = now + std::chrono::milliseconds(1);
+}
+
+void EmuSdService::set_download_fault(DownloadFault fault)
+{
+    std::lock_guard lock(board.mutex());
+    download_fault = fault;
+}
+
+int EmuSdService::downloads_finished() const
+{
+    std::lock_guard lock(board.mutex());
+    return finished_downloads;
 }
 
 void EmuSdService::set_state(uint8_t state)

@@ -11,6 +11,11 @@
 // "formatted"), file size ('s','f' -> 0xFF), delete ('s','c' -> 0xFD) and download ('s','d' ->
 // 0xF8 size, the file in 0xF7 chunks of one 512-byte sector each, 0xF6 done). A request the
 // card cannot serve is answered with its "not done" form.
+//
+// A download is sent at the pace the host reads it (a bounded amount waits in the output), so a
+// large file costs the board no more memory than the file; a download request while one is
+// being sent ends the first without its end report. set_download_fault() makes downloads go
+// wrong in the ways a board's might.
 class EmuSdService : public EmuService
 {
 public:
@@ -27,10 +32,21 @@ public:
         uint32_t packets = 0;
     };
 
+    enum class DownloadFault {
+        None,
+        Shuffled,         // the chunks in a scrambled order
+        MissingChunk,     // the middle chunk left out
+        PastEnd,          // the last chunk carries 300 more bytes than the file
+        Oversized,        // the size announced is 4 GiB - 1, the file sent as it is
+        RefusedThenSent,  // the size reply says "not done", the chunks and "done" follow anyway
+    };
+
     explicit EmuSdService(EmuBoard& board);
 
     QList<Request> requests() const override;
     void handle(const EmuFrame& request) override;
+    Clock::time_point next_tick() const override;
+    void tick(Clock::time_point now) override;
 
     // 0 not detected, 1 detected, 2 corrupted, 3 invalid format (4 and 5 come from recording).
     void set_state(uint8_t state);
@@ -40,11 +56,16 @@ public:
     void set_record(const QByteArray& data, const RecordCounts& counts);
     QList<File> files() const;
     uint8_t state() const;
+    void set_download_fault(DownloadFault fault);
+    // Downloads whose end report has gone out.
+    int downloads_finished() const;
 
 private:
     void send_status();
     void send_file_list();
     int find(const QByteArray& name) const;
+    void start_download(const QByteArray& data);
+    void send_chunk(int index);
 
     uint8_t card_state = 1;
     uint32_t sector_count = 3862528;  // about 1.8 GiB
@@ -53,4 +74,17 @@ private:
     int next_record = 1;
     QByteArray record_data = QByteArray("\xAA\xBB\x4D\x42\x00\x00\x8F\x00", 8);
     RecordCounts record_counts{100, 2, 10, 112};
+
+    // The download being sent: its file, the order of its chunks (empty: in order), the next
+    // chunk, and the bytes queued since it started, against the board's written count.
+    DownloadFault download_fault = DownloadFault::None;
+    bool downloading = false;
+    QByteArray download_data;
+    QList<int> chunk_order;
+    int chunk_count = 0;
+    int next_chunk = 0;
+    qint64 written_at_start = 0;
+    qint64 queued_bytes = 0;
+    Clock::time_point next_send{};
+    int finished_downloads = 0;
 };

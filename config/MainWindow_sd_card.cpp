@@ -1,0 +1,431 @@
+// The SD card tab: the card's state and files, card recording, format, delete, file sizes, and
+// the download of a card file to a folder of the PC.
+#include "MainWindow.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+#include "BoardToolTexts.h"
+#include "CardFileName.h"
+#include "DialogSteps.h"
+#include "Dialogs.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+const QString pause_tip = QStringLiteral("pause record on SD card");
+const QString resume_tip = QStringLiteral("resume record on SD card");
+
+QString cannot_write(const QString& path)
+{
+    return QStringLiteral("Cannot write file. (") + path + QLatin1Char(')');
+}
+
+// The current item of the file list; without one the user is told to select a file first.
+QListWidgetItem* selected_file(Ui_MainWindow* ui, QWidget* parent, const QString& title)
+{
+    QListWidgetItem* item = ui->listWidget_files->currentItem();
+    if (!item)
+        DialogSteps::show_box(parent, QMessageBox::Warning, title, QStringLiteral("first select a file please."));
+    return item;
+}
+
+// The enabled states of the tab's buttons; the delete and download buttons go together.
+void set_sd_buttons(Ui_MainWindow* ui, bool start, bool pause, bool stop, bool files, bool format)
+{
+    ui->pushButton_start_sd->setEnabled(start);
+    ui->pushButton_pause_sd->setEnabled(pause);
+    ui->pushButton_stop_sd->setEnabled(stop);
+    ui->pushButton_delete_sd->setEnabled(files);
+    ui->pushButton_download_sd->setEnabled(files);
+    ui->pushButton_format_sd->setEnabled(format);
+}
+
+void set_pause_button(Ui_MainWindow* ui, bool paused)
+{
+    ui->pushButton_pause_sd->setToolTip(paused ? resume_tip : pause_tip);
+    ui->pushButton_pause_sd->setIcon(QIcon(paused ? QStringLiteral(":/files/start.png")
+                                                  : QStringLiteral(":/files/pause.png")));
+}
+
+// The sensor's settings cannot change while the card records.
+void set_settings_enabled(Ui_MainWindow* ui, bool enabled)
+{
+    ui->pushButton_lock->setEnabled(enabled);
+    ui->treeView_config->setEnabled(enabled);
+}
+
+}  // namespace
+
+// --- Buttons and the file list --------------------------------------------------------------
+
+void MainWindow::on_pushButton_refresh_sd_clicked()
+{
+    ui->label_sd_info->setText(QStringLiteral("request for status..."));
+    sd_status_hold = false;
+    txb->request_sd_status();
+}
+
+void MainWindow::on_pushButton_format_sd_clicked()
+{
+    ui->label_sd_info->setText(QStringLiteral("request for format..."));
+    txb->format_sd_card();
+}
+
+void MainWindow::on_pushButton_delete_sd_clicked()
+{
+    QListWidgetItem* item = selected_file(ui, this, QStringLiteral("file delete"));
+    if (!item)
+        return;
+    ui->label_sd_info->setText(QStringLiteral("Request for deleting file..."));
+    sd_selected_file = item->text();
+    if (!txb->delete_sd_file(sd_selected_file)) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot delete file."));
+        return;
+    }
+    txb->request_sd_status();
+    sd_status_hold = true;
+}
+
+void MainWindow::on_pushButton_start_sd_clicked()
+{
+    ui->label_sd_info->setText(QStringLiteral("request for record..."));
+    txb->start_sd_record();
+    txb->refresh_sd_status();
+    sd_status_hold = true;
+    sd_recording_file.clear();
+}
+
+void MainWindow::on_pushButton_pause_sd_clicked()
+{
+    const bool paused = ui->pushButton_pause_sd->toolTip() == resume_tip;
+    ui->label_sd_info->setText(paused ? QStringLiteral("request for resume...") : QStringLiteral("request for pause..."));
+    txb->pause_sd_record();
+}
+
+void MainWindow::on_pushButton_stop_sd_clicked()
+{
+    ui->label_sd_info->setText(QStringLiteral("request for Stop..."));
+    txb->stop_sd_record();
+}
+
+void MainWindow::on_listWidget_files_itemClicked(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    // Names beginning with "/" are the card's folders: they have no size to ask for.
+    if (item->text().startsWith(QLatin1Char('/'))) {
+        sd_selected_file = item->text();
+        ui->label_sd_info->clear();
+        return;
+    }
+    QListWidgetItem* current = ui->listWidget_files->currentItem();
+    sd_selected_file = current ? current->text() : item->text();
+    ui->label_sd_info->setText(QStringLiteral("request for ") + sd_selected_file + QStringLiteral(" size."));
+    if (!txb->request_sd_file_size(sd_selected_file))
+        ui->label_sd_info->setText(QStringLiteral("Cannot get file info."));
+}
+
+void MainWindow::on_listWidget_files_itemDoubleClicked(QListWidgetItem* item)
+{
+    if (item)
+        sd_selected_file = item->text();
+}
+
+// --- The board's replies ---------------------------------------------------------------------
+
+void MainWindow::sd_card_status(SDcardState state, uint64_t sdcardsize, QString name)
+{
+    if (sd_status_hold)
+        return;
+    QLabel* label = ui->label_sd_info;
+    QListWidget* list = ui->listWidget_files;
+    bool list_usable = true;
+    switch (state) {
+    case SDcardState::NotDetected:
+        label->setText(QStringLiteral("SD card not detected."));
+        set_sd_buttons(ui, false, false, false, false, false);
+        list_usable = false;
+        break;
+    case SDcardState::Detected:
+        label->setText(QStringLiteral("SD card detected. (Total:") + BoardToolTexts::card_size(sdcardsize));
+        set_sd_buttons(ui, true, false, false, true, true);
+        sd_card_size = sdcardsize;
+        sd_recording_file.clear();
+        break;
+    case SDcardState::Corrupted:
+        label->setText(QStringLiteral("SD card corrupted."));
+        set_sd_buttons(ui, false, false, false, false, false);
+        list_usable = false;
+        break;
+    case SDcardState::InvalidFormat:
+        label->setText(QStringLiteral("SD card Format isn't valid."));
+        set_sd_buttons(ui, false, false, false, false, true);
+        list_usable = false;
+        break;
+    case SDcardState::Recording:
+    case SDcardState::Paused: {
+        const bool paused = state == SDcardState::Paused;
+        label->setText(paused ? QStringLiteral("SD card paused.") : QStringLiteral("SD card recording."));
+        set_sd_buttons(ui, false, true, true, true, true);
+        sd_status_hold = true;
+        if (paused)
+            set_pause_button(ui, true);
+        else
+            ui->pushButton_pause_sd->setToolTip(pause_tip);
+        sd_recording_file = name;
+        break;
+    }
+    default:
+        // A state this program does not know: the card answers, so its files stay reachable.
+        ui->pushButton_delete_sd->setEnabled(true);
+        ui->pushButton_download_sd->setEnabled(true);
+        ui->pushButton_format_sd->setEnabled(true);
+        break;
+    }
+    list->setEnabled(list_usable);
+    label->setEnabled(list_usable);
+    if (!list_usable)
+        list->clear();
+}
+
+void MainWindow::sd_card_file_list(QList<QString>* file_list)
+{
+    QListWidget* list = ui->listWidget_files;
+    list->clear();
+    const QIcon recording(QStringLiteral(":/files/recording.png"));
+    const QIcon recorded(QStringLiteral(":/files/recorded.png"));
+    for (const QString& name : *file_list)
+        new QListWidgetItem(name == sd_recording_file ? recording : recorded, name, list);
+    if (!sd_status_hold) {
+        ui->label_sd_info->setText(QStringLiteral("SD card detected. (") + QString::number(file_list->size()) +
+                                   QStringLiteral(" files - ") + BoardToolTexts::card_size(sd_card_size));
+    }
+    list->scrollToBottom();
+    delete file_list;
+}
+
+void MainWindow::sd_card_format(SDformatState state)
+{
+    switch (state) {
+    case SDformatState::Formatted:
+        ui->label_sd_info->setText(QStringLiteral("SD card formated."));
+        ui->statusbar->clearMessage();
+        ui->listWidget_files->clear();
+        on_pushButton_refresh_sd_clicked();
+        break;
+    case SDformatState::Started:
+        ui->label_sd_info->setText(QStringLiteral("SD format started."));
+        ui->statusbar->showMessage(QStringLiteral("Please wait until complete format. it depends on SD card size."));
+        break;
+    case SDformatState::NotFormatted:
+        ui->label_sd_info->setText(QStringLiteral("SD card not formated."));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::sd_card_file_start(bool done, QString name)
+{
+    if (!done) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot start recording."));
+        sd_recording_file.clear();
+        return;
+    }
+    ui->label_sd_info->setText(QStringLiteral("File record started."));
+    set_sd_buttons(ui, false, true, true, false, false);
+    set_settings_enabled(ui, false);
+    new QListWidgetItem(QIcon(QStringLiteral(":/files/recording.png")), name, ui->listWidget_files);
+    sd_recording_file = name;
+    sd_record_start_ms = int32_t(sps_clock.elapsed());
+    ui->listWidget_files->scrollToBottom();
+}
+
+void MainWindow::sd_card_file_pause(bool done)
+{
+    if (!done) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot pause recording."));
+        return;
+    }
+    const bool pausing = ui->pushButton_pause_sd->toolTip() == pause_tip;
+    ui->label_sd_info->setText(pausing ? QStringLiteral("File record paused.") : QStringLiteral("File record resumed."));
+    set_pause_button(ui, pausing);
+}
+
+void MainWindow::sd_card_file_stop(bool done, uint32_t count_data, uint32_t count_int, uint32_t count_magnet,
+                                   uint32_t count_packet)
+{
+    if (!done) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot stop recording."));
+        return;
+    }
+    set_pause_button(ui, false);
+    set_sd_buttons(ui, true, false, false, true, true);
+    set_settings_enabled(ui, true);
+    ui->label_sd_info->setText(QStringLiteral("Record stoped."));
+
+    const QString name = sd_recording_file;
+    sd_recording_file.clear();
+    txb->request_sd_status();
+    sd_status_hold = true;
+
+    const QString duration = BoardToolTexts::record_duration(sd_record_start_ms, sps_clock.elapsed());
+    DialogSteps::show_box(this, QMessageBox::Information, QStringLiteral("Recorded file report"),
+             BoardToolTexts::record_report(name, count_data, count_int, count_magnet, count_packet, duration));
+}
+
+void MainWindow::sd_card_file_error(bool error)
+{
+    if (!error)
+        return;
+    ui->label_sd_info->setText(QStringLiteral("Error on file recording."));
+    ui->pushButton_start_sd->setEnabled(true);
+    ui->pushButton_stop_sd->setEnabled(false);
+    ui->pushButton_pause_sd->setEnabled(false);
+    set_settings_enabled(ui, true);
+    sd_recording_file.clear();
+}
+
+void MainWindow::sd_card_file_delete(bool done)
+{
+    if (!done) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot delete file."));
+        return;
+    }
+    ui->label_sd_info->setText(QStringLiteral("File deleted. (") + sd_selected_file + QLatin1Char(')'));
+    ui->listWidget_files->clear();
+    txb->request_sd_status();
+    sd_status_hold = true;
+}
+
+void MainWindow::sd_card_file_rename(bool done)
+{
+    ui->label_sd_info->setText(done ? QStringLiteral("File renamed.") : QStringLiteral("Cannot rename file."));
+}
+
+void MainWindow::sd_card_file_size(bool done, uint32_t size)
+{
+    if (!done) {
+        ui->label_sd_info->setText(QStringLiteral("Cannot get file info."));
+        return;
+    }
+    if (!ui->listWidget_files->currentItem())
+        return;
+    const QString text = BoardToolTexts::file_size(size, sd_selected_file);
+    if (!text.isNull())
+        ui->label_sd_info->setText(text);
+}
+
+// --- Download ----------------------------------------------------------------------------------
+
+void MainWindow::on_pushButton_download_sd_clicked()
+{
+    QListWidgetItem* item = selected_file(ui, this, QStringLiteral("file download"));
+    if (!item)
+        return;
+    // The card lists any bytes as names: only a plain last component becomes a file here.
+    const QString card_name = item->text();
+    QString reason;
+    const QString file_name = CardFileName::local_name(card_name, &reason);
+    if (file_name.isEmpty()) {
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("file download"),
+                              QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
+                                  QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
+        return;
+    }
+
+    sd_download_folder =
+        Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"), QStringLiteral("/"));
+    if (sd_download_folder.isEmpty()) {
+        ui->label_sd_info->setText(QStringLiteral("Select a valid directory"));
+        return;
+    }
+    // After a format the card numbers its recordings again: an earlier download of the same
+    // name is replaced only when the user says so.
+    const QString target = sd_download_folder + QLatin1Char('/') + file_name;
+    if (QFile::exists(target)) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("file download"),
+                        QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        if (Dialogs::current().run(box) != box.button(QMessageBox::Yes))
+            return;
+    }
+
+    ui->label_sd_info->setText(QStringLiteral("Request for downloading file..."));
+    sd_selected_file = card_name;
+    if (txb->download_sd_file(card_name))
+        sd_download.request(sd_download_folder, file_name);
+    else
+        ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
+    sd_selected_file += QStringLiteral(".klr");
+}
+
+void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
+{
+    if (!done) {
+        sd_download.refuse();
+        ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
+        return;
+    }
+    switch (sd_download.start(size)) {
+    case SdDownload::Start::NoRequest:
+        return;
+    case SdDownload::Start::OpenFailed:
+        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
+        return;
+    case SdDownload::Start::Started:
+        break;
+    }
+    if (ui->listWidget_files->currentItem()) {
+        ui->label_sd_info->setText(sd_download.file_name() + QLatin1Char('(') + QString::number(size) +
+                                   QStringLiteral(" Bytes) downloading (0%)"));
+    }
+}
+
+void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t> file)
+{
+    switch (sd_download.add(start_point, file.data(), file.size())) {
+    case SdDownload::Chunk::Ignored:
+        return;
+    case SdDownload::Chunk::WriteFailed:
+        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
+        return;
+    case SdDownload::Chunk::Stored:
+        break;
+    }
+    // A repaint per chunk would cost more than the chunk: the label is drawn at once only
+    // when the percentage moved.
+    const QString text = QStringLiteral("Downloading ") + QString::number(sd_download.progress()) +
+                         QStringLiteral("% (") + sd_download.file_name() + QLatin1Char(')');
+    if (ui->label_sd_info->text() != text) {
+        ui->label_sd_info->setText(text);
+        ui->label_sd_info->repaint();
+    }
+}
+
+void MainWindow::sd_card_file_download_done(bool done)
+{
+    switch (sd_download.finish(done)) {
+    case SdDownload::End::Ignored:
+        break;
+    case SdDownload::End::Failed:
+        ui->label_sd_info->setText(QStringLiteral("Download failed."));
+        break;
+    case SdDownload::End::WriteFailed:
+        ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
+        break;
+    case SdDownload::End::Saved:
+        ui->label_sd_info->setText(QStringLiteral("File downloaded successfully. (") + sd_download.file_name() +
+                                   QLatin1Char(')'));
+        break;
+    }
+}

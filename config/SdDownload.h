@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+
+// One file of the board's SD card on its way to the PC. The board announces the size, sends the
+// file in chunks that carry their own offsets, and ends with a report; the chunks go straight
+// into "<name>.part" beside the target, so nothing is held in memory by the board's word, and
+// the target is replaced only by a partial file that every chunk together covered whole.
+//
+// A download keeps the folder and name it was requested with. The board answers requests in
+// order, so each size reply belongs to the oldest request not answered yet. Only one download
+// runs at a time: the announcement of a newer one abandons it. Chunks and end reports while none
+// runs are ignored.
+class SdDownload
+{
+public:
+    enum class Start { NoRequest, Started, OpenFailed };
+    enum class Chunk { Ignored, Stored, WriteFailed };
+    enum class End { Ignored, Saved, Failed, WriteFailed };
+
+    SdDownload() = default;
+    ~SdDownload();
+    SdDownload(const SdDownload&) = delete;
+    SdDownload& operator=(const SdDownload&) = delete;
+
+    // The user asked for a card file: it is saved as folder + "/" + file_name (a checked name).
+    void request(const QString& folder, const QString& file_name);
+    // The board's size reply "done": the oldest request starts (a running one is abandoned).
+    Start start(uint32_t size);
+    // The board's size reply "not done": the oldest request is forgotten; a running download
+    // goes on.
+    void refuse();
+    // A chunk at byte `offset`; bytes at or past the announced size are dropped. A chunk of a
+    // download announced with size 0 is ignored.
+    Chunk add(uint64_t offset, const uint8_t* data, size_t size);
+    // The board's end report. Saved only when it says done and the chunks covered every byte.
+    End finish(bool done);
+    // Drops a running download and its partial file.
+    void abandon();
+    // Drops the running download and every request not answered yet (the board is gone).
+    void reset();
+
+    bool running() const { return active; }
+    // Of the running download, or the last one.
+    QString file_name() const { return name; }
+    QString target_path() const;
+    QString partial_path() const;
+    uint32_t size() const { return announced; }
+    // (offset + length) x 100 / size of the last chunk taken, rounded down; can pass 100.
+    uint64_t progress() const { return last_progress; }
+    bool covered() const;
+
+private:
+    void cover(uint64_t begin, uint64_t end);
+
+    struct Request
+    {
+        QString folder;
+        QString name;
+    };
+    QList<Request> pending;
+
+    bool active = false;
+    QString folder;
+    QString name;
+    uint32_t announced = 0;
+    uint64_t last_progress = 0;
+    QFile part;
+    // Byte ranges received, begin -> end, disjoint and not touching.
+    QMap<uint64_t, uint64_t> ranges;
+};

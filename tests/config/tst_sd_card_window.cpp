@@ -1,0 +1,463 @@
+// The SD card tab through the window against the emulated board: the card's states and files,
+// card recording with its report, format, delete, file sizes, and downloads, byte-exact or
+// refused and failed without a file left behind.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "EmuSdService.h"
+#include "ToolsWindow.h"
+
+using namespace tools_test;
+using Fault = EmuSdService::DownloadFault;
+using Files = QList<EmuSdService::File>;
+Q_DECLARE_METATYPE(EmuSdService::DownloadFault)
+
+namespace {
+
+constexpr int timeout = 20000;
+
+QByteArray card_bytes(int size, int seed = 1)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = uint32_t(seed) * 2654435761u;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        bytes[i] = char(x >> 24);
+    }
+    return bytes;
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The window on the SD card tab, connected, with the card's files listed.
+struct SdWindow : ToolsWindow
+{
+    explicit SdWindow(const QList<EmuSdService::File>& card_files = {})
+    {
+        board.sd().set_files(card_files);
+        user.chosen_folder = folder.path();
+    }
+
+    bool connect_and_list(int expected_files)
+    {
+        if (!connect(1))
+            return false;
+        click("pushButton_refresh_sd");
+        return QTest::qWaitFor([&] { return files()->count() == expected_files && sd_info().contains(" files - "); },
+                               timeout);
+    }
+
+    QTemporaryDir folder;
+};
+
+}  // namespace
+
+class TestSdCardWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every name is listed; the summary counts them and gives the card's size.
+    void list_of_300_names()
+    {
+        QList<EmuSdService::File> card_files;
+        for (int i = 0; i < 300; ++i)
+            card_files.append({QByteArray("REC_") + QByteArray::number(i).rightJustified(3, '0'), QByteArray("x")});
+        SdWindow w(card_files);
+        w.board.sd().set_sectors(2 * 1048576);
+        QVERIFY(w.connect_and_list(300));
+        QCOMPARE(w.sd_info(), QStringLiteral("SD card detected. (300 files - 1.00 GB)"));
+        QCOMPARE(w.files()->item(299)->text(), QStringLiteral("REC_299"));
+        QVERIFY(w.button("pushButton_start_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_pause_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_stop_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_download_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_format_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_delete_sd")->isHidden());
+    }
+
+    // What each card state shows and enables; a state above 5 only opens the file tools.
+    void status_states_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("enabled");  // s start, p pause, t stop, f files (download), r format, l list
+        QTest::newRow("not detected") << 0 << "SD card not detected." << "";
+        QTest::newRow("corrupted") << 2 << "SD card corrupted." << "";
+        QTest::newRow("format not valid") << 3 << "SD card Format isn't valid." << "r";
+        QTest::newRow("recording") << 4 << "SD card recording." << "ptfrl";
+        QTest::newRow("paused") << 5 << "SD card paused." << "ptfrl";
+        QTest::newRow("unknown") << 6 << "SD card detected. (1 files - 1.00 MB)" << "sfrl";
+    }
+    void status_states()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, text);
+        QFETCH(QString, enabled);
+        SdWindow w(Files{{"A", "x"}});
+        w.board.sd().set_sectors(2048);
+        QVERIFY(w.connect_and_list(1));
+        QByteArray payload(1, char(state));
+        payload += "REC_009.klr";
+        QSignalSpy reply(w.window->txb, &QTXB::sd_status);
+        w.board.send('s', 0xCD, payload);
+        QTRY_VERIFY_WITH_TIMEOUT(!reply.isEmpty(), timeout);
+        QCOMPARE(w.sd_info(), text);
+        const std::pair<char, const char*> widgets[] = {{'s', "pushButton_start_sd"},   {'p', "pushButton_pause_sd"},
+                                                        {'t', "pushButton_stop_sd"},    {'f', "pushButton_download_sd"},
+                                                        {'r', "pushButton_format_sd"}, {'l', "listWidget_files"}};
+        for (const auto& [key, name] : widgets)
+            QVERIFY2(w.widget<QWidget>(name)->isEnabled() == enabled.contains(QLatin1Char(key)), name);
+        QCOMPARE(w.files()->count(), enabled.contains(QLatin1Char('l')) ? 1 : 0);
+        if (state == 5) {
+            QCOMPARE(w.button("pushButton_pause_sd")->toolTip(), QStringLiteral("resume record on SD card"));
+            QCOMPARE(w.window->sd_recording_file, QStringLiteral("REC_009.klr"));
+        }
+        // Recording and paused hold the label: a later status is ignored until a refresh.
+        if (state == 4 || state == 5) {
+            QVERIFY(w.window->sd_status_hold);
+            QSignalSpy status(w.window->txb, &QTXB::sd_status);
+            w.board.send('s', 0xCD, QByteArray(1, char(0)));
+            QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty(), timeout);
+            QCOMPARE(w.sd_info(), text);
+        }
+    }
+
+    // A click asks for the size (a name starting with "/" asks nothing and clears the label).
+    void file_size_and_folders()
+    {
+        SdWindow w({{"/DIR", ""}, {"REC_001", card_bytes(1300)}, {"REC_002", card_bytes(999)}});
+        QVERIFY(w.connect_and_list(3));
+        int mark = w.board.host_frame_count();
+        w.click_file(1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Size is 1.30 KBytes (REC_001)"), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'f', "REC_001")}), timeout);
+        w.click_file(2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Size is 999 Bytes (REC_002)"), timeout);
+        mark = w.board.host_frame_count();
+        w.click_file(0);
+        QCOMPARE(w.sd_info(), QString());
+        QCOMPARE(w.window->sd_selected_file, QStringLiteral("/DIR"));
+        QTest::qWait(100);
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+    }
+
+    // Start, pause, resume and stop, with the buttons, the settings lock and the report box.
+    void card_recording()
+    {
+        SdWindow w;
+        w.board.sd().set_record(card_bytes(100), {1234, 5, 67, 890});
+        QVERIFY(w.connect_and_list(0));
+        QPushButton* pause = w.button("pushButton_pause_sd");
+
+        int mark = w.board.host_frame_count();
+        w.click("pushButton_start_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("request for record..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File record started."), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'r'), frame('s', 'C')}), timeout);
+        QVERIFY(!w.button("pushButton_start_sd")->isEnabled());
+        QVERIFY(pause->isEnabled());
+        QVERIFY(w.button("pushButton_stop_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_format_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_download_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_lock")->isEnabled());
+        QVERIFY(!w.widget<QTreeView>("treeView_config")->isEnabled());
+        QCOMPARE(w.window->sd_recording_file, QStringLiteral("REC_001.klr"));
+
+        w.click("pushButton_pause_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("request for pause..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File record paused."), timeout);
+        QCOMPARE(pause->toolTip(), QStringLiteral("resume record on SD card"));
+        QCOMPARE(icon_image(pause->icon()), resource_image("start.png"));
+        w.click("pushButton_pause_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("request for resume..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File record resumed."), timeout);
+        QCOMPARE(pause->toolTip(), QStringLiteral("pause record on SD card"));
+        QCOMPARE(icon_image(pause->icon()), resource_image("pause.png"));
+
+        w.click("pushButton_stop_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("request for Stop..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.empty(), timeout);
+        const auto& box = w.user.boxes.back();
+        QCOMPARE(box.title, QStringLiteral("Recorded file report"));
+        const QString head = QStringLiteral(
+            "File \"REC_001.klr\" record stoped.\r\n1234 data sample recorded.\r\n5 interrupt sample recorded.\r\n"
+            "67 magnet sample recorded.\r\n890 packet recorded.\r\nFile duration is ");
+        QVERIFY2(box.text.startsWith(head) && box.text.endsWith(QStringLiteral(" s")), qPrintable(box.text));
+        QVERIFY(box.text.mid(head.size()).chopped(2).toDouble() >= 0);
+        QCOMPARE(w.sd_info(), QStringLiteral("Record stoped."));
+        QVERIFY(w.button("pushButton_start_sd")->isEnabled());
+        QVERIFY(!pause->isEnabled());
+        QVERIFY(!w.button("pushButton_stop_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_download_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_lock")->isEnabled());
+        QVERIFY(w.widget<QTreeView>("treeView_config")->isEnabled());
+        // The status asked for after the stop leaves the label alone; the list shows the file.
+        QTRY_COMPARE_WITH_TIMEOUT(w.files()->count(), 1, timeout);
+        QCOMPARE(w.sd_info(), QStringLiteral("Record stoped."));
+        QVERIFY(w.window->sd_recording_file.isEmpty());
+    }
+
+    // A stop confirmed without a confirmed start has no duration.
+    void stop_without_start()
+    {
+        SdWindow w;
+        QVERIFY(w.connect_and_list(0));
+        w.board.send('s', 0xFC, QByteArray(17, char(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.empty(), timeout);
+        QVERIFY(w.user.boxes.back().text.endsWith(QStringLiteral("File duration is (Not available)")));
+        QVERIFY(w.user.boxes.back().text.startsWith(QStringLiteral("File \"\" record stoped.\r\n16843009 data")));
+    }
+
+    void recording_error()
+    {
+        SdWindow w;
+        QVERIFY(w.connect_and_list(0));
+        w.click("pushButton_start_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File record started."), timeout);
+        w.board.send('s', 0xFE, QByteArray(1, char(0)));  // no error: nothing changes
+        w.board.send('s', 0xFE, QByteArray(1, char(1)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Error on file recording."), timeout);
+        QVERIFY(w.button("pushButton_start_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_stop_sd")->isEnabled());
+        QVERIFY(!w.button("pushButton_pause_sd")->isEnabled());
+        QVERIFY(w.button("pushButton_lock")->isEnabled());
+        QVERIFY(w.widget<QTreeView>("treeView_config")->isEnabled());
+        QVERIFY(w.window->sd_recording_file.isEmpty());
+        QVERIFY(w.user.boxes.empty());
+    }
+
+    // Format: the board's states one after the other; "formatted" refreshes the card.
+    void format_states()
+    {
+        SdWindow w({{"A", "x"}, {"B", "y"}});
+        QVERIFY(w.connect_and_list(2));
+        w.board.send('s', 0xCE, QByteArray(1, char(2)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("SD format started."), timeout);
+        QCOMPARE(status_text(*w.window), QStringLiteral("Please wait until complete format. it depends on SD card size."));
+        w.board.send('s', 0xCE, QByteArray(1, char(0)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("SD card not formated."), timeout);
+        QSignalSpy format(w.window->txb, &QTXB::sd_format);
+        w.board.send('s', 0xCE, QByteArray(1, char(3)));
+        QTRY_VERIFY_WITH_TIMEOUT(!format.isEmpty(), timeout);
+        QCOMPARE(w.sd_info(), QStringLiteral("SD card not formated."));
+
+        // The button: the emulated card answers "started", then "formatted", and is empty.
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_format_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("request for format..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("SD card detected. (0 files - 1.84 GB)"), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'e'), frame('s', 'C')}), timeout);
+        QCOMPARE(w.files()->count(), 0);
+        QCOMPARE(status_text(*w.window), QString());
+    }
+
+    // Delete is reached through its slot (the button is hidden): it needs a selected file.
+    void delete_file()
+    {
+        SdWindow w({{"A", "x"}, {"B", "y"}});
+        QVERIFY(w.connect_and_list(2));
+        int mark = w.board.host_frame_count();
+        w.files()->setCurrentItem(nullptr);
+        w.invoke("on_pushButton_delete_sd_clicked");
+        QCOMPARE(w.user.boxes.size(), size_t(1));
+        QCOMPARE(w.user.boxes.back().title, QStringLiteral("file delete"));
+        QCOMPARE(w.user.boxes.back().text, QStringLiteral("first select a file please."));
+
+        w.click_file(0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Size is")), timeout);
+        mark = w.board.host_frame_count();
+        w.invoke("on_pushButton_delete_sd_clicked");
+        QCOMPARE(w.sd_info(), QStringLiteral("Request for deleting file..."));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File deleted. (A)"), timeout);
+        // The delete asks for the status, and so does its confirmation.
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'),
+                                  described({frame('s', 'c', "A"), frame('s', 'C'), frame('s', 'C')}), timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(w.files()->count(), 1, timeout);
+        QCOMPARE(w.files()->item(0)->text(), QStringLiteral("B"));
+        QCOMPARE(w.sd_info(), QStringLiteral("File deleted. (A)"));
+
+        // The board's refusal.
+        w.board.send('s', 0xFD, QByteArray(1, char(0)));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Cannot delete file."), timeout);
+    }
+
+    // A 1 MB file arrives byte-exact whatever the order and overlap of the chunks; a hole or an
+    // announcement larger than the file fails with no file left.
+    void download_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("in order") << Fault::None << true;
+        QTest::newRow("shuffled") << Fault::Shuffled << true;
+        QTest::newRow("chunk past the end") << Fault::PastEnd << true;
+        QTest::newRow("chunk left out") << Fault::MissingChunk << false;
+        QTest::newRow("4 GiB - 1 announced") << Fault::Oversized << false;
+    }
+    void download()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, saved);
+        const QByteArray data = card_bytes(1 << 20) + card_bytes(300, 2);
+        SdWindow w(Files{{"/REC/REC_007", data}});
+        w.board.sd().set_download_fault(fault);
+        QVERIFY(w.connect_and_list(1));
+        w.files()->setCurrentRow(0);
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+        QCOMPARE(w.user.folder_dialogs, QStringList{QStringLiteral("Select save folder|/")});
+        QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
+        QCOMPARE(w.window->sd_selected_file, QStringLiteral("/REC/REC_007.klr"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'd', "/REC/REC_007")}), timeout);
+        const QString target = w.folder.filePath(QStringLiteral("REC_007.klr"));
+        if (saved) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_007.klr)"),
+                                      timeout);
+            QCOMPARE(read_file(target), data);
+            QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("REC_007.klr")});
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed."), timeout);
+            QVERIFY(entries(w.folder.path()).isEmpty());
+        }
+    }
+
+    // A refused size reply followed by chunks and an end report anyway: nothing is written and
+    // the label keeps the refusal.
+    void refused_download_with_stray_chunks()
+    {
+        SdWindow w(Files{{"REC_001", card_bytes(5000)}});
+        w.board.sd().set_download_fault(Fault::RefusedThenSent);
+        QVERIFY(w.connect_and_list(1));
+        w.click_file(0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Size is")), timeout);
+        QSignalSpy end(w.window->txb, &QTXB::sd_file_download_done);
+        w.click("pushButton_download_sd");
+        QTRY_VERIFY_WITH_TIMEOUT(!end.isEmpty(), timeout);
+        QCOMPARE(w.sd_info(), QStringLiteral("Cannot download file."));
+        QVERIFY(entries(w.folder.path()).isEmpty());
+        QVERIFY(!w.window->sd_download.running());
+    }
+
+    // Names the card lists that are no plain file name are refused before anything is sent;
+    // a name with folders is saved under its last component inside the chosen folder.
+    void hostile_names()
+    {
+        QTemporaryDir root;
+        const QString inside = root.filePath(QStringLiteral("downloads"));
+        QVERIFY(QDir().mkpath(inside));
+        SdWindow w({{"..", "x"}, {"/DIR/..", "x"}, {"a:b", "x"}, {"bad\x01name", "x"}, {"", "x"}, {"../../escape", "ok"}});
+        w.user.chosen_folder = inside;
+        QVERIFY(w.connect_and_list(6));
+        for (int row = 0; row < 5; ++row) {
+            w.files()->setCurrentRow(row);
+            const int mark = w.board.host_frame_count();
+            const size_t boxes = w.user.boxes.size();
+            w.click("pushButton_download_sd");
+            QCOMPARE(w.user.boxes.size(), boxes + 1);
+            QCOMPARE(w.user.boxes.back().title, QStringLiteral("file download"));
+            QVERIFY2(w.user.boxes.back().text.contains(QStringLiteral("cannot be saved on the PC")),
+                     qPrintable(w.user.boxes.back().text));
+            QVERIFY(w.user.folder_dialogs.isEmpty());
+            QTest::qWait(50);
+            QVERIFY(w.sent_since(mark, 's').isEmpty());
+        }
+        w.files()->setCurrentRow(5);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (escape.klr)"), timeout);
+        QCOMPARE(entries(root.path()), QStringList{QStringLiteral("downloads")});
+        QCOMPARE(entries(inside), QStringList{QStringLiteral("escape.klr")});
+        QCOMPARE(read_file(inside + QStringLiteral("/escape.klr")), QByteArray("ok"));
+    }
+
+    // An earlier download of the same name is replaced only when the user agrees.
+    void existing_file_replaced_on_yes()
+    {
+        SdWindow w(Files{{"REC_001", card_bytes(3000)}});
+        QVERIFY(w.connect_and_list(1));
+        const QString target = w.folder.filePath(QStringLiteral("REC_001.klr"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+        old.close();
+        w.files()->setCurrentRow(0);
+
+        w.user.answer_yes = false;
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+        QCOMPARE(w.user.boxes.back().icon, QMessageBox::Question);
+        QTest::qWait(50);
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+        QCOMPARE(read_file(target), QByteArray("earlier"));
+
+        w.user.answer_yes = true;
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr)"), timeout);
+        QCOMPARE(read_file(target), card_bytes(3000));
+    }
+
+    // A click on another file during a download leaves the download's name alone.
+    void other_file_clicked_during_a_download()
+    {
+        SdWindow w({{"FIRST", card_bytes(200000)}, {"SECOND", card_bytes(10)}});
+        QVERIFY(w.connect_and_list(2));
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        w.click_file(1);
+        QCOMPARE(w.window->sd_selected_file, QStringLiteral("SECOND"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (FIRST.klr)"), timeout);
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("FIRST.klr")});
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("FIRST.klr"))), card_bytes(200000));
+    }
+
+    // A second download asked for while the first is arriving: the board ends the first, whose
+    // partial file goes, and the second is saved under its own name.
+    void second_download_before_the_first_ends()
+    {
+        SdWindow w({{"BIG", card_bytes(256 * 1024)}, {"SMALL", card_bytes(1300)}});
+        QVERIFY(w.connect_and_list(2));
+        w.board.set_reply_split(64, 1);
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
+        w.files()->setCurrentRow(1);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (SMALL.klr)"), 60000);
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("SMALL.klr")});
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
+        QCOMPARE(w.board.sd().downloads_finished(), 1);
+    }
+
+    // No folder chosen: nothing is sent.
+    void folder_dialog_cancelled()
+    {
+        SdWindow w(Files{{"REC_001", "x"}});
+        QVERIFY(w.connect_and_list(1));
+        w.user.chosen_folder.clear();
+        w.files()->setCurrentRow(0);
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+        QCOMPARE(w.sd_info(), QStringLiteral("Select a valid directory"));
+        QTest::qWait(50);
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+
+        w.files()->setCurrentItem(nullptr);
+        w.click("pushButton_download_sd");
+        QCOMPARE(w.user.boxes.back().text, QStringLiteral("first select a file please."));
+    }
+};
+
+QTEST_MAIN(TestSdCardWindow)
+#include "tst_sd_card_window.moc"

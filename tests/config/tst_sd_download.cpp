@@ -1,0 +1,244 @@
+// The download of a card file: chunks in any order and overlap are saved byte-exact, a download
+// with a hole or a failure report leaves the target as it was and no partial file, and replies
+// that belong to no running download change nothing.
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "SdDownload.h"
+
+namespace {
+
+using Result = SdDownload::End;
+
+QByteArray file_bytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A folder with the download object and the card file it receives.
+struct Fixture
+{
+    QTemporaryDir dir;
+    SdDownload download;
+    QByteArray data = file_bytes(1300);
+
+    QString target() const { return dir.path() + QStringLiteral("/REC_001.klr"); }
+    QString partial() const { return target() + QStringLiteral(".part"); }
+    QStringList folder_entries() const { return QDir(dir.path()).entryList(QDir::Files); }
+
+    bool begin(uint32_t size, const QString& name = QStringLiteral("REC_001.klr"))
+    {
+        download.request(dir.path(), name);
+        return download.start(size) == SdDownload::Start::Started;
+    }
+    SdDownload::Chunk chunk(qint64 offset, qint64 length)
+    {
+        const QByteArray bytes = data.mid(offset, length);
+        return download.add(uint64_t(offset), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    }
+    SdDownload::Chunk raw(uint64_t offset, const QByteArray& bytes)
+    {
+        return download.add(offset, reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    }
+};
+
+}  // namespace
+
+class TestSdDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Chunks given as "offset:length" pairs for a file of 1300 bytes announced as 1300.
+    void chunk_plans_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<quint64>("progress");  // after the last chunk
+        QTest::newRow("sectors in order") << "0:512 512:512 1024:276" << true << quint64(100);
+        QTest::newRow("out of order") << "1024:276 0:512 512:512" << true << quint64(78);
+        QTest::newRow("overlapping") << "0:700 600:500 100:1200" << true << quint64(100);
+        QTest::newRow("repeated chunk") << "0:512 0:512 512:788" << true << quint64(100);
+        QTest::newRow("touching ranges merged") << "512:512 0:512 1024:276" << true << quint64(100);
+        QTest::newRow("hole in the middle") << "0:512 1024:276" << false << quint64(100);
+        QTest::newRow("last byte missing") << "0:512 512:512 1024:275" << false << quint64(99);
+        QTest::newRow("first byte missing") << "1:1299" << false << quint64(100);
+        QTest::newRow("nothing received") << "" << false << quint64(0);
+    }
+    void chunk_plans()
+    {
+        QFETCH(QString, plan);
+        QFETCH(bool, saved);
+        QFETCH(quint64, progress);
+        Fixture f;
+        QVERIFY(f.begin(uint32_t(f.data.size())));
+        for (const QString& piece : plan.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QStringList parts = piece.split(QLatin1Char(':'));
+            QCOMPARE(f.chunk(parts[0].toLongLong(), parts[1].toLongLong()), SdDownload::Chunk::Stored);
+        }
+        QCOMPARE(f.download.progress(), progress);
+        QCOMPARE(f.download.covered(), saved);
+        QCOMPARE(f.download.finish(true), saved ? Result::Saved : Result::Failed);
+        QVERIFY(!f.download.running());
+        if (saved)
+            QCOMPARE(read_file(f.target()), f.data);
+        QCOMPARE(f.folder_entries(), saved ? QStringList{QStringLiteral("REC_001.klr")} : QStringList{});
+    }
+
+    // Bytes at and past the announced size are dropped; the progress text may pass 100.
+    void chunk_past_the_end()
+    {
+        Fixture f;
+        QVERIFY(f.begin(1000));
+        QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Stored);
+        QCOMPARE(f.chunk(512, 512), SdDownload::Chunk::Stored);
+        QCOMPARE(f.download.progress(), quint64(102));
+        QCOMPARE(f.raw(uint64_t(0xFFFFFFFFu) * 512, QByteArray(512, 'x')), SdDownload::Chunk::Stored);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(read_file(f.target()), f.data.left(1000));
+    }
+
+    // The announced size allocates nothing: 4 GiB - 1 announced and 1300 bytes sent leave a
+    // partial file of 1300 bytes, and a failure.
+    void oversized_announcement()
+    {
+        Fixture f;
+        QVERIFY(f.begin(0xFFFFFFFFu));
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Stored);
+        QCOMPARE(f.download.progress(), quint64(0));
+        QVERIFY(QFileInfo(f.partial()).size() <= 1300);
+        QCOMPARE(f.download.finish(true), Result::Failed);
+        QVERIFY(f.folder_entries().isEmpty());
+    }
+
+    // A file of size 0 is saved empty; chunks for it are ignored.
+    void empty_file()
+    {
+        Fixture f;
+        QVERIFY(f.begin(0));
+        QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(read_file(f.target()), QByteArray());
+    }
+
+    // A failed download leaves an earlier file of the same name as it was; a complete one
+    // replaces it.
+    void existing_target()
+    {
+        Fixture f;
+        QFile old(f.target());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier download");
+        old.close();
+
+        QVERIFY(f.begin(1300));
+        f.chunk(0, 1300);
+        QCOMPARE(f.download.finish(false), Result::Failed);
+        QCOMPARE(read_file(f.target()), QByteArray("earlier download"));
+        QVERIFY(!QFile::exists(f.partial()));
+
+        QVERIFY(f.begin(1300));
+        f.chunk(0, 1300);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(read_file(f.target()), f.data);
+    }
+
+    // Chunks and end reports with no running download, before the first or after the end,
+    // change nothing; so do they after a "not done" size reply.
+    void replies_without_a_download()
+    {
+        Fixture f;
+        QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+
+        f.download.request(f.dir.path(), QStringLiteral("REC_001.klr"));
+        f.download.refuse();
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QVERIFY(f.folder_entries().isEmpty());
+
+        QVERIFY(f.begin(1300));
+        f.chunk(0, 1300);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(f.raw(0, QByteArray(1300, 'z')), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QCOMPARE(read_file(f.target()), f.data);
+    }
+
+    // Each size reply answers the oldest open request. A second announcement while a download
+    // runs ends the first (its partial file goes) and the second keeps its own name and size; a
+    // refused request in between leaves the running one alone.
+    void second_size_reply_during_a_download()
+    {
+        Fixture f;
+        f.download.request(f.dir.path(), QStringLiteral("A.klr"));
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        f.download.request(f.dir.path(), QStringLiteral("C.klr"));
+        QCOMPARE(f.download.start(1300), SdDownload::Start::Started);
+        QCOMPARE(f.download.file_name(), QStringLiteral("A.klr"));
+        f.chunk(0, 512);
+        f.download.refuse();  // B
+        QCOMPARE(f.download.file_name(), QStringLiteral("A.klr"));
+        QCOMPARE(f.chunk(512, 512), SdDownload::Chunk::Stored);
+
+        QCOMPARE(f.download.start(600), SdDownload::Start::Started);  // C
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("C.klr.part")});
+        f.chunk(0, 1300);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("C.klr")});
+        QCOMPARE(read_file(f.dir.path() + QStringLiteral("/C.klr")), f.data.left(600));
+    }
+
+    // A folder that cannot be written fails at the start, with nothing left behind.
+    void unwritable_folder()
+    {
+        Fixture f;
+        f.download.request(f.dir.path() + QStringLiteral("/missing"), QStringLiteral("REC_001.klr"));
+        QCOMPARE(f.download.start(1300), SdDownload::Start::OpenFailed);
+        QVERIFY(!f.download.running());
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
+    }
+
+    // A reset (the board disconnected) ends the download and forgets the open requests.
+    void reset_forgets_everything()
+    {
+        Fixture f;
+        QVERIFY(f.begin(1300));
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        f.download.reset();
+        QVERIFY(!f.download.running());
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
+        QVERIFY(f.folder_entries().isEmpty());
+    }
+
+    // Abandoning (the window closing mid-download) removes the partial file.
+    void abandon_removes_the_partial_file()
+    {
+        Fixture f;
+        {
+            SdDownload download;
+            download.request(f.dir.path(), QStringLiteral("REC_001.klr"));
+            QCOMPARE(download.start(1300), SdDownload::Start::Started);
+            QVERIFY(QFile::exists(f.partial()));
+        }
+        QVERIFY(f.folder_entries().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSdDownload)
+#include "tst_sd_download.moc"
