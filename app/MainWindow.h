@@ -129,6 +129,8 @@ public:
     // Adds a time-stamped notice (notice true) or warning to the message log and shows the
     // log's button with the entry count.
     void log_message(bool notice, const QString& text);
+    // The newest warning entry of `text` says it came `count` times within a second.
+    void count_repeated_warning(const QString& text, int count);
 
     // Board discovery: fills the port combo box, or starts the probing scan.
     void scan_ports();
