@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
     }
 
     setup_charts();
+    fit_option_widths();
     set_initial_visibility();
     setAcceptDrops(true);
 

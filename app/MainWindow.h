@@ -162,6 +162,8 @@ public:
     void update_3d_view();
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
+    // The option texts beside the charts get the widths their longest texts need in their font.
+    void fit_option_widths();
     // Empties the chart groups and views named by a ChartClearFlags bit set.
     void clear_charts(int flags);
     // Feedback of the Allan-variance worker, called in the GUI thread.
