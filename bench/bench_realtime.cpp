@@ -89,14 +89,21 @@ private:
     void append_sample(double t, qsizetype i)
     {
         const auto at = [this, i](qsizetype shift) { return wave[std::size_t((i / 64 + shift) & 1023)]; };
+        // The channels the sensor has, as its decoder fills them.
+        const QSensors& s = *txb.sensor;
         txb.time_series.append(t);
         for (int k = 0; k < 3; ++k) {
-            txb.accel_series[k].append(at(100 * k));
-            txb.angular_accel_series[k].append(at(300 + 100 * k));
-            txb.gyro_series[k].append(100 * at(600 + 100 * k));
+            if (s.accel_axes & (1 << k))
+                txb.accel_series[k].append(at(100 * k));
+            if (s.angular_accel_axes & (1 << k))
+                txb.angular_accel_series[k].append(at(300 + 100 * k));
+            if (s.gyro_axes & (1 << k))
+                txb.gyro_series[k].append(100 * at(600 + 100 * k));
         }
-        txb.temperature_series.append(25 + at(i / 4096));
-        txb.external_adc_series.append(1.5 + at(900));
+        if (s.has_temperature)
+            txb.temperature_series.append(25 + at(i / 4096));
+        if (s.has_external_adc)
+            txb.external_adc_series.append(1.5 + at(900));
         ++txb.sample_arrivals;
     }
 
@@ -278,7 +285,9 @@ int main(int argc, char** argv)
                 100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
 
     // The series drawn by the painter, as the window chooses on a software rasteriser, against
-    // the same series forced through OpenGL, at a 32-kHz stream.
+    // the same series forced through OpenGL, at a 32-kHz stream: first as a newcomer meets it
+    // (a three-axis accelerometer, the 1-s time scope, view rate 1000 Hz), then with every
+    // channel over the 60-s scope.
     std::printf("GL renderer \"%s\"; a 32-kHz stream with the series by the painter and through OpenGL:\n",
                 qPrintable(cube::gl_renderer()));
     std::vector<QLineSeries*> realtime_series;
@@ -290,20 +299,30 @@ int main(int argc, char** argv)
     std::vector<bool> chosen;
     for (const QLineSeries* line : realtime_series)
         chosen.push_back(line->useOpenGL());
-    for (const bool opengl : {false, true}) {
-        if (!gl && opengl)
-            break;
-        for (QLineSeries* line : realtime_series)
-            line->setUseOpenGL(opengl);
-        settle(300);
-        reset_peak();
-        const RunFigures f = run(w, 32000, 10, qsizetype(32000 * 10));
-        std::printf("  %-8s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick interval median"
-                    " %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
-                    " SenSPS shown %.0f to %.0f\n",
-                    opengl ? "OpenGL" : "painter", percentile(f.tick_cpu_ms, 0.5), percentile(f.tick_cpu_ms, 0.95),
-                    percentile(f.interval_ms, 0.5), percentile(f.interval_ms, 0.95), 100 * f.cpu_share, peak_mib(),
-                    percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
+    const double kept_view_rate = w.txb->view_rate;
+    for (const bool newcomer : {true, false}) {
+        sensor->angular_accel_axes = sensor->gyro_axes = newcomer ? 0 : 7;
+        sensor->has_temperature = sensor->has_external_adc = newcomer ? 0 : 1;
+        w.txb->time_scope = newcomer ? 1 : 60;
+        w.txb->view_rate = newcomer ? 1000 : kept_view_rate;
+        std::printf(" %s:\n", newcomer ? "accelerometer x, y, z, 1 s, view rate 1000 Hz"
+                                        : "every channel, 60 s, the highest view rate");
+        for (const bool opengl : {false, true}) {
+            if (!gl && opengl)
+                break;
+            for (QLineSeries* line : realtime_series)
+                line->setUseOpenGL(opengl);
+            settle(300);
+            reset_peak();
+            const RunFigures f = run(w, 32000, 10, qsizetype(32000 * 10));
+            std::printf("  %-8s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick interval"
+                        " median %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
+                        " SenSPS shown %.0f to %.0f\n",
+                        opengl ? "OpenGL" : "painter", percentile(f.tick_cpu_ms, 0.5),
+                        percentile(f.tick_cpu_ms, 0.95), percentile(f.interval_ms, 0.5),
+                        percentile(f.interval_ms, 0.95), 100 * f.cpu_share, peak_mib(),
+                        percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
+        }
     }
     for (std::size_t i = 0; i < realtime_series.size(); ++i)
         realtime_series[i]->setUseOpenGL(chosen[i]);
