@@ -522,12 +522,13 @@ private slots:
         QTest::addColumn<double>("rate");  // at power-on
         QTest::addColumn<QByteArray>("write");  // sub-command and payload of the host's change
         QTest::addColumn<double>("rate_after");
+        QTest::addColumn<bool>("interrupts");  // the family has interrupt lines
         // Rate register 0x2C, code 0x0A (100 Hz) to 0x0C (400 Hz).
-        QTest::newRow("rate register") << "TVA6xx(D)" << 1 << 100.0 << hex("57 2c0c") << 400.0;
+        QTest::newRow("rate register") << "TVA6xx(D)" << 1 << 100.0 << hex("57 2c0c") << 400.0 << true;
         // Decimation register 0x64: 2000 / (1 + 1), then 2000 / (3 + 1).
-        QTest::newRow("IMU decimation") << "TVI73x" << 1 << 1000.0 << hex("57 64000300") << 500.0;
+        QTest::newRow("IMU decimation") << "TVI73x" << 1 << 1000.0 << hex("57 64000300") << 500.0 << true;
         // ADC rate code: 1 kHz at power-on, (3 + 1) kHz after.
-        QTest::newRow("analog ADC rate") << "TVA6xx(A)" << 64 << 1000.0 << hex("53 03") << 4000.0;
+        QTest::newRow("analog ADC rate") << "TVA6xx(A)" << 64 << 1000.0 << hex("53 03") << 4000.0 << false;
     }
 
     void live_sensor_follows_the_host()
@@ -537,6 +538,7 @@ private slots:
         QFETCH(double, rate);
         QFETCH(QByteArray, write);
         QFETCH(double, rate_after);
+        QFETCH(bool, interrupts);
 
         EmuBoard board;
         EmuLiveSensor& live = board.add_service<EmuLiveSensor>();
@@ -574,6 +576,15 @@ private slots:
         const qsizetype before = blocks().size();
         QTRY_VERIFY_WITH_TIMEOUT(blocks().size() >= before + 3, 20000);
         QCOMPARE(last_spacing(), 100000.0 * samples / rate_after);
+        const auto interrupt_samples = [&host] {
+            return std::count_if(host.frames.cbegin(), host.frames.cend(),
+                                 [](const EmuFrame& f) { return f.cmd == 'S' && f.sub == 0xCC; });
+        };
+        if (interrupts)
+            QTRY_VERIFY_WITH_TIMEOUT(interrupt_samples() > 0, 10000);
+        else
+            QCOMPARE(interrupt_samples(), 0);
+        QCOMPARE(live.interrupt_rate() > 0, interrupts);
 
         // The magnetometer's rate code 0x0E (80 Hz), then the magnetometer off: no more samples.
         host.send('m', 'D', hex("0e"));
