@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
     }
 
     setup_charts();
+    fit_option_widths();
     set_initial_visibility();
     setAcceptDrops(true);
 
@@ -99,6 +100,7 @@ MainWindow::MainWindow(QWidget* parent)
     // From here on, Qt's warnings and the board object's reports of rejected input are logged.
     warning_relay = new WarningRelay(this);
     connect(warning_relay, &WarningRelay::warning, this, [this](const QString& text) { log_message(false, text); });
+    connect(warning_relay, &WarningRelay::warning_repeated, this, &MainWindow::count_repeated_warning);
 }
 
 MainWindow::~MainWindow()

@@ -136,6 +136,8 @@ public:
     // Adds a time-stamped notice (notice true) or warning to the message log and shows the
     // log's button with the entry count.
     void log_message(bool notice, const QString& text);
+    // The newest warning entry of `text` says it came `count` times within a second.
+    void count_repeated_warning(const QString& text, int count);
 
     // Board discovery: fills the port combo box, or starts the probing scan.
     void scan_ports();
@@ -178,6 +180,8 @@ public:
     void update_3d_view();
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
+    // The option texts beside the charts get the widths their longest texts need in their font.
+    void fit_option_widths();
     // Empties the chart groups and views named by a ChartClearFlags bit set.
     void clear_charts(int flags);
     // Feedback of the Allan-variance worker, called in the GUI thread.

@@ -215,6 +215,9 @@ void MainWindow::on_lineEdit_txb_bl_file_address_textChanged(QString arg1)
 
 void MainWindow::on_pushButton_txb_bl_update_clicked()
 {
+    // Without a key nothing can start: its message is the page's only one.
+    if (!txb->update.load_key())
+        return;
     ui->label_txb_bl_info->setText(QStringLiteral("Update started."));
     txb->update.file_name = ui->lineEdit_txb_bl_file_address->text();
     if (txb->update.start()) {

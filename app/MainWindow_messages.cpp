@@ -68,6 +68,19 @@ void MainWindow::log_message(bool notice, const QString& text)
     ui->pushButton_message->setText(QString::number(messages.size()));
 }
 
+void MainWindow::count_repeated_warning(const QString& text, int count)
+{
+    // A log cleared since the first one has no entry to count in: the burst starts afresh.
+    const QString ending = QStringLiteral(" |Warning| ") + text;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages[i].endsWith(ending)) {
+            messages[i] += QStringLiteral(" (%1 times within a second)").arg(count);
+            return;
+        }
+    }
+    log_message(false, text + QStringLiteral(" (%1 times within a second)").arg(count));
+}
+
 void MainWindow::on_pushButton_message_clicked()
 {
     // The one box without a parent window.

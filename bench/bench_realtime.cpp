@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -88,14 +89,21 @@ private:
     void append_sample(double t, qsizetype i)
     {
         const auto at = [this, i](qsizetype shift) { return wave[std::size_t((i / 64 + shift) & 1023)]; };
+        // The channels the sensor has, as its decoder fills them.
+        const QSensors& s = *txb.sensor;
         txb.time_series.append(t);
         for (int k = 0; k < 3; ++k) {
-            txb.accel_series[k].append(at(100 * k));
-            txb.angular_accel_series[k].append(at(300 + 100 * k));
-            txb.gyro_series[k].append(100 * at(600 + 100 * k));
+            if (s.accel_axes & (1 << k))
+                txb.accel_series[k].append(at(100 * k));
+            if (s.angular_accel_axes & (1 << k))
+                txb.angular_accel_series[k].append(at(300 + 100 * k));
+            if (s.gyro_axes & (1 << k))
+                txb.gyro_series[k].append(100 * at(600 + 100 * k));
         }
-        txb.temperature_series.append(25 + at(i / 4096));
-        txb.external_adc_series.append(1.5 + at(900));
+        if (s.has_temperature)
+            txb.temperature_series.append(25 + at(i / 4096));
+        if (s.has_external_adc)
+            txb.external_adc_series.append(1.5 + at(900));
         ++txb.sample_arrivals;
     }
 
@@ -123,6 +131,7 @@ struct RunFigures
     std::vector<double> tick_cpu_ms;  // the GUI thread's own CPU time: what the tick costs on a busy machine
     std::vector<double> interval_ms;
     std::vector<double> pending;  // samples waiting as each tick starts
+    std::vector<double> shown_rate;  // the SenSPS label after each tick
     double cpu_share = 0;
     qsizetype most_pending = 0;
 
@@ -154,6 +163,7 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
                 double(first.nsecsElapsed()) * 1e-6);
 
     RunFigures figures;
+    const QLabel* sps_label = w.findChild<QLabel*>(QStringLiteral("label_sensor_sps"));
     QElapsedTimer clock;
     QElapsedTimer since_tick;
     QTimer producer;  // the decoder appends as frames come in
@@ -174,6 +184,9 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
         w.ui_timer_tick();
         figures.tick_ms.push_back(double(one.nsecsElapsed()) * 1e-6);
         figures.tick_cpu_ms.push_back((cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_before) * 1e3);
+        const double shown = sps_label->text().section(QLatin1Char(' '), -1).toDouble();
+        if (shown > 0)
+            figures.shown_rate.push_back(shown);
     });
     const double cpu_start = cpu_seconds();
     clock.start();
@@ -203,8 +216,11 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
     const bool gl = cube::platform_supports_gl_widgets();
+    const bool software = gl && cube::is_software_renderer(cube::gl_renderer());
     std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
-                gl ? "OpenGL" : "the painter (no OpenGL here: run under X for the user's figures)");
+                !gl         ? "the painter (no OpenGL here: run under X for the user's figures)"
+                : software ? "the painter (a software OpenGL renderer)"
+                           : "OpenGL");
 
     MainWindow w;
     w.resize(1920, 1080);
@@ -267,6 +283,49 @@ int main(int argc, char** argv)
                 " most pending samples %lld\n",
                 percentile(main_run.interval_ms, 0.5), percentile(main_run.interval_ms, 0.95),
                 100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
+
+    // The series drawn by the painter, as the window chooses on a software rasteriser, against
+    // the same series forced through OpenGL, at a 32-kHz stream: first as a newcomer meets it
+    // (a three-axis accelerometer, the 1-s time scope, view rate 1000 Hz), then with every
+    // channel over the 60-s scope.
+    std::printf("GL renderer \"%s\"; a 32-kHz stream with the series by the painter and through OpenGL:\n",
+                qPrintable(cube::gl_renderer()));
+    std::vector<QLineSeries*> realtime_series;
+    for (QChartViewWithScrollBar* view : w.charts) {
+        if (view->name.startsWith(QStringLiteral("RealtimeView_")))
+            for (const auto& line : view->series)
+                realtime_series.push_back(line.get());
+    }
+    std::vector<bool> chosen;
+    for (const QLineSeries* line : realtime_series)
+        chosen.push_back(line->useOpenGL());
+    const double kept_view_rate = w.txb->view_rate;
+    for (const bool newcomer : {true, false}) {
+        sensor->angular_accel_axes = sensor->gyro_axes = newcomer ? 0 : 7;
+        sensor->has_temperature = sensor->has_external_adc = newcomer ? 0 : 1;
+        w.txb->time_scope = newcomer ? 1 : 60;
+        w.txb->view_rate = newcomer ? 1000 : kept_view_rate;
+        std::printf(" %s:\n", newcomer ? "accelerometer x, y, z, 1 s, view rate 1000 Hz"
+                                        : "every channel, 60 s, the highest view rate");
+        for (const bool opengl : {false, true}) {
+            if (!gl && opengl)
+                break;
+            for (QLineSeries* line : realtime_series)
+                line->setUseOpenGL(opengl);
+            settle(300);
+            reset_peak();
+            const RunFigures f = run(w, 32000, 10, qsizetype(32000 * 10));
+            std::printf("  %-8s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick interval"
+                        " median %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
+                        " SenSPS shown %.0f to %.0f\n",
+                        opengl ? "OpenGL" : "painter", percentile(f.tick_cpu_ms, 0.5),
+                        percentile(f.tick_cpu_ms, 0.95), percentile(f.interval_ms, 0.5),
+                        percentile(f.interval_ms, 0.95), 100 * f.cpu_share, peak_mib(),
+                        percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
+        }
+    }
+    for (std::size_t i = 0; i < realtime_series.size(); ++i)
+        realtime_series[i]->setUseOpenGL(chosen[i]);
 
     // Faster and faster streams: sustained while the pending lists stop growing, that is while
     // the window takes in a tick's samples faster than they come.

@@ -142,7 +142,7 @@ void MainWindow::draw_spectra()
                 points.reserve(bins - 1);
                 for (qsizetype j = 1; j < bins; ++j)
                     points.append(QPointF(worker.frequencies[j], worker.magnitudes[j]));
-                triad.view->series[a]->replace(points);
+                triad.view->set_points(uint8_t(a), points);
             }
         }
 

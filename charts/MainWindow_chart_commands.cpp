@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImageWriter>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -119,5 +121,12 @@ void MainWindow::on_pushButton_charts_help_clicked()
 {
     QMessageBox box(QMessageBox::Information, QStringLiteral("Help"), QString::fromUtf8(help_text), QMessageBox::Ok,
                     this);
+    // Its lines are columns set by tabs: a box narrower than the longest line wraps them into
+    // a jumble, and a proportional font lets the columns drift apart.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        label->setWordWrap(false);
+        label->setMinimumWidth(label->sizeHint().width());
+    }
     Dialogs::current().run(box);
 }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -46,7 +47,33 @@ void set_full_y_range(QChartViewWithScrollBar* view, double min, double max)
     view->full_y_max = max;
 }
 
+// Gives a label or check box the width its widest text needs in its own font, so that no
+// layout squeezes it below that; `widest` stands for texts the window writes later (read-outs
+// with numbers), empty for the form's own text.
+template <class Widget>
+void fit_width(Widget* widget, const QString& widest)
+{
+    const QString kept = widget->text();
+    if (!widest.isEmpty())
+        widget->setText(widest);
+    const int width = widget->sizeHint().width();
+    widget->setText(kept);
+    widget->setMinimumWidth(std::max(widget->minimumWidth(), width));
+    widget->setMaximumWidth(std::max(widget->maximumWidth(), width));
+}
+
 } // namespace
+
+void MainWindow::fit_option_widths()
+{
+    for (QLabel* label : {ui->label_pps, ui->label_time_scope, ui->label_magnet_axis})
+        fit_width(label, QString());
+    // The read-outs the tick writes, with room for a sign and wide numbers.
+    fit_width(ui->label_accel_unit, QStringLiteral("Accel unit: |A| = -0000.000"));
+    fit_width(ui->checkBox_temp, QStringLiteral("Temp : -0000.000"));
+    fit_width(ui->checkBox_EADC, QStringLiteral("EADC : -00000.000"));
+    fit_width(ui->checkBox_MT, QStringLiteral("MT : -0000.000"));
+}
 
 // --- Range mode ---------------------------------------------------------------------------
 

@@ -10,12 +10,15 @@
 
 namespace {
 
-// Series drawn through OpenGL are far cheaper at the live rates, but where the platform cannot
-// compose OpenGL widgets (offscreen and the like) the chart's GL layer crashes the window at its
-// first repaint, so the series are drawn by the painter there.
+// Series drawn through OpenGL are far cheaper at the live rates on a graphics card, but where
+// the platform cannot compose OpenGL widgets (offscreen and the like) the chart's GL layer
+// crashes the window at its first repaint, and on a software rasteriser it costs several
+// times the painter's CPU and memory, upsets the tick and covers the callouts. The series
+// are drawn by the painter there; the 3-D view keeps OpenGL.
 bool series_may_use_opengl()
 {
-    static const bool supported = cube::platform_supports_gl_widgets();
+    static const bool supported =
+        cube::platform_supports_gl_widgets() && !cube::is_software_renderer(cube::gl_renderer());
     return supported;
 }
 

@@ -64,6 +64,12 @@ public:
     // Appends the points to series `index` and drops those that trim_series would drop, in one
     // replacement of the series' points (a chart redraws a series once per change).
     void append_points(uint8_t index, const QList<QPointF>& points, double window);
+    // Hands `points` to series `index` in one replacement. A logarithmic axis cannot place a
+    // value at zero or below, and Qt Charts then leaves the whole series off it: such points
+    // stay off the series, while all_points() and the CSV export keep them.
+    void set_points(uint8_t index, const QList<QPointF>& points);
+    // The points last handed to series `index`, shown or not.
+    QList<QPointF> all_points(uint8_t index) const;
     void scale_series(uint8_t index, double factor);
     void scale_y_range(double factor);
     void rescale(int range_mode);
@@ -118,6 +124,18 @@ public:
     bool interrupt_chart = false;
     int range_mode = 0;  // of the last rescale: 0 automatic, 1 full, 2 manual
 
+private:
+    // Per series, the points handed over when some were kept off the series, and what the
+    // series was given; a series changed since then no longer matches and is read as it is.
+    struct Withheld
+    {
+        QList<QPointF> all;
+        QList<QPointF> shown;
+    };
+    std::vector<Withheld> withheld;
+
+public:
+
 signals:
     // The user acted on one of the view's scroll bars; both bars' slider positions and page
     // steps on the scroll-bar scale.
@@ -131,6 +149,8 @@ private:
     QAbstractAxis* y_axis_in_use();
     const QAbstractAxis* y_axis_in_use() const;
     bool on_chart(const QLineSeries* line) const;
+    // A point a logarithmic axis of this chart cannot place.
+    bool off_log_axis(const QPointF& point) const;
     void channel_box_changed(uint8_t index, int state);
     // Takes old_axis off the chart and its series and puts new_axis in its place.
     void replace_x_axis(QAbstractAxis* old_axis, QAbstractAxis* new_axis);

@@ -1,6 +1,7 @@
 // Callouts of the chart view and its data as CSV text.
 #include "QChartViewWithScrollBar.h"
 
+#include <algorithm>
 #include <cmath>
 
 void QChartViewWithScrollBar::show_callout(const QPointF& point, bool state, const QString& series_name)
@@ -72,27 +73,33 @@ QString QChartViewWithScrollBar::chart_data_csv() const
 {
     // Every series with points gets a column. A row takes its time from the first listed series
     // that reaches that far; a shorter series leaves its field empty.
-    std::vector<const QLineSeries*> listed;
-    for (const auto& line : series) {
-        if (line->count() > 0)
-            listed.push_back(line.get());
+    struct Column
+    {
+        QString name;
+        QList<QPointF> points;
+    };
+    std::vector<Column> listed;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        QList<QPointF> points = all_points(uint8_t(i));
+        if (!points.isEmpty())
+            listed.push_back({series[i]->name(), std::move(points)});
     }
     QString text = QStringLiteral("time,");
-    int rows = 0;
-    for (const QLineSeries* line : listed) {
-        text += line->name() + QLatin1Char('(') + unit + QStringLiteral("),");
-        rows = std::max(rows, int(line->count()));
+    qsizetype rows = 0;
+    for (const Column& column : listed) {
+        text += column.name + QLatin1Char('(') + unit + QStringLiteral("),");
+        rows = std::max(rows, column.points.size());
     }
     text += QLatin1Char('\n');
-    for (int k = 0; k < rows; ++k) {
+    for (qsizetype k = 0; k < rows; ++k) {
         const auto reaching = std::find_if(listed.cbegin(), listed.cend(),
-                                           [k](const QLineSeries* line) { return line->count() > k; });
+                                           [k](const Column& column) { return column.points.size() > k; });
         // Fixed notation: the board's clock ticks in 10 us, which six significant digits lose
         // after 1000 s.
-        text += QString::number((*reaching)->at(k).x(), 'f', 10) + QLatin1Char(',');
-        for (const QLineSeries* line : listed) {
-            if (line->count() > k)
-                text += QString::number(line->at(k).y(), 'g', 6);
+        text += QString::number(reaching->points[k].x(), 'f', 10) + QLatin1Char(',');
+        for (const Column& column : listed) {
+            if (column.points.size() > k)
+                text += QString::number(column.points[k].y(), 'g', 6);
             text += QLatin1Char(',');
         }
         text += QLatin1Char('\n');

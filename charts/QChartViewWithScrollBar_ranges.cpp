@@ -173,13 +173,48 @@ void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>&
     line->replace(next);
 }
 
+bool QChartViewWithScrollBar::off_log_axis(const QPointF& point) const
+{
+    // Also NaN, which no axis can place.
+    return (x_axis_type == 1 && !(point.x() > 0)) || (y_axis_type == 1 && !(point.y() > 0));
+}
+
+void QChartViewWithScrollBar::set_points(uint8_t index, const QList<QPointF>& points)
+{
+    if (withheld.size() < series.size())
+        withheld.resize(series.size());
+    Withheld& kept = withheld[index];
+    kept = Withheld();
+    const bool all_placeable =
+        std::none_of(points.cbegin(), points.cend(), [this](const QPointF& p) { return off_log_axis(p); });
+    if (all_placeable) {
+        series[index]->replace(points);
+        return;
+    }
+    kept.all = points;
+    kept.shown.reserve(points.size());
+    for (const QPointF& point : points) {
+        if (!off_log_axis(point))
+            kept.shown.append(point);
+    }
+    series[index]->replace(kept.shown);
+}
+
+QList<QPointF> QChartViewWithScrollBar::all_points(uint8_t index) const
+{
+    const QList<QPointF> shown = series[index]->points();
+    if (index < withheld.size() && !withheld[index].all.isEmpty() && shown == withheld[index].shown)
+        return withheld[index].all;
+    return shown;
+}
+
 void QChartViewWithScrollBar::scale_series(uint8_t index, double factor)
 {
     // One replacement: point-wise changes would make the chart rebuild the series every time.
-    QList<QPointF> points = series[index]->points();
+    QList<QPointF> points = all_points(index);
     for (QPointF& point : points)
         point.setY(point.y() * factor);
-    series[index]->replace(points);
+    set_points(index, points);
 }
 
 void QChartViewWithScrollBar::scale_y_range(double factor)

@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QOpenGLTexture>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "GeometryEngine.h"
@@ -47,6 +50,29 @@ bool cube::platform_supports_gl_widgets()
         return false;
     QOpenGLContext context;
     return context.create();
+}
+
+QString cube::gl_renderer()
+{
+    QOpenGLContext context;
+    if (!context.create())
+        return QString();
+    QOffscreenSurface surface;
+    surface.setFormat(context.format());
+    surface.create();
+    if (!surface.isValid() || !context.makeCurrent(&surface))
+        return QString();
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QString renderer = name ? QString::fromLatin1(name) : QString();
+    context.doneCurrent();
+    return renderer;
+}
+
+bool cube::is_software_renderer(const QString& renderer)
+{
+    static const QRegularExpression software(QStringLiteral("\\b(llvmpipe|softpipe|swrast)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return software.match(renderer).hasMatch();
 }
 
 void cube::timerEvent(QTimerEvent*)

@@ -6,6 +6,7 @@
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QQuaternion>
+#include <QString>
 
 class GeometryEngine;
 class QOpenGLTexture;
@@ -29,6 +30,11 @@ public:
     // and other platforms without OpenGL composition), the first repaint of any window that holds
     // one crashes inside Qt, so the window must not keep the view there.
     static bool platform_supports_gl_widgets();
+    // GL_RENDERER of a context made on this platform; empty where none can be made current.
+    static QString gl_renderer();
+    // Whether a renderer string names one of Mesa's software rasterisers (llvmpipe, softpipe,
+    // swrast): there the chart series cost more through OpenGL than through the painter.
+    static bool is_software_renderer(const QString& renderer);
 
 protected:
     void timerEvent(QTimerEvent* event) override;

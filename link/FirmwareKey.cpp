@@ -44,6 +44,11 @@ QString FirmwareKey::configured_path()
     return settings.value(QString::fromLatin1(settings_entry)).toString();
 }
 
+QString FirmwareKey::settings_file()
+{
+    return QSettings(QString::fromLatin1(settings_organisation), QString::fromLatin1(settings_application)).fileName();
+}
+
 void FirmwareKey::clear()
 {
     key.clear();

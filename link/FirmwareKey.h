@@ -29,6 +29,8 @@ public:
     // The variable when set and not empty, else the settings entry; empty when neither names
     // a file.
     static QString configured_path();
+    // Where this system keeps the settings entry (QSettings' file or registry path).
+    static QString settings_file();
 
     // Reads and checks a key file; on failure nothing is kept and `error` says why.
     bool load(const QString& path, QString* error);

@@ -26,20 +26,20 @@ bool QUpdate::load_key()
 {
     const QString title = QStringLiteral("No firmware key installed.");
     const QString path = FirmwareKey::configured_path();
-    if (path.isEmpty()) {
-        emit update_message(true, true, title,
-                            QStringLiteral("No firmware key is installed. Name the key file in the environment "
-                                           "variable %1 or in the setting %2.")
-                                .arg(QString::fromLatin1(FirmwareKey::path_variable),
-                                     QString::fromLatin1(FirmwareKey::settings_entry)));
+    const auto refuse = [this, &title](const QString& text) {
+        emit update_message(true, false, title, text);
+        emit update_message(true, true, title, text);
         return false;
-    }
+    };
+    if (path.isEmpty())
+        return refuse(QStringLiteral("No firmware key is installed. Name the key file in the environment "
+                                     "variable %1 or in the setting %2 of %3.")
+                          .arg(QString::fromLatin1(FirmwareKey::path_variable),
+                               QString::fromLatin1(FirmwareKey::settings_entry), FirmwareKey::settings_file()));
     FirmwareKey firmware_key;
     QString error;
-    if (!firmware_key.load(path, &error)) {
-        emit update_message(true, true, title, QStringLiteral("No firmware key is installed: %1.").arg(error));
-        return false;
-    }
+    if (!firmware_key.load(path, &error))
+        return refuse(QStringLiteral("No firmware key is installed: %1.").arg(error));
     key = firmware_key.key;
     iv = firmware_key.iv;
     mask_a = firmware_key.mask_a;

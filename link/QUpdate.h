@@ -38,6 +38,10 @@ public:
     // Starts an update of `file_name`; false (and nothing sent, no timer) when no key file is
     // installed, or the file cannot be opened or does not begin with the tag.
     bool start();
+    // Reads the key file; without a usable one it reports why, on the page and in a warning
+    // box, and is false. start() checks it as well; the page asks first, so that it never
+    // says an update started that cannot.
+    bool load_key();
     // Ends a running update silently (on disconnect); nothing while none runs.
     void reset();
     bool running() const { return timer != nullptr; }
@@ -96,7 +100,6 @@ signals:
     void request_TXB_mode();
 
 private:
-    bool load_key();
     // One request sent: the timer starts its interval again and the step waits for a reply.
     void begin_wait(bool retry);
     void perform(int pending, bool retry, bool record);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "../link/FirmwareImage.h"
@@ -160,6 +161,74 @@ private slots:
         QCOMPARE(info()->text(), QStringLiteral("Update failed. select a valid file."));
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
         QCOMPARE(board->boot().restart_count(), 0);
+    }
+
+    // What the page says when the update button is pressed, in order, with the key file and
+    // without one (none named, or a named file that is missing): without a key the page never
+    // says an update started or that the file is bad, only that the key is missing and where
+    // it is named (the variable and the settings file).
+    void texts_with_and_without_a_key_data()
+    {
+        QTest::addColumn<int>("key");  // 0 the test key, 1 none named, 2 a missing file named
+        QTest::newRow("key file") << 0;
+        QTest::newRow("no key file named") << 1;
+        QTest::newRow("key file missing") << 2;
+    }
+    void texts_with_and_without_a_key()
+    {
+        QFETCH(int, key);
+        const QByteArray kept_variable = qgetenv(FirmwareKey::path_variable);
+        QSettings settings(QString::fromLatin1(FirmwareKey::settings_organisation),
+                           QString::fromLatin1(FirmwareKey::settings_application));
+        const QVariant kept_setting = settings.value(QString::fromLatin1(FirmwareKey::settings_entry));
+        settings.remove(QString::fromLatin1(FirmwareKey::settings_entry));
+        settings.sync();
+        if (key == 1)
+            qunsetenv(FirmwareKey::path_variable);
+        else if (key == 2)
+            qputenv(FirmwareKey::path_variable, dir.filePath(QStringLiteral("missing.key")).toLocal8Bit());
+
+        // The page's label whenever a box comes up, then the box, then the label at the end.
+        QStringList texts;
+        user->during_box = [&] {
+            texts << QStringLiteral("page: ") + info()->text();
+            texts << QStringLiteral("box: ") + user->boxes.back().title + QStringLiteral(" | ") + user->boxes.back().text;
+        };
+        field()->setText(file("image.bin", firmware_file(plain, this->key)));
+        board->clear_host_log();
+        board->boot().go_silent_at(0x11);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        texts << QStringLiteral("page: ") + info()->text();
+        qputenv(FirmwareKey::path_variable, kept_variable);
+        if (kept_setting.isValid())
+            settings.setValue(QString::fromLatin1(FirmwareKey::settings_entry), kept_setting);
+
+        if (key == 0) {
+            QVERIFY(window->txb->update.running());
+            QVERIFY(user->boxes.empty());
+            QCOMPARE(inputs(), (QList<bool>{false, false, false, false}));
+            QVERIFY(board->wait_for_host_frames(1));
+            QCOMPARE(board->host_frames().first().sub, uint8_t(0x11));  // Erase
+            return;
+        }
+        const QString title = QStringLiteral("No firmware key installed.");
+        QCOMPARE(texts.size(), 3);
+        QCOMPARE(texts[0], QStringLiteral("page: ") + title);
+        QVERIFY2(texts[1].startsWith(QStringLiteral("box: ") + title + QStringLiteral(" | No firmware key is installed")),
+                 qPrintable(texts[1]));
+        if (key == 1) {
+            QVERIFY2(texts[1].contains(QLatin1String(FirmwareKey::path_variable)), qPrintable(texts[1]));
+            QVERIFY2(texts[1].contains(FirmwareKey::settings_file()), qPrintable(texts[1]));
+        } else {
+            QVERIFY2(texts[1].contains(QLatin1String("missing.key")), qPrintable(texts[1]));
+        }
+        QCOMPARE(texts[2], QStringLiteral("page: ") + title);
+        QCOMPARE(user->boxes.size(), size_t(1));
+        QCOMPARE(user->boxes.front().icon, QMessageBox::Warning);
+        QVERIFY(!window->txb->update.running());
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QTest::qWait(50);
+        QVERIFY(board->host_frames().isEmpty());
     }
 
     // The board restarts with the new image. While the user reads the outcome, the board's

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "MainWindow.h"
+#include "QChartViewWithScrollBar.h"
 #include "cube.h"
 
 class TestGlWindow : public QObject
@@ -31,6 +32,32 @@ private slots:
         QCOMPARE(layout->objectName(), QStringLiteral("verticalLayout_7"));
         QCOMPARE(layout->itemAt(0)->widget()->objectName(), QStringLiteral("accel_values"));
         QCOMPARE(layout->itemAt(1)->widget(), view);
+    }
+
+    // On Mesa's software rasteriser (Xvfb's) the chart series are drawn by the painter, while
+    // the 3-D view stays an OpenGL widget.
+    void series_without_opengl_on_a_software_renderer()
+    {
+        const QString renderer = cube::gl_renderer();
+        QVERIFY2(cube::is_software_renderer(renderer), qPrintable(renderer));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QList<QChartViewWithScrollBar*> views = window.findChildren<QChartViewWithScrollBar*>();
+        QVERIFY(views.size() >= 20);
+        int series = 0;
+        for (QChartViewWithScrollBar* view : views) {
+            for (const auto& line : view->series) {
+                QVERIFY2(!line->useOpenGL(), qPrintable(view->objectName()));
+                ++series;
+            }
+        }
+        QVERIFY(series > 0);
+        auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
+        QVERIFY(view);
+        window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(4);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isValid(), 10000);
+        QVERIFY(view->context());
     }
 
     void shaders_compile_and_link()

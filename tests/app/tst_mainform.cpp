@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -390,6 +391,65 @@ private slots:
         for (const char* list : {"listWidget_calibration_files", "listWidget_calibration_bins", "listWidget_files",
                                  "listWidget_ble_list"})
             QCOMPARE(child<QListWidget>(QString::fromLatin1(list))->count(), 0);
+    }
+
+    // Each of these texts shows whole, with the texts the window writes into them while it
+    // runs, at the window's size and at a narrower one: the widget is as wide as its text needs
+    // and does not reach into its right-hand neighbour.
+    void labels_show_their_whole_text_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");  // empty: the form's own
+        QTest::addColumn<QString>("neighbour");
+        QTest::newRow("view rate") << "label_pps" << "" << "comboBox_pps";
+        QTest::newRow("time scope") << "label_time_scope" << "" << "comboBox_time_scope";
+        QTest::newRow("temperature") << "checkBox_temp" << "Temp : -40.125" << "checkBox_EADC";
+        QTest::newRow("external ADC") << "checkBox_EADC" << "EADC : -1234.567" << "";
+        QTest::newRow("magnetometer") << "label_magnet_axis" << "" << "checkBox_MX";
+        QTest::newRow("accel unit") << "label_accel_unit" << "Accel unit: |A| = 19.560" << "radioButton_ms2";
+        QTest::newRow("magnet temperature") << "checkBox_MT" << "MT : -40.125" << "";
+    }
+    void labels_show_their_whole_text()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, neighbour);
+        QWidget* widget = child<QWidget>(name);
+        QVERIFY(widget);
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        QVERIFY(label || button);
+        const QString kept = label ? label->text() : button->text();
+        if (!text.isEmpty())
+            label ? label->setText(text) : button->setText(text);
+        const QString shown = label ? label->text() : button->text();
+        // The text's own width in the widget's font, and what the widget needs around it.
+        const int needed = widget->fontMetrics().horizontalAdvance(shown);
+        QVERIFY2(widget->sizeHint().width() >= needed, qPrintable(shown));
+
+        window->show();
+        QWidget* tab = child<QWidget>(QStringLiteral("tab_rt"));
+        child<QTabWidget>(QStringLiteral("tabWidget_charts"))->setCurrentWidget(tab);
+        for (const int width : {window->width(), 1280}) {
+            window->resize(width, window->height());
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            if (widget->isHidden())
+                widget->show();
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+            const QString where = name + QStringLiteral(" at ") + QString::number(width) + QStringLiteral(": ")
+                                  + QString::number(widget->width()) + QStringLiteral(" < ")
+                                  + QString::number(widget->sizeHint().width());
+            QVERIFY2(widget->width() >= widget->sizeHint().width(), qPrintable(where));
+            if (!neighbour.isEmpty()) {
+                QWidget* next = child<QWidget>(neighbour);
+                const QRect mine(widget->mapTo(window, QPoint(0, 0)), widget->size());
+                const QRect theirs(next->mapTo(window, QPoint(0, 0)), next->size());
+                QVERIFY2(!next->isVisible() || mine.right() < theirs.left(), qPrintable(where));
+            }
+        }
+        label ? label->setText(kept) : button->setText(kept);
     }
 
     void magnet_settings_grid()

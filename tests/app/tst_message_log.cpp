@@ -222,6 +222,54 @@ private slots:
         QCOMPARE(shown.text, expected);
     }
 
+    // Bursts of warnings: each text once per second, with the count of the burst once that
+    // second is over. Each burst is written from a worker thread, as the link's threads do.
+    void warning_bursts_data()
+    {
+        QTest::addColumn<QStringList>("burst");
+        QTest::addColumn<QStringList>("entries");  // once the burst's second is over
+        QTest::newRow("one warning") << QStringList{"a"} << QStringList{"a"};
+        QTest::newRow("ten of one text") << QStringList(10, "malformed register message")
+                                         << QStringList{"malformed register message (10 times within a second)"};
+        QTest::newRow("two texts interleaved")
+            << QStringList{"x", "y", "x", "y", "x"}
+            << QStringList{"x (3 times within a second)", "y (2 times within a second)"};
+        QTest::newRow("a text and another once") << QStringList{"x", "x", "z"}
+                                                  << QStringList{"x (2 times within a second)", "z"};
+    }
+
+    void warning_bursts()
+    {
+        QFETCH(QStringList, burst);
+        QFETCH(QStringList, entries);
+        for (const QString& text : burst)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+        std::thread worker([&burst] {
+            for (const QString& text : burst)
+                qWarning("%s", qPrintable(text));
+        });
+        worker.join();
+
+        const auto texts = [this] {
+            QStringList shown;
+            for (const QString& entry : window->messages)
+                shown << entry.section(QStringLiteral(" |Warning| "), 1);
+            return shown;
+        };
+        // The first of each text at once; the counts when the second is over.
+        QTRY_COMPARE_WITH_TIMEOUT(window->messages.size(), entries.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(texts(), entries, 10000);
+        expect_button(int(entries.size()), ":/files/warning.png");
+
+        // After the second (seen when its count was written), the same text starts a new entry.
+        if (burst.count(burst.first()) < 2)
+            return;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(burst.first()));
+        qWarning("%s", qPrintable(burst.first()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->messages.size(), entries.size() + 1, 10000);
+        QCOMPARE(texts().last(), burst.first());
+    }
+
     void warnings_reach_the_log()
     {
         qWarning("from the GUI thread");

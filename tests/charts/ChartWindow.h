@@ -64,11 +64,14 @@ public:
     {
         boxes << Box{box.parentWidget(),   box.icon(), box.windowTitle(), box.text(), box.informativeText(),
                      box.standardButtons(), box.standardButton(box.defaultButton())};
+        if (during_box)
+            during_box(box);
         return box.button(answer);
     }
 
     QStringList file_names;  // answers to the save dialogs, in turn; empty: cancelled
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::function<void(QMessageBox&)> during_box;  // the user reading the box
     QList<Request> requests;
     QList<Box> boxes;
 };

@@ -2,8 +2,10 @@
 // and dialogs as the user meets them), clearing callouts and charts, and the shortcut help.
 #include "ChartWindow.h"
 
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 
 #include "TreeModel.h"
@@ -226,7 +228,28 @@ private slots:
         ChartWindow w;
         QVERIFY(w.exposed());
         ScriptedDialogs dialogs;
+        // Shown as the user sees it: every line whole, on a line of its own, in a font whose
+        // columns line up.
+        bool fixed_pitch = false;
+        int label_width = 0, label_height = 0, text_width = 0, text_height = 0;
+        dialogs.during_box = [&](QMessageBox& shown) {
+            shown.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&shown));
+            auto* label = shown.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            fixed_pitch = QFontInfo(label->font()).fixedPitch();
+            label_width = label->width();
+            label_height = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->height();
+            const QRect whole = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs,
+                                                                  shown.text());
+            text_width = whole.width();
+            text_height = whole.height();
+            shown.hide();
+        };
         tool_button(w, "pushButton_charts_help")->click();
+        QVERIFY(fixed_pitch);
+        QVERIFY2(label_width >= text_width, qPrintable(QStringLiteral("%1 < %2").arg(label_width).arg(text_width)));
+        QVERIFY2(label_height <= text_height, qPrintable(QStringLiteral("%1 > %2").arg(label_height).arg(text_height)));
 
         QCOMPARE(dialogs.boxes.size(), 1);
         const ScriptedDialogs::Box& box = dialogs.boxes.first();

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "ChartFixture.h"
+#include "cube.h"
 
 using chart_test::ChartFixture;
 using chart_test::ChartOptions;
@@ -282,6 +283,30 @@ private slots:
         QVERIFY(f.view->all_series_empty());
         f.set_points(2, points_from(0, {1}));
         QVERIFY(!f.view->all_series_empty());
+    }
+
+    // Which renderers draw the chart series through OpenGL: every one but Mesa's software
+    // rasterisers, whatever the case or the words around the name.
+    void software_renderers_data()
+    {
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<bool>("software");
+        QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+        QTest::newRow("softpipe") << "softpipe" << true;
+        QTest::newRow("swrast") << "Mesa swrast" << true;
+        QTest::newRow("capitals") << "LLVMPIPE (LLVM 11.0.1, 128 bits)" << true;
+        QTest::newRow("an Intel card") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+        QTest::newRow("an AMD card with LLVM") << "AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0)" << false;
+        QTest::newRow("an NVIDIA card") << "NVIDIA GeForce RTX 3080/PCIe/SSE2" << false;
+        QTest::newRow("a virtual GPU") << "virgl (AMD Radeon RX 6800)" << false;
+        QTest::newRow("a name with llvmpipe inside a word") << "notllvmpipes" << false;
+        QTest::newRow("unknown") << "" << false;
+    }
+    void software_renderers()
+    {
+        QFETCH(QString, renderer);
+        QFETCH(bool, software);
+        QCOMPARE(cube::is_software_renderer(renderer), software);
     }
 
     // Run under the sanitizers: the chart must not delete the view's series, axes or callouts,

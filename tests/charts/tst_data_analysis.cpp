@@ -27,9 +27,10 @@ class TestDataAnalysis : public QObject
         QCOMPARE(bench->window->da_state, Idle);
     }
 
+    // The bins handed to the chart, drawn or not (a log axis leaves the zero ones off).
     QList<QPointF> spectrum(const char* view, int series = 0) const
     {
-        return bench->view(view)->series[series]->points();
+        return bench->view(view)->all_points(uint8_t(series));
     }
 
 private slots:
@@ -171,6 +172,60 @@ private slots:
         QCOMPARE(accel->x_axis_type, 0);
         bench->tick_until_spectra_drawn();
         check(3.0, 0.5);
+    }
+
+    // Exactly zero bins (a channel at rest, a sine on an exact bin) cannot sit on the
+    // logarithmic amplitude axis: they stay off the drawn series, which keeps its positive
+    // bins and draws without Qt's "Logarithms of zero" warnings, while the CSV export keeps
+    // every bin.
+    void zero_bins_stay_off_the_log_axis_data()
+    {
+        QTest::addColumn<bool>("density");
+        QTest::newRow("amplitude") << false;
+        QTest::newRow("density") << true;
+    }
+
+    void zero_bins_stay_off_the_log_axis()
+    {
+        QFETCH(bool, density);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Logarithm")));
+        bench->use_sensor("TVI73x", "TVI736_1Q", 1024);
+        bench->signal = [](int channel, double t) { return channel == 0 ? 3.0 * std::sin(2 * M_PI * 64 * t) : 0.0; };
+        if (density)
+            bench->widget<QRadioButton>("radioButton_psd")->click();
+        analyse(1024);
+        QChartViewWithScrollBar* view = bench->view("chartView_da_accel");
+        QCOMPARE(view->y_axis_type, 1);
+
+        const QList<QPointF> sine = view->all_points(0);
+        const QList<QPointF> rest = view->all_points(1);
+        QCOMPARE(sine.size(), 511);
+        QCOMPARE(rest.size(), 511);
+        for (const QPointF& bin : rest)
+            QCOMPARE(bin.y(), 0.0);
+        QList<QPointF> positive;
+        for (const QPointF& bin : sine)
+            if (bin.y() > 0)
+                positive << bin;
+        QVERIFY(positive.size() < sine.size() || rest.size() > 0);
+        QCOMPARE(view->series[0]->points(), positive);
+        QVERIFY(view->series[0]->points().contains(QPointF(64.0, sine[63].y())));
+        QCOMPARE(view->series[1]->count(), 0);
+        // Drawn, with the range starting at the smallest positive bin.
+        view->grab();
+        QVERIFY(view->y_log_axis.min() > 0);
+
+        const QStringList rows = view->chart_data_csv().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(rows.size(), 1 + 511);
+        QCOMPARE(rows[1].section(QLatin1Char(','), 2, 2), QStringLiteral("0"));
+        QCOMPARE(rows[64].section(QLatin1Char(','), 0, 0).toDouble(), 64.0);
+
+        // A unit change scales every bin, drawn or not.
+        view->scale_series(1, 2.0);
+        QCOMPARE(view->all_points(1).size(), 511);
+        QCOMPARE(view->series[1]->count(), 0);
+        view->scale_series(0, 2.0);
+        QCOMPARE(view->all_points(0)[63].y(), 2.0 * sine[63].y());
     }
 
     void density_of_white_noise()

@@ -1,8 +1,10 @@
-// Where the platform composes OpenGL widgets the series are drawn through OpenGL: a shown,
-// populated view draws, switches axes and ends cleanly.
+// Where the platform composes OpenGL widgets the series are drawn through OpenGL unless the
+// renderer is a software one (as here, under Xvfb); drawn through OpenGL, a shown, populated
+// view draws, switches axes and ends cleanly.
 #include <QtTest>
 
 #include "ChartFixture.h"
+#include "cube.h"
 
 using chart_test::ChartFixture;
 using chart_test::points_from;
@@ -20,8 +22,11 @@ private slots:
         f->view->resize(600, 400);
         f->host->show();
         QVERIFY(QTest::qWaitForWindowExposed(f->host.get()));
+        const bool software = cube::is_software_renderer(cube::gl_renderer());
         for (uint8_t i = 0; i < 3; ++i) {
-            QVERIFY(f->view->series[i]->useOpenGL());
+            QCOMPARE(f->view->series[i]->useOpenGL(), !software);
+            // The OpenGL path itself, which a graphics card takes.
+            f->view->series[i]->setUseOpenGL(true);
             QList<double> ys;
             for (int k = 0; k < 500; ++k)
                 ys << std::sin(k * 0.05 + i);

@@ -318,6 +318,12 @@ uint16_t EmuStreamService::rate_code() const
     return adc_rate_code;
 }
 
+void EmuStreamService::set_rate_code(uint16_t code)
+{
+    std::lock_guard lock(board.mutex());
+    adc_rate_code = code;
+}
+
 bool EmuStreamService::start(const Stream& stream)
 {
     if (channel_count(stream.type) == 0 || stream.count < 0)

@@ -65,6 +65,8 @@ public:
     // Pins and ADC rate code of the blocks sent from now on.
     uint8_t pins() const;
     uint16_t rate_code() const;
+    // The ADC rate code as the board starts with it, before the host sets one.
+    void set_rate_code(uint16_t code);
 
     // Channels of one sample of a type's block, in block order; 0 when the type has no
     // layout here.

@@ -1,10 +1,14 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
 //     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]
+//     trelmo_board_emulator --help
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
-// frame the program sends until interrupted. Start the program with
-// TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
+// frame the program sends until interrupted. Once the program has sent its first frame the
+// board streams the sensor's samples at the rate its registers or ADC rate say, its
+// interrupt lines and the magnetometer while that is enabled, and follows what the program
+// sets. --help lists the families and their models; --model defaults to the family's fitted
+// one. Start the program with TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
 // as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
 // the emulator's own test key.
@@ -20,15 +24,32 @@
 
 #include "EmuBoard.h"
 #include "EmuBootService.h"
+#include "EmuFittedModels.h"
+#include "EmuLiveSensor.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 
 namespace {
 
+const char* const usage_line = "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]\n");
+    std::fprintf(stderr, "%s", usage_line);
     return 2;
+}
+
+int help()
+{
+    std::printf("%s", usage_line);
+    std::printf("\nFamilies (--family) and their models (--model), the fitted one first:\n");
+    for (const EmuFittedModels::Part& part : EmuFittedModels::all()) {
+        QStringList models = EmuFittedModels::models(QLatin1String(part.family));
+        models.removeAll(QLatin1String(part.model));
+        models.prepend(QLatin1String(part.model));
+        std::printf("  %-10s %s\n", part.family, qPrintable(models.join(QStringLiteral(", "))));
+    }
+    return 0;
 }
 
 }  // namespace
@@ -36,7 +57,7 @@ int usage()
 int main(int argc, char** argv)
 {
     QString family = QStringLiteral("TVA6xx(D)");
-    QString model = QStringLiteral("TVA685");
+    QString model;
     QString link;
     QString key_file;
     for (int i = 1; i < argc; ++i) {
@@ -45,6 +66,8 @@ int main(int argc, char** argv)
             (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--key-file") && i + 1 < argc)
             key_file = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+            return help();
         else if (!arg.startsWith(QLatin1Char('-')) && link.isEmpty())
             link = arg;
         else
@@ -59,7 +82,14 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    if (model.isEmpty())
+        model = EmuFittedModels::of(family);
+    if (model.isEmpty())
+        model = family;
+
     EmuBoard board;
+    if (!board.add_service<EmuLiveSensor>().fit(family, model))
+        std::fprintf(stderr, "no sample stream: the program does not know the family \"%s\"\n", qPrintable(family));
     if (!board.sensor().set_sensor(family, {model})) {
         std::fprintf(stderr, "family or model name too long\n");
         return 2;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QProcess>
+#include <QtEndian>
 #include <QSerialPort>
 #include <QTemporaryDir>
 
@@ -10,6 +11,8 @@
 #include "EmuCalibrationService.h"
 #include "EmuFrame.h"
 #include "EmuFrameParser.h"
+#include "EmuFittedModels.h"
+#include "EmuLiveSensor.h"
 #include "EmuMagnetService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
@@ -482,16 +485,122 @@ private slots:
         HostPort host;
         QVERIFY(host.open(link));
         host.send('S', 'N');
-        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.frames.isEmpty(), 10000);
         QVERIFY(host.frames[0].payload.contains("TVG37x\t"));
         QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
         QCOMPARE(process.readLine(), QByteArray("host: 53 4E [0]\n"));
+        // From the host's first frame on, the board streams by itself: the sensor's blocks at
+        // the ADC's default rate of 1 kHz (64 samples of rate and temperature, 64 ms apart) and the
+        // magnetometer.
+        const auto of_kind = [&host](uint8_t cmd, uint8_t sub) {
+            QList<EmuFrame> frames;
+            for (const EmuFrame& frame : host.frames)
+                if (frame.cmd == cmd && frame.sub == sub)
+                    frames << frame;
+            return frames;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!of_kind('m', 0x10).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(of_kind('S', 0xE2).size() >= 2, 10000);
+        const QList<EmuFrame> blocks = of_kind('S', 0xE2);
+        QCOMPARE(blocks[0].payload.size(), 11 + 64 * 4 * EmuStreamService::channel_count(27));
+        const auto ticks = [](const EmuFrame& frame) { return qFromLittleEndian<quint64>(frame.payload.constData() + 2); };
+        QCOMPARE(ticks(blocks[1]) - ticks(blocks[0]), quint64(6400));
         host.port.close();
 
         process.terminate();
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
+    // The board run by hand streams the fitted sensor from the host's first frame on, at the
+    // rate its registers or its ADC rate code say, and follows what the host sets.
+    void live_sensor_follows_the_host_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("samples");  // per block
+        QTest::addColumn<double>("rate");  // at power-on
+        QTest::addColumn<QByteArray>("write");  // sub-command and payload of the host's change
+        QTest::addColumn<double>("rate_after");
+        QTest::addColumn<bool>("interrupts");  // the family has interrupt lines
+        // Rate register 0x2C, code 0x0A (100 Hz) to 0x0C (400 Hz).
+        QTest::newRow("rate register") << "TVA6xx(D)" << 1 << 100.0 << hex("57 2c0c") << 400.0 << true;
+        // Decimation register 0x64: 2000 / (1 + 1), then 2000 / (3 + 1).
+        QTest::newRow("IMU decimation") << "TVI73x" << 1 << 1000.0 << hex("57 64000300") << 500.0 << true;
+        // ADC rate code: 1 kHz at power-on, (3 + 1) kHz after.
+        QTest::newRow("analog ADC rate") << "TVA6xx(A)" << 64 << 1000.0 << hex("53 03") << 4000.0 << false;
+    }
+
+    void live_sensor_follows_the_host()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, samples);
+        QFETCH(double, rate);
+        QFETCH(QByteArray, write);
+        QFETCH(double, rate_after);
+        QFETCH(bool, interrupts);
+
+        EmuBoard board;
+        EmuLiveSensor& live = board.add_service<EmuLiveSensor>();
+        QVERIFY(live.fit(family, EmuFittedModels::of(family)));
+        board.register_file().load_family(family);
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        const auto blocks = [&host] {
+            QList<EmuFrame> frames;
+            for (const EmuFrame& frame : host.frames)
+                if (frame.cmd == 'S' && frame.sub == 0xE2)
+                    frames << frame;
+            return frames;
+        };
+        const auto last_spacing = [&blocks] {
+            const QList<EmuFrame> sent = blocks();
+            const auto ticks = [](const EmuFrame& f) { return qFromLittleEndian<quint64>(f.payload.constData() + 2); };
+            return double(ticks(sent.last()) - ticks(sent[sent.size() - 2]));
+        };
+
+        // Nothing before the host is there.
+        QTest::qWait(120);
+        QCOMPARE(live.sample_rate(), 0.0);
+        QVERIFY(host.frames.isEmpty());
+
+        host.send('S', 'N');
+        QTRY_COMPARE_WITH_TIMEOUT(live.sample_rate(), rate, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(blocks().size() >= 2, 10000);
+        QCOMPARE(last_spacing(), 100000.0 * samples / rate);
+        QCOMPARE(live.magnet_rate(), 10.0);
+
+        host.send('S', uint8_t(write[0]), write.mid(1));
+        QTRY_COMPARE_WITH_TIMEOUT(live.sample_rate(), rate_after, 10000);
+        const qsizetype before = blocks().size();
+        QTRY_VERIFY_WITH_TIMEOUT(blocks().size() >= before + 3, 20000);
+        QCOMPARE(last_spacing(), 100000.0 * samples / rate_after);
+        const auto interrupt_samples = [&host] {
+            return std::count_if(host.frames.cbegin(), host.frames.cend(),
+                                 [](const EmuFrame& f) { return f.cmd == 'S' && f.sub == 0xCC; });
+        };
+        if (interrupts)
+            QTRY_VERIFY_WITH_TIMEOUT(interrupt_samples() > 0, 10000);
+        else
+            QCOMPARE(interrupt_samples(), 0);
+        QCOMPARE(live.interrupt_rate() > 0, interrupts);
+
+        // The magnetometer's rate code 0x0E (80 Hz), then the magnetometer off: no more samples.
+        host.send('m', 'D', hex("0e"));
+        QTRY_COMPARE_WITH_TIMEOUT(live.magnet_rate(), 80.0, 10000);
+        host.send('m', 'P', hex("00"));
+        QTRY_COMPARE_WITH_TIMEOUT(live.magnet_rate(), 0.0, 10000);
+        QVERIFY(board.wait_until_sent());
+        QTest::qWait(100);
+        const auto magnet_count = [&host] {
+            return std::count_if(host.frames.cbegin(), host.frames.cend(),
+                                 [](const EmuFrame& f) { return f.cmd == 'm' && f.sub == 0x10; });
+        };
+        const auto stopped = magnet_count();
+        QTest::qWait(300);
+        QCOMPARE(magnet_count(), stopped);
+        QCOMPARE(host.parser.bad_checksums(), 0);
     }
 
     // The register file: values at the requested rate, structures on request, and writes

@@ -503,7 +503,7 @@ private slots:
         QCOMPARE(rig.take_frames(), QStringList{frame_hex(0xFF, 0x11, "00001008 10040000")});
     }
 
-    // Without a usable key file nothing is sent: one warning box says that no key is
+    // Without a usable key file nothing is sent: the page and a warning box say that no key is
     // installed and why.
     void no_key_no_update_data()
     {
@@ -531,10 +531,12 @@ private slots:
         QVERIFY(!rig.start_plain(random_bytes(1024, 14)));
         QVERIFY(!rig.txb.update.running());
         QCOMPARE(rig.take_frames(), QStringList());
+        // The same text on the page, then in the box.
         const QStringList events = rig.take_events();
-        QCOMPARE(events.size(), 1);
-        QVERIFY2(events[0].startsWith(QStringLiteral("warning box No firmware key installed. | No firmware key is installed")),
+        QCOMPARE(events.size(), 2);
+        QVERIFY2(events[0].startsWith(QStringLiteral("warning No firmware key installed. | No firmware key is installed")),
                  qPrintable(events[0]));
+        QCOMPARE(events[1], QStringLiteral("warning box ") + events[0].mid(QStringLiteral("warning ").size()));
         QVERIFY2(events[0].contains(reason), qPrintable(events[0]));
     }
 

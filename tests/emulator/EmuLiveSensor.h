@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "EmuService.h"
+#include "QSensors.h"
+
+class EmuInterruptStreamService;
+class EmuMagnetStreamService;
+
+// The fitted sensor as a board runs it on its own, for the emulator run by hand: once the host
+// has sent its first frame, the board streams the sensor's sample blocks at the rate the
+// sensor's registers (digital families) or the ADC rate code (analog families) say, the
+// interrupt lines of a family that has them, and the magnetometer's samples at its configured
+// rate while it is enabled. Every 50 ms it looks again at what the host may have written
+// (rate registers, the ADC rate, the magnetometer's rate and enable) and restarts a stream
+// whose rate changed, its board time and ramp carrying on.
+class EmuLiveSensor : public EmuService
+{
+public:
+    explicit EmuLiveSensor(EmuBoard& board);
+    ~EmuLiveSensor() override;
+
+    QList<Request> requests() const override;
+    void handle(const EmuFrame& request) override;
+    Clock::time_point next_tick() const override;
+    void tick(Clock::time_point now) override;
+
+    // The family and model the board reports; false for a family the program's catalogue
+    // does not build. Sets the ADC rate code of an analog family to its default rate.
+    bool fit(const QString& family, const QString& model);
+
+    // Rates being streamed, in samples per second (0: not streaming).
+    double sample_rate() const;
+    double magnet_rate() const;
+    double interrupt_rate() const;
+
+    // The sample rate a family's sensor runs at for register values and an ADC rate code;
+    // null when the rule needs a register the sensor lacks. `value_of` gives a register's value.
+    struct Fitted
+    {
+        int type = 0;
+        int samples_per_block = 1;
+        uint8_t interrupt_mask = 0;
+        double default_rate = 0;
+        QSensors::Setting_t sample_rate_setting;
+        QSensors::Setting_t data_rate_setting;
+    };
+    static double rate_of(const Fitted& fitted, const std::function<std::optional<uint16_t>(uint16_t)>& value_of,
+                          uint16_t adc_rate_code);
+
+private:
+    void restart_streams();
+    uint64_t board_ticks(Clock::time_point now) const;
+
+    std::optional<Fitted> fitted;
+    EmuInterruptStreamService& interrupts;
+    EmuMagnetStreamService& magnet;
+    Clock::time_point power_on = Clock::now();
+    Clock::time_point last_look{};
+    bool streaming = false;
+    double streamed_rate = 0;
+    double streamed_magnet_rate = 0;
+    int first_block = 0;  // ramp index of the running sample stream's first block
+};
