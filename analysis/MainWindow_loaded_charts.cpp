@@ -352,6 +352,8 @@ void MainWindow::set_loaded_magnet_line(uint8_t line, int state)
     flags[15 + line] = state != 0;
     QChartViewWithScrollBar* magnet = ui->chartView_load_magnet;
     if (state != 0) {
+        // The norm's line may still be on the hidden chart, which then would not show itself.
+        magnet->frame->show();
         magnet->show_series(line);
     } else {
         magnet->hide_series(line);
