@@ -79,22 +79,10 @@ void MainWindow::on_pushButton_load_draw_clicked()
     if (sensor) {
         const qsizetype n = file.time_series.size();
         std::vector<SeriesBuild> builds;
-        const struct
-        {
-            QChartViewWithScrollBar* view;
-            uint8_t axes;
-            const QList<double>* lists;
-        } triads[] = {
-            {ui->chartView_load_accel, sensor->accel_axes, file.accel_series},
-            {ui->chartView_load_angular_accel, sensor->angular_accel_axes, file.angular_accel_series},
-            {ui->chartView_load_gyro, sensor->gyro_axes, file.gyro_series},
-        };
-        for (const auto& triad : triads) {
-            for (int axis = 0; axis < 3; ++axis) {
-                if (triad.axes & (1u << axis))
-                    builds.push_back(series_build(triad.view->series[std::size_t(axis)].get(), triad.lists[axis], n));
-            }
-        }
+        add_axis_builds(builds, ui->chartView_load_accel, sensor->accel_axes, file.accel_series, n);
+        add_axis_builds(builds, ui->chartView_load_angular_accel, sensor->angular_accel_axes,
+                        file.angular_accel_series, n);
+        add_axis_builds(builds, ui->chartView_load_gyro, sensor->gyro_axes, file.gyro_series, n);
         if (sensor->has_temperature)
             builds.push_back(series_build(ui->chartView_load_temp->series[0].get(), file.temperature_series, n));
         if (sensor->has_external_adc)

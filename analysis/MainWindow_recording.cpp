@@ -117,31 +117,38 @@ void MainWindow::on_pushButton_open_magnet_clicked()
 
 // --- Options --------------------------------------------------------------------------------
 
+namespace {
+
+// The widgets of an optional file follow its check box; its name edit and browse button only
+// while automatic labelling is off.
+void show_record_option(bool on, bool automatic, std::initializer_list<QWidget*> always,
+                        std::initializer_list<QWidget*> editable)
+{
+    for (QWidget* widget : always)
+        widget->setEnabled(on);
+    for (QWidget* widget : editable)
+        widget->setEnabled(on && !automatic);
+}
+
+} // namespace
+
 void MainWindow::on_checkBox_record_ints_stateChanged(int arg1)
 {
-    const bool on = arg1 != 0;
-    txb->record_interrupts = on;
-    ui->pushButton_open_interrupt->setEnabled(on);
-    const bool editable = on && !ui->checkBox_auto_label->isChecked();
-    ui->pushButton_browse_interrupt->setEnabled(editable);
-    ui->lineEdit_address_interrupt->setEnabled(editable);
-    ui->label_interrupt_file_name->setEnabled(on);
-    ui->label_interrupts_counter->setEnabled(on);
-    if (on)
+    txb->record_interrupts = arg1 != 0;
+    show_record_option(arg1 != 0, ui->checkBox_auto_label->isChecked(),
+                       {ui->pushButton_open_interrupt, ui->label_interrupt_file_name, ui->label_interrupts_counter},
+                       {ui->pushButton_browse_interrupt, ui->lineEdit_address_interrupt});
+    if (arg1 != 0)
         on_lineEdit_address_interrupt_textChanged(ui->lineEdit_address_interrupt->text());
 }
 
 void MainWindow::on_checkBox_record_magnet_stateChanged(int arg1)
 {
-    const bool on = arg1 != 0;
-    txb->record_magnet = on;
-    ui->pushButton_open_magnet->setEnabled(on);
-    const bool editable = on && !ui->checkBox_auto_label->isChecked();
-    ui->pushButton_browse_magnet->setEnabled(editable);
-    ui->lineEdit_address_magnet->setEnabled(editable);
-    ui->label_magnet_file_name->setEnabled(on);
-    ui->label_magnet_counter->setEnabled(on);
-    if (on)
+    txb->record_magnet = arg1 != 0;
+    show_record_option(arg1 != 0, ui->checkBox_auto_label->isChecked(),
+                       {ui->pushButton_open_magnet, ui->label_magnet_file_name, ui->label_magnet_counter},
+                       {ui->pushButton_browse_magnet, ui->lineEdit_address_magnet});
+    if (arg1 != 0)
         on_lineEdit_address_magnet_textChanged(ui->lineEdit_address_magnet->text());
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchWindow.h"
 #include "Dialogs.h"
 #include "EmuRecordFile.h"
 #include "MainWindow.h"
@@ -50,27 +51,6 @@ public:
     }
     QStringList names;
 };
-
-template <class T>
-T* widget(MainWindow& window, const char* name)
-{
-    T* found = window.findChild<T*>(QLatin1String(name));
-    if (!found) {
-        std::fprintf(stderr, "no widget %s\n", name);
-        std::exit(2);
-    }
-    return found;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
 
 void show_load_tab(MainWindow& window)
 {

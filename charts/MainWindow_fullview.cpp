@@ -142,22 +142,9 @@ void MainWindow::draw_full_view_sensor_channels()
     const QSensors& sensor = *txb->sensor;
     const qsizetype n = fv_time.size();
     std::vector<SeriesBuild> builds;
-    const struct
-    {
-        QChartViewWithScrollBar* view;
-        uint8_t axes;
-        const QList<double>* lists;
-    } triads[] = {
-        {ui->chartView_fv_accel, sensor.accel_axes, fv_accel},
-        {ui->chartView_fv_angular_accel, sensor.angular_accel_axes, fv_angular_accel},
-        {ui->chartView_fv_gyro, sensor.gyro_axes, fv_gyro},
-    };
-    for (const auto& triad : triads) {
-        for (int a = 0; a < 3; ++a) {
-            if (triad.axes & (1u << a))
-                builds.push_back(series_build(triad.view->series[a].get(), triad.lists[a], n));
-        }
-    }
+    add_axis_builds(builds, ui->chartView_fv_accel, sensor.accel_axes, fv_accel, n);
+    add_axis_builds(builds, ui->chartView_fv_angular_accel, sensor.angular_accel_axes, fv_angular_accel, n);
+    add_axis_builds(builds, ui->chartView_fv_gyro, sensor.gyro_axes, fv_gyro, n);
     if (sensor.has_temperature)
         builds.push_back(series_build(ui->chartView_fv_temp->series[0].get(), fv_temperature, n));
     if (sensor.has_external_adc)

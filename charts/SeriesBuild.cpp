@@ -2,11 +2,22 @@
 
 #include <QProgressBar>
 
+#include "QChartViewWithScrollBar.h"
+
 SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra)
 {
     SeriesBuild build{series, &values, series->points()};
     build.points.reserve(build.points.size() + extra);
     return build;
+}
+
+void add_axis_builds(std::vector<SeriesBuild>& builds, QChartViewWithScrollBar* view, unsigned axes,
+                     const QList<double> (&lists)[3], qsizetype extra)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axes & (1u << axis))
+            builds.push_back(series_build(view->series[std::size_t(axis)].get(), lists[axis], extra));
+    }
 }
 
 StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double base, qsizetype extra)

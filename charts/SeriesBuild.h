@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class QChartViewWithScrollBar;
 class QProgressBar;
 
 // One chart line being drawn from sample lists: the points so far (the line's own first) and
@@ -29,6 +30,9 @@ struct StepBuild
 };
 
 SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra);
+// A build for line a of the view for every axis a whose bit is set in `axes`.
+void add_axis_builds(std::vector<SeriesBuild>& builds, QChartViewWithScrollBar* view, unsigned axes,
+                     const QList<double> (&lists)[3], qsizetype extra);
 StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double base, qsizetype extra);
 
 // Sets the bar to (done x 100 / total) when that changes: the bar repaints itself at once, so
