@@ -107,6 +107,7 @@ bool MainWindow::load_klr(QString file_name)
     file_txb = new QTXB(1);
     loaded_file_name = file_name;
     export_running = false;
+    shown_load_progress = -1;
     connect(file_txb, &QTXB::Progress, this, &MainWindow::load_klr_progress);
     connect(file_txb, &QTXB::Message, this, &MainWindow::load_klr_message);
     connect(file_txb, &QTXB::Report, this, &MainWindow::load_klr_report);
@@ -115,14 +116,25 @@ bool MainWindow::load_klr(QString file_name)
     return file_txb->load_record_file(file_name, false);
 }
 
+// The decoder reports after every chunk of 10000 bytes. Each change of the window costs a
+// repaint between two chunks, which for a large file takes longer than decoding it: the bar
+// and the text change at most four times a second, and at the end.
 void MainWindow::load_klr_progress(size_t progress)
 {
+    if (int(progress) == shown_load_progress)
+        return;
+    if (progress < 100 && shown_load_progress >= 0 && load_progress_clock.isValid() &&
+        load_progress_clock.elapsed() < 250)
+        return;
+    load_progress_clock.start();
+    shown_load_progress = int(progress);
     ui->progressBar_load->setValue(int(progress));
+    statusBar()->showMessage(load_report);
 }
 
 void MainWindow::load_klr_report(QString report)
 {
-    statusBar()->showMessage(report);
+    load_report = report;
 }
 
 void MainWindow::load_klr_message(QString title, QString _message)
@@ -319,6 +331,7 @@ void MainWindow::on_pushButton_load_save_clicked()
     file_txb->magnet_file_name = magnet_name;
     file_txb->record_interrupts = interrupts;
     file_txb->record_magnet = magnets;
+    shown_load_progress = -1;
     export_running = file_txb->load_record_file(loaded_file_name, true);
     if (!export_running) {
         // The decoder still reads the file: the user can try again once it is done.

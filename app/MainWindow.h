@@ -469,6 +469,9 @@ public:
     QTXB* file_txb = nullptr;  // the record-file decoder, replaced for every loaded file
     QString loaded_file_name;
     bool export_running = false;  // the decoder re-reads the loaded file into CSV files
+    QString load_report;          // the decoder's latest progress text, shown with the bar
+    int shown_load_progress = -1;  // the percentage shown last; -1 at the start of a load
+    QElapsedTimer load_progress_clock;  // since it was shown
 
     // --- Chart mouse mode and UI tick -------------------------------------------------------
     uint32_t mouse_mode = 0;  // 0 zoom, 1 scroll
