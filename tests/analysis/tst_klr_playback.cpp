@@ -364,7 +364,7 @@ void TestKlrPlayback::load_during_load()
 {
     LoadWindow w;
     Recording long_run = full_recording();
-    long_run.duration_s = 20;
+    long_run.duration_s = 300;  // long enough to be still loading in an optimised build
     long_run.rate_hz = 800;
     const QString first = w.path(QStringLiteral("first.klr"));
     const QString second = w.path(QStringLiteral("second.klr"));
@@ -372,7 +372,9 @@ void TestKlrPlayback::load_during_load()
     QVERIFY(EmuRecordFile::write(second, full_recording()));
     QVERIFY(w.start_load(first));
     QVERIFY(w.window->file_txb->loading_record_file());
-    QTRY_VERIFY_WITH_TIMEOUT(w.child<QProgressBar>("progressBar_load")->value() > 0, 60000);
+    // Some of it decoded, not all of it.
+    QVERIFY(QTest::qWaitFor([&] { return w.window->file_txb->parser.good_frames > 1000; }, 60000));
+    QVERIFY(w.window->file_txb->loading_record_file());
     QVERIFY(w.load(second));
     QCOMPARE(w.window->loaded_file_name, second);
     QCOMPARE(w.window->file_txb->time_series.size(), qsizetype(100));
