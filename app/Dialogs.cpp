@@ -24,9 +24,11 @@ QString Dialogs::open_file_name(QWidget* parent, const QString& caption, const Q
 }
 
 QString Dialogs::save_file_name(QWidget* parent, const QString& caption, const QString& proposal,
-                                const QString& filter)
+                                const QString& filter, bool confirm_overwrite, const QString& selected_filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, proposal, filter);
+    QString selected = selected_filter;
+    return QFileDialog::getSaveFileName(parent, caption, proposal, filter, selected.isEmpty() ? nullptr : &selected,
+                                        confirm_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
 }
 
 QString Dialogs::existing_folder(QWidget* parent, const QString& caption, const QString& folder)

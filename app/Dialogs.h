@@ -21,9 +21,12 @@ public:
     // An existing file to open, or an empty text when the user cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
-    // A file name to save under, or an empty text when the user cancelled.
+    // A file name to save under, or an empty text when the user cancelled. With
+    // confirm_overwrite false the dialog does not ask about an existing file (the caller checks
+    // it); a selected filter, when given, is the one the dialog shows first.
     virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& proposal,
-                                   const QString& filter);
+                                   const QString& filter, bool confirm_overwrite = true,
+                                   const QString& selected_filter = QString());
     // An existing folder (folders only, links not resolved), or an empty text when cancelled.
     virtual QString existing_folder(QWidget* parent, const QString& caption, const QString& folder);
     // Opens a file or folder with the desktop's own program; false when that failed.

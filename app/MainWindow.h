@@ -19,6 +19,7 @@
 #include "AttitudeFilter.h"
 #include "QTXB.h"
 #include "Quaternion.h"
+#include "RecordNames.h"
 #include "SdDownload.h"
 #include "Triad.h"
 
@@ -193,6 +194,16 @@ public:
     bool start_allan_load(const QString& file_name, const QString& info_text, const QString& button_text);
     // Frame of the busy animation of a dropped file's load.
     void on_busy_movie_frame();
+    // PC recording: whether a file may be (over)written, warning when not; the board object's
+    // report of a refused or failed recording.
+    bool check_record_file(const QString& name, const QString& kind);
+    void on_recording_failed(const QString& text);
+    // Loaded-file charts: rescale chart 0..7 (8: all) in the current range mode; the shared body
+    // of the MX, MY and MZ boxes.
+    void rescale_loaded_charts(unsigned chart);
+    void set_loaded_magnet_line(uint8_t line, int state);
+    // Allan charts: 0 acceleration, 1 angular acceleration, 2 angular rate, 8 all three.
+    void rescale_allan_charts(unsigned chart);
     // One step of the full-view and of the data-analysis state machine: called by the tick on
     // every tick with new samples, by a manual stop and (data analysis) by a display-mode switch.
     void update_full_view();
@@ -464,6 +475,7 @@ public:
     bool has_warning = false;
     QList<Port_t> ports;
     QString auto_label_directory;
+    RecordNames record_names;
     bool fv_da_synchronised = false;
     bool load_charts_synced = false;
 
@@ -479,6 +491,10 @@ public:
     QTXB* txb = nullptr;       // the live board
     QTXB* file_txb = nullptr;  // the record-file decoder, replaced for every loaded file
     QString loaded_file_name;
+    bool export_running = false;  // the decoder re-reads the loaded file into CSV files
+    QString load_report;          // the decoder's latest progress text, shown with the bar
+    int shown_load_progress = -1;  // the percentage shown last; -1 at the start of a load
+    QElapsedTimer load_progress_clock;  // since it was shown
 
     // --- Chart mouse mode and UI tick -------------------------------------------------------
     uint32_t mouse_mode = 0;  // 0 zoom, 1 scroll
@@ -690,4 +706,19 @@ private:
     void set_zoom_window(const ZoomWindow& window);
     // Cuts every connection through which a signal could still reach this window.
     void disconnect_incoming();
+
+    // PC recording: a file's name as Start settles it (automatic, typed, or from the dialog),
+    // shown in its line edit; Stop's steps, with "File saved." only when asked and no file
+    // failed meanwhile.
+    QString settle_record_name(RecordNames::Kind kind, QLineEdit* edit);
+    void end_recording(bool saved);
+    bool recording_failure_seen = false;
+    // Record-file playback: the summary line of the loaded file, the parse report box, the
+    // spacer below the charts (stretched while no chart is shown), and the acceleration unit
+    // of the drawn charts.
+    QString loaded_file_summary() const;
+    void show_parse_report();
+    void stretch_loaded_spacer(bool stretch);
+    void set_loaded_accel_unit(bool ms2);
+    QList<QChartViewWithScrollBar*> loaded_chart_views() const;
 };

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchWindow.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
@@ -50,27 +51,6 @@ double resident_mib()
     long resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
-
-template <class T>
-T* widget(MainWindow& window, const char* name)
-{
-    T* found = window.findChild<T*>(QLatin1String(name));
-    if (!found) {
-        std::fprintf(stderr, "no widget %s\n", name);
-        std::exit(2);
-    }
-    return found;
 }
 
 // Paints the window once, synchronously, OpenGL series included, then runs what that left

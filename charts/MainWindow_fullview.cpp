@@ -15,38 +15,9 @@
 
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "SeriesBuild.h"
 #include "ui_MainWindow.h"
 
-namespace {
-
-// One series being built: its points so far and the values that follow, (times[i], values[i])
-// for every index that both lists hold.
-struct SeriesBuild
-{
-    QLineSeries* series;
-    const QList<double>* values;
-    QList<QPointF> points;
-};
-
-SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra)
-{
-    SeriesBuild build{series, &values, series->points()};
-    build.points.reserve(build.points.size() + extra);
-    return build;
-}
-
-// Sets the bar to (done × 100 / total) when that changes: the bar repaints itself at once, so
-// it moves during the pass but not once per sample.
-void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& shown)
-{
-    const int value = int(done * 100 / total);
-    if (value != shown) {
-        shown = value;
-        bar->setValue(value);
-    }
-}
-
-} // namespace
 
 void MainWindow::pushButton_fv_sb_clicked()
 {
@@ -171,40 +142,16 @@ void MainWindow::draw_full_view_sensor_channels()
     const QSensors& sensor = *txb->sensor;
     const qsizetype n = fv_time.size();
     std::vector<SeriesBuild> builds;
-    const struct
-    {
-        QChartViewWithScrollBar* view;
-        uint8_t axes;
-        const QList<double>* lists;
-    } triads[] = {
-        {ui->chartView_fv_accel, sensor.accel_axes, fv_accel},
-        {ui->chartView_fv_angular_accel, sensor.angular_accel_axes, fv_angular_accel},
-        {ui->chartView_fv_gyro, sensor.gyro_axes, fv_gyro},
-    };
-    for (const auto& triad : triads) {
-        for (int a = 0; a < 3; ++a) {
-            if (triad.axes & (1u << a))
-                builds.push_back(series_build(triad.view->series[a].get(), triad.lists[a], n));
-        }
-    }
+    add_axis_builds(builds, ui->chartView_fv_accel, sensor.accel_axes, fv_accel, n);
+    add_axis_builds(builds, ui->chartView_fv_angular_accel, sensor.angular_accel_axes, fv_angular_accel, n);
+    add_axis_builds(builds, ui->chartView_fv_gyro, sensor.gyro_axes, fv_gyro, n);
     if (sensor.has_temperature)
         builds.push_back(series_build(ui->chartView_fv_temp->series[0].get(), fv_temperature, n));
     if (sensor.has_external_adc)
         builds.push_back(series_build(ui->chartView_fv_EADC->series[0].get(), fv_external_adc, n));
 
     ui->progressBar_fv->setValue(0);
-    int shown = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const double t = fv_time[i];
-        for (SeriesBuild& build : builds) {
-            // A list shorter than the times (a sensor that lacks the channel) ends early.
-            if (i < build.values->size())
-                build.points.append(QPointF(t, (*build.values)[i]));
-        }
-        advance_progress(ui->progressBar_fv, i + 1, n, shown);
-    }
-    for (SeriesBuild& build : builds)
-        build.series->replace(build.points);
+    add_points(builds, fv_time, ui->progressBar_fv);
 }
 
 void MainWindow::draw_full_view_interrupts()
@@ -213,38 +160,13 @@ void MainWindow::draw_full_view_interrupts()
     const qsizetype m = fv_interrupt_time.size();
     // Line l of L lies on the levels 2(L - 1 - l) and 2(L - 1 - l) + 1: line 0 on top.
     const int line_count = int(sensor.interrupt_names.size());
-    struct Line
-    {
-        QList<QPointF> points;
-        QLineSeries* series;
-        const QList<uint8_t>* levels;
-        double base;
-    };
-    std::vector<Line> lines;
+    std::vector<StepBuild> steps;
     for (int l = 0; l < std::min(line_count, 3); ++l) {
-        if (!(sensor.interrupt_mask & (1u << l)))
-            continue;
-        QLineSeries* series = ui->chartView_fv_interrupts->series[l].get();
-        Line line{series->points(), series, &fv_interrupt_lines[l], 2.0 * (line_count - 1 - l)};
-        line.points.reserve(line.points.size() + 2 * m);
-        lines.push_back(std::move(line));
+        if (sensor.interrupt_mask & (1u << l))
+            steps.push_back(step_build(ui->chartView_fv_interrupts->series[l].get(), fv_interrupt_lines[l],
+                                       2.0 * (line_count - 1 - l), m));
     }
-    int shown = -1;
-    for (qsizetype j = 0; j < m; ++j) {
-        const double t = fv_interrupt_time[j];
-        for (Line& line : lines) {
-            if (j >= line.levels->size())
-                continue;
-            const double y = (*line.levels)[j] + line.base;
-            // Every sample is a vertical edge from the level before it.
-            if (!line.points.isEmpty())
-                line.points.append(QPointF(t, line.points.last().y()));
-            line.points.append(QPointF(t, y));
-        }
-        advance_progress(ui->progressBar_fv, j + 1, m, shown);
-    }
-    for (Line& line : lines)
-        line.series->replace(line.points);
+    add_steps(steps, fv_interrupt_time, ui->progressBar_fv);
 }
 
 void MainWindow::draw_full_view_magnet()
@@ -257,12 +179,7 @@ void MainWindow::draw_full_view_magnet()
         builds.push_back(series_build(magnet->series[c].get(), fv_magnet[c], n));
     builds.push_back(series_build(magnet->series[3].get(), fv_magnet_norm, n));
     builds.push_back(series_build(magnet_temperature->series[0].get(), fv_magnet_temperature, n));
-    for (SeriesBuild& build : builds) {
-        const qsizetype count = std::min(n, build.values->size());
-        for (qsizetype k = 0; k < count; ++k)
-            build.points.append(QPointF(fv_magnet_time[k], (*build.values)[k]));
-        build.series->replace(build.points);
-    }
+    add_points(builds, fv_magnet_time, nullptr);
 
     if (n > 0) {
         show_checked_channels(magnet, 0x0F, false);

@@ -260,9 +260,9 @@ public:
 
     // --- PC recording -----------------------------------------------------------------------
     // Opens the data file, and the interrupt and magnetometer files when chosen, each with its
-    // header, or closes every open file. Starting needs a detected sensor; a refused start, a
-    // file that cannot be opened and a file that fails to write leave the recording stopped
-    // and are reported through recording_failed().
+    // header, or closes every open file. Without a detected sensor only the magnetometer file
+    // can be recorded; a refused start, a file that cannot be opened and a file that fails to
+    // write leave the recording stopped and are reported through recording_failed().
     void set_recording(bool on);
     // The same for the one data file in the calibration layout; refused for sensors whose
     // samples have no calibration layout.
@@ -461,8 +461,6 @@ private:
     // Closes the export's files and restores the samples; the failure text, empty when the
     // export wrote its rows.
     QString finish_export();
-    // Opens the magnetometer file alone, for the export of a file without a sensor.
-    void start_magnet_export();
     // Puts the decoder's own samples back after an export pass.
     void end_export_pass();
     // Stops a running load for good; safe while its reader waits for this thread.

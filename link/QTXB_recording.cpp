@@ -32,13 +32,17 @@ void QTXB::set_recording(bool on)
     data_lines = 0;
     interrupt_lines = 0;
     magnet_lines = 0;
-    if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
+    // The board's magnetometer samples need no sensor: without one they alone are recorded.
+    const bool sensor_detected = sensor && sensor_state == Sensor_Detect_Status::Detected;
+    if (!sensor_detected && !record_magnet) {
         emit recording_failed(QStringLiteral("Recording not started: no sensor is detected."));
         return;
     }
-    data_writer = open_writer(data_file_name, data_csv_header());
-    if (record_interrupts)
-        interrupt_writer = open_writer(interrupt_file_name, interrupt_csv_header());
+    if (sensor_detected) {
+        data_writer = open_writer(data_file_name, data_csv_header());
+        if (record_interrupts)
+            interrupt_writer = open_writer(interrupt_file_name, interrupt_csv_header());
+    }
     if (record_magnet)
         magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
     for (QCsvWriter* writer : {data_writer, interrupt_writer, magnet_writer}) {

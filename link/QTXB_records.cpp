@@ -86,10 +86,7 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
         export_errors_connection = connect(this, &QTXB::recording_failed, this,
                                            [this](const QString& text) { export_errors << text; });
     }
-    if (export_csv && sensor_state != Sensor_Detect_Status::Detected && record_magnet)
-        start_magnet_export();
-    else
-        set_recording(export_csv);
+    set_recording(export_csv);
 
     reader->start(QThread::InheritPriority);
     return true;
@@ -168,23 +165,6 @@ void QTXB::on_load_finished()
     emit Message(QStringLiteral("Load report"), report);
     emit FileLoaded(recording);
     set_recording(false);
-}
-
-void QTXB::start_magnet_export()
-{
-    // A file without a usable sensor report can still hold the board's magnetometer samples,
-    // which need no sensor: they alone are written. (Live recording refuses to start without
-    // a sensor, since its data samples would be lost; a file's are lost either way.)
-    set_recording(false);
-    data_lines = 0;
-    interrupt_lines = 0;
-    magnet_lines = 0;
-    magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
-    if (!magnet_writer->is_open()) {
-        report_recording_errors(QStringLiteral("Recording not started: "), close_writers());
-        return;
-    }
-    recording = true;
 }
 
 QString QTXB::finish_export()

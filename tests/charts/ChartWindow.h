@@ -54,7 +54,7 @@ public:
     ~ScriptedDialogs() override { Dialogs::install(nullptr); }
 
     QString save_file_name(QWidget* parent, const QString& caption, const QString& proposal,
-                           const QString& filter) override
+                           const QString& filter, bool, const QString&) override
     {
         requests << Request{parent, caption, proposal, filter};
         return file_names.isEmpty() ? QString() : file_names.takeFirst();

@@ -542,8 +542,9 @@ void TestRecording::recording_refused_without_sensor_data()
     QTest::newRow("state 0 without sensor object") << false << int(Sensor_Detect_Status::Detected);
 }
 
-// Refused, with a message, instead of looking active while every sample is lost; no file is
-// created, not even the magnetometer file.
+// Without a sensor only the board's magnetometer samples can be recorded. Asked for nothing
+// else, the start is refused with a message instead of looking active while every sample is
+// lost, and no file is created; with the magnetometer file asked for, that file alone is.
 void TestRecording::recording_refused_without_sensor()
 {
     QFETCH(bool, sensor);
@@ -554,7 +555,7 @@ void TestRecording::recording_refused_without_sensor()
         board.attach(2);
     board.txb.sensor_state = Sensor_Detect_Status(state);
     board.txb.record_interrupts = true;
-    board.txb.record_magnet = true;
+    board.txb.record_magnet = false;
     QSignalSpy failures(&board.txb, &QTXB::recording_failed);
     board.txb.set_recording(true);
     QVERIFY(!board.txb.recording);
@@ -570,6 +571,21 @@ void TestRecording::recording_refused_without_sensor()
         QVERIFY2(!QFile::exists(path), qPrintable(path));
     board.magnet(magnet_payload(100, 1, 2, 3, 4));
     QCOMPARE(board.txb.magnet_lines, quint64(0));
+
+    board.txb.record_magnet = true;
+    board.txb.set_recording(true);
+    QVERIFY(board.txb.recording);
+    QCOMPARE(failures.count(), 2);
+    QVERIFY(!board.txb.data_writer && !board.txb.interrupt_writer && board.txb.magnet_writer);
+    board.magnet(magnet_payload(200, 1, 2, 3, 4));
+    QCOMPARE(board.txb.magnet_lines, quint64(1));
+    board.txb.set_recording(false);
+    QCOMPARE(failures.count(), 2);
+    const QStringList rows = board.magnets().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.first() + QLatin1Char('\n'), CsvLayout::magnet_header());
+    for (const QString& path : {board.txb.data_file_name, board.txb.interrupt_file_name})
+        QVERIFY2(!QFile::exists(path), qPrintable(path));
 }
 
 void TestRecording::calibration_recording_data()

@@ -1,0 +1,342 @@
+// The load tab's record-file playback: a .klr file chosen or dropped is decoded by a new file
+// decoder, the tab prepares its panels for the sensor the file names, and the loaded file can be
+// exported to CSV files without being drawn.
+#include "MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpacerItem>
+#include <QStatusBar>
+
+#include "Dialogs.h"
+#include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "RecordNames.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    Dialogs::current().run(box);
+}
+
+} // namespace
+
+QList<QChartViewWithScrollBar*> MainWindow::loaded_chart_views() const
+{
+    return {ui->chartView_load_accel, ui->chartView_load_angular_accel, ui->chartView_load_gyro,
+            ui->chartView_load_interrupts, ui->chartView_load_temp, ui->chartView_load_EADC,
+            ui->chartView_load_magnet, ui->chartView_load_magnet_temp};
+}
+
+void MainWindow::stretch_loaded_spacer(bool stretch)
+{
+    const QSizePolicy::Policy policy = stretch ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    ui->verticalSpacer_4->changeSize(20, 40, policy, policy);
+    ui->verticalSpacer_4->invalidate();
+    if (QLayout* layout = ui->tab_load->layout())
+        layout->invalidate();
+    for (QChartViewWithScrollBar* view : loaded_chart_views()) {
+        if (QWidget* parent = view->frame->parentWidget(); parent && parent->layout())
+            parent->layout()->invalidate();
+    }
+}
+
+QString MainWindow::loaded_file_summary() const
+{
+    return QStringLiteral("File name: ") + loaded_file_name + QStringLiteral(", Selected Sensor: ") +
+           ui->comboBox_load_sensor->currentText() + QStringLiteral(", Num of data: ") +
+           QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") +
+           QString::number(file_txb->interrupt_time_series.size()) + QStringLiteral(", Num of magnets: ") +
+           QString::number(file_txb->magnet_time_series.size());
+}
+
+void MainWindow::show_parse_report()
+{
+    show_box(this, QMessageBox::Information, QStringLiteral("Parse report"),
+             QStringLiteral("Total loaded valid packets: ") + QString::number(file_txb->parser.good_frames) +
+                 QStringLiteral("\r\nTotal loaded lost packets: ") + QString::number(file_txb->parser.error_count));
+}
+
+void MainWindow::on_pushButton_load_klr_clicked()
+{
+    ui->label_load_info->setText(QStringLiteral("Num of Data: 0"));
+    ui->progressBar_load->setValue(0);
+    const QString name = Dialogs::current().open_file_name(this, QStringLiteral("Load recorded file"), QString(),
+                                                           QStringLiteral("Norvane record file (*.klr)"));
+    if (!name.isEmpty())
+        load_klr(name);
+}
+
+bool MainWindow::load_klr(QString file_name)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_load_accel, ui->groupBox_load_ints,
+                                                           ui->groupBox_load_axis, ui->groupBox_load_range,
+                                                           ui->groupBox_load_save_draw, ui->groupBox_load_magnet_axis})
+        widget->hide();
+    for (QChartViewWithScrollBar* view : loaded_chart_views())
+        view->frame->hide();
+    stretch_loaded_spacer(true);
+    ui->pushButton_load_klr->setEnabled(false);
+    ui->pushButton_load_sync->setEnabled(false);
+    ui->groupBox_load_panel->show();
+    ui->label_load_klr_comment->hide();
+
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        show_box(this, QMessageBox::Warning, QStringLiteral("Open failed"),
+                 QStringLiteral("File name is not valid. try again."));
+        ui->pushButton_load_klr->setEnabled(true);
+        return false;
+    }
+    file.close();
+    ui->centralwidget->setCursor(Qt::WaitCursor);
+
+    // Deleting the decoder stops and joins a load it still runs.
+    delete file_txb;
+    file_txb = new QTXB(1);
+    loaded_file_name = file_name;
+    export_running = false;
+    shown_load_progress = -1;
+    connect(file_txb, &QTXB::Progress, this, &MainWindow::load_klr_progress);
+    connect(file_txb, &QTXB::Message, this, &MainWindow::load_klr_message);
+    connect(file_txb, &QTXB::Report, this, &MainWindow::load_klr_report);
+    connect(file_txb, &QTXB::FileLoaded, this, &MainWindow::load_klr_fileLoaded);
+    connect(file_txb, &QTXB::sensor_model_detected, this, &MainWindow::load_sensor_model_detected);
+    return file_txb->load_record_file(file_name, false);
+}
+
+// The decoder reports after every chunk of 10000 bytes. Each change of the window costs a
+// repaint between two chunks, which for a large file takes longer than decoding it: the bar
+// and the text change at most four times a second, and at the end.
+void MainWindow::load_klr_progress(size_t progress)
+{
+    if (int(progress) == shown_load_progress)
+        return;
+    if (progress < 100 && shown_load_progress >= 0 && load_progress_clock.isValid() &&
+        load_progress_clock.elapsed() < 250)
+        return;
+    load_progress_clock.start();
+    shown_load_progress = int(progress);
+    ui->progressBar_load->setValue(int(progress));
+    statusBar()->showMessage(load_report);
+}
+
+void MainWindow::load_klr_report(QString report)
+{
+    load_report = report;
+}
+
+void MainWindow::load_klr_message(QString title, QString _message)
+{
+    show_box(this, QMessageBox::Information, title, _message);
+}
+
+void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
+{
+    if (state != Sensor_Detect_Status::Detected || !file_txb->sensor)
+        return;
+    const QSensors& sensor = *file_txb->sensor;
+    statusBar()->showMessage(QStringLiteral("Sensor detected in klr file."), 1000);
+
+    ui->comboBox_load_family->clear();
+    ui->comboBox_load_sensor->clear();
+    if (sensor.catalogue && !sensor.catalogue->isEmpty()) {
+        const QSensors::Family_t& entry = sensor.catalogue->first();
+        ui->comboBox_load_family->addItem(entry.name);
+        ui->comboBox_load_sensor->addItems(entry.models.mid(0, 255));
+    }
+    for (QComboBox* combo : {ui->comboBox_load_family, ui->comboBox_load_sensor}) {
+        combo->show();
+        combo->setEnabled(false);
+    }
+
+    stretch_loaded_spacer(false);
+    clear_charts(ChartClearFlags::LoadedFile);
+
+    // The check boxes of the axes the sensor has are shown, with their channel flags set.
+    bool* const flags = file_txb->channel_flags;
+    const auto show_axes = [flags](uint8_t mask, int first_flag, std::initializer_list<QCheckBox*> boxes) {
+        int axis = 0;
+        for (QCheckBox* box : boxes) {
+            const bool present = mask & (1u << axis);
+            flags[first_flag + axis] = present;
+            box->setVisible(present);
+            ++axis;
+        }
+    };
+    const double unit = file_txb->accel_in_ms2 ? 9.78 : 1.0;
+    show_axes(sensor.accel_axes, 0, {ui->checkBox_load_AX, ui->checkBox_load_AY, ui->checkBox_load_AZ});
+    ui->groupBox_load_accel->setVisible(sensor.accel_axes != 0);
+    ui->groupBox_load_accel->setEnabled(false);
+    if (sensor.accel_axes != 0)
+        ui->chartView_load_accel->set_y_range(sensor.accel_min * unit, sensor.accel_max * unit);
+
+    show_axes(sensor.angular_accel_axes, 3, {ui->checkBox_load_AAX, ui->checkBox_load_AAY, ui->checkBox_load_AAZ});
+    if (sensor.angular_accel_axes != 0)
+        ui->chartView_load_angular_accel->set_y_range(sensor.angular_accel_min, sensor.angular_accel_max);
+
+    show_axes(sensor.gyro_axes, 6, {ui->checkBox_load_GX, ui->checkBox_load_GY, ui->checkBox_load_GZ});
+    if (sensor.gyro_axes == 0)
+        ui->chartView_load_gyro->frame->hide();
+
+    QChartViewWithScrollBar* interrupts = ui->chartView_load_interrupts;
+    const uint8_t interrupt_mask = sensor.interrupt_mask & 0x07u;
+    if (interrupt_mask != 0) {
+        QCheckBox* const boxes[] = {ui->checkBox_load_I0, ui->checkBox_load_I1, ui->checkBox_load_I2};
+        int lines = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bool present = interrupt_mask & (1u << i);
+            boxes[i]->setVisible(present);
+            if (!present)
+                continue;
+            ++lines;
+            const QString name = sensor.interrupt_names.value(i);
+            interrupts->series[std::size_t(i)]->setName(name);
+            boxes[i]->setText(name);
+        }
+        ui->groupBox_load_ints->show();
+        ui->groupBox_load_ints->setEnabled(true);
+        interrupts->set_y_range(-1, 2 * lines);
+        interrupts->full_y_min = -1;
+        interrupts->full_y_max = 2 * lines;
+        interrupts->set_interrupt_axis(uint8_t(2 * lines));
+    } else {
+        interrupts->frame->hide();
+        ui->groupBox_load_ints->hide();
+    }
+
+    ui->checkBox_load_temp->setVisible(sensor.has_temperature != 0);
+    flags[13] = sensor.has_temperature != 0;
+    ui->checkBox_load_EADC->setVisible(sensor.has_external_adc != 0);
+    flags[14] = sensor.has_external_adc != 0;
+
+    for (QGroupBox* group : {ui->groupBox_load_axis, ui->groupBox_load_range}) {
+        group->show();
+        group->setEnabled(false);
+    }
+    file_txb->accel_in_ms2 = true;
+    ui->radioButton_load_g->setChecked(false);
+    ui->radioButton_load_ms2->setChecked(true);
+}
+
+void MainWindow::load_klr_fileLoaded(bool file_saved)
+{
+    ui->centralwidget->setCursor(Qt::ArrowCursor);
+    if (file_saved) {
+        export_running = false;
+        return;
+    }
+    if (export_running) {
+        // A failed export has said why; the decoder's samples are those of the first load, so
+        // the file can still be drawn or exported again.
+        export_running = false;
+        ui->groupBox_load_save_draw->show();
+        ui->label_load_klr_comment->show();
+        ui->pushButton_load_klr->setEnabled(true);
+        return;
+    }
+
+    const bool detected = file_txb->sensor_state == Sensor_Detect_Status::Detected && file_txb->sensor;
+    const bool magnets = !file_txb->magnet_series[0].isEmpty();
+    if (!detected && magnets) {
+        ui->chartView_load_magnet->reset_chart();
+        statusBar()->showMessage(QStringLiteral("File loaded. Sensor not detected. It contains Magnet packets."));
+        ui->label_load_info->setText(QStringLiteral("Num of magnets: ") +
+                                     QString::number(file_txb->magnet_time_series.size()));
+        show_parse_report();
+        ui->groupBox_load_save_draw->show();
+        ui->comboBox_load_family->setEnabled(false);
+        ui->comboBox_load_sensor->setEnabled(false);
+    } else if (!detected) {
+        ui->groupBox_load_save_draw->hide();
+        show_box(this, QMessageBox::Warning, QStringLiteral("Load report"),
+                 QStringLiteral("Sensor not detected. file is corrupted."));
+        for (QChartViewWithScrollBar* view : {ui->chartView_load_accel, ui->chartView_load_angular_accel,
+                                              ui->chartView_load_gyro, ui->chartView_load_interrupts})
+            view->frame->hide();
+        stretch_loaded_spacer(true);
+        for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_load_accel, ui->groupBox_load_axis,
+                                                               ui->groupBox_load_ints, ui->groupBox_load_range})
+            widget->hide();
+        ui->progressBar_load->setValue(0);
+        ui->progressBar_load->setEnabled(false);
+        ui->label_load_info->setText(QStringLiteral("Num of data : 0"));
+    } else {
+        for (QChartViewWithScrollBar* view : {ui->chartView_load_accel, ui->chartView_load_angular_accel,
+                                              ui->chartView_load_gyro, ui->chartView_load_interrupts})
+            view->reset_chart();
+        const bool choice = ui->comboBox_load_family->count() > 1 || ui->comboBox_load_sensor->count() > 1;
+        statusBar()->showMessage(choice ? QStringLiteral("File loaded. Please select your sensor.")
+                                        : QStringLiteral("File loaded. Sensor detected."));
+        ui->label_load_info->setText(loaded_file_summary());
+        show_parse_report();
+        ui->groupBox_load_save_draw->show();
+        ui->comboBox_load_family->setEnabled(true);
+        ui->comboBox_load_sensor->setEnabled(true);
+        const bool full_gyro = txb->sensor && txb->sensor->gyro_axes == 7;
+        ui->checkBox_rotation_average->setVisible(full_gyro);
+    }
+    ui->pushButton_load_klr->setEnabled(true);
+    ui->label_load_klr_comment->show();
+}
+
+void MainWindow::on_comboBox_load_sensor_currentIndexChanged(int)
+{
+    // Not while a load fills the decoder.
+    if (ui->pushButton_load_klr->isEnabled())
+        ui->label_load_info->setText(loaded_file_summary());
+}
+
+// --- Export ---------------------------------------------------------------------------------
+
+void MainWindow::on_pushButton_load_save_clicked()
+{
+    ui->label_load_klr_comment->hide();
+    // Each name is asked for in turn; a cancelled dialog ends the export with nothing written.
+    const auto ask = [this](const char* title, RecordNames::Kind kind, QString& name) {
+        name = Dialogs::current().save_file_name(this, QLatin1String(title),
+                                                 QLatin1String(RecordNames::texts(kind).browse_default),
+                                                 QStringLiteral("CSV (*.csv)"));
+        if (name.isEmpty())
+            return false;
+        name = RecordNames::with_csv_suffix(name);
+        return true;
+    };
+    QString data_name, interrupt_name, magnet_name;
+    const bool detected = file_txb->sensor_state == Sensor_Detect_Status::Detected;
+    const bool interrupts = detected && !file_txb->interrupt_series[0].isEmpty();
+    const bool magnets = !file_txb->magnet_series[0].isEmpty();
+    if ((detected && !ask("Save data file", RecordNames::Data, data_name)) ||
+        (interrupts && !ask("Save interrupts file", RecordNames::Interrupts, interrupt_name)) ||
+        (magnets && !ask("Save magnet file", RecordNames::Magnet, magnet_name))) {
+        ui->label_load_klr_comment->show();
+        return;
+    }
+
+    ui->centralwidget->setCursor(Qt::WaitCursor);
+    ui->groupBox_load_save_draw->hide();
+    file_txb->data_file_name = data_name;
+    file_txb->interrupt_file_name = interrupt_name;
+    file_txb->magnet_file_name = magnet_name;
+    file_txb->record_interrupts = interrupts;
+    file_txb->record_magnet = magnets;
+    shown_load_progress = -1;
+    export_running = file_txb->load_record_file(loaded_file_name, true);
+    if (!export_running) {
+        // The decoder still reads the file: the user can try again once it is done.
+        ui->centralwidget->setCursor(Qt::ArrowCursor);
+        ui->groupBox_load_save_draw->show();
+    }
+    ui->label_load_klr_comment->show();
+}

@@ -1,0 +1,220 @@
+// Record files in the main window's load tab, with the peak memory of the process:
+//   draw    an IMU file (acceleration, angular rate and temperature: 7 channels) of 1,000,000
+//           samples, timed from the draw click until the loaded-file charts are painted, and
+//           the largest step of the progress bar during each of the draw's passes;
+//   export  a file of about 100 MB (sensor blocks, interrupt-line and magnetometer samples)
+//           through the save button, timed until its three CSV files are written, in MB/s of
+//           the record file.
+// Each scenario runs in a process of its own. The load before each draw is not timed; a loaded
+// file draws once, so every draw round loads the file again.
+//
+// Needs a display with OpenGL for figures like a user's: run it under Xvfb,
+//   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_playback [rounds]
+// (default 3 rounds), or one scenario: bench_playback <scenario> [rounds].
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchClock.h"
+#include "BenchWindow.h"
+#include "Dialogs.h"
+#include "EmuRecordFile.h"
+#include "MainWindow.h"
+#include "QChartViewWithScrollBar.h"
+
+namespace {
+
+// Closes every box at once and answers the save dialogs from a list.
+class Answers : public Dialogs
+{
+public:
+    Answers() { Dialogs::install(this); }
+    ~Answers() override { Dialogs::install(nullptr); }
+    QAbstractButton* run(QMessageBox& box) override { return box.buttons().value(0); }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&, bool, const QString&) override
+    {
+        return names.isEmpty() ? QString() : names.takeFirst();
+    }
+    QStringList names;
+};
+
+void show_load_tab(MainWindow& window)
+{
+    window.resize(1920, 1200);
+    window.show();
+    widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(6);
+    settle(300);
+}
+
+bool load(MainWindow& window, const QString& path)
+{
+    bool started = false;
+    QMetaObject::invokeMethod(&window, "load_klr", Qt::DirectConnection, Q_RETURN_ARG(bool, started),
+                              Q_ARG(QString, path));
+    QPushButton* button = widget<QPushButton>(window, "pushButton_load_klr");
+    while (started && !button->isEnabled())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return started;
+}
+
+int draw(int rounds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("imu.klr"));
+    EmuRecordFile::Recording recording;
+    recording.family = QStringLiteral("TVI73x");
+    recording.models = {QStringLiteral("TVI736_1Q")};
+    recording.rate_hz = 1000;
+    recording.duration_s = 1000;
+    if (!EmuRecordFile::write(path, recording)) {
+        std::fprintf(stderr, "cannot write the record file\n");
+        return 1;
+    }
+    std::printf("record file of %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
+
+    Answers answers;
+    std::vector<double> walls;
+    for (int r = 0; r < rounds; ++r) {
+        MainWindow window;
+        show_load_tab(window);
+        if (!load(window, path) || window.file_txb->time_series.size() != 1000000) {
+            std::fprintf(stderr, "the file did not load whole\n");
+            return 1;
+        }
+        settle(200);
+
+        // The progress bar's steps within each pass (a pass starts again from a low value).
+        QProgressBar* bar = widget<QProgressBar>(window, "progressBar_load");
+        int last = 0, largest_step = 0, passes = 0;
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            if (value < last) {
+                ++passes;
+                last = 0;
+            }
+            largest_step = std::max(largest_step, value - last);
+            last = value;
+        });
+        const double cpu0 = cpu_seconds();
+        QElapsedTimer timer;
+        timer.start();
+        widget<QPushButton>(window, "pushButton_load_draw")->click();
+        const double draw_ms = double(timer.nsecsElapsed()) * 1e-6;
+        window.repaint();
+        QCoreApplication::processEvents();
+        const double wall_ms = double(timer.nsecsElapsed()) * 1e-6;
+        const double cpu_ms = (cpu_seconds() - cpu0) * 1e3;
+        int points = 0;
+        for (const char* name : {"chartView_load_accel", "chartView_load_gyro", "chartView_load_temp"}) {
+            for (const auto& series : widget<QChartViewWithScrollBar>(window, name)->series)
+                points += int(series->count());
+        }
+        if (points != 7 * 1000000) {
+            std::fprintf(stderr, "not drawn whole: %d points\n", points);
+            return 1;
+        }
+        walls.push_back(wall_ms);
+        std::printf("draw round %d: %.0f ms to painted (%.0f ms before painting), CPU %.0f ms, %d points, largest "
+                    "progress step %d %% over %d passes\n",
+                    r + 1, wall_ms, draw_ms, cpu_ms, points, largest_step, passes + 1);
+        std::fflush(stdout);
+    }
+    std::vector<double> warm(walls.begin() + (walls.size() > 1 ? 1 : 0), walls.end());
+    std::sort(warm.begin(), warm.end());
+    std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; peak resident "
+                "%.0f MiB (target: at most 2000 ms warm, a bar step of at most 10 %%)\n",
+                warm.front(), warm[warm.size() / 2], peak_mib());
+    return 0;
+}
+
+int export_file(int rounds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mixed.klr"));
+    EmuRecordFile::Recording recording;
+    recording.rate_hz = 3200;
+    recording.interrupt_rate_hz = 3200;
+    recording.magnet_rate_hz = 1000;
+    recording.duration_s = 100e6 / (3200.0 * 25 + 3200.0 * 17 + 1000.0 * 20);
+    if (!EmuRecordFile::write(path, recording)) {
+        std::fprintf(stderr, "cannot write the record file\n");
+        return 1;
+    }
+    const double megabytes = double(QFileInfo(path).size()) / 1e6;
+    Answers answers;
+    MainWindow window;
+    show_load_tab(window);
+    if (!load(window, path)) {
+        std::fprintf(stderr, "the file did not load\n");
+        return 1;
+    }
+    std::vector<double> rates;
+    for (int r = 0; r < rounds; ++r) {
+        answers.names = QStringList{dir.filePath(QStringLiteral("data.csv")), dir.filePath(QStringLiteral("ints.csv")),
+                                    dir.filePath(QStringLiteral("magnet.csv"))};
+        const double cpu0 = cpu_seconds();
+        QElapsedTimer timer;
+        timer.start();
+        widget<QPushButton>(window, "pushButton_load_save")->click();
+        if (!window.export_running) {
+            std::fprintf(stderr, "the export did not start\n");
+            return 1;
+        }
+        while (window.export_running)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const double seconds = double(timer.nsecsElapsed()) * 1e-9;
+        const qint64 written = QFileInfo(dir.filePath(QStringLiteral("data.csv"))).size() +
+                               QFileInfo(dir.filePath(QStringLiteral("ints.csv"))).size() +
+                               QFileInfo(dir.filePath(QStringLiteral("magnet.csv"))).size();
+        rates.push_back(megabytes / seconds);
+        std::printf("export round %d: %.1f MB record file in %.2f s: %.1f MB/s, CPU %.1f s, %.0f MB of CSV written\n",
+                    r + 1, megabytes, seconds, megabytes / seconds, cpu_seconds() - cpu0, double(written) / 1e6);
+        std::fflush(stdout);
+        // The save button comes back after a failed export only: show it for the next round.
+        widget<QWidget>(window, "groupBox_load_save_draw")->show();
+    }
+    std::sort(rates.begin(), rates.end());
+    std::printf("export of a %.0f MB record file: best %.1f MB/s, median %.1f MB/s; peak resident %.0f MiB (target: "
+                "at least 10 MB/s)\n",
+                megabytes, rates.back(), rates[rates.size() / 2], peak_mib());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool one = first == "draw" || first == "export";
+    const int rounds = std::max(1, std::atoi(one ? (argc > 2 ? argv[2] : "3") : (argc > 1 ? argv[1] : "3")));
+    if (!one) {
+        QCoreApplication app(argc, argv);
+        int failures = 0;
+        for (const char* scenario : {"draw", "export"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QLatin1String(scenario), QString::number(rounds)});
+            child.waitForFinished(-1);
+            failures += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
+        }
+        return failures;
+    }
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        std::printf("note: platform %s; the figures are meant for xcb under Xvfb\n",
+                    qPrintable(QGuiApplication::platformName()));
+    return first == "draw" ? draw(rounds) : export_file(rounds);
+}

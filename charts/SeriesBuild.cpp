@@ -1,0 +1,76 @@
+#include "SeriesBuild.h"
+
+#include <QProgressBar>
+
+#include "QChartViewWithScrollBar.h"
+
+SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra)
+{
+    SeriesBuild build{series, &values, series->points()};
+    build.points.reserve(build.points.size() + extra);
+    return build;
+}
+
+void add_axis_builds(std::vector<SeriesBuild>& builds, QChartViewWithScrollBar* view, unsigned axes,
+                     const QList<double> (&lists)[3], qsizetype extra)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axes & (1u << axis))
+            builds.push_back(series_build(view->series[std::size_t(axis)].get(), lists[axis], extra));
+    }
+}
+
+StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double base, qsizetype extra)
+{
+    StepBuild build{series, &levels, base, series->points()};
+    build.points.reserve(build.points.size() + 2 * extra);
+    return build;
+}
+
+void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& shown)
+{
+    const int value = int(done * 100 / total);
+    if (value != shown) {
+        shown = value;
+        bar->setValue(value);
+    }
+}
+
+void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar)
+{
+    const qsizetype n = times.size();
+    int shown = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double t = times[i];
+        for (SeriesBuild& build : builds) {
+            // A list shorter than the times (a sensor that lacks the channel) ends early.
+            if (i < build.values->size())
+                build.points.append(QPointF(t, (*build.values)[i]));
+        }
+        if (bar)
+            advance_progress(bar, i + 1, n, shown);
+    }
+    for (SeriesBuild& build : builds)
+        build.series->replace(build.points);
+}
+
+void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar)
+{
+    const qsizetype m = times.size();
+    int shown = -1;
+    for (qsizetype j = 0; j < m; ++j) {
+        const double t = times[j];
+        for (StepBuild& step : steps) {
+            if (j >= step.levels->size())
+                continue;
+            const double y = (*step.levels)[j] + step.base;
+            if (!step.points.isEmpty())
+                step.points.append(QPointF(t, step.points.last().y()));
+            step.points.append(QPointF(t, y));
+        }
+        if (bar)
+            advance_progress(bar, j + 1, m, shown);
+    }
+    for (StepBuild& step : steps)
+        step.series->replace(step.points);
+}

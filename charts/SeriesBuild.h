@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLineSeries>
+#include <QList>
+#include <QPointF>
+
+#include <cstdint>
+#include <vector>
+
+class QChartViewWithScrollBar;
+class QProgressBar;
+
+// One chart line being drawn from sample lists: the points so far (the line's own first) and
+// the values that follow, (times[i], values[i]) for every index both lists hold. The points
+// go to the line in one replacement, since a chart redraws a line on every change of it.
+struct SeriesBuild
+{
+    QLineSeries* series;
+    const QList<double>* values;
+    QList<QPointF> points;
+};
+
+// The same for an interrupt line drawn as steps between `base` and `base` + 1.
+struct StepBuild
+{
+    QLineSeries* series;
+    const QList<uint8_t>* levels;
+    double base;
+    QList<QPointF> points;
+};
+
+SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra);
+// A build for line a of the view for every axis a whose bit is set in `axes`.
+void add_axis_builds(std::vector<SeriesBuild>& builds, QChartViewWithScrollBar* view, unsigned axes,
+                     const QList<double> (&lists)[3], qsizetype extra);
+StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double base, qsizetype extra);
+
+// Sets the bar to (done x 100 / total) when that changes: the bar repaints itself at once, so
+// it moves during the pass but not once per sample.
+void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& shown);
+
+// One pass over the times, the bar (when given) following it from 0 to 100; then each line
+// gets its points. A step line gets two points per sample, a vertical edge from the level
+// before it.
+void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
+void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);

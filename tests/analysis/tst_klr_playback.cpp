@@ -1,0 +1,467 @@
+// Record files in the load tab: loading (summary, parse report, combos), drawing into the
+// loaded-file charts with their options, and the export to CSV files. The files are written by
+// the emulated board's record-file writer.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "AnalysisWindow.h"
+#include "EmuRecordFile.h"
+#include "QChartViewWithScrollBar.h"
+
+using namespace analysis_test;
+using Recording = EmuRecordFile::Recording;
+
+Q_DECLARE_METATYPE(EmuRecordFile::Recording)
+
+namespace {
+
+// A sensor report with data (200 Hz), interrupts (50 Hz) and magnetometer samples (20 Hz).
+Recording full_recording()
+{
+    Recording r;
+    r.duration_s = 0.5;
+    r.rate_hz = 200;
+    r.interrupt_rate_hz = 50;
+    r.magnet_rate_hz = 20;
+    return r;
+}
+
+// The frames of a file, as offsets of their first sync byte.
+QList<qsizetype> frame_offsets(const QByteArray& bytes)
+{
+    QList<qsizetype> offsets;
+    qsizetype at = 0;
+    while (at + 8 <= bytes.size()) {
+        offsets << at;
+        const int length = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8;
+        at += 8 + length;
+    }
+    return offsets;
+}
+
+// The file's bytes with the checksums of frames 5 and 9 spoilt.
+QByteArray with_two_bad_frames(QByteArray bytes)
+{
+    const QList<qsizetype> offsets = frame_offsets(bytes);
+    for (int frame : {5, 9}) {
+        const qsizetype end = frame + 1 < offsets.size() ? offsets[frame + 1] : bytes.size();
+        bytes[end - 1] = char(bytes[end - 1] ^ 0x5A);
+    }
+    return bytes;
+}
+
+bool write_bytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct LoadWindow : AnalysisWindow
+{
+    LoadWindow() { child<QTabWidget>("tabWidget_charts")->setCurrentIndex(6); }
+
+    QChartViewWithScrollBar* view(const char* name) const { return child<QChartViewWithScrollBar>(name); }
+
+    // Starts loading as a dropped file does (the drop calls the slot).
+    bool start_load(const QString& path)
+    {
+        bool started = false;
+        QMetaObject::invokeMethod(window.get(), "load_klr", Qt::DirectConnection, Q_RETURN_ARG(bool, started),
+                                  Q_ARG(QString, path));
+        return started;
+    }
+    // Loads and waits for the end of the load.
+    bool load(const QString& path)
+    {
+        if (!start_load(path))
+            return false;
+        return QTest::qWaitFor([this] { return button("pushButton_load_klr")->isEnabled(); }, 60000);
+    }
+    bool draw()
+    {
+        if (!child<QGroupBox>("groupBox_load_save_draw")->isVisible())
+            return false;
+        return click("pushButton_load_draw");
+    }
+    bool shown(const char* view_name) const { return view(view_name)->frame->isVisible(); }
+    QList<QPointF> points(const char* view_name, int line) const
+    {
+        return view(view_name)->series[std::size_t(line)]->points();
+    }
+};
+
+} // namespace
+
+class TestKlrPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void load_reports_data();
+    void load_reports();
+    void model_choice();
+    void draw_points();
+    void units_round_trip();
+    void magnet_lines_and_range();
+    void magnetometer_only_file();
+    void empty_file();
+    void unopenable_file();
+    void load_during_load();
+    void export_files();
+    void export_cancelled();
+    void failed_export_can_be_retried();
+};
+
+void TestKlrPlayback::load_reports_data()
+{
+    QTest::addColumn<bool>("corrupted");
+    QTest::newRow("intact") << false;
+    QTest::newRow("two corrupted frames") << true;
+}
+
+// The decoder's report, then the parse report with the frames lost; the summary, combos and
+// panels for the file's sensor.
+void TestKlrPlayback::load_reports()
+{
+    QFETCH(bool, corrupted);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QByteArray bytes = EmuRecordFile::bytes(full_recording());
+    const qsizetype frames = frame_offsets(bytes).size();
+    if (corrupted)
+        bytes = with_two_bad_frames(bytes);
+    QVERIFY(write_bytes(path, bytes));
+    QVERIFY(w.load(path));
+
+    // Frames 5 and 9 are data blocks (file order: the report, then blocks every 5 ms, interrupt
+    // samples every 20 ms and magnetometer samples every 50 ms).
+    const int lost = corrupted ? 2 : 0;
+    const QTXB& file = *w.window->file_txb;
+    QCOMPARE(file.time_series.size(), qsizetype(100 - lost));
+    QCOMPARE(file.magnet_time_series.size(), qsizetype(10));
+    QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Total loaded Accel samples: ") +
+                                             QString::number(file.time_series.size())),
+             qPrintable(w.user.boxes[0].text));
+    QCOMPARE(w.user.boxes[1].text, QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: %2")
+                                       .arg(frames - lost)
+                                       .arg(lost));
+    QCOMPARE(w.label("label_load_info"),
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, Num of magnets: 10")
+                 .arg(path)
+                 .arg(file.time_series.size())
+                 .arg(file.interrupt_time_series.size()));
+    QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
+    QCOMPARE(w.child<QComboBox>("comboBox_load_family")->currentText(), QStringLiteral("TVA6xx(D)"));
+    QVERIFY(w.child<QComboBox>("comboBox_load_sensor")->isEnabled());
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QVERIFY(w.child<QGroupBox>("groupBox_load_ints")->isVisible());
+    // Interrupt mask 0b011: two lines, levels -1 .. 4.
+    QCOMPARE(w.view("chartView_load_interrupts")->y_category_axis.min(), -1.0);
+    QCOMPARE(w.view("chartView_load_interrupts")->full_y_max, 4.0);
+    // No chart is drawn yet.
+    QVERIFY(!w.shown("chartView_load_accel"));
+}
+
+// Every model of the file's catalogue line is offered; the summary follows the choice.
+void TestKlrPlayback::model_choice()
+{
+    LoadWindow w;
+    Recording r = full_recording();
+    r.models = QStringList{QStringLiteral("TVA685"), QStringLiteral("TVA682"), QStringLiteral("TVA681")};
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, r));
+    QVERIFY(w.load(path));
+    auto* models = w.child<QComboBox>("comboBox_load_sensor");
+    QCOMPARE(models->count(), 3);
+    QCOMPARE(w.status(), QStringLiteral("File loaded. Please select your sensor."));
+    models->setCurrentIndex(1);
+    QVERIFY(w.label("label_load_info").contains(QStringLiteral("Selected Sensor: TVA682,")));
+}
+
+// The draw scales the raw codes once and gives each line the samples' points; interrupt line l
+// steps between 2l and 2l + 1.
+void TestKlrPlayback::draw_points()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    QTXB& file = *w.window->file_txb;
+    const QList<double> raw_x = file.accel_series[0];
+    const QList<double> raw_z = file.accel_series[2];
+    const QList<double> times = file.time_series;
+    QVERIFY(w.draw());
+    const double scale = file.sensor->accel_scale;
+    QVERIFY(scale != 1.0);
+
+    QCOMPARE(w.status(), QStringLiteral("Charts draw done."));
+    QCOMPARE(w.child<QProgressBar>("progressBar_load")->value(), 100);
+    QVERIFY(!w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    for (int line : {0, 2}) {
+        const QList<double>& raw = line == 0 ? raw_x : raw_z;
+        const QList<QPointF> points = w.points("chartView_load_accel", line);
+        QCOMPARE(points.size(), raw.size());
+        for (qsizetype k = 0; k < points.size(); ++k) {
+            QCOMPARE(points[k].x(), times[k]);
+            QCOMPARE(points[k].y(), raw[k] * scale);
+        }
+    }
+    for (int line = 0; line < 2; ++line) {
+        const QList<QPointF> points = w.points("chartView_load_interrupts", line);
+        const qsizetype n = file.interrupt_time_series.size();
+        QCOMPARE(points.size(), 2 * n - 1);
+        for (qsizetype p = 0; p < n; ++p) {
+            const QPointF level = points[2 * p];
+            QCOMPARE(level.x(), file.interrupt_time_series[p]);
+            QCOMPARE(level.y(), double(file.interrupt_series[line][p] + 2 * line));
+            if (p > 0)
+                QCOMPARE(points[2 * p - 1], QPointF(level.x(), points[2 * p - 2].y()));
+        }
+    }
+    QCOMPARE(w.points("chartView_load_interrupts", 2).size(), 0);
+    const QList<QPointF> magnet = w.points("chartView_load_magnet", 3);
+    QCOMPARE(magnet.size(), file.magnet_norm_series.size());
+    QCOMPARE(magnet.last(), QPointF(file.magnet_time_series.last(), file.magnet_norm_series.last()));
+
+    for (const char* name : {"chartView_load_accel", "chartView_load_interrupts", "chartView_load_magnet",
+                             "chartView_load_magnet_temp"})
+        QVERIFY2(w.shown(name), name);
+    for (const char* name : {"chartView_load_angular_accel", "chartView_load_gyro", "chartView_load_temp",
+                             "chartView_load_EADC"})
+        QVERIFY2(!w.shown(name), name);
+    QVERIFY(w.child<QGroupBox>("groupBox_load_accel")->isEnabled());
+    QVERIFY(w.child<QGroupBox>("groupBox_load_magnet_axis")->isVisible());
+}
+
+// g and back to m/s2 gives the drawn points again; the real-time charts are cleared each time.
+void TestKlrPlayback::units_round_trip()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    QVERIFY(w.draw());
+    const QList<QPointF> drawn = w.points("chartView_load_accel", 1);
+    w.window->txb->time_series << 1.0;
+    QVERIFY(w.click("radioButton_load_g"));
+    QVERIFY(!w.window->file_txb->accel_in_ms2);
+    QVERIFY(w.window->txb->time_series.isEmpty());
+    const QList<QPointF> in_g = w.points("chartView_load_accel", 1);
+    QCOMPARE(in_g.size(), drawn.size());
+    QVERIFY(qFuzzyCompare(in_g[3].y() * 9.78, drawn[3].y()));
+    QCOMPARE(w.view("chartView_load_accel")->y_axis.titleText(), QStringLiteral("Acceleration(g)"));
+    QVERIFY(w.click("radioButton_load_ms2"));
+    const QList<QPointF> back = w.points("chartView_load_accel", 1);
+    for (qsizetype k = 0; k < back.size(); ++k)
+        QVERIFY(std::abs(back[k].y() - drawn[k].y()) <= 1e-9 * std::max(1.0, std::abs(drawn[k].y())));
+    QCOMPARE(w.view("chartView_load_accel")->y_axis.titleText(), QStringLiteral("Acceleration(m/s2)"));
+}
+
+// Unchecking MX, MY and MZ hides the magnet chart although MN stays checked; full range takes
+// the magnetometer limits, and the live charts share the range mode.
+void TestKlrPlayback::magnet_lines_and_range()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    QVERIFY(w.draw());
+    for (const char* name : {"checkBox_load_MX", "checkBox_load_MY", "checkBox_load_MZ"}) {
+        QVERIFY(w.shown("chartView_load_magnet"));
+        w.box(name)->setChecked(false);
+    }
+    QVERIFY(w.box("checkBox_load_MN")->isChecked());
+    QVERIFY(!w.shown("chartView_load_magnet"));
+    w.box("checkBox_load_MY")->setChecked(true);
+    QVERIFY(w.shown("chartView_load_magnet"));
+    w.box("checkBox_load_MT")->setChecked(false);
+    QVERIFY(!w.shown("chartView_load_magnet_temp"));
+
+    QVERIFY(w.click("radioButton_load_full"));
+    QCOMPARE(w.window->range_mode, 1);
+    QCOMPARE(w.view("chartView_load_magnet")->y_axis.min(), -16.0);
+    QCOMPARE(w.view("chartView_load_magnet")->y_axis.max(), 16.0);
+    QVERIFY(w.click("radioButton_load_auto"));
+    QCOMPARE(w.window->range_mode, 0);
+
+    QVERIFY(w.click("pushButton_load_sync"));
+    QVERIFY(w.window->load_charts_synced);
+    QCOMPARE(w.button("pushButton_load_sync")->toolTip(), QStringLiteral("async charts"));
+}
+
+// Without a sensor report the magnetometer samples still load and draw, alone.
+void TestKlrPlayback::magnetometer_only_file()
+{
+    LoadWindow w;
+    Recording r = full_recording();
+    r.sensor_report = false;
+    r.rate_hz = 0;
+    r.interrupt_rate_hz = 0;
+    const QString path = w.path(QStringLiteral("magnets.klr"));
+    QVERIFY(EmuRecordFile::write(path, r));
+    QVERIFY(w.load(path));
+    QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor not detected. It contains Magnet packets."));
+    QCOMPARE(w.label("label_load_info"), QStringLiteral("Num of magnets: 10"));
+    QCOMPARE(w.user.titles().last(), QStringLiteral("Parse report"));
+    QVERIFY(!w.child<QComboBox>("comboBox_load_sensor")->isEnabled());
+    QVERIFY(w.draw());
+    QVERIFY(w.shown("chartView_load_magnet"));
+    QVERIFY(w.shown("chartView_load_magnet_temp"));
+    QVERIFY(!w.shown("chartView_load_accel"));
+    QVERIFY(!w.shown("chartView_load_interrupts"));
+    QVERIFY(w.child<QGroupBox>("groupBox_load_magnet_axis")->isVisible());
+    QVERIFY(w.child<QGroupBox>("groupBox_load_range")->isEnabled());
+    QVERIFY(!w.child<QGroupBox>("groupBox_load_range")->isVisible());
+}
+
+// A file with nothing to decode: a warning, and the tab back to its panel.
+void TestKlrPlayback::empty_file()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("empty.klr"));
+    QVERIFY(write_bytes(path, QByteArray("no frames in here")));
+    QVERIFY(w.load(path));
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.user.boxes[0].title, QStringLiteral("Load report"));
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("Sensor not detected. file is corrupted."));
+    QCOMPARE(w.label("label_load_info"), QStringLiteral("Num of data : 0"));
+    QVERIFY(!w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QVERIFY(!w.child<QProgressBar>("progressBar_load")->isEnabled());
+}
+
+// A path that cannot be opened: "Open failed", the button usable at once, the loaded file kept.
+void TestKlrPlayback::unopenable_file()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    QTXB* decoder = w.window->file_txb;
+    w.user.boxes.clear();
+
+    w.child<QWidget>("groupBox_load_panel")->show();
+    w.user.answers << w.path(QStringLiteral("missing.klr"));
+    QVERIFY(w.click("pushButton_load_klr"));
+    QCOMPARE(w.user.open_dialogs.size(), 1);
+    QCOMPARE(w.user.open_dialogs[0].caption, QStringLiteral("Load recorded file"));
+    QCOMPARE(w.user.open_dialogs[0].filter, QStringLiteral("Norvane record file (*.klr)"));
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Open failed")});
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("File name is not valid. try again."));
+    QVERIFY(w.button("pushButton_load_klr")->isEnabled());
+    QCOMPARE(w.window->file_txb, decoder);
+    QCOMPARE(w.window->loaded_file_name, path);
+    QCOMPARE(w.label("label_load_info"), QStringLiteral("Num of Data: 0"));
+}
+
+// A second load while the first still reads its file replaces it.
+void TestKlrPlayback::load_during_load()
+{
+    LoadWindow w;
+    Recording long_run = full_recording();
+    long_run.duration_s = 300;  // long enough to be still loading in an optimised build
+    long_run.rate_hz = 800;
+    const QString first = w.path(QStringLiteral("first.klr"));
+    const QString second = w.path(QStringLiteral("second.klr"));
+    QVERIFY(EmuRecordFile::write(first, long_run));
+    QVERIFY(EmuRecordFile::write(second, full_recording()));
+    QVERIFY(w.start_load(first));
+    QVERIFY(w.window->file_txb->loading_record_file());
+    // Some of it decoded, not all of it.
+    QVERIFY(QTest::qWaitFor([&] { return w.window->file_txb->parser.good_frames > 1000; }, 60000));
+    QVERIFY(w.window->file_txb->loading_record_file());
+    QVERIFY(w.load(second));
+    QCOMPARE(w.window->loaded_file_name, second);
+    QCOMPARE(w.window->file_txb->time_series.size(), qsizetype(100));
+    QVERIFY(w.label("label_load_info").startsWith(QStringLiteral("File name: ") + second));
+    QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+}
+
+// Three dialogs, data first; the rows are the decoded samples, once, and the samples stay for a
+// later draw... which the export rules out until the next load.
+void TestKlrPlayback::export_files()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    const QTXB& file = *w.window->file_txb;
+    const qsizetype samples = file.time_series.size();
+    const qsizetype interrupts = 25;  // the interrupt messages; the blocks' line states are not rows
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("data")) << w.path(QStringLiteral("ints.csv"))
+                   << w.path(QStringLiteral("magnet"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QStringList captions;
+    for (const ScriptedUser::FileDialog& dialog : w.user.save_dialogs) {
+        captions << dialog.caption + QLatin1Char('|') + dialog.proposal;
+        QVERIFY(dialog.confirm_overwrite);
+        QCOMPARE(dialog.filter, QStringLiteral("CSV (*.csv)"));
+    }
+    QCOMPARE(captions, (QStringList{QStringLiteral("Save data file|Recorded_Data.csv"),
+                                    QStringLiteral("Save interrupts file|Recorded_Interrupts.csv"),
+                                    QStringLiteral("Save magnet file|Recorded_Magnet.csv")}));
+    QVERIFY(!w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Total loaded Accel samples: %1\r\n").arg(samples)),
+             qPrintable(w.user.boxes[0].text));
+    QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), samples + 1);
+    QCOMPARE(file_lines(w.path(QStringLiteral("ints.csv"))).size(), interrupts + 1);
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), qsizetype(10 + 1));
+    QCOMPARE(file.time_series.size(), samples);
+    QCOMPARE(w.window->centralWidget()->cursor().shape(), Qt::ArrowCursor);
+}
+
+// A cancelled dialog ends the export with nothing written.
+void TestKlrPlayback::export_cancelled()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    w.user.answers << w.path(QStringLiteral("data.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QCOMPARE(w.user.save_dialogs.size(), 2);
+    QVERIFY(!w.window->export_running);
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+}
+
+// A file that cannot be written: the reason, and the loaded samples still there to export or
+// draw.
+void TestKlrPlayback::failed_export_can_be_retried()
+{
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    const qsizetype samples = w.window->file_txb->time_series.size();
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("missing/data.csv")) << w.path(QStringLiteral("ints.csv"))
+                   << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
+    QVERIFY2(w.user.boxes[0].text.contains(QStringLiteral("Cannot open")), qPrintable(w.user.boxes[0].text));
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QVERIFY(w.button("pushButton_load_klr")->isEnabled());
+    QCOMPARE(w.window->centralWidget()->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(w.window->file_txb->time_series.size(), samples);
+
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("data.csv")) << w.path(QStringLiteral("ints.csv"))
+                   << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), samples + 1);
+}
+
+QTEST_MAIN(TestKlrPlayback)
+#include "tst_klr_playback.moc"

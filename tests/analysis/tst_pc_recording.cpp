@@ -1,0 +1,400 @@
+// The record tab of the window: file names typed, browsed, asked for or made automatically, the
+// checks before a file is (over)written, start, pause, stop, and how refused and failed
+// recordings are shown. The board object's files are real, in a temporary working folder.
+
+#include <QComboBox>
+#include <QRadioButton>
+
+#include "AnalysisWindow.h"
+
+using namespace analysis_test;
+
+class TestPcRecording : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void existing_file_data();
+    void existing_file();
+    void browse_dialog();
+    void start_dialog_and_automatic_fallback();
+    void refused_files_data();
+    void refused_files();
+    void interrupt_file_checked_after_the_data_file();
+    void magnetometer_alone_without_sensor();
+    void write_failure_ends_the_recording();
+    void pause_resume_stop();
+    void automatic_labelling();
+    void rate_message_from_the_tree();
+    void open_buttons();
+};
+
+namespace {
+
+bool recording_state(AnalysisWindow& w)
+{
+    return !w.button("pushButton_start")->isEnabled() && w.button("pushButton_stop")->isEnabled() &&
+           w.button("pushButton_pause")->isEnabled() && !w.child<QRadioButton>("radioButton_g")->isEnabled();
+}
+
+bool idle_state(AnalysisWindow& w)
+{
+    return w.button("pushButton_start")->isEnabled() && !w.button("pushButton_stop")->isEnabled() &&
+           !w.button("pushButton_pause")->isEnabled() && w.box("checkBox_overwrite")->isEnabled();
+}
+
+} // namespace
+
+void TestPcRecording::existing_file_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite off") << false;
+    QTest::newRow("overwrite on") << true;
+}
+
+// A typed name is used as typed. An existing file is refused unless Overwrite is on; then it is
+// emptied and recorded afresh.
+void TestPcRecording::existing_file()
+{
+    QFETCH(bool, overwrite);
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    const QString name = w.path(QStringLiteral("run"));
+    {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old rows\n");
+    }
+    w.edit("lineEdit_address_data")->setText(name);
+    QCOMPARE(w.window->txb->data_file_name, name);
+    QVERIFY(w.button("pushButton_open_data")->isEnabled());
+    w.box("checkBox_overwrite")->setChecked(overwrite);
+    QVERIFY(w.click("pushButton_start"));
+
+    if (!overwrite) {
+        QCOMPARE(w.user.boxes.size(), 1);
+        QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(w.user.boxes[0].title, QStringLiteral("saving data"));
+        QCOMPARE(w.user.boxes[0].text, QStringLiteral("File \"") + name +
+                                           QStringLiteral("\" exists, change file name or choose \"Overwrite\" option."));
+        QVERIFY(!w.window->txb->recording);
+        QVERIFY(idle_state(w));
+        QCOMPARE(file_lines(name), QStringList{QStringLiteral("old rows")});
+        return;
+    }
+    QVERIFY(w.user.boxes.isEmpty());
+    QVERIFY(w.window->txb->recording);
+    QVERIFY(recording_state(w));
+    QVERIFY(w.click("pushButton_stop"));
+    QCOMPARE(w.status(), QStringLiteral("File saved."));
+    QCOMPARE(w.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"));
+    QVERIFY(idle_state(w));
+    QCOMPARE(file_lines(name), QStringList{QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)")});
+}
+
+// The browse dialog asks without confirming (the start checks), proposes its default name in
+// the working folder and appends the suffix; cancelled, it names the record folder, which Start
+// then refuses.
+void TestPcRecording::browse_dialog()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.button("pushButton_browse_data")->setEnabled(true);
+    w.user.answers << w.path(QStringLiteral("LOG.CSV"));
+    QVERIFY(w.click("pushButton_browse_data"));
+    QCOMPARE(w.user.save_dialogs.size(), 1);
+    const ScriptedUser::FileDialog& dialog = w.user.save_dialogs[0];
+    QCOMPARE(dialog.caption, QStringLiteral("Save data file"));
+    QCOMPARE(dialog.proposal, QStringLiteral("Recorded_Data.csv"));
+    QCOMPARE(dialog.filter, QStringLiteral("CSV (*.csv)"));
+    QCOMPARE(dialog.selected_filter, QStringLiteral("CSV (*.csv)"));
+    QVERIFY(!dialog.confirm_overwrite);
+    QCOMPARE(w.edit("lineEdit_address_data")->text(), w.path(QStringLiteral("LOG.CSV.csv")));
+    QCOMPARE(w.window->txb->data_file_name, w.path(QStringLiteral("LOG.CSV.csv")));
+
+    w.box("checkBox_record_magnet")->setChecked(true);
+    QVERIFY(w.click("pushButton_browse_magnet"));
+    QCOMPARE(w.user.save_dialogs.last().caption, QStringLiteral("Save file"));
+    QCOMPARE(w.user.save_dialogs.last().proposal, QStringLiteral("Recorded_Magnet.csv"));
+    const QString record = QDir::currentPath() + QStringLiteral("/Record");
+    QCOMPARE(w.edit("lineEdit_address_magnet")->text(), record);
+    QCOMPARE(w.window->txb->magnet_file_name, record);
+
+    QVERIFY(w.click("pushButton_start"));
+    QVERIFY(!w.window->txb->recording);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("saving magnet")});
+}
+
+// An empty name asks at Start; a cancelled dialog takes the automatic name, in the record folder
+// while automatic labelling never chose one. The name settled is the one recorded and shown.
+void TestPcRecording::start_dialog_and_automatic_fallback()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.window->record_names.clock = [] { return QDateTime(QDate(2024, 5, 1), QTime(14, 3, 7)); };
+    w.child<QComboBox>("comboBox_sensor")->addItem(QStringLiteral("TVA/685"));
+    w.edit("lineEdit_address_data")->clear();
+    QVERIFY(w.click("pushButton_start"));
+
+    QCOMPARE(w.user.save_dialogs.size(), 1);
+    QCOMPARE(w.user.save_dialogs[0].caption, QStringLiteral("Save file"));
+    QCOMPARE(w.user.save_dialogs[0].proposal, QStringLiteral("Recorded_Data_TVA_685.csv"));
+    QVERIFY(!w.user.save_dialogs[0].confirm_overwrite);
+    const QString expected =
+        QDir::currentPath() + QStringLiteral("/Record/Recorded_Data_TVA_685_2024-05-01_14-03-07.csv");
+    QCOMPARE(w.window->txb->data_file_name, expected);
+    QCOMPARE(w.edit("lineEdit_address_data")->text(), expected);
+    QVERIFY(w.window->txb->recording);
+    QVERIFY(w.click("pushButton_stop"));
+    QCOMPARE(w.status(), QStringLiteral("File saved."));
+    QVERIFY(QFile::exists(expected));
+
+    // A name from the dialog gets the suffix.
+    w.edit("lineEdit_address_data")->clear();
+    w.user.answers << w.path(QStringLiteral("log"));
+    QVERIFY(w.click("pushButton_start"));
+    QCOMPARE(w.window->txb->data_file_name, w.path(QStringLiteral("log.csv")));
+    QVERIFY(w.click("pushButton_stop"));
+    QVERIFY(QFile::exists(w.path(QStringLiteral("log.csv"))));
+}
+
+void TestPcRecording::refused_files_data()
+{
+    QTest::addColumn<QString>("name");  // relative to the folder
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");  // start of the text; %1 is the full name
+    QTest::newRow("a folder cannot be opened for writing")
+        << "folder" << true << "saving data" << "File \"%1\" is open, close it first.";
+    QTest::newRow("a folder that does not exist")
+        << "missing/data.csv" << false << "Recording failed" << "Recording not started: Cannot open %1";
+}
+
+// Each file that cannot be written is reported with its reason; nothing records and the tab
+// stays idle, without a rate message.
+void TestPcRecording::refused_files()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, overwrite);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    QVERIFY(QDir(w.folder.path()).mkdir(QStringLiteral("folder")));
+    const QString path = w.path(name);
+    w.edit("lineEdit_address_data")->setText(path);
+    w.box("checkBox_overwrite")->setChecked(overwrite);
+    w.window->statusBar()->clearMessage();
+    QVERIFY(w.click("pushButton_start"));
+
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.user.boxes[0].title, title);
+    QVERIFY2(w.user.boxes[0].text.startsWith(text.arg(path)), qPrintable(w.user.boxes[0].text));
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(!w.window->txb->data_writer);
+    QVERIFY(idle_state(w));
+    QVERIFY(w.status().isEmpty());
+}
+
+// The data file passes its check; the interrupt file exists: its warning, and nothing starts.
+void TestPcRecording::interrupt_file_checked_after_the_data_file()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.edit("lineEdit_address_data")->setText(w.path(QStringLiteral("data.csv")));
+    w.box("checkBox_record_ints")->setChecked(true);
+    QFile existing(w.path(QStringLiteral("ints.csv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    w.edit("lineEdit_address_interrupt")->setText(existing.fileName());
+    QVERIFY(w.click("pushButton_start"));
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("saving interrupts")});
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
+}
+
+// Without a sensor only the magnetometer file is written; the data file's name is still settled
+// and checked.
+void TestPcRecording::magnetometer_alone_without_sensor()
+{
+    AnalysisWindow w;
+    w.enable_record_tab();
+    w.edit("lineEdit_address_data")->setText(w.path(QStringLiteral("data.csv")));
+    w.box("checkBox_record_magnet")->setChecked(true);
+    w.edit("lineEdit_address_magnet")->setText(w.path(QStringLiteral("magnet.csv")));
+    QVERIFY(w.click("pushButton_start"));
+    QVERIFY(w.user.boxes.isEmpty());
+    QVERIFY(w.window->txb->recording);
+    QVERIFY(recording_state(w));
+    w.receive('m', 0x10, magnet_payload(100, 1, 2, 3, 4));
+    w.receive('m', 0x10, magnet_payload(200, 1, 2, 3, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(w.window->txb->magnet_lines, quint64(2), 10000);
+    QVERIFY(w.click("pushButton_stop"));
+    QCOMPARE(w.status(), QStringLiteral("File saved."));
+    QCOMPARE(w.label("label_magnet_counter"), QStringLiteral("Recorded Magnet Count : 2"));
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), 3);
+    QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
+
+    // Without the magnetometer file there is nothing to record: refused, and said so.
+    w.box("checkBox_record_magnet")->setChecked(false);
+    QVERIFY(w.click("pushButton_start"));
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Recording failed")});
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("Recording not started: no sensor is detected."));
+    QVERIFY(idle_state(w));
+}
+
+// A file that fails while recording stops the recording: the reason is shown, the tab returns to
+// idle and never claims the file was saved.
+void TestPcRecording::write_failure_ends_the_recording()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("needs /dev/full");
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.box("checkBox_overwrite")->setChecked(true);
+    w.edit("lineEdit_address_data")->setText(QStringLiteral("/dev/full"));
+    QVERIFY(w.click("pushButton_start"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty(), 10000);
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].title, QStringLiteral("Recording failed"));
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Recording stopped: Cannot write /dev/full")),
+             qPrintable(w.user.boxes[0].text));
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(idle_state(w));
+    QVERIFY(w.status() != QLatin1String("File saved."));
+    QCOMPARE(w.button("pushButton_pause")->text(), QStringLiteral("Pause"));
+}
+
+// Pause keeps the files open and writes nothing; Stop after a pause resets the button.
+void TestPcRecording::pause_resume_stop()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.box("checkBox_record_magnet")->setChecked(true);
+    w.edit("lineEdit_address_data")->setText(w.path(QStringLiteral("data.csv")));
+    w.edit("lineEdit_address_magnet")->setText(w.path(QStringLiteral("magnet.csv")));
+    QVERIFY(w.click("pushButton_start"));
+    QVERIFY(w.click("pushButton_pause"));
+    QCOMPARE(w.button("pushButton_pause")->text(), QStringLiteral("Resume"));
+    QCOMPARE(w.status(), QStringLiteral("Record paused."));
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(w.window->txb->magnet_writer);
+    w.receive('m', 0x10, magnet_payload(100, 1, 2, 3, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(w.window->txb->magnet_arrivals, quint64(1), 10000);
+    QCOMPARE(w.window->txb->magnet_lines, quint64(0));
+
+    QVERIFY(w.click("pushButton_pause"));
+    QCOMPARE(w.button("pushButton_pause")->text(), QStringLiteral("Pause"));
+    QCOMPARE(w.status(), QStringLiteral("Recording..."));
+    w.receive('m', 0x10, magnet_payload(200, 1, 2, 3, 4));
+    QTRY_COMPARE_WITH_TIMEOUT(w.window->txb->magnet_lines, quint64(1), 10000);
+
+    QVERIFY(w.click("pushButton_pause"));
+    QVERIFY(w.click("pushButton_stop"));
+    QCOMPARE(w.button("pushButton_pause")->text(), QStringLiteral("Pause"));
+    QCOMPARE(w.status(), QStringLiteral("File saved."));
+    QVERIFY(idle_state(w));
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), 2);
+}
+
+// Automatic labelling takes its folder from the data name, and every Start makes new names.
+void TestPcRecording::automatic_labelling()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    QVERIFY(QDir(w.folder.path()).mkdir(QStringLiteral("runs")));
+    const QString runs = w.path(QStringLiteral("runs"));
+    w.edit("lineEdit_address_data")->setText(runs + QStringLiteral("/run1.csv"));
+    w.box("checkBox_record_magnet")->setChecked(true);
+    QTime time(14, 3, 7);
+    w.window->record_names.clock = [&time] { return QDateTime(QDate(2024, 5, 1), time); };
+    w.box("checkBox_auto_label")->setChecked(true);
+    QCOMPARE(w.window->auto_label_directory, runs);
+    QCOMPARE(w.status(), QStringLiteral("Auto file labeling base directory: ") + runs);
+    QCOMPARE(w.edit("lineEdit_address_data")->text(), QStringLiteral("Auto label"));
+    QVERIFY(!w.edit("lineEdit_address_data")->isEnabled());
+    QVERIFY(!w.button("pushButton_browse_magnet")->isEnabled());
+
+    QStringList names;
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(w.click("pushButton_start"));
+        QVERIFY(w.window->txb->recording);
+        names << w.window->txb->data_file_name << w.window->txb->magnet_file_name;
+        QVERIFY(w.click("pushButton_stop"));
+        time = time.addSecs(1);
+    }
+    QCOMPARE(names, (QStringList{runs + QStringLiteral("/Recorded_Data__2024-05-01_14-03-07.csv"),
+                                 runs + QStringLiteral("/Recorded_Magnet__2024-05-01_14-03-07.csv"),
+                                 runs + QStringLiteral("/Recorded_Data__2024-05-01_14-03-08.csv"),
+                                 runs + QStringLiteral("/Recorded_Magnet__2024-05-01_14-03-08.csv")}));
+    for (const QString& name : names)
+        QVERIFY2(QFile::exists(name), qPrintable(name));
+
+    w.box("checkBox_auto_label")->setChecked(false);
+    QCOMPARE(w.edit("lineEdit_address_data")->text(), runs + QStringLiteral("/Recorded_Data.csv"));
+    QCOMPARE(w.edit("lineEdit_address_magnet")->text(), runs + QStringLiteral("/Recorded_Magnet.csv"));
+    QVERIFY(w.edit("lineEdit_address_data")->isEnabled());
+    QVERIFY(w.edit("lineEdit_address_magnet")->isEnabled());
+    QVERIFY(!w.edit("lineEdit_address_interrupt")->isEnabled());
+}
+
+// The status names the rate of the configuration tree's combo.
+void TestPcRecording::rate_message_from_the_tree()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.window->txb->sensor->has_data_rate = 1;
+    w.window->txb->sensor->decimation_max = 1999;
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("1000"), QStringLiteral("2000")});
+    combo->setCurrentIndex(1);
+    w.window->config_combos.append(combo);
+    w.window->config_combo_index[QStringLiteral("Data_Rate")] = 0;
+    auto* decimation = new QLineEdit(QStringLiteral("3"));
+    w.window->config_line_edits.append(decimation);
+    w.window->config_line_edit_index[QStringLiteral("Dec_rate")] = 0;
+    w.edit("lineEdit_address_data")->setText(w.path(QStringLiteral("data.csv")));
+    QVERIFY(w.click("pushButton_start"));
+    QCOMPARE(w.status(), QStringLiteral("Recording with (2000 / 4) Hz data rate..."));
+    QVERIFY(w.click("pushButton_stop"));
+    w.window->config_line_edits.clear();
+    delete decimation;
+}
+
+// An existing file opens through the desktop; a missing one is a warning.
+void TestPcRecording::open_buttons()
+{
+    AnalysisWindow w;
+    w.enable_record_tab();
+    const QString name = w.path(QStringLiteral("open me.csv"));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    w.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(w.click("pushButton_open_data"));
+    QCOMPARE(w.user.opened, QList<QUrl>{QUrl::fromLocalFile(name)});
+
+    w.box("checkBox_record_ints")->setEnabled(true);
+    w.box("checkBox_record_ints")->setChecked(true);
+    w.edit("lineEdit_address_interrupt")->setText(w.path(QStringLiteral("missing.csv")));
+    QVERIFY(!w.button("pushButton_open_interrupt")->isEnabled());
+    w.button("pushButton_open_interrupt")->setEnabled(true);
+    QVERIFY(w.click("pushButton_open_interrupt"));
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].title, QStringLiteral("openning file"));
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("No such file or directory"));
+    QCOMPARE(w.user.opened.size(), 1);
+}
+
+QTEST_MAIN(TestPcRecording)
+#include "tst_pc_recording.moc"
