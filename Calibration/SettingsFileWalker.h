@@ -8,7 +8,8 @@
 
 // Reads a calibration settings file back into its records by walking the item sizes, as the
 // board does, and checks the layout on the way: every record starts with its "snr" item, every
-// 's' item ends with its NUL, and the walk ends exactly at the end of the bytes.
+// 's' item ends with its NUL, and the walk ends exactly at the end of the bytes. Bytes that
+// fail the walk are no settings file: the window refuses to upload them.
 namespace settings_walker {
 
 struct Item
