@@ -3,6 +3,7 @@
 // calibration state, and the calibration run (start, progress, end) on the calibrator thread.
 #include "MainWindow.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -227,7 +228,7 @@ void MainWindow::handle_file_list_mouse_event(QObject* obj, QEvent* event)
     QAction* remove = menu.addAction(QIcon(QStringLiteral(":/files/trash.png")), QStringLiteral("Remove"));
     QAction* open_path = menu.addAction(QIcon(QStringLiteral(":/files/open.png")), QStringLiteral("Open Path"));
     QAction* open_file = menu.addAction(QIcon(QStringLiteral(":/files/open_file.png")), QStringLiteral("Open File"));
-    QAction* chosen = menu.exec(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+    QAction* chosen = menu.exec(QCursor::pos());
     if (chosen == remove)
         remove_listed_file(*this, name);
     else if (chosen == open_path)
