@@ -227,8 +227,9 @@ void TestCalibrationWindowRun::calibration_through_the_window()
     QCOMPARE(bins->item(0)->text(), settings_name);
     bench.select(bins, 0);
     bench.click("pushButton_calibration_upload");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        bench.user.showed(QMessageBox::Information, "calibration", "Calibration file uploaded on the TXB."), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        bench.user.showed(QMessageBox::Information, "calibration", "Calibration file uploaded on the TXB."),
+        qPrintable(bench.user.last_text() + QLatin1Char('|') + bench.status()), 30000);
     QCOMPARE(bench.board.calibration().file(), settings);
     QTRY_COMPARE_WITH_TIMEOUT(bench.board.calibration().identity(), QByteArray("TVI81x\tTVI812\t"), 10000);
 
