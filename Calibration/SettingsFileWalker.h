@@ -82,4 +82,13 @@ inline std::vector<Record> walk(const std::string& bytes)
     return records;
 }
 
+// The first record of that name, or null.
+inline const Record* find(const std::vector<Record>& records, const std::string& name)
+{
+    for (const Record& r : records)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+
 }  // namespace settings_walker

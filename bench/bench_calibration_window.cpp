@@ -63,6 +63,7 @@ struct WindowFigures
 {
     double seconds = 0;
     double longest_gap_ms = 0;
+    double longest_gap_end = 0;  // s after the click
 };
 
 // Lists exactly the recordings named, clicks Start and waits for the run's end in the window.
@@ -75,18 +76,22 @@ WindowFigures window_run(const QStringList& names)
         list->item(i)->setCheckState(names.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
 
     QElapsedTimer gap;
-    double longest = 0;
+    QElapsedTimer clock;
+    double longest = 0, longest_end = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(20);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) * 1e-6);
+        const double ms = double(gap.nsecsElapsed()) * 1e-6;
+        if (ms > longest) {
+            longest = ms;
+            longest_end = double(clock.nsecsElapsed()) * 1e-9;
+        }
         gap.restart();
     });
 
     std::ostringstream discarded;
     std::streambuf* shown = std::cout.rdbuf(discarded.rdbuf());
-    QElapsedTimer clock;
     clock.start();
     gap.start();
     tick.start();
@@ -98,6 +103,7 @@ WindowFigures window_run(const QStringList& names)
     tick.stop();
     std::cout.rdbuf(shown);
     f.longest_gap_ms = longest;
+    f.longest_gap_end = longest_end;
     return f;
 }
 
@@ -140,8 +146,8 @@ int main(int argc, char** argv)
         const WindowFigures window = window_run(names.mid(0, n));
         const double ratio = window.seconds / library;
         std::printf("%d recordings: library %.2f s, window %.2f s, window / library %.3f (target at most 1.1); "
-                    "longest GUI gap %.1f ms (target at most 100)\n",
-                    n, library, window.seconds, ratio, window.longest_gap_ms);
+                    "longest GUI gap %.1f ms (target at most 100), ending %.2f s after the click\n",
+                    n, library, window.seconds, ratio, window.longest_gap_ms, window.longest_gap_end);
         met = met && ratio <= 1.1 && window.longest_gap_ms <= 100;
     }
     std::printf("targets %s\n", met ? "met" : "NOT MET");

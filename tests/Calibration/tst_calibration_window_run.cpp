@@ -60,14 +60,6 @@ QStringList result_files()
         .entryList({QStringLiteral("calibration_result__*.txt")}, QDir::Files, QDir::Name);
 }
 
-const settings_walker::Record* find(const std::vector<settings_walker::Record>& records, const std::string& name)
-{
-    for (const auto& r : records)
-        if (r.name == name)
-            return &r;
-    return nullptr;
-}
-
 }  // namespace
 
 class TestCalibrationWindowRun : public QObject
@@ -193,33 +185,10 @@ void TestCalibrationWindowRun::calibration_through_the_window()
     const auto records = settings_walker::walk(settings.toStdString());
     QCOMPARE(records[0].name, std::string("sensor_name"));
     QCOMPARE(records[0].items[0].data, std::string("TVI812              "));
-    QCOMPARE(find(records, "accel_coeff")->numbers(), std::vector<float>{float(w.txb->sensor->accel_scale)});
-    QCOMPARE(find(records, "gyro_coeff")->numbers(), std::vector<float>{float(w.txb->sensor->gyro_scale)});
-    const RecordingTruth truth = recording_at(25, 1);
-    struct Expected
-    {
-        const char* record;
-        Triad value;
-        double tolerance;
-    };
-    const Expected wanted[] = {
-        {"Acc1 Bias", truth.accelerometer.bias_at(-25), 3e-4},
-        {"Acc1 Bias Temperature Slope", truth.accelerometer.bias_slope, 2e-5},
-        {"Acc1 Scale Temperature Slope", truth.accelerometer.scale_slope * -1, 5e-6},
-        {"Gyr1 Bias", truth.gyroscope.bias_at(-25), 5e-5},
-        {"Gyr1 Bias Temperature Slope", truth.gyroscope.bias_slope, 2e-6},
-        {"Gyr1 Scale Temperature Slope", truth.gyroscope.scale_slope * -1, 5e-6},
-    };
-    for (const Expected& e : wanted) {
-        const settings_walker::Record* r = find(records, e.record);
-        QVERIFY2(r, e.record);
-        const std::vector<float> v = r->numbers();
-        QCOMPARE(v.size(), std::size_t(3));
-        const double want[3] = {e.value.x, e.value.y, e.value.z};
-        for (int a = 0; a < 3; ++a)
-            QVERIFY2(std::fabs(double(v[std::size_t(a)]) - want[a]) <= e.tolerance,
-                     qPrintable(QStringLiteral("%1 axis %2: %3 for %4").arg(e.record).arg(a).arg(v[std::size_t(a)]).arg(want[a])));
-    }
+    QCOMPARE(settings_walker::find(records, "accel_coeff")->numbers(), std::vector<float>{float(w.txb->sensor->accel_scale)});
+    QCOMPARE(settings_walker::find(records, "gyro_coeff")->numbers(), std::vector<float>{float(w.txb->sensor->gyro_scale)});
+    const std::string mismatch = fixtures::settings_truth_mismatch(records, recording_at(25, 1));
+    QVERIFY2(mismatch.empty(), mismatch.c_str());
 
     // Upload: the board stores the same bytes and hears which sensor they are for.
     QListWidget* bins = bench.settings_files();
