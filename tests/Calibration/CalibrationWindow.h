@@ -152,12 +152,20 @@ public:
     // Clicks an item as the user does, through the window, so the cursor is where the click is.
     void click_item(QListWidget* list, int row, Qt::MouseButton button)
     {
+        // A layout still pending (a run's end hides the progress bar) would move the list.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         const QPoint at = list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(row)).center());
         QTest::mouseMove(window->windowHandle(), at);
         QTest::mousePress(window->windowHandle(), button, Qt::NoModifier, at);
         QTest::mouseRelease(window->windowHandle(), button, Qt::NoModifier, at);
     }
-    void select(QListWidget* list, int row) { click_item(list, row, Qt::LeftButton); }
+    // True when the click made the item the one selected.
+    bool select(QListWidget* list, int row)
+    {
+        click_item(list, row, Qt::LeftButton);
+        return list->currentItem() == list->item(row) && list->selectedItems().size() == 1;
+    }
     void right_click(QListWidget* list, int row) { click_item(list, row, Qt::RightButton); }
 
     // Everything the window sent so far has reached the board: a state request sent last

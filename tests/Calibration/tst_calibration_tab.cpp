@@ -158,7 +158,7 @@ void TestCalibrationTab::removing_a_listed_file()
     bench.window->update_calibration_files_list();
     QListWidget* list = bench.recordings();
     if (!selected.isEmpty())
-        bench.select(list, texts(list).indexOf(selected));
+        QVERIFY(bench.select(list, texts(list).indexOf(selected)));
     QCOMPARE(list->selectedItems().size(), selected.isEmpty() ? 0 : 1);
     if (vanished)
         QVERIFY(QFile::remove(bench.calibration_path(selected)));
@@ -206,7 +206,7 @@ void TestCalibrationTab::opening_a_listed_file()
     QVERIFY(bench.write_file(QStringLiteral("s.bin"), "\x01"));
     bench.window->update_calibration_files_list();
     QListWidget* list = bench.settings_files();
-    bench.select(list, 0);
+    QVERIFY(bench.select(list, 0));
     if (vanished)
         QVERIFY(QFile::remove(bench.calibration_path(QStringLiteral("s.bin"))));
     chart_window_test::ChartWindow::choose_from_menu([entry](QMenu*) { return entry; });
@@ -359,7 +359,7 @@ void TestCalibrationTab::upload_refusals()
     if (!bytes.isNull()) {
         QVERIFY(bench.write_file(QStringLiteral("upload.bin"), bytes));
         bench.window->update_calibration_files_list();
-        bench.select(bench.settings_files(), 0);
+        QVERIFY(bench.select(bench.settings_files(), 0));
     }
     bench.board.clear_host_log();
     bench.click("pushButton_calibration_upload");
@@ -386,7 +386,7 @@ void TestCalibrationTab::upload_and_clear()
     const QByteArray file = settings_file();
     QVERIFY(bench.write_file(QStringLiteral("Settings_Ref_x.bin"), file));
     bench.window->update_calibration_files_list();
-    bench.select(bench.settings_files(), 0);
+    QVERIFY(bench.select(bench.settings_files(), 0));
     bench.click("pushButton_calibration_upload");
     QCOMPARE(bench.status(), QStringLiteral("Calibration sent to the TXB."));
     QTRY_VERIFY_WITH_TIMEOUT(

@@ -194,7 +194,7 @@ void TestCalibrationWindowRun::calibration_through_the_window()
     QListWidget* bins = bench.settings_files();
     QCOMPARE(bins->count(), 1);
     QCOMPARE(bins->item(0)->text(), settings_name);
-    bench.select(bins, 0);
+    QVERIFY(bench.select(bins, 0));
     bench.click("pushButton_calibration_upload");
     QTRY_VERIFY2_WITH_TIMEOUT(
         bench.user.showed(QMessageBox::Information, "calibration", "Calibration file uploaded on the TXB."),
