@@ -17,6 +17,7 @@
 #include "QSerialPortAsync.h"
 #include "TreeModel.h"
 #include "WarningRelay.h"
+#include "calibrator.h"
 #include "cube.h"
 #include "ui_MainWindow.h"
 
@@ -108,6 +109,14 @@ MainWindow::~MainWindow()
     // Nothing may reach the window while it is taken apart: the tick stops, and every
     // connection into it is cut before the objects and widgets it reads go.
     ui_timer.stop();
+    // A calibration run has no stop: its end is waited for, heard by nobody, before the window
+    // it was started from goes.
+    if (calibration_thread) {
+        disconnect(calibration_thread, nullptr, this, nullptr);
+        calibration_thread->wait();
+        delete calibration_thread;
+        calibration_thread = nullptr;
+    }
     disconnect_incoming();
 
     delete ui;

@@ -594,6 +594,7 @@ public:
     calibrator* calibration_thread = nullptr;
     QString calibration_report_header;
     QString calibration_download_path;
+    bool calibration_recording_on = false;  // the record button's calibration recording runs
 
 private:
     Ui_MainWindow* ui = nullptr;

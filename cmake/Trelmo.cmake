@@ -16,7 +16,7 @@ endfunction()
 # The libraries that exist in this build, in link order (users first).
 function(trelmo_existing_libraries out)
   set(result)
-  foreach(lib trelmo_app trelmo_analysis trelmo_config trelmo_charts trelmo_link trelmo_sensors trelmo_calibration)
+  foreach(lib trelmo_app trelmo_analysis trelmo_config trelmo_charts trelmo_link trelmo_sensors trelmo_calibration_window trelmo_calibration)
     if(TARGET ${lib})
       list(APPEND result ${lib})
     endif()

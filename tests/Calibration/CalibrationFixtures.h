@@ -12,6 +12,7 @@
 #include "Matrix3.h"
 #include "MotionSegment.h"
 #include "RecordingTruth.h"
+#include "SettingsFileWalker.h"
 
 // Shared pieces of the calibration tests (and benchmarks): a calibration schedule that rests in
 // many orientations, a board whose errors follow the temperature, and a plain writer of small
@@ -104,6 +105,47 @@ inline void load_generated(CalibrationData& data, const std::string& path, const
     CalibrationRecordingGenerator(truth).write(path);
     data.load(path);
     place_at_truth(data, truth);
+}
+
+// Where the settings file's biases at 0 degC, temperature slopes and reference temperatures of
+// the first accelerometer and gyroscope leave the truth of a temperature_dependent_imu() board
+// by more than the calibration tests allow; empty when they agree.
+inline std::string settings_truth_mismatch(const std::vector<settings_walker::Record>& records,
+                                           const RecordingTruth& truth)
+{
+    struct Expected
+    {
+        const char* record;
+        Triad value;
+        double tolerance;
+    };
+    // The report's scale is the calibration's factor minus one, so to first order the
+    // opposite of the sensor's scale error.
+    const Expected expected[] = {
+        {"Acc1 Bias", truth.accelerometer.bias_at(-25), 3e-4},
+        {"Acc1 Bias Temperature Slope", truth.accelerometer.bias_slope, 2e-5},
+        {"Acc1 Scale Temperature Slope", truth.accelerometer.scale_slope * -1, 5e-6},
+        {"Acc1 Reference Temperature", {}, 0},
+        {"Gyr1 Bias", truth.gyroscope.bias_at(-25), 5e-5},
+        {"Gyr1 Bias Temperature Slope", truth.gyroscope.bias_slope, 2e-6},
+        {"Gyr1 Scale Temperature Slope", truth.gyroscope.scale_slope * -1, 5e-6},
+        {"Gyr1 Reference Temperature", {}, 0},
+    };
+    std::string mismatch;
+    for (const Expected& e : expected) {
+        const settings_walker::Record* r = settings_walker::find(records, e.record);
+        const std::vector<float> v = r ? r->numbers() : std::vector<float>();
+        if (v.size() != 3) {
+            mismatch += std::string(e.record) + ": not three numbers; ";
+            continue;
+        }
+        const double want[3] = {e.value.x, e.value.y, e.value.z};
+        for (int a = 0; a < 3; ++a)
+            if (std::fabs(double(v[std::size_t(a)]) - want[a]) > e.tolerance)
+                mismatch += std::string(e.record) + " axis " + std::to_string(a) + ": "
+                            + std::to_string(v[std::size_t(a)]) + " for " + std::to_string(want[a]) + "; ";
+    }
+    return mismatch;
 }
 
 }  // namespace fixtures

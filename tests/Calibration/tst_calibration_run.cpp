@@ -37,14 +37,6 @@ std::string read_bytes(const std::string& path)
     return s.str();
 }
 
-const settings_walker::Record* find(const std::vector<settings_walker::Record>& records, const std::string& name)
-{
-    for (const auto& r : records)
-        if (r.name == name)
-            return &r;
-    return nullptr;
-}
-
 // Collects progress lines; the run calls it from several threads, one at a time.
 struct ProgressLog
 {
@@ -140,38 +132,9 @@ private slots:
         const auto records = settings_walker::walk(read_bytes(folder + "/Settings_Ref_imu_10_Slope_imu_25.bin"));
         QCOMPARE(records.size(), std::size_t(18));
         QCOMPARE(records[0].items[0].data, std::string("TVA6xxD             "));
-        const RecordingTruth truth = recording_at(25, 1);
-        struct Expected
-        {
-            const char* record;
-            Triad value;
-            double tolerance;
-        };
-        // The report's scale is the calibration's factor minus one, so to first order the
-        // opposite of the sensor's scale error.
-        const Expected expected[] = {
-            {"Acc1 Bias", truth.accelerometer.bias_at(-25), 3e-4},
-            {"Acc1 Bias Temperature Slope", truth.accelerometer.bias_slope, 2e-5},
-            {"Acc1 Scale Temperature Slope", truth.accelerometer.scale_slope * -1, 5e-6},
-            {"Acc1 Reference Temperature", {}, 0},
-            {"Gyr1 Bias", truth.gyroscope.bias_at(-25), 5e-5},
-            {"Gyr1 Bias Temperature Slope", truth.gyroscope.bias_slope, 2e-6},
-            {"Gyr1 Scale Temperature Slope", truth.gyroscope.scale_slope * -1, 5e-6},
-            {"Gyr1 Reference Temperature", {}, 0},
-        };
-        for (const Expected& e : expected) {
-            const settings_walker::Record* r = find(records, e.record);
-            QVERIFY2(r, e.record);
-            const std::vector<float> v = r->numbers();
-            QCOMPARE(v.size(), std::size_t(3));
-            const double want[3] = {e.value.x, e.value.y, e.value.z};
-            for (int a = 0; a < 3; ++a)
-                QVERIFY2(std::fabs(double(v[std::size_t(a)]) - want[a]) <= e.tolerance,
-                         (std::string(e.record) + " axis " + std::to_string(a) + ": " + std::to_string(v[std::size_t(a)])
-                          + " for " + std::to_string(want[a]))
-                             .c_str());
-        }
-        QCOMPARE(find(records, "temp_offset")->numbers(), std::vector<float>{25.0f});
+        const std::string mismatch = fixtures::settings_truth_mismatch(records, recording_at(25, 1));
+        QVERIFY2(mismatch.empty(), mismatch.c_str());
+        QCOMPARE(settings_walker::find(records, "temp_offset")->numbers(), std::vector<float>{25.0f});
     }
 
     // One file: the four progress lines of a run; a file too short to calibrate gives no

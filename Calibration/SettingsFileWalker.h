@@ -8,7 +8,8 @@
 
 // Reads a calibration settings file back into its records by walking the item sizes, as the
 // board does, and checks the layout on the way: every record starts with its "snr" item, every
-// 's' item ends with its NUL, and the walk ends exactly at the end of the bytes.
+// 's' item ends with its NUL, and the walk ends exactly at the end of the bytes. Bytes that
+// fail the walk are no settings file: the window refuses to upload them.
 namespace settings_walker {
 
 struct Item
@@ -79,6 +80,15 @@ inline std::vector<Record> walk(const std::string& bytes)
     if (at != bytes.size())
         throw std::runtime_error(std::to_string(bytes.size() - at) + " bytes follow the last record");
     return records;
+}
+
+// The first record of that name, or null.
+inline const Record* find(const std::vector<Record>& records, const std::string& name)
+{
+    for (const Record& r : records)
+        if (r.name == name)
+            return &r;
+    return nullptr;
 }
 
 }  // namespace settings_walker

@@ -1,0 +1,461 @@
+// The calibration tab: calibration recordings from the live sensor, the two file lists of the
+// working directory's "Calibration" folder, the settings file to and from the board, the board's
+// calibration state, and the calibration run (start, progress, end) on the calibrator thread.
+#include "MainWindow.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "CalibrationRun.h"
+#include "Dialogs.h"
+#include "Frame.h"
+#include "SettingsFileWalker.h"
+#include "calibrator.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+const QString time_stamp_format = QStringLiteral("_yyyy-MM-dd_hh-mm-ss");
+
+QString calibration_folder()
+{
+    return QDir::currentPath() + QStringLiteral("/Calibration");
+}
+
+QString listed_path(const QString& name)
+{
+    return calibration_folder() + QLatin1Char('/') + name;
+}
+
+void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    Dialogs::current().run(box);
+}
+
+// The model name as part of a file name: the board's catalogue text must not lead the file into
+// another folder or make its name one the file system refuses.
+QString file_name_part(const QString& text)
+{
+    QString part;
+    part.reserve(text.size());
+    for (const QChar c : text) {
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
+                            || c.category() == QChar::Other_Control;
+        part += unsafe ? QLatin1Char('_') : c;
+    }
+    return part.replace(QStringLiteral(".."), QStringLiteral("_"));
+}
+
+// The busy animation on a button: each frame becomes the button's icon.
+QMovie* start_button_movie(QWidget* owner, QPushButton* button)
+{
+    auto* movie = new QMovie(owner);
+    movie->setFileName(QStringLiteral(":/files/buffering.gif"));
+    QObject::connect(movie, &QMovie::frameChanged, button,
+                     [movie, button] { button->setIcon(QIcon(movie->currentPixmap())); });
+    movie->start();
+    return movie;
+}
+
+void end_button_movie(QMovie*& movie)
+{
+    if (!movie)
+        return;
+    movie->stop();
+    delete movie;
+    movie = nullptr;
+}
+
+// The list widget holds exactly one selected item, and the current one is there.
+QListWidgetItem* single_selection(QListWidget* list)
+{
+    if (!list || list->count() == 0 || list->selectedItems().size() != 1)
+        return nullptr;
+    return list->currentItem();
+}
+
+void remove_listed_file(MainWindow& window, const QString& name)
+{
+    const bool removed = QFile::remove(listed_path(name));
+    window.statusBar()->showMessage(QStringLiteral("File ") + name
+                                        + (removed ? QStringLiteral(" removed.") : QStringLiteral(" remove failed.")),
+                                    1000);
+    window.update_calibration_files_list();
+}
+
+void open_listed(QWidget* parent, const QString& path, const QUrl& url)
+{
+    if (QFile::exists(path))
+        Dialogs::current().open_url(url);
+    else
+        show_box(parent, QMessageBox::Warning, QStringLiteral("Opening data file"),
+                 QStringLiteral("No such file or directory"));
+}
+
+// Why the bytes are no settings file the board could take; empty when they are one.
+QString settings_file_fault(const QByteArray& bytes)
+{
+    try {
+        settings_walker::walk(bytes.toStdString());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+std::tm local_time_now()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    std::tm t{};
+    t.tm_year = now.date().year() - 1900;
+    t.tm_mon = now.date().month() - 1;
+    t.tm_mday = now.date().day();
+    t.tm_hour = now.time().hour();
+    t.tm_min = now.time().minute();
+    t.tm_sec = now.time().second();
+    return t;
+}
+
+}  // namespace
+
+// --- Recording --------------------------------------------------------------------------------
+
+void MainWindow::on_pushButton_calibration_record_clicked()
+{
+    if (txb->recording && !calibration_recording_on) {
+        txb->set_recording(false);
+        statusBar()->showMessage(QStringLiteral("Calibration file record stoped."));
+    }
+    update_calibration_files_list();
+
+    if (calibration_recording_on) {
+        calibration_recording_on = false;
+        ui->pushButton_calibration_record->setText(QStringLiteral("Start Record"));
+        txb->set_calibration_recording(false);
+        ui->tabWidget_tools->setTabEnabled(0, true);
+        end_button_movie(calibration_movie);
+        ui->pushButton_calibration_record->setIcon(QIcon(QStringLiteral(":/files/recording.png")));
+        return;
+    }
+
+    const QString folder = calibration_folder();
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+    txb->data_file_name = folder + QLatin1Char('/') + file_name_part(ui->comboBox_sensor->currentText())
+                          + QStringLiteral("_CRD") + QDateTime::currentDateTime().toString(time_stamp_format)
+                          + QStringLiteral(".csv");
+    // A refusal comes back at once, in this thread; the tab changes only for a recording that runs.
+    QStringList refusals;
+    const QMetaObject::Connection heard =
+        connect(txb, &QTXB::recording_failed, this, [&refusals](const QString& text) { refusals << text; });
+    txb->set_calibration_recording(true);
+    disconnect(heard);
+    if (!txb->recording) {
+        show_box(this, QMessageBox::Warning, QStringLiteral("Calibration recording"),
+                 refusals.isEmpty() ? QStringLiteral("Calibration recording not started.") : refusals.join('\n'));
+        return;
+    }
+    calibration_recording_on = true;
+    ui->pushButton_calibration_record->setText(QStringLiteral("Stop Record"));
+    ui->tabWidget_tools->setTabEnabled(0, false);
+    end_button_movie(calibration_movie);
+    calibration_movie = start_button_movie(this, ui->pushButton_calibration_record);
+}
+
+// --- The two file lists -----------------------------------------------------------------------
+
+void MainWindow::update_calibration_files_list()
+{
+    QDir folder(calibration_folder());
+    if (!folder.exists())
+        return;
+    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+
+    // Every refresh lists every recording checked again.
+    ui->listWidget_calibration_files->clear();
+    const QStringList recordings{QStringLiteral("*.csv"), QStringLiteral("*.CSV")};
+    for (const QFileInfo& info : folder.entryInfoList(recordings, QDir::Files, order)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly) || file.read(4) != "time")
+            continue;
+        auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/files/open_file.png")), info.fileName(),
+                                         ui->listWidget_calibration_files);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+
+    ui->listWidget_calibration_bins->clear();
+    const QStringList settings{QStringLiteral("*.bin"), QStringLiteral("*.BIN")};
+    for (const QFileInfo& info : folder.entryInfoList(settings, QDir::Files, order))
+        new QListWidgetItem(QIcon(QStringLiteral(":/files/bin.png")), info.fileName(), ui->listWidget_calibration_bins);
+}
+
+void MainWindow::handle_file_list_keyboard_event(QObject* obj, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Delete)
+        return;
+    if (QListWidgetItem* item = single_selection(qobject_cast<QListWidget*>(obj)))
+        remove_listed_file(*this, item->text());
+}
+
+void MainWindow::handle_file_list_mouse_event(QObject* obj, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        return;
+    QListWidgetItem* item = single_selection(qobject_cast<QListWidget*>(obj ? obj->parent() : nullptr));
+    if (!item)
+        return;
+    // The menu's own window changes the focus, which refreshes the lists: the item goes.
+    const QString name = item->text();
+    const QString path = listed_path(name);
+    QMenu menu(this);
+    QAction* remove = menu.addAction(QIcon(QStringLiteral(":/files/trash.png")), QStringLiteral("Remove"));
+    QAction* open_path = menu.addAction(QIcon(QStringLiteral(":/files/open.png")), QStringLiteral("Open Path"));
+    QAction* open_file = menu.addAction(QIcon(QStringLiteral(":/files/open_file.png")), QStringLiteral("Open File"));
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen == remove)
+        remove_listed_file(*this, name);
+    else if (chosen == open_path)
+        open_listed(this, path, QUrl::fromLocalFile(calibration_folder() + QLatin1Char('/')));
+    else if (chosen == open_file)
+        open_listed(this, path, QUrl::fromLocalFile(path));
+}
+
+// --- The settings file on the board -----------------------------------------------------------
+
+void MainWindow::on_pushButton_calibration_upload_clicked()
+{
+    const QString invalid = QStringLiteral("Invalid file");
+    QListWidgetItem* item = ui->listWidget_calibration_bins->currentItem();
+    if (!item) {
+        show_box(this, QMessageBox::Warning, invalid,
+                 QStringLiteral("Select a valid file from calibration bin files in the list box. if you have a bin "
+                                "calibration file, move it to Calibration folder."));
+        return;
+    }
+    QFile file(listed_path(item->text()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        show_box(this, QMessageBox::Warning, invalid,
+                 QStringLiteral("Select a valid file from calibration bin files. if you have a bin calibration file, "
+                                "move it to Calibration folder."));
+        return;
+    }
+    // The board stores and applies whatever it is sent: only a whole settings file goes. An
+    // empty or oversized file is the board object's to refuse, with its own reason.
+    const QByteArray head = file.peek(Frame::max_payload + 1);
+    if (!head.isEmpty() && head.size() <= Frame::max_payload) {
+        const QString fault = settings_file_fault(head);
+        if (!fault.isEmpty()) {
+            show_box(this, QMessageBox::Warning, invalid,
+                     QStringLiteral("%1 is no calibration settings file (%2); nothing was sent.")
+                         .arg(item->text(), fault));
+            return;
+        }
+    }
+    statusBar()->showMessage(QStringLiteral("Uploading calibration on the TXB..."), 2000);
+    QString error;
+    if (!txb->upload_calibration(&file, &error)) {
+        statusBar()->clearMessage();
+        show_box(this, QMessageBox::Warning, invalid, error);
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Calibration sent to the TXB."), 2000);
+    txb->send_sensor_identity(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
+}
+
+void MainWindow::calibration_file_uploaded()
+{
+    show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
+             QStringLiteral("Calibration file uploaded on the TXB."));
+}
+
+void MainWindow::on_pushButton_calibration_download_clicked()
+{
+    calibration_download_path = calibration_folder() + QStringLiteral("/Calibration.bin");
+    QString name = Dialogs::current().save_file_name(this, QStringLiteral("Save calibration setting bin file"),
+                                                     calibration_download_path, QStringLiteral("BIN (*.bin)"));
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(QStringLiteral(".bin"), Qt::CaseSensitive))
+        name += QStringLiteral(".bin");
+    calibration_download_path = name;
+    txb->download_calibration();
+}
+
+void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
+{
+    QFile file(calibration_download_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
+                 QStringLiteral("Cannot open a file with this name in this directory."));
+        return;
+    }
+    const auto size = qint64(file_text.size());
+    const bool written = file.write(reinterpret_cast<const char*>(file_text.data()), size) == size && file.flush();
+    const QString error = file.errorString();
+    file.close();
+    if (!written) {
+        show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
+                 QStringLiteral("The calibration file could not be written to %1: %2")
+                     .arg(QDir::toNativeSeparators(calibration_download_path), error));
+        return;
+    }
+    show_box(this, QMessageBox::Information, QStringLiteral("File saved"),
+             QStringLiteral("Calibration file downloaded and saved."));
+}
+
+void MainWindow::on_pushButton_calibration_clear_clicked()
+{
+    txb->clear_calibration();
+}
+
+void MainWindow::sensor_calibration_cleared()
+{
+    for (QWidget* widget : {static_cast<QWidget*>(ui->label_calibrated),
+                            static_cast<QWidget*>(ui->pushButton_calibration_download),
+                            static_cast<QWidget*>(ui->pushButton_calibration_clear)})
+        widget->hide();
+    show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
+             QStringLiteral("Calibration file cleared from the TXB."));
+}
+
+void MainWindow::sensor_calibrated(calibration_state state)
+{
+    ui->pushButton_calibration_download->show();
+    ui->pushButton_calibration_clear->show();
+    QString text;
+    switch (state) {
+    case calibration_state::Calibrated:
+        text = QStringLiteral("Sensor is calibrated. calibration settings saved on TXB and applied on the raw data.");
+        break;
+    case calibration_state::OtherSensor:
+        text = QStringLiteral("Calibration setting saved on the TXB is not for current sensor.");
+        break;
+    case calibration_state::NotCalibrated:
+        ui->label_calibrated->hide();
+        ui->label_calibrated->setToolTip(QStringLiteral("Calibration does not exists."));
+        ui->pushButton_calibration_download->hide();
+        ui->pushButton_calibration_clear->hide();
+        return;
+    default:
+        return;
+    }
+    ui->label_calibrated->show();
+    ui->label_calibrated->setEnabled(state == calibration_state::Calibrated);
+    ui->label_calibrated->setToolTip(text);
+    statusBar()->showMessage(text, 5000);
+}
+
+// --- The calibration run ------------------------------------------------------------------------
+
+void MainWindow::on_pushButton_calibration_start_clicked()
+{
+    const QString failed = QStringLiteral("Calibration failed");
+    const QDir folder(calibration_folder());
+    if (!folder.exists()) {
+        show_box(this, QMessageBox::Warning, failed,
+                 QStringLiteral("Calibration folder doesn't exists. Record data and try again."));
+        return;
+    }
+    QListWidget* list = ui->listWidget_calibration_files;
+    if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot) || list->count() == 0) {
+        show_box(this, QMessageBox::Warning, failed,
+                 QStringLiteral("Calibration folder is empty. Record data and try again."));
+        return;
+    }
+
+    QStringList checked;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->checkState() == Qt::Checked)
+            checked << list->item(i)->text();
+    }
+    calibration_report_header = QStringLiteral("Trelmo v") + QString::number(program_version, 'g', 6)
+                                + QStringLiteral("\nCalibration done with these files:\n");
+    for (const QString& name : checked)
+        calibration_report_header += name + QLatin1Char('\n');
+    calibration_report_header += QString(40, QLatin1Char('-'));
+    if (checked.isEmpty()) {
+        show_box(this, QMessageBox::Warning, failed, QStringLiteral("select some calibration recorded files."));
+        return;
+    }
+
+    ui->progressBar_calibration->show();
+    end_button_movie(calibration_movie);
+    calibration_movie = start_button_movie(this, ui->pushButton_calibration_start);
+    ui->textBrowser_calibration_report->clear();
+    ui->groupBox_calibration_panel->setEnabled(false);
+
+    calibration_thread = new calibrator(
+        ui->lineEdit_calibration_long->text().toDouble(), ui->lineEdit_calibration_lat->text().toDouble(),
+        ui->lineEdit_calibration_height->text().toDouble(), ui->lineEdit_calibration_heading->text().toDouble(),
+        txb->sensor);
+    for (const QString& name : checked)
+        calibration_thread->add_file(listed_path(name));
+    connect(calibration_thread, &calibrator::calibration_progress_report, this,
+            &MainWindow::calibration_progress_report);
+    connect(calibration_thread, &calibrator::calibration_ended, this, &MainWindow::calibration_ended);
+    calibration_thread->start(QThread::InheritPriority);
+    statusBar()->showMessage(QStringLiteral("Calibration started."), 3000);
+}
+
+void MainWindow::calibration_progress_report(QString text, int progress)
+{
+    ui->textBrowser_calibration_report->append(text);
+    ui->progressBar_calibration->setValue(progress);
+}
+
+void MainWindow::calibration_ended(QStringList outputs, bool sucess)
+{
+    const std::string result_name =
+        CalibrationRun::result_file_name(calibration_folder().toUtf8().toStdString(), local_time_now());
+    const QString result_file = QString::fromUtf8(result_name.data(), qsizetype(result_name.size()));
+    std::vector<std::string> texts;
+    for (const QString& text : outputs) {
+        texts.push_back(text.toUtf8().toStdString());
+        ui->textBrowser_calibration_report->append(text);
+    }
+    const bool written =
+        CalibrationRun::write_result_file(result_name, calibration_report_header.toUtf8().toStdString(), texts);
+    if (written) {
+        statusBar()->showMessage(
+            QStringLiteral("Calibration files and report saved in calibration folder. (") + result_file
+                + QLatin1Char(')'),
+            3000);
+    } else {
+        show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
+                 QStringLiteral("The calibration result file could not be written: %1")
+                     .arg(QDir::toNativeSeparators(result_file)));
+    }
+    if (!sucess)
+        show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),
+                 QStringLiteral("Calibration failed. check files or record calibration files again."));
+    else if (written)
+        Dialogs::current().open_url(QUrl::fromLocalFile(result_file));
+
+    if (calibration_thread) {
+        calibration_thread->wait();
+        delete calibration_thread;
+        calibration_thread = nullptr;
+    }
+    end_button_movie(calibration_movie);
+    ui->pushButton_calibration_start->setIcon(QIcon(QStringLiteral(":/files/buffering.png")));
+    ui->groupBox_calibration_panel->setEnabled(true);
+    update_calibration_files_list();
+    ui->progressBar_calibration->hide();
+}
