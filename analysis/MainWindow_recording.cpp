@@ -361,6 +361,8 @@ void MainWindow::end_recording(bool saved)
 
 void MainWindow::on_recording_failed(const QString& text)
 {
+    if (calibration_start_pending)
+        return;
     recording_failure_seen = true;
     warn(this, QStringLiteral("Recording failed"), text);
     // A recording that stopped on its own: the tab goes back to idle, without "File saved.".

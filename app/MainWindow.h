@@ -595,6 +595,8 @@ public:
     QString calibration_report_header;
     QString calibration_download_path;
     bool calibration_recording_on = false;  // the record button's calibration recording runs
+    // While the calibration tab starts its recording: that tab reports a refusal itself.
+    bool calibration_start_pending = false;
 
 private:
     Ui_MainWindow* ui = nullptr;

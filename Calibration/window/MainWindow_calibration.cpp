@@ -164,7 +164,9 @@ void MainWindow::on_pushButton_calibration_record_clicked()
     QStringList refusals;
     const QMetaObject::Connection heard =
         connect(txb, &QTXB::recording_failed, this, [&refusals](const QString& text) { refusals << text; });
+    calibration_start_pending = true;
     txb->set_calibration_recording(true);
+    calibration_start_pending = false;
     disconnect(heard);
     if (!txb->recording) {
         show_box(this, QMessageBox::Warning, QStringLiteral("Calibration recording"),
