@@ -2,8 +2,6 @@
 // each does nothing until that feature is built, which replaces this file with its own sources.
 #include "MainWindow.h"
 
-void MainWindow::sensor_detected(Sensor_Detect_Status) {}
-void MainWindow::sensor_not_detected(Sensor_Detect_Status) {}
 void MainWindow::sd_card_status(SDcardState, uint64_t, QString) {}
 // The list belongs to the receiver.
 void MainWindow::sd_card_file_list(QList<QString>* file_list)
@@ -36,8 +34,6 @@ void MainWindow::on_pushButton_save_registery_clicked() {}
 void MainWindow::on_comboBox_registry_update_rate_activated(int) {}
 bool MainWindow::load_registery(QString) { return false; }
 void MainWindow::change_registry_update_rate(registry_update_rate) {}
-void MainWindow::on_comboBox_sensor_activated(int) {}
-void MainWindow::on_comboBox_family_activated(int) {}
 void MainWindow::on_pushButton_refresh_sd_clicked() {}
 void MainWindow::on_pushButton_format_sd_clicked() {}
 void MainWindow::on_pushButton_delete_sd_clicked() {}
@@ -58,4 +54,3 @@ void MainWindow::on_comboBox_magnet_self_test_activated(int) {}
 void MainWindow::on_comboBox_magnet_temp_activated(int) {}
 void MainWindow::on_checkBox_enable_magnet_clicked(bool) {}
 void MainWindow::refresh_register_map(bool) {}
-void MainWindow::sync_config_tree() {}
