@@ -107,6 +107,9 @@ MainWindow::~MainWindow()
     // connection into it is cut before the objects and widgets it reads go.
     ui_timer.stop();
     disconnect_incoming();
+    // The view lets go of the tree's widgets (the combos are deleted below); it would otherwise
+    // still lay out a deleted one while the window closes.
+    ui->treeView_config->setModel(nullptr);
 
     delete ui;
     ui = nullptr;
