@@ -16,6 +16,7 @@
 #include "EmuFrameParser.h"
 #include "EmuSensorService.h"
 #include "MainWindow.h"
+#include "QScanner.h"
 #include "QSensors.h"
 #include "QTXB.h"
 #include "TreeModel.h"
@@ -28,8 +29,12 @@ struct SensorWindow
     {
         QObject::connect(window->txb, &QTXB::Write, window.get(),
                          [this](const QByteArray& bytes) { sent += parser.feed(bytes); });
-        // As a connection does: the settings page takes input.
-        window_test::child<QWidget>(window.get(), "tabWidget_conf_reg")->setEnabled(true);
+        // As a connection does: the settings page and the sensor combos take input.
+        for (const char* name : {"tabWidget_conf_reg", "label_sensor", "label_family", "comboBox_family", "comboBox_sensor"})
+            window_test::child<QWidget>(window.get(), name)->setEnabled(true);
+        // The start-up scan reports to the status bar; it is over before any report comes.
+        if (!QTest::qWaitFor([this] { return window->scanner->done; }, 10000))
+            qWarning("the start-up scan did not end");
     }
 
     // Reports the catalogue with a status and waits for the window's answer; the first
@@ -39,10 +44,15 @@ struct SensorWindow
         QTXB& txb = *window->txb;
         // A report equal to the last state changes nothing on the board object.
         txb.sensor_state = Sensor_Detect_Status::Unknown;
+        int answers = 0;
+        const auto count = [&answers] { ++answers; };
+        const QMetaObject::Connection detected = QObject::connect(&txb, &QTXB::sensor_model_detected, count);
+        const QMetaObject::Connection not_detected = QObject::connect(&txb, &QTXB::sensor_model_not_detected, count);
         QByteArray bytes = EmuFrame::encode('S', 0xDE, EmuSensorService::report_payload(status, families));
         txb.parser.parse(bytes);
-        const bool answered = QTest::qWaitFor([&] { return txb.sensor_state != Sensor_Detect_Status::Unknown; }, 10000);
-        QCoreApplication::processEvents();
+        const bool answered = QTest::qWaitFor([&answers] { return answers > 0; }, 10000);
+        QObject::disconnect(detected);
+        QObject::disconnect(not_detected);
         sent.clear();
         return answered;
     }
@@ -79,8 +89,13 @@ struct SensorWindow
         }
         const bool down = index > 0;
         box->setCurrentIndex(down ? index - 1 : index + 1);
+        // Read from the signal: a handler may empty the combo it came from.
+        int activated = -1;
+        const QMetaObject::Connection seen =
+            QObject::connect(box, &QComboBox::activated, [&activated](int i) { activated = i; });
         QTest::keyClick(box, down ? Qt::Key_Down : Qt::Key_Up);
-        return box->currentIndex() == index;
+        QObject::disconnect(seen);
+        return activated == index;
     }
     bool pick(const char* name, int index) { return pick(combo(name), index); }
 
