@@ -151,7 +151,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(txb.sensor->data_bits), 32, 15000);
         QCOMPARE(bench.combo("Data_Bits")->currentIndex(), 1);
 
-        // Samples of both word sizes' range come through as the board sent them.
+        // The samples come through as the board sent them: gyro x, y, z then accel x, y, z words.
         bench.window->ui_timer.stop();
         EmuStreamService::Stream stream;
         stream.type = 20;
@@ -161,15 +161,17 @@ private slots:
         QVERIFY(bench.board.stream().start(stream));
         QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, quint64(stream.count), 15000);
         const QSensors& sensor = *txb.sensor;
-        const QList<double>& accel_x = txb.accel_series[0];
-        QCOMPARE(accel_x.size(), qsizetype(stream.count));
+        for (int axis = 0; axis < 3; ++axis) {
+            QCOMPARE(txb.accel_series[axis].size(), qsizetype(stream.count));
+            QCOMPARE(txb.gyro_series[axis].size(), qsizetype(stream.count));
+        }
         for (int i = 0; i < stream.count; ++i) {
             const int index = EmuStreamService::sample_index(stream, i, 0);
-            bool found = false;
-            // The block's channels in order; acceleration x is one of them.
-            for (int channel = 0; channel < EmuStreamService::channel_count(20) && !found; ++channel)
-                found = qFuzzyCompare(accel_x[i], double(EmuStreamService::ramp_code(20, index, channel, 32)) * sensor.accel_scale);
-            QVERIFY2(found, qPrintable(QString::number(accel_x[i])));
+            for (int axis = 0; axis < 3; ++axis) {
+                QCOMPARE(txb.gyro_series[axis][i], double(EmuStreamService::ramp_code(20, index, axis, 32)) * sensor.gyro_scale);
+                QCOMPARE(txb.accel_series[axis][i],
+                         double(EmuStreamService::ramp_code(20, index, 3 + axis, 32)) * sensor.accel_scale);
+            }
         }
     }
 
