@@ -694,5 +694,16 @@ private:
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);
+    // Where a chart-only range record's {scale, min, max} of one quantity go in the sensor.
+    struct ChartRangeFields
+    {
+        double QSensors::Range_t::*record_scale;
+        double QSensors::Range_t::*record_min;
+        double QSensors::Range_t::*record_max;
+        double QSensors::*scale;
+        double QSensors::*min;
+        double QSensors::*max;
+    };
+    void chart_range_activated(const QString& name, const ChartRangeFields& fields);
     void set_config_combo_enabled(const QString& name, bool enabled);
 };

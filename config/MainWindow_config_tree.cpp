@@ -171,33 +171,35 @@ void MainWindow::accel_range_activated(int index)
         set_realtime_full_ranges();
 }
 
-// The two ranges the board does not set: only the chart scaling follows them.
-void MainWindow::angular_accel_range_activated(int)
+// The two ranges the board does not set: only the chart scaling follows them. Each reads its
+// combo back and copies scale, minimum and maximum of that option's record.
+void MainWindow::chart_range_activated(const QString& name, const ChartRangeFields& fields)
 {
-    const QComboBox* combo = config_combos.value(config_combo_index.value(QStringLiteral("Angular_Accel_Range"), 0));
+    const QComboBox* combo = config_combos.value(config_combo_index.value(name, 0));
     const QSensors::Range_t* range = combo ? range_record(combo->currentIndex()) : nullptr;
     if (!range)
         return;
     QSensors& sensor = *txb->sensor;
-    sensor.angular_accel_scale = range->angular_accel_scale;
-    sensor.angular_accel_min = range->angular_accel_min;
-    sensor.angular_accel_max = range->angular_accel_max;
+    sensor.*fields.scale = range->*fields.record_scale;
+    sensor.*fields.min = range->*fields.record_min;
+    sensor.*fields.max = range->*fields.record_max;
     if (range_mode == 1)
         set_realtime_full_ranges();
 }
 
+void MainWindow::angular_accel_range_activated(int)
+{
+    chart_range_activated(QStringLiteral("Angular_Accel_Range"),
+                          {&QSensors::Range_t::angular_accel_scale, &QSensors::Range_t::angular_accel_min,
+                           &QSensors::Range_t::angular_accel_max, &QSensors::angular_accel_scale,
+                           &QSensors::angular_accel_min, &QSensors::angular_accel_max});
+}
+
 void MainWindow::gyro_range_activated(int)
 {
-    const QComboBox* combo = config_combos.value(config_combo_index.value(QStringLiteral("Gyro_Range"), 0));
-    const QSensors::Range_t* range = combo ? range_record(combo->currentIndex()) : nullptr;
-    if (!range)
-        return;
-    QSensors& sensor = *txb->sensor;
-    sensor.gyro_scale = range->gyro_scale;
-    sensor.gyro_min = range->gyro_min;
-    sensor.gyro_max = range->gyro_max;
-    if (range_mode == 1)
-        set_realtime_full_ranges();
+    chart_range_activated(QStringLiteral("Gyro_Range"),
+                          {&QSensors::Range_t::gyro_scale, &QSensors::Range_t::gyro_min, &QSensors::Range_t::gyro_max,
+                           &QSensors::gyro_scale, &QSensors::gyro_min, &QSensors::gyro_max});
 }
 
 void MainWindow::data_bits_activated(int index)
