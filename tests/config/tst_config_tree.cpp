@@ -21,6 +21,7 @@ int slot_of(const QString& name)
     static const QMap<QString, int> slot_numbers = {
         {"Power", QSensors::slot_operating_mode},   {"Accel_Range", QSensors::slot_accel_range},
         {"Gyro_Range", QSensors::slot_gyro_range},  {"Self_Test", QSensors::slot_self_test},
+        {"Angular_Accel_Range", QSensors::slot_angular_accel_range},
         {"Sample_Rate", QSensors::slot_sample_rate}, {"Data_Rate", QSensors::slot_data_rate},
         {"Data_Type", QSensors::slot_data_type},    {"Data_Bits", QSensors::slot_data_bits},
         {"Temp", QSensors::slot_temperature},       {"Filter_High", QSensors::slot_high_pass_filter},
@@ -159,6 +160,7 @@ private slots:
         QTest::newRow("analog Sample_Rate") << "TVG37x" << "TVG371" << -1 << "Sample_Rate" << 2 << 2;
         QTest::newRow("Gyro_Range") << "TVGx5x" << "TVG157" << 1 << "Gyro_Range" << 2 << 0;
         QTest::newRow("Temp") << "TVGx5x" << "TVG157" << 1 << "Temp" << 1 << 1;
+        QTest::newRow("Angular_Accel_Range") << "TVR410" << "TVR410" << -1 << "Angular_Accel_Range" << 0 << 0;
         QTest::newRow("TVA73x(D) Data_Rate") << "TVA73x(D)" << "TVA732" << -1 << "Data_Rate" << 4 << 2;
         QTest::newRow("Filter_High") << "TVA80x" << "TVA806" << 10 << "Filter_High" << 2 << 1;
         QTest::newRow("Filter_High_Path") << "TVA80x" << "TVA806" << 10 << "Filter_High_Path" << 1 << 1;
