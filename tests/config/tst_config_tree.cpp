@@ -52,6 +52,15 @@ bool writes_register(const QList<EmuFrame>& frames, uint16_t address)
     return false;
 }
 
+// One letter per combo row: e enabled, d disabled.
+QString enabled_states(const MainWindow& w)
+{
+    QString text;
+    for (const QComboBox* combo : w.config_combos)
+        text += combo->isEnabled() ? 'e' : 'd';
+    return text;
+}
+
 QString describe(const QList<EmuFrame>& frames)
 {
     return QString::fromLatin1(window_test::described(frames).join(" / "));
@@ -358,10 +367,7 @@ private slots:
         const bool before = !bench.txb().drdy_rate_in_use;
         bench.txb().drdy_rate_in_use = before;
         QVERIFY(bench.pick("Power", mode));
-        QString shown;
-        for (QComboBox* combo : w.config_combos)
-            shown += combo->isEnabled() ? 'e' : 'd';
-        QCOMPARE(shown, enabled);
+        QCOMPARE(enabled_states(w), enabled);
         QCOMPARE(int(bench.txb().drdy_rate_in_use), drdy < 0 ? int(before) : drdy);
 
         if (family != "TVA80x") {
@@ -395,12 +401,7 @@ private slots:
         QVERIFY(bench.sensor().accel_ranges.isEmpty());
         QCOMPARE(w.config_combos.size(), 4);
         QVERIFY(!bench.combo("Accel_Range"));
-        const auto shown = [&] {
-            QString text;
-            for (QComboBox* combo : w.config_combos)
-                text += combo->isEnabled() ? 'e' : 'd';
-            return text;
-        };
+        const auto shown = [&w] { return enabled_states(w); };
         // Power, Self_Test, Sample_Rate, Data_Rate
         QCOMPARE(shown(), QStringLiteral("eede"));
         QVERIFY(bench.pick("Power", 3));
