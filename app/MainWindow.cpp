@@ -118,6 +118,9 @@ MainWindow::~MainWindow()
         calibration_thread = nullptr;
     }
     disconnect_incoming();
+    // The view lets go of the tree's widgets (the combos are deleted below); it would otherwise
+    // still lay out a deleted one while the window closes.
+    ui->treeView_config->setModel(nullptr);
 
     delete ui;
     ui = nullptr;

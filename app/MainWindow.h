@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AttitudeFilter.h"
+#include "QSensors.h"
 #include "QTXB.h"
 #include "Quaternion.h"
 #include "RecordNames.h"
@@ -158,6 +159,42 @@ public:
     // tree connects by member pointer (they are not among the form's slots).
     void sample_rate_activated(int index);
     void data_rate_activated(int index);
+    // The configuration tree of the sensor: built on detection and on a model choice, re-synced
+    // from the sensor's options, and its combos enabled by the operating mode.
+    void build_config_tree();
+    void apply_power_mode(uint8_t mode);
+    // Handlers of the tree's combos and of its decimation edit, connected by member pointer.
+    void power_activated(int index);
+    void accel_range_activated(int index);
+    void angular_accel_range_activated(int index);
+    void gyro_range_activated(int index);
+    void self_test_activated(int index);
+    void self_test_x_activated(int index);
+    void self_test_y_activated(int index);
+    void self_test_z_activated(int index);
+    void data_type_activated(int index);
+    void data_bits_activated(int index);
+    void temperature_activated(int index);
+    void external_adc_activated(int index);
+    void high_pass_filter_x_activated(int index);
+    void low_pass_filter_x_activated(int index);
+    void iir_filter_x_activated(int index);
+    void high_pass_filter_y_activated(int index);
+    void low_pass_filter_y_activated(int index);
+    void iir_filter_y_activated(int index);
+    void high_pass_filter_z_activated(int index);
+    void low_pass_filter_z_activated(int index);
+    void iir_filter_z_activated(int index);
+    void high_pass_filter_activated(int index);
+    void high_pass_filter_path_activated(int index);
+    void low_pass_filter_activated(int index);
+    void iir_filter_activated(int index);  // for a common IIR combo, which no family shows
+    void fir_filter_activated(int index);
+    void filter_type_activated(int index);
+    void decimation_text_changed();
+    void decimation_editing_finished();
+    // The tree's combo of a setting name, or null when the tree has none.
+    QComboBox* config_combo(const QString& name) const;
     // Shared bodies of the channel check boxes of each quantity: axis 0..2 (3: magnet norm).
     void set_accel_channel(uint8_t axis, int state);
     void set_angular_accel_channel(uint8_t axis, int state);
@@ -724,4 +761,25 @@ private:
     void stretch_loaded_spacer(bool stretch);
     void set_loaded_accel_unit(bool ms2);
     QList<QChartViewWithScrollBar*> loaded_chart_views() const;
+    // Sensor detection and the configuration tree: the charts, boxes and tabs of the sensor's
+    // channels; the steps of a family or board-chosen model that wait for the next report; the
+    // decimation edit; the range record of an option (null without one); re-selecting one combo
+    // from its setting (true when it moved); enabling a combo by name.
+    void present_sensor_channels();
+    void request_new_sensor_report();
+    QLineEdit* decimation_edit() const;
+    const QSensors::Range_t* range_record(int index) const;
+    bool sync_config_combo(const char* name, int slot);
+    // Where a chart-only range record's {scale, min, max} of one quantity go in the sensor.
+    struct ChartRangeFields
+    {
+        double QSensors::Range_t::*record_scale;
+        double QSensors::Range_t::*record_min;
+        double QSensors::Range_t::*record_max;
+        double QSensors::*scale;
+        double QSensors::*min;
+        double QSensors::*max;
+    };
+    void chart_range_activated(const QString& name, const ChartRangeFields& fields);
+    void set_config_combo_enabled(const QString& name, bool enabled);
 };

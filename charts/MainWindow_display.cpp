@@ -234,14 +234,8 @@ void MainWindow::adapt_pps_comboBox(uint8_t suggestion)
 
     // The sensor's rate is the Sample_Rate combo's, or the Data_Rate combo's where that one is
     // missing or disabled.
-    const auto setting_combo = [this](const QString& name) -> QComboBox* {
-        const auto found = config_combo_index.constFind(name);
-        if (found == config_combo_index.cend() || found.value() == 255 || found.value() >= config_combos.size())
-            return nullptr;
-        return config_combos[found.value()];
-    };
-    const QComboBox* sample_rate = setting_combo(QStringLiteral("Sample_Rate"));
-    const QComboBox* data_rate = setting_combo(QStringLiteral("Data_Rate"));
+    const QComboBox* sample_rate = config_combo(QStringLiteral("Sample_Rate"));
+    const QComboBox* data_rate = config_combo(QStringLiteral("Data_Rate"));
     const QComboBox* source = sample_rate && data_rate ? (sample_rate->isEnabled() ? sample_rate : data_rate)
                                                        : (sample_rate ? sample_rate : data_rate);
     const double sensor_rate = source ? source->currentText().toDouble() : 0;

@@ -45,7 +45,8 @@ public:
         boxes << Box{box.icon(), box.windowTitle(), box.text()};
         return box.buttons().value(0);
     }
-    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter) override
+    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter, bool,
+                           const QString&) override
     {
         save_dialogs << (caption + QLatin1Char('|') + proposal + QLatin1Char('|') + filter);
         return save_answers.isEmpty() ? QString() : save_answers.takeFirst();

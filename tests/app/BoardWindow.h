@@ -56,7 +56,8 @@ public:
         return chosen_file;
     }
 
-    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter) override
+    QString save_file_name(QWidget*, const QString& caption, const QString& proposal, const QString& filter, bool,
+                           const QString&) override
     {
         file_dialogs << (caption + QLatin1Char('|') + proposal + QLatin1Char('|') + filter);
         return chosen_save_file;

@@ -1,6 +1,7 @@
 #include "EmuSensorService.h"
 
 #include "EmuBoard.h"
+#include "EmuRegisterFileService.h"
 
 EmuSensorService::EmuSensorService(EmuBoard& owner)
     : EmuService(owner)
@@ -9,7 +10,7 @@ EmuSensorService::EmuSensorService(EmuBoard& owner)
 
 QList<EmuService::Request> EmuSensorService::requests() const
 {
-    return {{'S', 'N'}, {'S', 'F'}};
+    return {{'S', 'N'}, {'S', 'F'}, {'S', 'C'}};
 }
 
 void EmuSensorService::handle(const EmuFrame& request)
@@ -21,7 +22,28 @@ void EmuSensorService::handle(const EmuFrame& request)
         board.send('S', 'A', QByteArray(1, char(filter)));
         return;
     }
+    if (request.sub == 'C') {
+        if (!request.payload.isEmpty())
+            choose(uint8_t(request.payload[0]));
+        return;
+    }
     board.send('S', 0xDE, report_payload(status, catalogue));
+}
+
+void EmuSensorService::choose(uint8_t index)
+{
+    std::lock_guard lock(board.mutex());
+    if (catalogue.size() > 1) {
+        if (index >= catalogue.size())
+            return;
+        catalogue.move(index, 0);
+    } else {
+        // One family on the socket: the index picks one of its parts.
+        if (catalogue.isEmpty() || index >= catalogue.first().models.size())
+            return;
+        catalogue.first().models.move(index, 0);
+    }
+    board.register_file().load_family(catalogue.first().name);
 }
 
 QByteArray EmuSensorService::report_payload(uint8_t report_status, const QList<Family>& families)

@@ -10,6 +10,10 @@
 // ('S',0xDE): status, the catalogue lines (models separated by TAB, each line ended by LF)
 // and the family names (each ended by TAB), both blocks prefixed with their length byte.
 //
+// The family choice ('S','C' with an index) makes that catalogue entry the fitted sensor, first in
+// the next report, and loads its register table; with a single family on the socket the index
+// picks one of its models instead, as the board does for the parts it selects itself.
+//
 // The filter-type choice of the analog sensors ('S','F' with an option index) is stored and
 // reported back as 'S','A' with that index.
 class EmuSensorService : public EmuService
@@ -38,6 +42,8 @@ public:
     static QByteArray report_payload(uint8_t status, const QList<Family>& families);
 
 private:
+    void choose(uint8_t index);
+
     QList<Family> catalogue{{QStringLiteral("TVA6xx(D)"),
                              {QStringLiteral("TVA685"), QStringLiteral("TVA682"), QStringLiteral("TVA688")}}};
     uint8_t status = 0;

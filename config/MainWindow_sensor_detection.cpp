@@ -1,0 +1,335 @@
+// What the window does with the board's sensor report, and the family and model the user picks by
+// hand: the two combos, the configuration tree, which charts, channel boxes and tabs the sensor
+// has, the chart ranges and the view rate.
+#include "MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSizePolicy>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include <initializer_list>
+
+#include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "ui_MainWindow.h"
+
+namespace {
+
+constexpr double g_in_ms2 = 9.78;
+
+// Tabs of the chart and tool tab widgets the detection switches.
+enum : int {
+    charts_tab_realtime = 0,
+    charts_tab_3d = 4,
+    charts_tab_calibration = 5,
+    tools_tab_record = 0,
+    tools_tab_sd = 1,
+    tools_tab_current = 3,
+    conf_reg_tab_map = 1,
+};
+
+// One quantity of three axes: its views (real-time, full view, data analysis), its check boxes
+// and the offset of its flags in the board object's channel flags.
+struct AxisGroup
+{
+    uint8_t mask;
+    std::initializer_list<QChartViewWithScrollBar*> views;
+    QCheckBox* boxes[3];
+    int flag_offset;
+};
+
+// Shows the group's charts, boxes and series by the sensor's axis mask; with no axis at all the
+// charts and boxes go and the flags keep their values.
+void present_axes(const AxisGroup& group, bool* channel_flags)
+{
+    for (QChartViewWithScrollBar* view : group.views)
+        view->frame->setVisible(group.mask != 0);
+    for (int i = 0; i < 3; ++i) {
+        const bool present = group.mask & (1u << i);
+        group.boxes[i]->setVisible(present);
+        if (group.mask != 0)
+            channel_flags[group.flag_offset + i] = present;
+        if (!present)
+            continue;
+        for (QChartViewWithScrollBar* view : group.views)
+            view->show_series(uint8_t(i));
+    }
+}
+
+const QString not_initialized_warning = QStringLiteral(
+    "Sensor fault: TXB cannot initialize inserted sensor.\nturn off the board and put the sensor carefully again.\n"
+    "if it is still not initialized, maybe it is corrupted.");
+
+} // namespace
+
+void MainWindow::sensor_detected(Sensor_Detect_Status state)
+{
+    QSensors* sensor = txb->sensor;
+    if (!sensor)
+        return;
+
+    if (state != Sensor_Detect_Status::Detected) {
+        // The board knows the part but cannot start it: the family stays frozen on what it reported.
+        for (QWidget* widget : std::initializer_list<QWidget*>{ui->tabWidget_conf_reg, ui->label_sensor,
+                                                               ui->label_family, ui->comboBox_family,
+                                                               ui->comboBox_sensor})
+            widget->setEnabled(false);
+        ui->comboBox_family->clear();
+        ui->comboBox_family->addItem(sensor->family);
+        ui->comboBox_sensor->clear();
+        for (QWidget* widget : std::initializer_list<QWidget*>{ui->label_time_scope, ui->label_pps,
+                                                               ui->comboBox_time_scope, ui->comboBox_pps})
+            widget->setEnabled(false);
+        ui->tabWidget_conf_reg->setTabVisible(conf_reg_tab_map, sensor->has_register_map != 0);
+        clear_charts(ChartClearFlags::Realtime | ChartClearFlags::DataAnalysis);
+        log_message(false, not_initialized_warning);
+        statusBar()->showMessage(QStringLiteral("Sensor not initialized."));
+        return;
+    }
+
+    statusBar()->showMessage(QStringLiteral("Sensor detected."), 1000);
+    ui->comboBox_sensor->setEnabled(true);
+    ui->tabWidget_tools->setCurrentIndex(tools_tab_record);
+    ui->tabWidget_charts->setTabVisible(charts_tab_3d, false);
+    ui->tabWidget_charts->setTabVisible(charts_tab_calibration, false);
+
+    const int shown_model = ui->comboBox_sensor->currentIndex();
+    const int remembered_model = shown_model < 0 ? 0 : uint8_t(shown_model);
+    const QString remembered_family = ui->comboBox_family->currentText();
+
+    ui->comboBox_family->clear();
+    ui->comboBox_sensor->clear();
+    if (sensor->catalogue && !sensor->catalogue->isEmpty()) {
+        for (const QSensors::Family_t& entry : *sensor->catalogue)
+            ui->comboBox_family->addItem(entry.name);
+        ui->comboBox_sensor->addItems(sensor->catalogue->first().models);
+    } else {
+        ui->comboBox_family->addItem(sensor->family);
+        ui->comboBox_sensor->addItem(sensor->model);
+    }
+    ui->comboBox_family->setCurrentIndex(0);
+    ui->comboBox_sensor->setCurrentIndex(0);
+
+    // The same family again: the user's model choice holds, as long as the new list still has it.
+    if (ui->comboBox_family->currentText() == remembered_family && remembered_model < ui->comboBox_sensor->count()) {
+        ui->comboBox_sensor->setCurrentIndex(remembered_model);
+        sensor->select_model(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
+    }
+    txb->send_sensor_identity(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
+
+    ui->groupBox_fv_panel->show();
+    ui->pushButton_fv_sync->show();
+    ui->groupBox_da->show();
+    ui->tabWidget_tools->setTabEnabled(tools_tab_current, true);
+    clear_charts(ChartClearFlags::Realtime | ChartClearFlags::DataAnalysis);
+    ui->checkBox_temp->setText(QStringLiteral("Temp : 0.000"));
+
+    build_config_tree();
+    present_sensor_channels();
+
+    ui->tabWidget_conf_reg->setTabVisible(conf_reg_tab_map, sensor->has_register_map != 0);
+    ui->groupBox_axis->show();
+    ui->groupBox_range->show();
+    if (range_mode == 1)
+        set_realtime_full_ranges();
+
+    // Set directly: the unit slots would rescale what is already m/s2.
+    txb->accel_in_ms2 = true;
+    ui->radioButton_ms2->setChecked(true);
+    ui->radioButton_g->setChecked(false);
+
+    adapt_pps_comboBox(sensor->default_rate_index);
+    ui->comboBox_pps->setEnabled(true);
+    on_tabWidget_charts_currentChanged(ui->tabWidget_charts->currentIndex());
+
+    const QString detected = QStringLiteral("Sensor detected. ") + sensor->detection_message;
+    log_message(sensor->detection_is_warning == 0, detected);
+    statusBar()->showMessage(detected, 5000);
+
+    const auto has = [](uint8_t mask, int bit) { return (mask >> bit) & 1u ? 1 : 0; };
+    QSizePolicy axis_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    axis_policy.setHorizontalStretch(has(sensor->accel_axes, 1) + has(sensor->angular_accel_axes, 1) + 1 +
+                                     (sensor->gyro_axes != 0 ? 1 : 0));
+    ui->groupBox_axis->setSizePolicy(axis_policy);
+    QSizePolicy ints_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ints_policy.setHorizontalStretch(has(sensor->interrupt_mask, 1));
+    ui->groupBox_ints->setSizePolicy(ints_policy);
+    ui->label_accel_unit->setText(QStringLiteral("Accel unit :"));
+}
+
+void MainWindow::present_sensor_channels()
+{
+    const QSensors& sensor = *txb->sensor;
+    bool* flags = txb->channel_flags;
+
+    present_axes({sensor.accel_axes,
+                  {ui->chartView_rt_accel, ui->chartView_fv_accel, ui->chartView_da_accel},
+                  {ui->checkBox_AX, ui->checkBox_AY, ui->checkBox_AZ},
+                  0},
+                 flags);
+    ui->groupBox_accel->setVisible(sensor.accel_axes != 0);
+    if (sensor.accel_axes != 0) {
+        if (sensor.accel_axes == 7) {
+            for (int tab : {charts_tab_calibration, charts_tab_3d}) {
+                ui->tabWidget_charts->setTabVisible(tab, true);
+                ui->tabWidget_charts->setTabEnabled(tab, true);
+            }
+            // Absent where the platform has no OpenGL widgets.
+            if (ui->openGLWidget_3d)
+                ui->openGLWidget_3d->show();
+        }
+        const double unit = txb->accel_in_ms2 ? g_in_ms2 : 1.0;
+        for (QChartViewWithScrollBar* view : {ui->chartView_rt_accel, ui->chartView_da_accel})
+            view->set_y_range(sensor.accel_min * unit, sensor.accel_max * unit);
+    }
+
+    present_axes({sensor.angular_accel_axes,
+                  {ui->chartView_rt_angular_accel, ui->chartView_fv_angular_accel, ui->chartView_da_angular_accel},
+                  {ui->checkBox_AAX, ui->checkBox_AAY, ui->checkBox_AAZ},
+                  3},
+                 flags);
+    if (sensor.angular_accel_axes != 0) {
+        for (QChartViewWithScrollBar* view : {ui->chartView_rt_angular_accel, ui->chartView_da_angular_accel})
+            view->set_y_range(sensor.angular_accel_min, sensor.angular_accel_max);
+    }
+
+    present_axes({sensor.gyro_axes,
+                  {ui->chartView_rt_gyro, ui->chartView_fv_gyro, ui->chartView_da_gyro},
+                  {ui->checkBox_GX, ui->checkBox_GY, ui->checkBox_GZ},
+                  6},
+                 flags);
+    for (QLabel* label : {ui->label_gyroX, ui->label_gyroY, ui->label_gyroZ, ui->label_angleZ})
+        label->setVisible(sensor.gyro_axes != 0);
+
+    QChartViewWithScrollBar* interrupts = ui->chartView_fv_interrupts;
+    interrupts->frame->setVisible(sensor.interrupt_mask != 0);
+    ui->groupBox_ints->setVisible(sensor.interrupt_mask != 0);
+    if (sensor.interrupt_mask != 0) {
+        QCheckBox* const boxes[3] = {ui->checkBox_I0, ui->checkBox_I1, ui->checkBox_I2};
+        int lines = 0;
+        for (int i = 0; i < 3; ++i) {
+            const bool present = sensor.interrupt_mask & (1u << i);
+            boxes[i]->setVisible(present);
+            if (!present)
+                continue;
+            ++lines;
+            // A family may name fewer lines than its mask has.
+            const QString name = sensor.interrupt_names.value(i);
+            interrupts->series_prefix = name;
+            interrupts->series[std::size_t(i)]->setName(name);
+            boxes[i]->setText(name);
+            interrupts->show_series(uint8_t(i));
+        }
+        interrupts->set_y_range(-1, 2 * lines);
+        interrupts->full_y_min = -1;
+        interrupts->full_y_max = 2 * lines;
+        interrupts->set_interrupt_axis(uint8_t(2 * lines));
+    }
+
+    ui->checkBox_temp->setVisible(sensor.has_temperature != 0);
+    if (sensor.has_temperature != 0)
+        ui->checkBox_temp->setChecked(false);
+    ui->checkBox_EADC->setVisible(sensor.has_external_adc != 0);
+    if (sensor.has_external_adc != 0)
+        ui->checkBox_EADC->setChecked(false);
+    // The user opens these with the boxes.
+    for (QChartViewWithScrollBar* view :
+         {ui->chartView_rt_temp, ui->chartView_fv_temp, ui->chartView_rt_EADC, ui->chartView_fv_EADC})
+        view->frame->hide();
+}
+
+void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
+{
+    txb->view_rate = 1000;
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui->tabWidget_conf_reg, ui->label_sensor, ui->label_family, ui->comboBox_family, ui->comboBox_sensor,
+             ui->label_time_scope, ui->label_pps, ui->comboBox_time_scope, ui->comboBox_pps})
+        widget->setEnabled(false);
+    ui->tabWidget_tools->setTabEnabled(tools_tab_current, false);
+    ui->tabWidget_tools->setCurrentIndex(tools_tab_sd);
+    ui->groupBox_accel->hide();
+    ui->groupBox_axis->hide();
+    ui->groupBox_da->setEnabled(false);
+    ui->groupBox_fv_panel->setEnabled(false);
+
+    constexpr int all_but_magnet = ChartClearFlags::Realtime | ChartClearFlags::FullView |
+                                   ChartClearFlags::DataAnalysis | ChartClearFlags::LoadedFile |
+                                   ChartClearFlags::SensorConfig;
+    switch (state) {
+    case Sensor_Detect_Status::NotInserted:
+        statusBar()->showMessage(QStringLiteral("Sensor Not Inserted."), 5000);
+        log_message(false, QStringLiteral("Sensor Not Inserted (or inserted after TXB power up).\nPlease turn off the "
+                                          "board, put the sensor and plug usb again to computer."));
+        clear_charts(all_but_magnet);
+        break;
+    case Sensor_Detect_Status::FamilyNotDetected:
+        statusBar()->showMessage(QStringLiteral("Sensor Not Detected."), 5000);
+        log_message(false, QStringLiteral("Sensor Family Not Detected.\nPlease update the board firmware and UI and "
+                                          "try again."));
+        clear_charts(all_but_magnet);
+        break;
+    case Sensor_Detect_Status::Detached:
+        statusBar()->showMessage(QStringLiteral("Sensor Detached."), 5000);
+        log_message(false, QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again."));
+        ui->tabWidget_charts->setTabEnabled(charts_tab_3d, false);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
+        break;
+    default:
+        break;
+    }
+    ui->pushButton_message->show();
+}
+
+void MainWindow::request_new_sensor_report()
+{
+    txb->sensor_state = Sensor_Detect_Status::Unknown;
+    register_map_built = false;
+    clear_charts(ChartClearFlags::All);
+    ui->comboBox_sensor->clear();
+    ui->comboBox_sensor->setEnabled(false);
+    txb->set_registry_update_rate(10);
+    txb->request_sensor_model();
+}
+
+void MainWindow::on_comboBox_family_activated(int index)
+{
+    if (index >= 0 && index <= ui->comboBox_family->count())
+        txb->select_family(uint8_t(index));
+    if (ui->comboBox_family->count() < 2)
+        return;
+    request_new_sensor_report();
+}
+
+void MainWindow::on_comboBox_sensor_activated(int index)
+{
+    if (index < 0 || index >= ui->comboBox_sensor->count())
+        return;
+    QSensors* sensor = txb->sensor;
+    if (!sensor)
+        return;
+    // These parts are chosen by the board itself, which then reports again.
+    if (sensor->type == 24 || sensor->type == 13) {
+        txb->select_family(uint8_t(index));
+        request_new_sensor_report();
+        return;
+    }
+    clear_charts(ChartClearFlags::Realtime);
+    if (!txb->config_tree_ready)
+        return;
+    ui->radioButton_ms2->setChecked(true);
+    ui->radioButton_g->setChecked(false);
+    txb->accel_in_ms2 = true;
+    const QString family = ui->comboBox_family->currentText();
+    const QString model = ui->comboBox_sensor->currentText();
+    sensor->select_model(family, model);
+    txb->send_sensor_identity(family, model);
+    ui->checkBox_temp->setVisible(sensor->has_temperature != 0);
+    build_config_tree();
+}
