@@ -502,8 +502,9 @@ void TestRecordFile::multi_sample_file_loads_and_exports_exactly()
 {
     QFETCH(Recording, recording);
     QFETCH(QString, header);
-    if (!SensorCatalogue::find(recording.family)->can_build())
-        QSKIP("the family's class is not part of the program yet");
+    const SensorCatalogue::Entry* entry = SensorCatalogue::find(recording.family);
+    QVERIFY(entry);
+    QVERIFY2(entry->can_build(), "the family's class is not part of the program");
     const QString path = dir.filePath(QStringLiteral("blocks.klr"));
     QTXB txb(1);
     const Load load = load_recording(txb, path, recording);
