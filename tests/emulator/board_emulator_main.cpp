@@ -1,13 +1,14 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
-//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]
+//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--stream HZ] [LINK]
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
 // frame the program sends until interrupted. Start the program with
 // TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
 // as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
-// the emulator's own test key.
+// the emulator's own test key. --stream sends sensor-data blocks of the default family's layout
+// (type 2) at HZ blocks per second from the start, until the program ends.
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 
@@ -22,12 +24,14 @@
 #include "EmuBootService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
+#include "EmuStreamService.h"
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]\n");
+    std::fprintf(stderr,
+                 "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--stream HZ] [LINK]\n");
     return 2;
 }
 
@@ -39,12 +43,15 @@ int main(int argc, char** argv)
     QString model = QStringLiteral("TVA685");
     QString link;
     QString key_file;
+    double stream_hz = 0;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
             (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--key-file") && i + 1 < argc)
             key_file = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--stream") && i + 1 < argc && (stream_hz = std::atof(argv[++i])) > 0)
+            continue;
         else if (!arg.startsWith(QLatin1Char('-')) && link.isEmpty())
             link = arg;
         else
@@ -83,6 +90,12 @@ int main(int argc, char** argv)
     if (!board.start(&error)) {
         std::fprintf(stderr, "cannot open a pseudo-terminal: %s\n", qPrintable(error));
         return 1;
+    }
+
+    if (stream_hz > 0) {
+        EmuStreamService::Stream stream;
+        stream.rate_hz = stream_hz;
+        board.stream().start(stream);
     }
 
     const QByteArray pty_path = board.port_path().toLocal8Bit();
