@@ -168,6 +168,10 @@ void MainWindow::make_connections()
     connect(serial, &QSerialPortAsync::bytes_received, &txb->parser, &QParser::parse);
     QSerialPortAsync* port = serial;
     connect(txb, &QTXB::Write, port, [port](QByteArray bytes) { port->write_async(bytes); });
+    // Queued: the port must not be closed inside its own notification.
+    connect(
+        serial, &QSerialPort::errorOccurred, this,
+        [this](QSerialPort::SerialPortError error) { serial_port_error(int(error)); }, Qt::QueuedConnection);
 
     connect(txb, &QTXB::board_firmware_received, this, &MainWindow::board_firmware_received);
     connect(txb, &QTXB::battery_state_received, this, &MainWindow::battery_state_received);

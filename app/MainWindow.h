@@ -663,6 +663,8 @@ private:
     // The two halves of the connect button.
     void open_link();
     void close_link();
+    // A port error: a device that is gone ends the connection as a disconnect does.
+    void serial_port_error(int error);
     // The inputs of the firmware-update page that a running update holds.
     void set_update_inputs_enabled(bool enabled);
     // The seven real-time charts, whose scroll bars are detached while connected.

@@ -250,6 +250,8 @@ void MainWindow::txb_update_message(bool warning, bool message_box, QString str_
     }
     ui->statusbar->clearMessage();
     if (warning) {
+        // The page keeps the failure, not the step that ran before it.
+        ui->label_txb_bl_info->setText(str_status);
         DialogSteps::show_box(this, QMessageBox::Warning, str_info, str_status);
     } else {
         DialogSteps::show_box(this, QMessageBox::Information, str_info, str_status);

@@ -159,7 +159,8 @@ void MainWindow::open_link()
         port_name = text;
     serial->setPortName(port_name);
     if (!serial->open(QIODevice::ReadWrite)) {
-        ui->statusbar->showMessage(QStringLiteral("Cannot open ") + text + QStringLiteral("."));
+        ui->statusbar->showMessage(QStringLiteral("Cannot open ") + text + QStringLiteral(": ") + serial->errorString()
+                                   + QStringLiteral("."));
         ui->pushButton_connect->setToolTip(QStringLiteral("Connect to COM port"));
         ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/files/connect.png")));
         return;
@@ -376,6 +377,21 @@ void MainWindow::close_link()
 
     for (QChartViewWithScrollBar* view : realtime_chart_views())
         view->connect_scroll_bars();
+}
+
+void MainWindow::serial_port_error(int error)
+{
+    // Only a device that is gone (unplugged, or the board's side closed) ends the link: left
+    // open, the port would retry its writes on every loop turn while the window showed a live
+    // board. Other errors leave the link as it is.
+    if (error != QSerialPort::ResourceError || !serial->isOpen())
+        return;
+    const QString port = serial->portName();
+    const QString reason = serial->errorString();
+    close_link();
+    const QString text = QStringLiteral("Connection to %1 lost: %2.").arg(port, reason);
+    ui->statusbar->showMessage(text);
+    log_message(false, text);
 }
 
 QList<QChartViewWithScrollBar*> MainWindow::realtime_chart_views() const

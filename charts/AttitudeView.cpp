@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "Attitude.h"
+#include "Gravity.h"
 #include "QSensors.h"
 #include "QTXB.h"
 
@@ -95,7 +96,7 @@ void AttitudeView::update(const QTXB& board, const Widgets& widgets, const State
     }
 
     // At rest the accelerometer reads gravity; far from it the attitude cannot be trusted.
-    const double e = board.accel_in_ms2 ? board.accel_norm : board.accel_norm * 9.78;
+    const double e = board.accel_in_ms2 ? board.accel_norm : board.accel_norm * g_in_ms2;
     QPalette palette;
     QString tool_tip;
     if (9 < e && e < 11 && gyro_passed) {

@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "ui_MainWindow.h"
 
 namespace {
 
-constexpr double g_in_ms2 = 9.78;
 constexpr double ms2_in_g = 0.10224948875255624;  // the double nearest 1 / 9.78
 
 // Offsets of the channel flags of the board object.

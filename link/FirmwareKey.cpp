@@ -1,6 +1,7 @@
 #include "FirmwareKey.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSettings>
 #include <QStringList>
@@ -60,6 +61,19 @@ void FirmwareKey::clear()
 bool FirmwareKey::load(const QString& path, QString* error)
 {
     clear();
+    // A FIFO or a device would block the open or the read for ever: only a regular file of at
+    // most a key file's size is opened.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("the key file %1 is not a regular file").arg(path);
+        return false;
+    }
+    if (info.size() > max_file_size) {
+        if (error)
+            *error = QStringLiteral("the key file %1 is too large to be a key file").arg(path);
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)

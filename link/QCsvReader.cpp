@@ -7,12 +7,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype chunk_bytes = qsizetype(1) << 22;
+// A header or row longer than this refuses the file: a line of a recorded CSV is a few hundred
+// bytes, and an endless one would be read for minutes into gigabytes.
+constexpr qsizetype max_line_bytes = qsizetype(8) << 20;
 
 bool is_blank(char c)
 {
@@ -47,13 +51,22 @@ double field_value(const char* begin, const char* end)
     return value;
 }
 
+bool refuse_long_line(const QFile& file, qsizetype number)
+{
+    qWarning("Line %lld of %s is longer than %lld MiB: the file is not loaded.", static_cast<long long>(number),
+             qPrintable(file.fileName()), static_cast<long long>(max_line_bytes >> 20));
+    return false;
+}
+
 // Hands every line of `file` (without its line feed) to line(begin, end), which returns false
-// to stop early. False when the owner was asked to stop or the file failed to read.
+// to stop early. False when the owner was asked to stop, the file failed to read or a line is
+// longer than max_line_bytes.
 template <typename Line>
 bool for_each_line(QFile& file, const QThread& owner, Line&& line)
 {
     QByteArray buffer(chunk_bytes, Qt::Uninitialized);
     qsizetype kept = 0;
+    qsizetype number = 0;
     for (;;) {
         if (owner.isInterruptionRequested())
             return false;
@@ -66,11 +79,16 @@ bool for_each_line(QFile& file, const QThread& owner, Line&& line)
         const char* end = start + kept + got;
         while (const void* found = std::memchr(start, '\n', size_t(end - start))) {
             const char* feed = static_cast<const char*>(found);
+            if (feed - start > max_line_bytes)
+                return refuse_long_line(file, number + 1);
+            ++number;
             if (!line(start, feed))
                 return true;
             start = feed + 1;
         }
         kept = end - start;
+        if (kept > max_line_bytes)
+            return refuse_long_line(file, number + 1);
         if (got == 0) {
             if (kept > 0)
                 line(start, end);
@@ -97,7 +115,14 @@ QCsvReader::~QCsvReader()
 
 void QCsvReader::run()
 {
-    load_file(file_name);
+    // An exception must not end the thread (and with it the program): a table too large for
+    // memory is reported, and the load ends empty.
+    try {
+        load_file(file_name);
+    } catch (const std::exception& e) {
+        columns.clear();
+        qWarning("Cannot load %s: %s", qPrintable(file_name), e.what());
+    }
     emit DataLoaded();
 }
 

@@ -9,7 +9,8 @@
 // texts, in its own thread. The first non-blank line is the header; every further non-blank
 // line is one row. Fields are split at ',' with no quoting and read as doubles in the C
 // locale (blanks around them ignored); a field that is not a finite number reads as 0, and a
-// field missing from a short row stays 0. Empty and blank lines are no rows.
+// field missing from a short row stays 0. Empty and blank lines are no rows. A header or row
+// longer than 8 MiB refuses the whole file with a warning, and the table stays empty.
 class QCsvReader : public QThread
 {
     Q_OBJECT

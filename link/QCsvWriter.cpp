@@ -6,6 +6,8 @@
 
 #include "QueueDrain.h"
 
+#include <utility>
+
 namespace {
 
 // How long the writer thread waits for more lines before it ends: long enough that a stream
@@ -17,16 +19,36 @@ constexpr int batch_ms = 5;
 
 }  // namespace
 
-QCsvWriter::QCsvWriter(const QString& path)
+QCsvWriter::QCsvWriter(const QString& path, bool until_a_row)
     : QThread(nullptr)
     , path(path)
+    , deferred(until_a_row)
 {
     file = new QFile(path);
-    if (file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
-        writable = true;
+    if (!deferred) {
+        if (file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
+            writable = true;
+        else
+            fail_to_open(file->errorString());
         return;
     }
-    const QString message = QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString());
+    // Whether the file could be written, with nothing in it changed: an existing file is
+    // opened without truncating, a missing one is made and removed again.
+    QFile probe(path);
+    const bool existed = probe.exists();
+    if (!probe.open(existed ? QIODevice::ReadWrite : QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        fail_to_open(probe.errorString());
+        return;
+    }
+    probe.close();
+    if (!existed)
+        probe.remove();
+    writable = true;
+}
+
+void QCsvWriter::fail_to_open(const QString& reason)
+{
+    const QString message = QStringLiteral("Cannot open %1 for writing: %2").arg(path, reason);
     {
         QMutexLocker lock(&error_mutex);
         error_text = message;
@@ -34,6 +56,20 @@ QCsvWriter::QCsvWriter(const QString& path)
     // Nobody can be connected yet: deliver the report once the creator's event loop runs.
     QMetaObject::invokeMethod(
         this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
+}
+
+bool QCsvWriter::release_held(std::vector<QString>& lines)
+{
+    if (!header_held) {
+        held_header = lines.front();
+        header_held = true;
+        lines.erase(lines.begin());
+        if (lines.empty())
+            return false;
+    }
+    lines.insert(lines.begin(), std::exchange(held_header, QString()));
+    deferred = false;
+    return true;
 }
 
 QCsvWriter::~QCsvWriter()
@@ -45,6 +81,8 @@ bool QCsvWriter::append(const QString& line)
 {
     if (!writable.load())
         return false;
+    if (deferred)
+        return append_lines({line});
     QueueDrain::push(this, queue_mutex, queue, draining, line);
     more.wakeOne();
     return true;
@@ -56,6 +94,10 @@ bool QCsvWriter::append_lines(const std::vector<QString>& lines)
         return false;
     if (lines.empty())
         return true;
+    if (deferred) {
+        std::vector<QString> released = lines;
+        return !release_held(released) || append_lines(released);
+    }
     // The handshake of QueueDrain::push, for several lines under one lock.
     bool start_needed = false;
     {
@@ -124,6 +166,10 @@ void QCsvWriter::write_lines(const QList<QString>& lines)
 {
     if (lines.isEmpty() || !file || !writable.load())
         return;
+    if (!file->isOpen() && !file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
+        fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString()));
+        return;
+    }
     QTextStream stream(file);
     stream.setEncoding(QStringConverter::Utf8);
     for (const QString& line : lines)

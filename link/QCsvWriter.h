@@ -16,6 +16,11 @@
 // line ends) and written as UTF-8. An append starts the thread when it is idle; the thread
 // writes until the queue stays empty for a moment, then ends.
 //
+// A writer made with `until_a_row` leaves the file as it is until a line after the first (the
+// header) comes: only then is the file truncated and the header written with it. So a writer
+// that is given no row empties no existing file. Whether the file can be opened is checked at
+// once all the same, without changing it.
+//
 // A file that cannot be opened or written is reported once through failed(); from then on
 // the writer drops what it is given, and append() says so, so that callers count only lines
 // handed to an open file.
@@ -24,7 +29,7 @@ class QCsvWriter : public QThread
     Q_OBJECT
 
 public:
-    explicit QCsvWriter(const QString& path);
+    explicit QCsvWriter(const QString& path, bool until_a_row = false);
     // Writes out what is still queued and closes the file if close() was not called; waits
     // for a running pass, never terminates it.
     ~QCsvWriter() override;
@@ -61,12 +66,21 @@ private:
     // Writes `lines` in order and flushes; file_mutex held by the caller.
     void write_lines(const QList<QString>& lines);
     void fail(const QString& message);
+    // The opening failure's report, delivered queued.
+    void fail_to_open(const QString& message);
+    // A deferred writer's lines: the header is held until a row follows it. False while
+    // nothing is to be queued yet.
+    bool release_held(std::vector<QString>& lines);
 
     QString path;
     bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
     bool closing = false;   // close() has begun: a waiting pass ends at once (queue_mutex)
     QWaitCondition more;    // woken by every append
     std::atomic<bool> writable{false};
+    // Deferred opening (appending thread only): the file opens with the first write.
+    bool deferred = false;
+    bool header_held = false;
+    QString held_header;
     mutable QMutex error_mutex;
     QString error_text;
 };

@@ -98,7 +98,9 @@ QString QTXB::interrupt_csv_header() const
 
 QCsvWriter* QTXB::open_writer(const QString& path, const QString& header)
 {
-    auto* writer = new QCsvWriter(path);
+    // An export writes a file only once the record file has given it a row: a file that
+    // turns out to hold no samples leaves an existing CSV file as it was.
+    auto* writer = new QCsvWriter(path, export_pass);
     if (!writer->is_open())
         return writer;
     // The report comes from the writer's thread. It stops the recording it belongs to; once

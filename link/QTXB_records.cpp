@@ -80,6 +80,8 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
     // units the CSV headers name; the lists as they were come back at its end.
     export_pass = export_csv;
     export_errors.clear();
+    if (export_csv && !reader->file.isOpen())
+        export_errors << QStringLiteral("Cannot open %1: %2").arg(path, reader->file.errorString());
     if (export_csv) {
         export_stash = std::make_unique<SampleStash>();
         swap_samples(*export_stash);

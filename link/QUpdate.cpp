@@ -1,5 +1,6 @@
 #include "QUpdate.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -65,6 +66,19 @@ bool QUpdate::start()
     if (!load_key())
         return false;
 
+    // Checked before reading: a FIFO would block the window for ever, and a large file for
+    // seconds, only to be refused.
+    const QFileInfo info(file_name);
+    if (!info.isFile())
+        return false;
+    if (info.size() > tag_length + max_image_size) {
+        emit update_message(true, true, QStringLiteral("Firmware file too large."),
+                            QStringLiteral("%1 holds %2 bytes: a firmware file holds at most %3.")
+                                .arg(file_name)
+                                .arg(info.size())
+                                .arg(tag_length + max_image_size));
+        return false;
+    }
     file.setFileName(file_name);
     if (!file.open(QIODevice::ReadOnly))
         return false;

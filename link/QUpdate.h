@@ -31,12 +31,15 @@ public:
     static constexpr uint8_t max_timeouts = 3;
     static constexpr uint8_t max_retries = 10;
     static constexpr int tag_length = 16;
+    // The flash the update writes, from flash_base: the largest image the board takes.
+    static constexpr qint64 max_image_size = 0x100000;
 
     QUpdate();
     ~QUpdate() override;
 
     // Starts an update of `file_name`; false (and nothing sent, no timer) when no key file is
-    // installed, or the file cannot be opened or does not begin with the tag.
+    // installed, or the file is no regular file, cannot be opened or does not begin with the
+    // tag; a file larger than the tag and the largest image is refused unread, with a warning.
     bool start();
     // Reads the key file; without a usable one it reports why, on the page and in a warning
     // box, and is false. start() checks it as well; the page asks first, so that it never

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded number of inputs, then builds
 # everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
-# TRELMO_PLAIN_TESTS=1 also builds and runs the tests without the sanitizers.
+# Then it builds what users build, the application build of run-app.sh (RelWithDebInfo, tests
+# and benchmarks included), without starting the window: an optimised build rejects code that the
+# sanitizer build accepts. TRELMO_PLAIN_TESTS=1 also runs the tests in that build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +25,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELMO_TSAN=ON -DTRELMO_BUIL
 cmake --build build-tsan --parallel "$jobs" --target Calibration_tst_csv_reader
 TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" build-tsan/bin/Calibration_tst_csv_reader \
   early_destruction_joins_the_read_ahead read_ahead_error_reaches_the_reader sizes_around_the_read_ahead
+TRELMO_BUILD_ONLY=1 bash scripts/run-app.sh
 if [ "${TRELMO_PLAIN_TESTS:-0}" = "1" ]; then
   run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi

@@ -1,10 +1,10 @@
 #include "AccelRegisterLayout.h"
 
 #include "FamilySettings.h"
+#include "Gravity.h"
 
 namespace {
 
-constexpr double g = 9.78;
 constexpr uint16_t range_mask = 3;
 constexpr uint16_t rate_mask = 15;
 constexpr uint8_t highest_rate_code = 15;
@@ -84,7 +84,7 @@ void AccelRegisterLayout::set_ranges(QSensors& sensor, std::initializer_list<Ran
         auto* record = new QSensors::Range_t;
         record->accel_min = -range.g_limit;
         record->accel_max = range.g_limit;
-        record->accel_scale = g / range.lsb_per_g;
+        record->accel_scale = g_in_ms2 / range.lsb_per_g;
         const auto index = static_cast<uint16_t>(sensor.accel_ranges.size());
         sensor.accel_ranges.append(record);
         if (selectable)

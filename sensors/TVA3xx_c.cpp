@@ -1,11 +1,12 @@
 #include "TVA3xx_c.h"
 
 #include "FamilySettings.h"
+#include "Gravity.h"
 
 namespace {
 
 constexpr uint16_t self_test_register = 22;
-constexpr double accel_scale_of_range = 9.78 / 2304;
+constexpr double accel_scale_of_range = g_in_ms2 / 2304;
 constexpr double temperature_scale_of_part = 1.0 / 163.8404;
 
 // The one range every part has.

@@ -1,6 +1,7 @@
 #include "TVA655_c.h"
 
 #include "AccelRegisterLayout.h"
+#include "Gravity.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TVA655_c::TVA655_c(const QString& model_name)
     detection_message = QStringLiteral("TVA655 Sensor detected.");
     detection_is_warning = 0;
 
-    accel_scale = 9.78 / 500;
+    accel_scale = g_in_ms2 / 500;
     accel_min = -16;
     accel_max = 16;
     // The one range has a record equal to the scale triple, so that choosing it is a choice

@@ -1,13 +1,13 @@
 #include "TVA73xD_c.h"
 
 #include "FamilySettings.h"
+#include "Gravity.h"
 #include "TempAccelRegisterLayout.h"
 
 #include <iterator>
 
 namespace {
 
-constexpr double g = 9.78;
 constexpr uint8_t rate_register = 40;     // bits 0-3: output rate
 constexpr uint8_t range_register = 44;    // bits 0-1: range, 1 to 3
 constexpr uint8_t power_register = 45;    // bits 0-2: power mode
@@ -39,7 +39,7 @@ void set_model(QSensors& sensor, int model_code, std::initializer_list<Range> ra
         QSensors::Range_t& record = FamilySettings::add_range(sensor);
         record.accel_min = -range.g_limit;
         record.accel_max = range.g_limit;
-        record.accel_scale = g / range.lsb_per_g;
+        record.accel_scale = g_in_ms2 / range.lsb_per_g;
         record.temperature_min = -40;
         record.temperature_max = temperature_max;
         record.temperature_scale = temperature_scale;

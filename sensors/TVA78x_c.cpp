@@ -2,6 +2,7 @@
 
 #include "FamilySettings.h"
 #include "FixedRangeRegisterLayout.h"
+#include "Gravity.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ using Layout = FixedRangeRegisterLayout;
 // The one range of a part: +-g_limit at lsb_per_g.
 void set_range(QSensors& sensor, double g_limit, double lsb_per_g)
 {
-    const double scale = 9.78 / lsb_per_g;
+    const double scale = g_in_ms2 / lsb_per_g;
     sensor.accel_scale = scale;
     sensor.accel_min = -g_limit;
     sensor.accel_max = g_limit;

@@ -2,6 +2,7 @@
 
 #include "AccelRegisterLayout.h"
 #include "BoardRateCode.h"
+#include "Gravity.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TVA80x_c::TVA80x_c(const QString& model_name)
             auto* record = new Range_t;
             record->accel_min = -ranges[i].g_limit;
             record->accel_max = ranges[i].g_limit;
-            record->accel_scale = 9.78 / ranges[i].lsb_per_g;
+            record->accel_scale = g_in_ms2 / ranges[i].lsb_per_g;
             record->temperature_min = temperature_min;
             record->temperature_max = temperature_max;
             record->temperature_scale = temperature_scale;

@@ -1,10 +1,10 @@
 #include "TempAccelRegisterLayout.h"
 
 #include "FamilySettings.h"
+#include "Gravity.h"
 
 namespace {
 
-constexpr double g = 9.78;
 constexpr uint16_t range_mask = 0xC0;
 constexpr uint16_t rate_mask = 0x07;
 constexpr int highest_rate_code = 5;
@@ -50,7 +50,7 @@ void TempAccelRegisterLayout::set_ranges(QSensors& sensor, const double (&lsb_pe
         QSensors::Range_t& record = FamilySettings::add_range(sensor);
         record.accel_min = -limits[i];
         record.accel_max = limits[i];
-        record.accel_scale = g / lsb_per_g[i];
+        record.accel_scale = g_in_ms2 / lsb_per_g[i];
         record.temperature_min = sensor.temperature_min;
         record.temperature_max = sensor.temperature_max;
         record.temperature_scale = sensor.temperature_scale;

@@ -170,6 +170,36 @@ private slots:
                 != std::string::npos);
     }
 
+    // A file is calibrated only with more than 9 static intervals: 9 are refused, 10 are taken.
+    void static_interval_bound_data()
+    {
+        QTest::addColumn<int>("intervals");
+        QTest::addColumn<bool>("calibrated");
+        QTest::newRow("9 intervals") << 9 << false;
+        QTest::newRow("10 intervals") << 10 << true;
+    }
+
+    void static_interval_bound()
+    {
+        QFETCH(int, intervals);
+        QFETCH(bool, calibrated);
+        const std::string folder = dir.path("bound_" + std::to_string(intervals));
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/rests.csv";
+        RecordingTruth truth = recording_at(25, 5);
+        // The initial rest is an interval of its own.
+        truth.schedule = fixtures::calibration_schedule(intervals - 1, 6, 2, 20);
+        CalibrationRecordingGenerator(truth).write(path);
+        CalibrationRun run(6.62, 46.52, 526, 0, u"X", 1, 1, 1, 0);
+        run.add_file(path);
+        run.run();
+        QCOMPARE(run.data_sets().size(), std::size_t(1));
+        QCOMPARE(run.data_sets()[0].static_intervals.size(), std::size_t(intervals));
+        QCOMPARE(run.outputs().size(), std::size_t(1));
+        const bool refused = run.outputs()[0].find("Not enough static packets found in rests.csv") != std::string::npos;
+        QCOMPARE(refused, !calibrated);
+    }
+
     // The worker limit is half the hardware threads; the pool starts files in order and keeps
     // at most limit + 1 alive.
     void worker_pool_follows_the_limit_data()

@@ -14,6 +14,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
+
 #include "BoardWindow.h"
 #include "EmuBleService.h"
 #include "EmuBootService.h"
@@ -374,7 +377,9 @@ private slots:
         auto* connect = child<QPushButton>(&window, "pushButton_connect");
         QTest::mouseClick(connect, Qt::LeftButton);
         QVERIFY(!window.serial->isOpen());
-        QCOMPARE(status_text(window), QStringLiteral("Cannot open NRV TXB."));
+        // The system's reason follows the port's description.
+        QCOMPARE(status_text(window),
+                 QStringLiteral("Cannot open NRV TXB: ") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.'));
         QCOMPARE(connect->toolTip(), QStringLiteral("Connect to COM port"));
         QVERIFY(!window.ui_timer.isActive());
         QVERIFY(!child<QWidget>(&window, "tabWidget_tools")->isEnabled());

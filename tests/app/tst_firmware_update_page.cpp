@@ -279,6 +279,8 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("Update failed."));
         QCOMPARE(box.text, QStringLiteral("Update failed in Erase step"));
         QCOMPARE(status_text(*window), QString());
+        // The page shows the refusal, no longer the step it refused.
+        QCOMPARE(info()->text(), QStringLiteral("Update failed in Erase step"));
         QVERIFY(window->serial->isOpen());
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
         QCOMPARE(board->boot().restart_count(), 0);

@@ -1,6 +1,7 @@
 // The main window on a real display with OpenGL: the 3-D view is in the form, the shaders of the
 // collection compile, and a picture of every chart page is written for people to look at
-// (into $TRELMO_SCREENSHOT_DIR, or screenshots/ in the test's working folder).
+// (into $TRELMO_SCREENSHOT_DIR, or screenshots/ in the test's working folder); the picture of
+// the 3-D page shows the cube.
 #include <QtTest>
 
 #include <QOffscreenSurface>
@@ -107,6 +108,25 @@ private slots:
             QVERIFY2(picture.save(path), qPrintable(path));
             qInfo("wrote %s", qPrintable(QDir(path).absolutePath()));
         }
+
+        // The 3-D page as the picture shows it: the level cube turns its light-grey front face to
+        // the viewer, and black background lies around it.
+        auto* page = window.findChild<QWidget*>(QStringLiteral("tab_3d"));
+        auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
+        QVERIFY(page && view);
+        tabs->setTabVisible(tabs->indexOf(page), true);
+        tabs->setCurrentWidget(page);
+        const qreal ratio = window.devicePixelRatio();
+        const auto pixel_at = [&](const QImage& picture, QPoint in_view) {
+            return picture.pixel((QPointF(view->mapTo(&window, in_view)) * ratio).toPoint());
+        };
+        const auto light_grey = [](QRgb c) {
+            return qAbs(qRed(c) - qGreen(c)) < 20 && qAbs(qGreen(c) - qBlue(c)) < 20 && qRed(c) > 150;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(light_grey(pixel_at(window.grab().toImage(), view->rect().center())), 10000);
+        const QImage picture = window.grab().toImage();
+        QCOMPARE(QColor(pixel_at(picture, QPoint(3, 3))), QColor(Qt::black));
+        QCOMPARE(QColor(pixel_at(picture, QPoint(view->width() - 4, view->height() - 4))), QColor(Qt::black));
         QVERIFY(window.close());
     }
 };

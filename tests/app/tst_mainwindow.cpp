@@ -388,15 +388,20 @@ private slots:
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->scanner->scan();
-        QVERIFY(!window->scanner->done);
-        QVERIFY(probed.wait_for_host_frames(3));
+        // The end of a scan rebuilds the port list, which closes an open port: the first scan
+        // ends before the port is opened by hand, and the one under way at the end starts after.
+        QTRY_VERIFY_WITH_TIMEOUT(window->scanner->done, 20000);
 
         window->serial->setPortName(linked.port_path());
         QVERIFY(window->serial->open(QIODevice::ReadWrite));
         window->txb->request_firmware_version();
         QVERIFY(linked.wait_for_host_frames(1));
         QVERIFY(linked.wait_until_sent());
+
+        const int probes = probed.host_frame_count();
+        window->scanner->scan();
+        QVERIFY(!window->scanner->done);
+        QVERIFY(probed.wait_for_host_frames(probes + 3));
         child<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(6);
         delete window;
         qunsetenv(PortList::extra_ports_variable);

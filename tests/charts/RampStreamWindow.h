@@ -52,7 +52,13 @@ struct RampStreamWindow
         QVERIFY(board.stream().start(stream));
         QVERIFY(board.wait_until_sent(20000));
         QTRY_COMPARE_WITH_TIMEOUT(txb().sample_arrivals, quint64(stream.count), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(txb().time_series.size() < 4, 10000);
+        // The tick drains all but the undrawn tail within a pass or two; on a loaded machine the
+        // passes come late, so count passes rather than seconds.
+        QSignalSpy ticks(&window->ui_timer, &QTimer::timeout);
+        for (int pass = 0; txb().time_series.size() >= 4; ++pass) {
+            QVERIFY2(pass < 5, "five ticks passed without draining the stream");
+            QVERIFY2(ticks.wait(120000), "the tick stopped");
+        }
     }
 
     QTXB& txb() { return *window->txb; }

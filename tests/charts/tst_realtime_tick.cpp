@@ -68,14 +68,27 @@ private slots:
                     QVERIFY(points[i].x() - points[i - 1].x() >= 0.095 - 1e-9);
             }
         }
-        // Every point is its sample's value.
-        const QList<QPointF> gyro_z = live.points("chartView_rt_gyro", 2);
-        for (const QPointF& p : gyro_z)
-            QCOMPARE(p.y(), value_of(8, qRound(p.x() / 0.01)));
-        const QList<QPointF> temperature = live.points("chartView_rt_temp", 0);
-        QCOMPARE(temperature, live.points("chartView_rt_EADC", 0).size() == temperature.size() ? temperature
-                                                                                              : QList<QPointF>());
-        QCOMPARE(temperature.last().y(), value_of(9, qRound(temperature.last().x() / 0.01)));
+        // Every point is its sample's value, computed here again from the sample's index, and
+        // temperature and external ADC are drawn at the times of the axes.
+        QList<double> axis_times;
+        for (const QPointF& p : live.points("chartView_rt_accel", 0))
+            axis_times << p.x();
+        const struct
+        {
+            const char* name;
+            int series;
+            int channel;
+        } drawn[] = {{"chartView_rt_accel", 0, 0},         {"chartView_rt_accel", 2, 2}, {"chartView_rt_angular_accel", 1, 4},
+                     {"chartView_rt_gyro", 2, 8},          {"chartView_rt_temp", 0, 9},  {"chartView_rt_EADC", 0, 10}};
+        for (const auto& d : drawn) {
+            const QList<QPointF> points = live.points(d.name, d.series);
+            QList<double> times;
+            for (const QPointF& p : points) {
+                times << p.x();
+                QCOMPARE(p.y(), value_of(d.channel, qRound(p.x() / 0.01)));
+            }
+            QCOMPARE(times, axis_times);
+        }
 
         // Drained up to the last drawn sample; the tail waits for the next pass.
         const double last_drawn = live.points("chartView_rt_accel", 0).last().x();

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 

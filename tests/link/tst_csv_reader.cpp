@@ -8,6 +8,21 @@
 
 using Table = QHash<QString, QList<double>>;
 
+namespace {
+
+// Counts DataLoaded in the test's thread. The reader emits from its own thread: a spy
+// connected directly would append from there while the test reads it.
+struct LoadedCount : QObject
+{
+    explicit LoadedCount(QCsvReader& reader)
+    {
+        connect(&reader, &QCsvReader::DataLoaded, this, [this] { ++count; }, Qt::QueuedConnection);
+    }
+    int count = 0;
+};
+
+}  // namespace
+
 class TestCsvReader : public QObject
 {
     Q_OBJECT
@@ -72,19 +87,62 @@ private slots:
     void thread_emits_data_loaded()
     {
         QCsvReader reader;
-        QSignalSpy loaded(&reader, &QCsvReader::DataLoaded);
+        LoadedCount loaded(reader);
         reader.file_name = write_file("T,V\n0,1\n1,2\n");
         reader.start();
-        QVERIFY(loaded.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count, 1, 10000);
+        reader.wait();
         QCOMPARE(reader.columns.value(QStringLiteral("V")), QList<double>({1, 2}));
 
-        reader.wait();
         reader.file_name = dir.filePath(QStringLiteral("missing.csv"));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         reader.start();
-        QVERIFY(loaded.wait(10000));
-        QCOMPARE(loaded.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count, 2, 10000);
+        reader.wait();
         QVERIFY(reader.columns.isEmpty());
+    }
+
+    // A header or row past 8 MiB refuses the file, says which line, and leaves the table empty;
+    // a line just within the bound is read. Through the thread, the load still ends with
+    // DataLoaded.
+    void long_lines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("refused_line");  // 0: read
+        QTest::addColumn<int>("rows");
+        constexpr int bound = 8 << 20;
+        const QByteArray commas(bound, ',');
+        QTest::newRow("header of commas") << QByteArray("A") + commas + "\n1\n" << 1 << 0;
+        QTest::newRow("long row") << QByteArray("A,B\n1,2\n") + QByteArray(bound + 1, '7') + "\n3,4\n" << 3 << 0;
+        QTest::newRow("long last line, no line feed") << QByteArray("\nA,B\n1,2\n") + QByteArray(bound + 1, ' ') << 4 << 0;
+        QTest::newRow("row at the bound") << QByteArray("A,B\n1") + QByteArray(bound - 1, ' ') + "\n3,4\n" << 0 << 2;
+    }
+
+    void long_lines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, refused_line);
+        QFETCH(int, rows);
+        const QString path = write_file(content);
+        QVERIFY(!path.isEmpty());
+        QCsvReader reader;
+        if (refused_line)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Line %1 of %2 is longer than 8 MiB: the file is not loaded.")
+                                                              .arg(refused_line)
+                                                              .arg(path)));
+        else
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        reader.load_file(path);
+        QCOMPARE(reader.columns.value(QStringLiteral("A")).size(), rows);
+        if (!rows)
+            QVERIFY(reader.columns.isEmpty());
+
+        LoadedCount loaded(reader);
+        reader.file_name = path;
+        reader.start();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count, 1, 60000);
+        reader.wait();
+        QCOMPARE(reader.columns.value(QStringLiteral("A")).size(), rows);
     }
 
     // A file larger than one read, with rows that straddle the reads and one row longer than

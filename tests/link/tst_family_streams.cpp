@@ -70,8 +70,7 @@ private slots:
         QFETCH(QString, family);
         const SensorCatalogue::Entry* entry = SensorCatalogue::find(family);
         QVERIFY(entry);
-        if (!entry->can_build())
-            QSKIP("the family's class is not part of the program yet");
+        QVERIFY2(entry->can_build(), "the family's class is not part of the program");
         const QString model = EmuFittedModels::of(family);
         QVERIFY2(!model.isEmpty(), "no part fitted for the family");
 

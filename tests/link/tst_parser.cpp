@@ -169,6 +169,12 @@ void TestParser::edge_cases_data()
     big_payload[100] = char(0x01);
     const QByteArray big = frame('c', 0x07, big_payload);
 
+    // Written out by hand, not through Frame::build: one payload byte, and a length whose high
+    // byte is set (300 = 0x012C).
+    const QByteArray one = QByteArray::fromHex("aabb4d420100079700");
+    const QByteArray long_payload(300, char(0x01));
+    const QByteArray long_frame = QByteArray::fromHex("aabb63072c01") + long_payload + QByteArray::fromHex("c301");
+
     const QByteArray half = frame('S', 0x10, QByteArray(40, char(0xAA))).left(25);
     const QByteArray bad_sum_frame = QByteArray::fromHex("aabb4d4200009000");
 
@@ -191,6 +197,8 @@ void TestParser::edge_cases_data()
         {"0xAA 0xAA 0xBB loses the frame", QByteArray::fromHex("aa") + mb + mb, -1, {}, {mb_msg}, {}, 1, 0},
         {"wrong checksum, next frame fine", bad_sum_frame + mb, -1, {}, {mb_msg},
          {describe(0x4D, 0x42, 0, {}, 0x0090)}, 1, 0},
+        {"1-byte payload", one + mb, -1, {}, {expected(0x4D, 0x42, QByteArray(1, char(0x07)), 0x0097), mb_msg}, {}, 0, 0},
+        {"300-byte payload", long_frame + mb, -1, {}, {expected(0x63, 0x07, long_payload, 0x01C3), mb_msg}, {}, 0, 0},
         {"65535-byte payload", big, -1, {}, {expected('c', 0x07, big_payload, checksum_of(big))}, {}, 0, 0},
         {"stream ends inside a frame", mb + mb.left(7), -1, {}, {mb_msg}, {}, 0, 8},
         {"reset mid-frame", mb + half + mb, int(mb.size() + half.size()), {}, {mb_msg, mb_msg}, {}, 0, 0},

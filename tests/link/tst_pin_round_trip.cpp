@@ -50,8 +50,9 @@ private slots:
         QFETCH(QString, family);
         QFETCH(QString, model);
         QFETCH(int, pin_settings);
-        if (!SensorCatalogue::find(family)->can_build())
-            QSKIP("the family's class is not part of the program yet");
+        const SensorCatalogue::Entry* entry = SensorCatalogue::find(family);
+        QVERIFY(entry);
+        QVERIFY2(entry->can_build(), "the family's class is not part of the program");
         QueueWarningGuard guard;
         txb_test::LiveLink link;
         QString error;

@@ -3,7 +3,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "EmuFrame.h"
 #include "EmuInterruptStreamService.h"
@@ -253,6 +255,8 @@ private slots:
     void export_without_a_sensor_writes_the_magnetometer_file();
     void export_failures_are_reported_data();
     void export_failures_are_reported();
+    void export_of_a_bad_file_leaves_the_csv_files_data();
+    void export_of_a_bad_file_leaves_the_csv_files();
     void damaged_files_always_finish();
     void hostile_frames_always_finish();
 
@@ -502,8 +506,9 @@ void TestRecordFile::multi_sample_file_loads_and_exports_exactly()
 {
     QFETCH(Recording, recording);
     QFETCH(QString, header);
-    if (!SensorCatalogue::find(recording.family)->can_build())
-        QSKIP("the family's class is not part of the program yet");
+    const SensorCatalogue::Entry* entry = SensorCatalogue::find(recording.family);
+    QVERIFY(entry);
+    QVERIFY2(entry->can_build(), "the family's class is not part of the program");
     const QString path = dir.filePath(QStringLiteral("blocks.klr"));
     QTXB txb(1);
     const Load load = load_recording(txb, path, recording);
@@ -802,6 +807,65 @@ void TestRecordFile::export_failures_are_reported()
     QVERIFY(saved.finished);
     QCOMPARE(saved.events.last(), QStringLiteral("FileLoaded(true)"));
     QCOMPARE(lines_of(other.data_file_name).size(), 1 + 80);
+}
+
+void TestRecordFile::export_of_a_bad_file_leaves_the_csv_files_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");  // "-": no such file; "/": a folder
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("missing") << QStringLiteral("missing.klr") << QByteArray("-")
+                             << QStringLiteral("Cannot open %1: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+    // A folder cannot be read as a file, whoever runs the test.
+    QTest::newRow("unreadable") << QStringLiteral("folder.klr") << QByteArray("/") << QStringLiteral("Cannot open %1: ");
+    QTest::newRow("not a record file") << QStringLiteral("notes.klr") << QByteArray("time,x,y,z\n0,1,2,3\n")
+                                       << QStringLiteral("No data row was written to ");
+    QTest::newRow("empty") << QStringLiteral("empty.klr") << QByteArray() << QStringLiteral("No data row was written to ");
+}
+
+// A file that gives no samples writes no row, so the CSV files the export would have written
+// keep what they held before; the message says what was wrong.
+void TestRecordFile::export_of_a_bad_file_leaves_the_csv_files()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, failure);
+    QTemporaryDir here;
+    const QString path = here.filePath(name);
+    if (contents == "/")
+        QVERIFY(QDir().mkpath(path));
+    else if (contents != "-")
+        QVERIFY(!write_file(here, name, contents).isEmpty());
+
+    // A sensor known from a good file, and earlier exports on disk.
+    const QString good_path = here.filePath(QStringLiteral("good.klr"));
+    QVERIFY(EmuRecordFile::write(good_path, accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 0.1, 800)));
+    QTXB txb(1);
+    QVERIFY(run_load(txb, good_path).finished);
+    QCOMPARE(txb.sensor_state, Sensor_Detect_Status::Detected);
+    txb.data_file_name = here.filePath(QStringLiteral("data.csv"));
+    txb.magnet_file_name = here.filePath(QStringLiteral("magnet.csv"));
+    txb.interrupt_file_name = here.filePath(QStringLiteral("interrupts.csv"));
+    txb.record_magnet = true;
+    txb.record_interrupts = true;
+    const QByteArray kept = "Time(s),Ax\n0.1,2.0\n";
+    QVERIFY(!write_file(here, QStringLiteral("data.csv"), kept).isEmpty());
+    QVERIFY(!write_file(here, QStringLiteral("magnet.csv"), kept).isEmpty());
+
+    const Load exported = run_load(txb, path, true);
+    QVERIFY(exported.finished);
+    const QStringList events = outcome(exported.events);
+    QVERIFY2(events.size() >= 2
+                 && events[events.size() - 2].startsWith(QStringLiteral("Message(\"Export failed\", \"") + failure.arg(path)),
+             qPrintable(events.join(QLatin1Char('\n'))));
+    QCOMPARE(events.last(), QStringLiteral("FileLoaded(false)"));
+    QVERIFY(!txb.recording && !txb.data_writer && !txb.magnet_writer && !txb.interrupt_writer);
+    for (const char* csv : {"data.csv", "magnet.csv"}) {
+        QFile file(here.filePath(QLatin1String(csv)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+    }
+    QVERIFY(!QFileInfo::exists(txb.interrupt_file_name));
 }
 
 // Files damaged at random: bytes flipped, ranges cut out, ranges repeated, bytes inserted, the

@@ -3,6 +3,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "EmuBootService.h"
 #include "FirmwareImage.h"
 #include "FirmwareKey.h"
@@ -501,6 +508,94 @@ private slots:
         // A new start begins at Erase again.
         QVERIFY(rig.start_plain(random_bytes(1024, 13)));
         QCOMPARE(rig.take_frames(), QStringList{frame_hex(0xFF, 0x11, "00001008 10040000")});
+    }
+
+    // The firmware file is looked at before it is read: a file larger than the tag and the
+    // largest image gives a warning and sends nothing, one of exactly that size starts, and a
+    // FIFO (which would block the open) is refused quietly like any unusable file.
+    void firmware_file_size_and_kind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("starts");
+        const qint64 largest = QUpdate::tag_length + QUpdate::max_image_size;
+        QTest::newRow("largest") << QStringLiteral("file") << largest << true;
+        QTest::newRow("one byte more") << QStringLiteral("file") << largest + 1 << false;
+        QTest::newRow("10 MB") << QStringLiteral("file") << qint64(10000000) << false;
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << qint64(0) << false;
+    }
+    void firmware_file_size_and_kind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, size);
+        QFETCH(bool, starts);
+        Rig rig;
+        const QString path = rig.dir.filePath(QStringLiteral("firmware.bin"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(tag()), qint64(QUpdate::tag_length));
+            QVERIFY(file.resize(size));  // the rest reads as zeros
+        }
+        rig.txb.update.file_name = path;
+        QCOMPARE(rig.txb.update.start(), starts);
+        QCOMPARE(rig.txb.update.running(), starts);
+        const QStringList frames = rig.take_frames();
+        const QStringList events = rig.take_events();
+        if (starts) {
+            QCOMPARE(frames, QStringList{frame_hex(0xFF, 0x11, "00001008 10001000")});
+            QCOMPARE(events, (QStringList{erase_report, "progress 0"}));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(frames, QStringList());
+            QCOMPARE(events, QStringList());
+        } else {
+            QCOMPARE(frames, QStringList());
+            QCOMPARE(events, QStringList{QStringLiteral("warning box Firmware file too large. | %1 holds %2 bytes: a firmware "
+                                                        "file holds at most %3.")
+                                             .arg(path)
+                                             .arg(size)
+                                             .arg(QUpdate::tag_length + QUpdate::max_image_size)});
+        }
+    }
+
+    // A key file that is no regular file (a FIFO would block the open for ever) or larger than
+    // a key file is refused before it is opened.
+    void key_file_kind_and_size_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("the key file %1 is not a regular file");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("the key file %1 is not a regular file");
+        QTest::newRow("too large") << QStringLiteral("large") << QStringLiteral("the key file %1 is too large to be a key file");
+    }
+    void key_file_kind_and_size()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir here;
+        const QString path = here.filePath(QStringLiteral("firmware.key"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else
+            write_file(path, EmuBootService::test_key().text() + QByteArray(FirmwareKey::max_file_size, '#'));
+        FirmwareKey key;
+        QString problem;
+        std::future<bool> loading = std::async(std::launch::async, [&] { return key.load(path, &problem); });
+        if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // A writer that comes and goes releases the blocked open.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            loading.wait();
+            QFAIL("opening the key file blocked");
+        }
+        QVERIFY(!loading.get());
+        QCOMPARE(problem, error.arg(path));
+        QVERIFY(!key.valid());
     }
 
     // Without a usable key file nothing is sent: the page and a warning box say that no key is

@@ -105,13 +105,12 @@ private slots:
         QVERIFY(!sensor->catalogue);
     }
 
-    // Every object the factory can build carries what its row says.
+    // Every family of the table builds, and the object carries what its row says.
     void built_objects_match_their_rows()
     {
         int built = 0;
         for (const SensorCatalogue::Entry& entry : SensorCatalogue::entries()) {
-            if (!entry.can_build())
-                continue;
+            QVERIFY2(entry.can_build(), entry.names[0]);
             ++built;
             const QString family = QString::fromLatin1(entry.names[0]);
             // The TVA80x has its rates only for its two parts.
