@@ -12,6 +12,7 @@
 
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
 #include "cube.h"
 
 class TestGlWindow : public QObject
@@ -114,6 +115,8 @@ private slots:
         auto* page = window.findChild<QWidget*>(QStringLiteral("tab_3d"));
         auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
         QVERIFY(page && view);
+        // The 3-D tab opens only for a sensor (the board object owns it).
+        window.txb->sensor = new QSensors;
         tabs->setTabVisible(tabs->indexOf(page), true);
         tabs->setCurrentWidget(page);
         const qreal ratio = window.devicePixelRatio();

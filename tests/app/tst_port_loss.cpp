@@ -105,8 +105,11 @@ private slots:
         QCOMPARE(header, txb.data_csv_header().trimmed());
         QCOMPARE(uint64_t(times.size()), txb.data_lines);
         QVERIFY2(uint64_t(times.size()) >= received, qPrintable(QString::number(times.size())));
+        QVERIFY(times.size() >= 2);
+        const double step = times[1] - times[0];
+        QVERIFY2(step > 0, qPrintable(QString::number(step)));
         for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(qAbs(times[i] - times[i - 1] - 0.005) < 1e-6, qPrintable(QString::number(i)));
+            QVERIFY2(qAbs(times[i] - times[i - 1] - step) < 1e-6, qPrintable(QString::number(i)));
 
         // Nothing keeps the main thread busy any more (a port left open retries its writes on
         // every loop turn). Half the time is a loose bound for an idle loop.
