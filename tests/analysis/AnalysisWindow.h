@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,13 +118,16 @@ struct AnalysisWindow
     QString label(const char* name) const { return child<QLabel>(name)->text(); }
     QString status() const { return window->statusBar()->currentMessage(); }
 
-    // Clicks a button as the user does; false when it is not there to click.
+    // Clicks a button as the user does; false when it is not there to click. Check boxes and
+    // radio buttons react only on their mark and text, and a layout may stretch them wider than
+    // that, so they are clicked on the mark.
     bool click(const char* name)
     {
         QAbstractButton* b = child<QAbstractButton>(name);
         if (!b || !b->isEnabled())
             return false;
-        QTest::mouseClick(b, Qt::LeftButton);
+        const bool marked = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, marked ? QPoint(5, b->height() / 2) : b->rect().center());
         return true;
     }
 
