@@ -131,13 +131,15 @@ public:
     }
 
     // Connects to the emulated board with the part fitted and waits until the board object has
-    // its sensor; the family and model combos hold the part as the detection fills them.
+    // its sensor; the family and model combos hold the part as the detection fills them. A
+    // model_text replaces the model's text in its combo once the detection has filled it, as a
+    // catalogue entry of that text would show.
     bool connect_with_sensor(const QString& family, const QString& model, const QString& model_text = QString())
     {
         if (!board.sensor().set_sensor(family, {model}) || !up())
             return false;
         widget<QComboBox>("comboBox_family")->addItem(family);
-        widget<QComboBox>("comboBox_sensor")->addItem(model_text.isEmpty() ? model : model_text);
+        widget<QComboBox>("comboBox_sensor")->addItem(model);
         click("pushButton_connect");
         if (!window->serial->isOpen() || !board.wait_for_host_frames(7))
             return false;
@@ -145,7 +147,11 @@ public:
                 [this] { return window->txb->sensor && window->txb->sensor_state == Sensor_Detect_Status::Detected; },
                 20000))
             return false;
-        // The connect shows the first chart page; the detection brings the calibration tab back.
+        if (!model_text.isEmpty()) {
+            auto* models = widget<QComboBox>("comboBox_sensor");
+            models->setItemText(models->currentIndex(), model_text);
+        }
+        // The connect shows the first chart page; the user opens the calibration tab again.
         widget<QTabWidget>("tabWidget_charts")->setCurrentIndex(5);
         return true;
     }

@@ -295,16 +295,22 @@ void TestCalibrationTab::calibration_state()
     CalibrationWindow bench;
     bench.board.calibration().set_state(uint8_t(state));
     QSignalSpy replies(bench.window->txb, &QTXB::sensor_calibrated);
+    // The status bar as the window's handling of each reply leaves it: opening the tab after the
+    // connect clears it again.
+    QStringList shown;
+    QObject::connect(bench.window->txb, &QTXB::sensor_calibrated, bench.window.get(),
+                     [&] { shown << bench.status(); });
     QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
     QTRY_VERIFY_WITH_TIMEOUT(!replies.isEmpty(), 10000);
     auto* label = bench.widget<QLabel>("label_calibrated");
     QCOMPARE(label->isVisible(), icon);
     QCOMPARE(label->isEnabled(), enabled);
     QCOMPARE(label->toolTip(), tip);
+    QCOMPARE(shown.size(), 1);
     if (icon)
-        QCOMPARE(bench.status(), tip);
+        QCOMPARE(shown[0], tip);
     else
-        QVERIFY2(!bench.status().contains(QStringLiteral("alibrat")), qPrintable(bench.status()));
+        QVERIFY2(!shown[0].contains(QStringLiteral("alibrat")), qPrintable(shown[0]));
     QCOMPARE(bench.widget<QWidget>("pushButton_calibration_download")->isVisible(), buttons);
     QCOMPARE(bench.widget<QWidget>("pushButton_calibration_clear")->isVisible(), buttons);
 
@@ -361,6 +367,8 @@ void TestCalibrationTab::upload_refusals()
         bench.window->update_calibration_files_list();
         QVERIFY(bench.select(bench.settings_files(), 0));
     }
+    // The identity the detection sent may still be on its way; it is no part of the refusal.
+    QVERIFY(bench.sent_all());
     bench.board.clear_host_log();
     bench.click("pushButton_calibration_upload");
 
