@@ -15,6 +15,8 @@
 
 #include "DropWindow.h"
 #include "EmuRecordFile.h"
+#include "EmuRegisterFileService.h"
+#include "EmuSensorService.h"
 #include "QChartViewWithScrollBar.h"
 #include "TreeModel.h"
 
@@ -121,10 +123,14 @@ private slots:
     {
         QTemporaryDir dir;
         ConnectedWindow bench;
+        // The board holds the fitted family's registers, so that it has a map to report.
+        QVERIFY(bench.board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}));
+        QVERIFY(bench.board.register_file().load_family(QStringLiteral("TVA6xx(D)")));
         QVERIFY(bench.connect());
         MainWindow& w = *bench.window;
-        QAbstractItemModel* map = w.reg_map_model;
-        QTRY_VERIFY_WITH_TIMEOUT(map->rowCount() > 0, 20000);
+        // The map is rebuilt with a model of its own once the board's table is complete.
+        QTRY_VERIFY_WITH_TIMEOUT(w.register_map_built && w.reg_map_model->rowCount() > 0, 20000);
+        const QAbstractItemModel* map = w.reg_map_model;
         QByteArray text = (bench.widget<QComboBox>("comboBox_family")->currentText() + QLatin1Char(',') +
                            bench.widget<QComboBox>("comboBox_sensor")->currentText() + QLatin1Char('\n'))
                               .toLatin1();
@@ -188,9 +194,14 @@ private slots:
             QVERIFY(drop_files(w, {path}));
             QTRY_VERIFY_WITH_TIMEOUT(allan_idle(w), 60000);
             const QHash<QString, QHadamard>& results = w.txb->allan_variance.results;
-            QVERIFY(results.contains(QStringLiteral("AAx(rad/s2)")));
-            QCOMPARE(angular->series[0]->points().size(), results[QStringLiteral("AAx(rad/s2)")].tau.size());
-            QCOMPARE(accel->series[0]->points().size(), results[QStringLiteral("Ax(m/s2)")].tau.size());
+            // Looked at in place: a copy of a column's worker carries its data, not its curve.
+            const auto angular_result = results.constFind(QStringLiteral("AAx(rad/s2)"));
+            const auto accel_result = results.constFind(QStringLiteral("Ax(m/s2)"));
+            QVERIFY(angular_result != results.cend());
+            QVERIFY(accel_result != results.cend());
+            QVERIFY(!angular_result->tau.isEmpty());
+            QCOMPARE(angular->series[0]->points().size(), angular_result->tau.size());
+            QCOMPARE(accel->series[0]->points().size(), accel_result->tau.size());
         }
     }
 

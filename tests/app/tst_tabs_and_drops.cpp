@@ -207,6 +207,8 @@ private slots:
         ConnectedWindow bench;
         QVERIFY(bench.connect());
         const QString image = file_in(dir, QStringLiteral("image.bin"));
+        // What the detection sent last (the sensor's identity) may still be on its way to the board.
+        bench.frames_sent_by([] {});
         const QList<EmuFrame> sent = bench.frames_sent_by([&] { QVERIFY(drop_files(*bench.window, {image})); });
         QCOMPARE(described(sent), QByteArrayList{frame(0xFF, 0x18).describe()});
         QCOMPARE(bench.widget<QTabWidget>("tabWidget_tools")->currentIndex(), 5);
