@@ -247,6 +247,12 @@ void MainWindow::present_sensor_channels()
 
 void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
 {
+    // A detached sensor leaves the 3-D view first: the tab switch shows the groups of its tab and
+    // clears the status bar, and what follows hides them and reports.
+    if (state == Sensor_Detect_Status::Detached) {
+        ui->tabWidget_charts->setTabEnabled(charts_tab_3d, false);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
+    }
     txb->view_rate = 1000;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->tabWidget_conf_reg, ui->label_sensor, ui->label_family, ui->comboBox_family, ui->comboBox_sensor,
@@ -278,8 +284,6 @@ void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
     case Sensor_Detect_Status::Detached:
         statusBar()->showMessage(QStringLiteral("Sensor Detached."), 5000);
         log_message(false, QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again."));
-        ui->tabWidget_charts->setTabEnabled(charts_tab_3d, false);
-        ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
         break;
     default:
         break;

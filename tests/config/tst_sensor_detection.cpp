@@ -113,7 +113,14 @@ private slots:
             QCOMPARE(fv_interrupts->series[std::size_t(i)]->name(), interrupts[i]);
             QVERIFY(on_chart(fv_interrupts, i));
         }
-        QCOMPARE(bench.child<QGroupBox>("groupBox_ints")->isHidden(), lines == 0);
+        // The detection leaves the current tab's groups: the real-time tab has no interrupt
+        // boxes, the full view has them, also when the sensor is reported again there.
+        auto* ints = bench.child<QGroupBox>("groupBox_ints");
+        QVERIFY(ints->isHidden());
+        tabs->setCurrentIndex(1);
+        QCOMPARE(ints->isHidden(), lines == 0);
+        QVERIFY(bench.detect(family, {model}));
+        QCOMPARE(ints->isHidden(), lines == 0);
         if (lines) {
             QCOMPARE(fv_interrupts->y_category_axis.min(), -1.0);
             QCOMPARE(fv_interrupts->y_category_axis.max(), 2.0 * lines);
