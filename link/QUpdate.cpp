@@ -27,8 +27,8 @@ bool QUpdate::load_key()
 {
     const QString title = QStringLiteral("No firmware key installed.");
     const QString path = FirmwareKey::configured_path();
+    // One warning box; the page keeps its text, as it keeps any failure's.
     const auto refuse = [this, &title](const QString& text) {
-        emit update_message(true, false, title, text);
         emit update_message(true, true, title, text);
         return false;
     };

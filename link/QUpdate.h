@@ -41,9 +41,9 @@ public:
     // installed, or the file is no regular file, cannot be opened or does not begin with the
     // tag; a file larger than the tag and the largest image is refused unread, with a warning.
     bool start();
-    // Reads the key file; without a usable one it reports why, on the page and in a warning
-    // box, and is false. start() checks it as well; the page asks first, so that it never
-    // says an update started that cannot.
+    // Reads the key file; without a usable one it reports why in one warning box (the page
+    // keeps its text) and is false. start() checks it as well; the page asks first, so that
+    // it never says an update started that cannot.
     bool load_key();
     // Ends a running update silently (on disconnect); nothing while none runs.
     void reset();

@@ -165,8 +165,8 @@ private slots:
 
     // What the page says when the update button is pressed, in order, with the key file and
     // without one (none named, or a named file that is missing): without a key the page never
-    // says an update started or that the file is bad, only that the key is missing and where
-    // it is named (the variable and the settings file).
+    // says an update started or that the file is bad; one box says that the key is missing and
+    // where it is named (the variable and the settings file), and the page keeps that text.
     void texts_with_and_without_a_key_data()
     {
         QTest::addColumn<int>("key");  // 0 the test key, 1 none named, 2 a missing file named
@@ -213,17 +213,18 @@ private slots:
         }
         const QString title = QStringLiteral("No firmware key installed.");
         QCOMPARE(texts.size(), 3);
-        QCOMPARE(texts[0], QStringLiteral("page: ") + title);
-        QVERIFY2(texts[1].startsWith(QStringLiteral("box: ") + title + QStringLiteral(" | No firmware key is installed")),
-                 qPrintable(texts[1]));
-        if (key == 1) {
-            QVERIFY2(texts[1].contains(QLatin1String(FirmwareKey::path_variable)), qPrintable(texts[1]));
-            QVERIFY2(texts[1].contains(FirmwareKey::settings_file()), qPrintable(texts[1]));
-        } else {
-            QVERIFY2(texts[1].contains(QLatin1String("missing.key")), qPrintable(texts[1]));
-        }
-        QCOMPARE(texts[2], QStringLiteral("page: ") + title);
         QCOMPARE(user->boxes.size(), size_t(1));
+        const QString message = user->boxes.front().text;
+        QCOMPARE(texts[1], QStringLiteral("box: ") + title + QStringLiteral(" | ") + message);
+        QVERIFY2(message.startsWith(QStringLiteral("No firmware key is installed")), qPrintable(message));
+        if (key == 1) {
+            QVERIFY2(message.contains(QLatin1String(FirmwareKey::path_variable)), qPrintable(message));
+            QVERIFY2(message.contains(FirmwareKey::settings_file()), qPrintable(message));
+        } else {
+            QVERIFY2(message.contains(dir.filePath(QStringLiteral("missing.key"))), qPrintable(message));
+        }
+        QCOMPARE(texts[0], QStringLiteral("page: ") + message);
+        QCOMPARE(texts[2], QStringLiteral("page: ") + message);
         QCOMPARE(user->boxes.front().icon, QMessageBox::Warning);
         QVERIFY(!window->txb->update.running());
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));

@@ -598,8 +598,8 @@ private slots:
         QVERIFY(!key.valid());
     }
 
-    // Without a usable key file nothing is sent: the page and a warning box say that no key is
-    // installed and why.
+    // Without a usable key file nothing is sent: one warning box says that no key is installed
+    // and why.
     void no_key_no_update_data()
     {
         QTest::addColumn<QByteArray>("variable");
@@ -626,12 +626,11 @@ private slots:
         QVERIFY(!rig.start_plain(random_bytes(1024, 14)));
         QVERIFY(!rig.txb.update.running());
         QCOMPARE(rig.take_frames(), QStringList());
-        // The same text on the page, then in the box.
+        // One report, the box: the page shows a warning's text itself.
         const QStringList events = rig.take_events();
-        QCOMPARE(events.size(), 2);
-        QVERIFY2(events[0].startsWith(QStringLiteral("warning No firmware key installed. | No firmware key is installed")),
+        QCOMPARE(events.size(), 1);
+        QVERIFY2(events[0].startsWith(QStringLiteral("warning box No firmware key installed. | No firmware key is installed")),
                  qPrintable(events[0]));
-        QCOMPARE(events[1], QStringLiteral("warning box ") + events[0].mid(QStringLiteral("warning ").size()));
         QVERIFY2(events[0].contains(reason), qPrintable(events[0]));
     }
 
