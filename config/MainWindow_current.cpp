@@ -102,8 +102,11 @@ void MainWindow::on_checkBox_en_current_clicked(bool checked)
              ui->groupBox_current_resistor, ui->checkBox_precise_measure})
         widget->setEnabled(false);
     ui->label_current->setText(QStringLiteral("Disabled"));
+    // Leaving precise measurement only frees the configuration views again: sending its
+    // measuring mode would restart the measurement that mode 1 has just stopped, and the board's
+    // answer would check the enable box again.
     if (ui->checkBox_precise_measure->isChecked()) {
-        on_checkBox_precise_measure_clicked(false);
+        ui->tabWidget_conf_reg->setEnabled(true);
         ui->checkBox_precise_measure->setChecked(false);
     }
 }

@@ -116,16 +116,22 @@ private slots:
         w.click_widget(w.precise());
         QVERIFY(!w.widget<QWidget>("tabWidget_conf_reg")->isEnabled());
         w.click_widget(w.enable());
-        QCOMPARE(w.info(), QStringLiteral("Request to precise measurement..."));
+        QCOMPARE(w.info(), QStringLiteral("Request to stop current measurement..."));
         QCOMPARE(w.value(), QStringLiteral("Disabled"));
         QVERIFY(!w.precise()->isChecked());
         QVERIFY(w.widget<QWidget>("tabWidget_conf_reg")->isEnabled());
         for (const char* name : {"label_current_info", "label_current", "radioButton_auto_current",
                                  "radioButton_manual_current", "checkBox_precise_measure", "groupBox_current_resistor"})
             QVERIFY2(!w.widget<QWidget>(name)->isEnabled(), name);
-        QTRY_COMPARE_WITH_TIMEOUT(w.modes_since(mark), QByteArray("\x02\x05\x01\x02"), timeout);
-        // A value while the box is unchecked is ignored.
+        // Stopped, and not restarted by leaving precise measurement.
+        QTRY_COMPARE_WITH_TIMEOUT(w.modes_since(mark), QByteArray("\x02\x05\x01"), timeout);
         QCOMPARE(w.measured(5), QStringLiteral("Disabled"));
+        // The refresh's state request (mode 0) is all that followed.
+        QVERIFY(!w.enable()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(w.modes_since(mark), QByteArray("\x02\x05\x01\x00", 4), timeout);
+        // A value while the box is unchecked is ignored.
+        emit w.window->txb->current_status(CurrentState::Value, 5);
+        QCOMPARE(w.value(), QStringLiteral("Disabled"));
     }
 
     // The board's states: 1 unchecks only the enable box; the others check their buttons and
