@@ -553,8 +553,12 @@ public:
     int64_t sps_magnet_samples = 0;
     qint64 sps_mark = 0;
     qint64 sps_magnet_mark = 0;
+    // What the pending lists held after the last drawing pass and the arrival counts then: the
+    // pass is skipped only when nothing came since.
     qsizetype drawn_sample_list_size = 0;
     qsizetype drawn_magnet_list_size = 0;
+    uint64_t drawn_sample_arrivals = 0;
+    uint64_t drawn_magnet_arrivals = 0;
     // The link light the tick set last, and the key of its icon (another setter changes it).
     QString status_light;
     qint64 status_light_key = 0;

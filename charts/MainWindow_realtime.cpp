@@ -226,12 +226,12 @@ void MainWindow::update_sps_labels()
 
 void MainWindow::update_realtime_charts()
 {
-    const qsizetype sample_count = txb->time_series.size();
-    const qsizetype magnet_count = txb->magnet_time_series.size();
-    if (sample_count == drawn_sample_list_size && magnet_count == drawn_magnet_list_size)
+    // Nothing came since the last pass: the lists hold what that pass left and no sample arrived.
+    // Sizes taken before the pass's draining would also match when exactly as many samples arrived
+    // as it drained, and the last samples of a stream would then never be drawn or buffered.
+    if (txb->time_series.size() == drawn_sample_list_size && txb->magnet_time_series.size() == drawn_magnet_list_size &&
+        txb->sample_arrivals == drawn_sample_arrivals && txb->magnet_arrivals == drawn_magnet_arrivals)
         return;
-    drawn_sample_list_size = sample_count;
-    drawn_magnet_list_size = magnet_count;
 
     if (ui->comboBox_magnet_temp->currentIndex() == 1)
         ui->checkBox_MT->setText(QStringLiteral("MT : ") + fixed3(txb->last_magnet_temperature));
@@ -318,6 +318,11 @@ void MainWindow::update_realtime_charts()
         ui->chartView_rt_magnet_temp->rescale(range_mode);
         pending_magnet_samples = int(txb->magnet_time_series.size());
     }
+
+    drawn_sample_list_size = txb->time_series.size();
+    drawn_magnet_list_size = txb->magnet_time_series.size();
+    drawn_sample_arrivals = txb->sample_arrivals;
+    drawn_magnet_arrivals = txb->magnet_arrivals;
 }
 
 void MainWindow::rescale_realtime_charts(unsigned kind)

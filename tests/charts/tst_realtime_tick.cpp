@@ -117,6 +117,29 @@ private slots:
         QCOMPARE(w.fv_external_adc.last(), value_of(10, drained));
     }
 
+    void the_end_of_a_stream_is_drawn_whatever_the_count_that_came()
+    {
+        // The second batch brings exactly as many samples as the first pass drained, so the list
+        // is as long as at that pass; the stream then stops. The batch is still drawn and handed
+        // over, not left pending until samples that never come.
+        LiveWindow live;
+        MainWindow& w = *live.window;
+        live.txb().view_rate = 10;
+        w.fv_state = BufferingState::Buffering;
+        live.append_samples(1, 100, 0, 0.01);
+        w.ui_timer_tick();
+        const qsizetype drained = 100 - live.txb().time_series.size();
+        QVERIFY(drained > 0);
+        live.append_samples(101, drained, 0, 0.01);
+        QCOMPARE(live.txb().time_series.size(), qsizetype(100));
+        w.ui_timer_tick();
+
+        QCOMPARE(live.points("chartView_rt_accel", 0).last().x(), w.last_shown_time);
+        QVERIFY(w.last_shown_time > 1.0);
+        QCOMPARE(w.fv_time.size() + live.txb().time_series.size(), 100 + drained);
+        QVERIFY(live.txb().time_series.size() < 10);
+    }
+
     void groups_that_do_not_buffer_get_nothing()
     {
         LiveWindow live(Channels{7, 0, 0, 0, false, false});
