@@ -1,6 +1,9 @@
 // Load rate of record files: a large generated .klr file decoded by a file-mode board object
 // (reader thread, blocking hand-over of each chunk, parser, dispatcher, decoders, series), in
-// MB/s and samples/s of wall time. The figure to reach is 50 MB/s.
+// MB/s and samples/s of wall time. The figures to reach: 150 MB/s for the load of 25-byte
+// frames, 100 MB/s for the load and export. Baseline of the same run: reading the same file
+// in chunks of the reader's size, in one thread; each figure is also given as a share of it.
+// The peak memory is the growth of the resident set during a load, over what the process had.
 //
 // Usage: bench_klr [megabytes per file, default 100] [repeats, default 3]
 // Wall-time figures swing with the machine's load; the rate per CPU second of the main
@@ -9,6 +12,7 @@
 // cases after it reuse what the allocator kept): it is the one to hold against the target.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@
 
 #include "BenchClock.h"
 #include "EmuRecordFile.h"
+#include "QFileAsync.h"
 #include "QTXB.h"
 
 namespace {
@@ -34,7 +39,23 @@ struct Run
     qsizetype samples = 0;     // sensor samples (entries of the time list)
     qsizetype others = 0;      // interrupt-line and magnetometer samples
     bool exported = false;
+    double peak_growth_mib = 0;
 };
+
+// Seconds to read the whole file in chunks of the reader's size.
+double read_file_seconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return 0;
+    QByteArray chunk(QFileAsync::chunk_size, Qt::Uninitialized);
+    qint64 total = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (qint64 got; (got = file.read(chunk.data(), chunk.size())) > 0;)
+        total += got;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return total == file.size() ? seconds : 0;
+}
 
 Run load(const QString& path, bool export_csv, const QTemporaryDir& dir)
 {
@@ -56,10 +77,13 @@ Run load(const QString& path, bool export_csv, const QTemporaryDir& dir)
         txb.record_interrupts = true;
         txb.record_magnet = true;
     }
+    const double resident = resident_mib();
+    reset_peak();
     const auto start = std::chrono::steady_clock::now();
     const double cpu_start = thread_cpu_seconds();
     txb.load_record_file(path, export_csv);
     loop.exec();
+    run.peak_growth_mib = peak_mib() - resident;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.main_cpu_seconds = thread_cpu_seconds() - cpu_start;
     run.samples = txb.time_series.size();
@@ -75,17 +99,27 @@ void report(const char* name, const QString& path, bool export_csv, const QTempo
     std::vector<Run> runs;
     for (int r = 0; r < repeats; ++r)
         runs.push_back(load(path, export_csv, dir));
+    // The first run's, when the lists grow into memory the process has not touched yet.
+    const double first_peak_mib = runs.front().peak_growth_mib;
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
     const Run& best = runs.front();
     const Run& median = runs[runs.size() / 2];
     const Run& least_cpu = *std::min_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         return a.main_cpu_seconds < b.main_cpu_seconds;
     });
+    double read_seconds = 0;
+    for (int r = 0; r < 3; ++r) {
+        const double seconds = read_file_seconds(path);
+        read_seconds = r == 0 ? seconds : std::min(read_seconds, seconds);
+    }
     std::printf("%-46s %6.1f MB  best %6.1f MB/s %5.2f M samples/s  median %6.1f MB/s  per main-thread CPU second "
-                "%6.1f MB%s\n",
+                "%6.1f MB  first run's peak +%.0f MiB%s\n",
                 name, megabytes, megabytes / best.seconds, double(best.samples) / best.seconds / 1e6,
-                megabytes / median.seconds, megabytes / least_cpu.main_cpu_seconds,
+                megabytes / median.seconds, megabytes / least_cpu.main_cpu_seconds, first_peak_mib,
                 export_csv && !best.exported ? "  (export FAILED)" : "");
+    if (read_seconds > 0)
+        std::printf("%-46s reading the file: %8.1f MB/s; the load's best is %.4f of it\n", "", megabytes / read_seconds,
+                    read_seconds / best.seconds);
     std::fflush(stdout);
 }
 

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QTextStream>
+#include <QStringEncoder>
 
 #include "QueueDrain.h"
 
@@ -16,6 +16,8 @@ constexpr int linger_ms = 200;
 // The pause after each write, so that a fast stream is written in a few large pieces rather
 // than one system call per message.
 constexpr int batch_ms = 5;
+// The size of the pieces a pass writes its lines in.
+constexpr qsizetype write_block = qsizetype(1) << 20;
 
 }  // namespace
 
@@ -170,12 +172,27 @@ void QCsvWriter::write_lines(const QList<QString>& lines)
         fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString()));
         return;
     }
-    QTextStream stream(file);
-    stream.setEncoding(QStringConverter::Utf8);
-    for (const QString& line : lines)
-        stream << line;
-    stream.flush();
-    if (stream.status() != QTextStream::Ok || !file->flush())
+    // The lines go out as UTF-8 in large blocks: one write per block, not one per line. One
+    // encoder serves the whole pass, so text is encoded as one stream would encode it.
+    QStringEncoder encoder(QStringConverter::Utf8);
+    QByteArray block;
+    block.reserve(write_block + write_block / 8);
+    const auto write_out = [&] {
+        const bool written = block.isEmpty() || file->write(block) == block.size();
+        block.resize(0);
+        return written;
+    };
+    bool ok = true;
+    for (const QString& line : lines) {
+        const qsizetype used = block.size();
+        // Room for the longest encoding of the line.
+        block.resize(used + encoder.requiredSpace(line.size()));
+        char* end = encoder.appendToBuffer(block.data() + used, line);
+        block.resize(end - block.constData());
+        if (block.size() >= write_block && !(ok = write_out()))
+            break;
+    }
+    if (!(ok && write_out()) || !file->flush())
         fail(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
 }
 

@@ -140,10 +140,34 @@ void QParser::parse_byte(uint8_t byte)
     }
 }
 
+bool QParser::parse_whole_frame(const uint8_t* frame, qsizetype available)
+{
+    // Only the common case: the second sync byte matches and every byte of the frame is here.
+    // Anything else (a bad sync byte, a frame cut by the end of the chunk) takes the byte-wise
+    // path, which gives the same result one byte at a time.
+    if (available < 8 || frame[1] != sync2)
+        return false;
+    const uint16_t length = static_cast<uint16_t>(frame[4] | (frame[5] << 8));
+    const qsizetype size = qsizetype(length) + 8;
+    if (available < size)
+        return false;
+    clear_message();
+    message.cmd = frame[2];
+    message.sub = frame[3];
+    message.length = length;
+    message.payload.assign(frame + 6, frame + 6 + length);
+    message.checksum = static_cast<uint16_t>(frame[6 + length] | (frame[7 + length] << 8));
+    sum = add_bytes(0, frame + 2, 4 + qsizetype(length));
+    byte_count = wrapping_add(byte_count, size);
+    finish_frame();
+    return true;
+}
+
 void QParser::parse(QByteArray& bytes)
 {
-    // Same result as parse_byte() for every byte, with the two long runs taken in one step:
-    // the bytes between frames and the payload.
+    // Same result as parse_byte() for every byte, with the long runs taken in one step: the
+    // bytes between frames, a frame that lies whole in the chunk, and the payload of one that
+    // does not.
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype i = 0;
@@ -154,7 +178,11 @@ void QParser::parse(QByteArray& bytes)
             sum = add_bytes(sum, data + i, next - i);
             byte_count = wrapping_add(byte_count, next - i);
             i = next;
-            if (i < size)
+            if (i == size)
+                break;
+            if (parse_whole_frame(data + i, size - i))
+                i += qsizetype(data[i + 4] | (data[i + 5] << 8)) + 8;
+            else
                 parse_byte(data[i++]);
         } else if (state == 6) {
             const qsizetype need = qsizetype(message.length) - qsizetype(message.payload.size());

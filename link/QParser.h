@@ -56,6 +56,10 @@ protected:
 private:
     void clear_message();
     void finish_frame();
+    // The frame starting with the first sync byte at `frame`, in one step when the second
+    // sync byte matches and all of it lies within `available` bytes; false (nothing done)
+    // otherwise.
+    bool parse_whole_frame(const uint8_t* frame, qsizetype available);
 
     bool draining = false;  // a pass of run() is active or about to start
 };

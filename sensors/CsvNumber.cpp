@@ -1,5 +1,7 @@
 #include "CsvNumber.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -53,34 +55,54 @@ uint64_t scaled_magnitude(double magnitude, int decimals)
 
 }  // namespace
 
-void CsvNumber::append_fixed(QString& out, double value, int decimals)
+char* CsvNumber::write_fixed(char* out, double value, int decimals)
 {
     const double magnitude = std::fabs(value);
     // Large values, NaN and infinities are rare in samples: Qt formats them.
-    if (!(magnitude < 1e8) || decimals < 0 || decimals > max_fast_decimals) {
-        out += QString::number(value, 'f', decimals);
-        return;
-    }
-    uint64_t scaled = scaled_magnitude(magnitude, decimals);
+    if (!(magnitude < 1e8) || decimals < 0 || decimals > max_fast_decimals)
+        return nullptr;
+    // At most 18 digits: 8 before the point and 10 after.
+    char digits[20];
+    const char* digits_end = std::to_chars(digits, digits + sizeof digits, scaled_magnitude(magnitude, decimals)).ptr;
+    const int count = static_cast<int>(digits_end - digits);
 
-    char16_t text[40];
-    char16_t* end = text + 40;
-    char16_t* p = end;
-    for (int k = 0; k < decimals; ++k) {
-        *--p = static_cast<char16_t>(u'0' + scaled % 10);
-        scaled /= 10;
-    }
-    if (decimals > 0)
-        *--p = u'.';
-    do {
-        *--p = static_cast<char16_t>(u'0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled != 0);
     // As Qt writes it: a value below zero keeps its sign even when it rounds to zero; -0.0
     // has none.
     if (value < 0)
-        *--p = u'-';
-    out.append(reinterpret_cast<const QChar*>(p), static_cast<qsizetype>(end - p));
+        *out++ = '-';
+    const int whole = count - decimals;
+    if (whole > 0) {
+        std::memcpy(out, digits, static_cast<size_t>(whole));
+        out += whole;
+    } else {
+        *out++ = '0';
+    }
+    if (decimals == 0)
+        return out;
+    *out++ = '.';
+    for (int k = whole; k < 0; ++k)
+        *out++ = '0';
+    const int fraction = std::min(count, decimals);
+    std::memcpy(out, digits_end - fraction, static_cast<size_t>(fraction));
+    return out + fraction;
+}
+
+void CsvNumber::append_fixed(QString& out, double value, int decimals)
+{
+    char text[fast_room];
+    if (const char* end = write_fixed(text, value, decimals))
+        out.append(QLatin1StringView(text, end - text));
+    else
+        out += QString::number(value, 'f', decimals);
+}
+
+void CsvNumber::append_fixed(QByteArray& out, double value, int decimals)
+{
+    char text[fast_room];
+    if (const char* end = write_fixed(text, value, decimals))
+        out.append(text, end - text);
+    else
+        out += QString::number(value, 'f', decimals).toLatin1();
 }
 
 QString CsvNumber::fixed(double value, int decimals)

@@ -141,6 +141,15 @@ private slots:
             << QStringList{QStringLiteral("a"), QStringLiteral(","), QStringLiteral("b\n"), QString(), QStringLiteral("c")}
             << QByteArray("a,b\nc");
         QTest::newRow("utf-8") << QStringList{QStringLiteral("Temp(\u00b0C)\n")} << QByteArray("Temp(\xc2\xb0" "C)\n");
+        // Several megabytes: the file is written in pieces, and no line may be cut or doubled
+        // where one piece ends, multi-byte characters included.
+        QStringList many;
+        QByteArray many_bytes;
+        for (int i = 0; i < 150000; ++i) {
+            many << QStringLiteral("%1,\u00b0\U0001F600,1.2345678901\n").arg(i);
+            many_bytes += many.last().toUtf8();
+        }
+        QTest::newRow("several megabytes") << many << many_bytes;
     }
 
     void close_writes_everything()

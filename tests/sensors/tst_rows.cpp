@@ -163,11 +163,15 @@ private slots:
         auto check = [&](double value, int decimals) {
             const QString expected = QString::number(value, 'f', decimals);
             const QString actual = CsvNumber::fixed(value, decimals);
-            if (actual != expected && mismatches++ == 0)
-                first = QStringLiteral("%1 with %2 decimals: %3, expected %4")
+            // The bytes written to the files come from the same formatter.
+            QByteArray bytes;
+            CsvNumber::append_fixed(bytes, value, decimals);
+            const QString written = QString::fromLatin1(bytes);
+            if ((actual != expected || written != expected) && mismatches++ == 0)
+                first = QStringLiteral("%1 with %2 decimals: %3 (bytes %4), expected %5")
                             .arg(value, 0, 'g', 17)
                             .arg(decimals)
-                            .arg(actual, expected);
+                            .arg(actual, written, expected);
         };
         for (int i = 0; i < 100000; ++i) {
             const int decimals = i % 4 == 0 ? int(random.bounded(12)) : 10;
@@ -202,6 +206,14 @@ private slots:
         QTest::newRow("subnormal") << 5e-324 << "0.0000000000";
         QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "nan";
         QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << "-inf";
+        QTest::newRow("just below the fast range") << 99999999.99999998 << "99999999.9999999851";
+        QTest::newRow("fast range ends") << 1e8 << "100000000.0000000000";
+        QTest::newRow("no whole digits, ten decimals") << 0.9999999999 << "0.9999999999";
+        QTest::newRow("rounds up to a whole") << 0.99999999996 << "1.0000000000";
+        QTest::newRow("smallest fraction") << 1e-10 << "0.0000000001";
+        QTest::newRow("half the smallest fraction") << -5e-11 << "-0.0000000001";
+        QTest::newRow("whole number") << -12345678.0 << "-12345678.0000000000";
+        QTest::newRow("smallest normal") << std::numeric_limits<double>::min() << "0.0000000000";
     }
 
     void number_edge_cases()
@@ -213,6 +225,9 @@ private slots:
         QString appended = QStringLiteral("x,");
         CsvNumber::append_fixed(appended, value);
         QCOMPARE(appended, QStringLiteral("x,") + expected);
+        QByteArray bytes("x,");
+        CsvNumber::append_fixed(bytes, value);
+        QCOMPARE(bytes, QByteArray("x,") + expected.toLatin1());
     }
 
     // The two rows of the one-sample decoders, from payload bytes through the setters.
