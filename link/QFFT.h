@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+#include <fftw3.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -15,7 +17,11 @@
 //
 // The results are read in the requesting thread once `done` is seen true; they always belong
 // to the newest request, so a request made while an older one is transformed is served after
-// it and `done` stays false until its own results are in.
+// it and `done` stays false until its own results are in. While `done` is false the worker
+// writes the result lists in place (a copy the reader kept is left alone), so a request of the
+// same size costs no allocation.
+// A worker keeps its transform buffers (32 bytes a point) until a request of another size or
+// its destruction; all workers share one plan per size.
 class QFFT : public QThread
 {
     Q_OBJECT
@@ -46,9 +52,14 @@ protected:
     void run() override;
 
 private:
-    // Transforms `data` into the given lists; empty lists and the reason when there is no
-    // spectrum.
-    void transform(QList<double>& freq, QList<double>& mag, QString& why) const;
+    // Transforms `data` into `frequencies` and `magnitudes`; returns why there is no spectrum
+    // (the lists are then left as they are), or an empty text.
+    QString transform();
+    // With planner_mutex held: buffers of n complex values and the plan for n; null when FFTW
+    // has no memory for them.
+    fftw_plan prepare(qsizetype n);
+    // With planner_mutex held.
+    void release_buffers();
 
     bool request_pending = false;
     QMutex request_mutex;  // guards the requested fields, request_pending and active
@@ -66,4 +77,10 @@ private:
     double requested_sample_rate = 0;
     int requested_size = 0;
     uint8_t requested_mode = 0;
+
+    // The transform buffers of the last spectrum, of buffer_size complex values each (worker
+    // thread only, and the destructor).
+    fftw_complex* in = nullptr;
+    fftw_complex* out = nullptr;
+    qsizetype buffer_size = 0;
 };

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <fftw3.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -53,6 +55,37 @@ bool wait_done(const QFFT& worker)
         QThread::msleep(1);
     }
     return true;
+}
+
+// The spectrum of the newest n of `x` through a plan and arrays made for this call alone.
+void fresh_spectrum(const QList<double>& x, int n, double rate, int mode, QList<double>& freq, QList<double>& mag)
+{
+    fftw_complex* in = nullptr;
+    fftw_complex* out = nullptr;
+    fftw_plan plan = nullptr;
+    {
+        QMutexLocker lock(&QFFT::planner_mutex);
+        in = fftw_alloc_complex(size_t(n));
+        out = fftw_alloc_complex(size_t(n));
+        plan = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, FFTW_ESTIMATE);
+    }
+    for (int i = 0; i < n; ++i) {
+        in[i][0] = x[x.size() - n + i];
+        in[i][1] = 0;
+    }
+    fftw_execute(plan);
+    freq.clear();
+    mag.clear();
+    for (int i = 0; i < n / 2; ++i) {
+        const double p = out[i][0] * out[i][0] + out[i][1] * out[i][1];
+        freq.append(double(i) * double(float(rate) / float(n)));
+        const double v = mode == 0 ? std::sqrt(p) / n : std::sqrt(p / (n * rate));
+        mag.append(i == 0 ? v : v * (mode == 0 ? 2.0 : 1.4142135623730951));
+    }
+    QMutexLocker lock(&QFFT::planner_mutex);
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
 }
 
 }  // namespace
@@ -229,6 +262,54 @@ private slots:
         QVERIFY(wait_done(worker));
         QCOMPARE(worker.magnitudes.size(), 1 << 19);
         QVERIFY(std::fabs(worker.magnitudes[0] - 1.0) < 1e-12);
+    }
+
+    // Workers keep their buffers and share one plan per size: whatever sizes, modes and rates
+    // came before, and whichever worker made the plan, every spectrum is bit for bit the one a
+    // plan and arrays of its own give.
+    void reused_plans_match_fresh_ones()
+    {
+        struct Request
+        {
+            int worker;
+            int count;
+            int size;
+            double rate;
+            int mode;
+            int n;
+        };
+        // Shrinking after a larger size, growing again, a size the other worker planned.
+        const Request requests[] = {
+            {0, 5000, 0, 1000.0, 0, 4096}, {0, 700, 0, 100.0, 1, 512},   {0, 5000, 4096, 250.0, 1, 4096},
+            {1, 4500, 0, 3.3, 0, 4096},    {1, 600, 0, 64.0, 0, 512},     {0, 20000, 0, 800.0, 0, 16384},
+            {1, 512, 512, 100.0, 1, 512},  {0, 5000, 64, 1000.0, 0, 64}, {1, 20000, 0, 800.0, 1, 16384},
+        };
+        QFFT workers[2];
+        int seed = 0;
+        for (const Request& r : requests) {
+            const QList<double> x = make_signal(Signal::Noise, r.count, 1.0 + seed++, 0, 0);
+            QFFT& worker = workers[r.worker];
+            worker.compute(x, r.rate, r.size, uint8_t(r.mode));
+            QVERIFY(wait_done(worker));
+            QList<double> freq;
+            QList<double> mag;
+            fresh_spectrum(x, r.n, r.rate, r.mode, freq, mag);
+            QCOMPARE(worker.frequencies, freq);
+            QCOMPARE(worker.magnitudes, mag);
+        }
+    }
+
+    // Results the requesting thread keeps a copy of are not changed by the next request.
+    void kept_results_stay()
+    {
+        QFFT worker;
+        worker.compute(make_signal(Signal::Constant, 64, 3.0, 0, 64), 64.0, 0, 0);
+        QVERIFY(wait_done(worker));
+        const QList<double> kept = worker.magnitudes;
+        worker.compute(make_signal(Signal::Constant, 64, 5.0, 0, 64), 64.0, 0, 0);
+        QVERIFY(wait_done(worker));
+        QVERIFY(std::fabs(kept[0] - 3.0) < 1e-12);
+        QVERIFY(std::fabs(worker.magnitudes[0] - 5.0) < 1e-12);
     }
 
     // The board object's drivers: which axes get a request, on which worker, at which rate and
