@@ -5,6 +5,10 @@ QSerialPortAsync::QSerialPortAsync()
     , tx_queue(new QPacketQueueAsync)
     , rx_queue(new QPacketQueueAsync)
 {
+    // Received chunks gather for a moment after each hand-over, so that a fast stream costs the
+    // receive thread and the main thread one wake-up per spell, not one per read; nothing
+    // that waits on the board's replies is that fast. Commands are written at once.
+    rx_queue->set_gather_ms(receive_gather_ms);
     connect(this, &QIODevice::readyRead, this, &QSerialPortAsync::on_ready_read);
     // The queues emit from their own threads, so both of these are queued into this
     // object's (the main) thread.
