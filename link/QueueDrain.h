@@ -28,10 +28,14 @@ struct QueueDrain
         // With the queue empty this long, the thread ends.
         int quiet_ms = quiet_spell_ms;
         // After each pass the worker lets items gather this long before it looks again, so
-        // that a fast stream costs one wake-up per spell instead of one per item. The first
+        // that a steady stream costs one wake-up per spell instead of one per item. The first
         // item after an idle time is taken at once; no item waits longer than this (plus the
         // pass in progress).
         int gather_ms = 0;
+        // Woken from its sleep by an item, the worker lets the items that follow it gather
+        // this long before it takes them, so that a burst costs one wake-up instead of one per
+        // item. The worker takes what came during a pass at once.
+        int burst_ms = 0;
     };
 
     // How a worker that has emptied its queue sleeps until the next item. Only an item that
@@ -145,11 +149,13 @@ struct QueueDrain
             QMutexLocker lock(&queue_mutex);
             if (pace.gather_ms > 0)
                 gather(lock, more, pace.gather_ms, worker);
-            sleep_for_items(lock, queue, more, pace.quiet_ms, worker);
+            const bool slept = sleep_for_items(lock, queue, more, pace.quiet_ms, worker);
             if (queue.isEmpty() || worker->isInterruptionRequested()) {
                 active = false;
                 return;
             }
+            if (slept && pace.burst_ms > 0)
+                gather(lock, more, pace.burst_ms, worker);
         }
     }
 
@@ -237,18 +243,21 @@ private:
     }
 
     // With the queue mutex held (by `lock`): sleeps until something is queued, the worker is
-    // asked to stop, or `wait_ms` have passed.
+    // asked to stop, or `wait_ms` have passed. True when it had to sleep.
     template <typename T>
-    static void sleep_for_items(QMutexLocker<QMutex>& lock, const QList<T>& queue, Wake& more, int wait_ms,
+    static bool sleep_for_items(QMutexLocker<QMutex>& lock, const QList<T>& queue, Wake& more, int wait_ms,
                                 QThread* worker)
     {
         const QDeadlineTimer deadline(wait_ms);
+        bool slept = false;
         while (queue.isEmpty() && !worker->isInterruptionRequested() && !deadline.hasExpired()) {
+            slept = true;
             more.asleep = true;
             lock.unlock();
             more.token.tryAcquire(1, ms_left(deadline));
             lock.relock();
             more.asleep = false;
         }
+        return slept;
     }
 };
