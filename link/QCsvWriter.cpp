@@ -10,12 +10,11 @@
 
 namespace {
 
-// How long the writer thread waits for more lines before it ends: long enough that a stream
-// of messages keeps one thread busy instead of starting one per message.
-constexpr int linger_ms = 200;
-// The pause after each write, so that a fast stream is written in a few large pieces rather
-// than one system call per message.
-constexpr int batch_ms = 5;
+// How the writer thread paces itself: it waits a while for more lines before it ends, long
+// enough that a stream of messages keeps one thread busy instead of starting one per message,
+// and lets lines gather after each write, so that a fast stream is written in a few large
+// pieces rather than one system call per message.
+constexpr QueueDrain::Pace pace{200, 5};
 // The size of the pieces a pass writes its lines in.
 constexpr qsizetype write_block = qsizetype(1) << 20;
 
@@ -85,8 +84,7 @@ bool QCsvWriter::append(const QString& line)
         return false;
     if (deferred)
         return append_lines({line});
-    QueueDrain::push(this, queue_mutex, queue, draining, line);
-    more.wakeOne();
+    QueueDrain::push(this, queue_mutex, queue, draining, line, &more);
     return true;
 }
 
@@ -100,46 +98,25 @@ bool QCsvWriter::append_lines(const std::vector<QString>& lines)
         std::vector<QString> released = lines;
         return !release_held(released) || append_lines(released);
     }
-    // The handshake of QueueDrain::push, for several lines under one lock.
-    bool start_needed = false;
-    {
-        QMutexLocker lock(&queue_mutex);
-        for (const QString& line : lines)
-            queue.append(line);
-        start_needed = !draining;
-        draining = true;
-    }
-    if (start_needed)
-        QueueDrain::restart(this);
-    more.wakeOne();
+    QueueDrain::push_all(this, queue_mutex, queue, draining, lines, &more);
     return true;
 }
 
 void QCsvWriter::run()
 {
-    QList<QString> pending;
-    for (;;) {
-        QMutexLocker file_lock(&file_mutex);
-        if (!QueueDrain::take_or_linger(queue_mutex, queue, draining, pending, more, linger_ms, closing))
-            return;
-        write_lines(pending);
-        pending.clear();
-        file_lock.unlock();
-        QThread::msleep(batch_ms);
-    }
+    // A pass writes every line it took, even when close() has begun.
+    QueueDrain::serve_passes(this, file_mutex, queue_mutex, queue, draining, more, pace, [this](QList<QString>& lines) {
+        write_lines(lines);
+        return true;
+    });
 }
 
 void QCsvWriter::close()
 {
-    // A pass in progress writes what it took and ends without lingering; then the rest is
-    // written here. The thread that closes is the one that appends, so nothing new arrives
+    // A pass in progress writes what it took and ends without waiting for more; then the rest
+    // is written here. The thread that closes is the one that appends, so nothing new arrives
     // meanwhile.
-    {
-        QMutexLocker lock(&queue_mutex);
-        closing = true;
-    }
-    more.wakeAll();
-    wait();
+    QueueDrain::finish(this, queue_mutex, queue, more);
     QMutexLocker file_lock(&file_mutex);
     if (!file)
         return;

@@ -5,7 +5,8 @@
 #include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
+
+#include "QueueDrain.h"
 
 #include <atomic>
 #include <vector>
@@ -74,8 +75,7 @@ private:
 
     QString path;
     bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
-    bool closing = false;   // close() has begun: a waiting pass ends at once (queue_mutex)
-    QWaitCondition more;    // woken by every append
+    QueueDrain::Wake more;  // woken by an append while the thread waits for lines
     std::atomic<bool> writable{false};
     // Deferred opening (appending thread only): the file opens with the first write.
     bool deferred = false;

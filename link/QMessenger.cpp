@@ -30,7 +30,7 @@ void QMessenger::enqueue(QParser::Message_t& message)
 
 void QMessenger::run()
 {
-    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, QueueDrain::quiet_spell_ms,
+    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, pace,
                       [this](QParser::Message_t& message) {
         emit PayloadReceived(message);
         // A queued receiver got its own copy at emission; free this one right away.

@@ -24,6 +24,6 @@ void QPacketQueueAsync::enqueue(QByteArray& chunk)
 
 void QPacketQueueAsync::run()
 {
-    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, QueueDrain::quiet_spell_ms,
+    QueueDrain::serve(this, run_mutex, queue_mutex, queue, draining, more, pace,
                       [this](QByteArray& chunk) { emit PacketReceived(chunk); });
 }

@@ -23,6 +23,10 @@ public:
     // Writes from the transmit queue; dropped silently if the port closed meanwhile.
     void write_if_open(QByteArray& bytes);
 
+    // How long received chunks may gather in the receive queue before they are handed on;
+    // with the relay's share (QTXB) a received frame waits at most 5 ms for company.
+    static constexpr int receive_gather_ms = 4;
+
     QPacketQueueAsync* tx_queue = nullptr;
     QPacketQueueAsync* rx_queue = nullptr;
 

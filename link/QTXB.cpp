@@ -5,6 +5,17 @@
 #include "Frame.h"
 #include "QSensors.h"
 
+namespace {
+
+// The relay's share of the 5 ms a received frame may spend waiting for company on its way to
+// the dispatcher (the receive queue has the rest, QSerialPortAsync::receive_gather_ms): the
+// frames of one batch of reads are parsed within that time, so the relay, woken by the first,
+// takes them all in one pass instead of waking for each. Nothing a user sees or the board awaits is faster
+// than the window's 20-ms tick.
+constexpr int relay_gather_ms = 1;
+
+}  // namespace
+
 QTXB::QTXB(int mode_)
     : QObject(nullptr)
     , mode(mode_)
@@ -15,6 +26,7 @@ QTXB::QTXB(int mode_)
         // Parser and relay live in this thread, so the relay copies each message inside the
         // parser's emission; its own signal comes from the relay thread, and the messages
         // reach on_payload() here, in order, on a later turn of the event loop.
+        messenger.set_burst_ms(relay_gather_ms);
         connect(&parser, &QParser::PayloadReceived, &messenger, &QMessenger::enqueue);
         connect(&messenger, &QMessenger::PayloadReceived, this, &QTXB::relay, Qt::DirectConnection);
     } else if (mode == 1) {

@@ -202,6 +202,56 @@ private slots:
         QCOMPARE(guard.dropped(), 0);
     }
 
+    // A fast stream of frames in many small reads, cut anywhere inside the frames: the reads
+    // gather in the receive queue and are handed on in batches, yet the chunks reach the main
+    // thread in the order they were read, with no byte lost or repeated, and every frame is
+    // dispatched once, in the order sent.
+    void many_small_reads_keep_frame_order_data()
+    {
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("pause_ms");
+        QTest::newRow("7-byte reads, back to back") << 7 << 0;
+        QTest::newRow("61-byte reads, 1 ms apart") << 61 << 1;
+        QTest::newRow("one frame and a bit per read, 1 ms apart") << 19 << 1;
+    }
+    void many_small_reads_keep_frame_order()
+    {
+        QFETCH(int, piece);
+        QFETCH(int, pause_ms);
+        QueueWarningGuard guard;
+        QVERIFY(open_port());
+        QByteArray stream;
+        constexpr int frames = 3000;
+        for (int i = 0; i < frames; ++i) {
+            QByteArray payload(4 + i % 5, char(0xAA));
+            qToLittleEndian<quint32>(quint32(i), payload.data());
+            stream += EmuFrame::encode('M', 'b', payload);
+        }
+        QByteArray read;
+        bool wrong_thread = false;
+        connect(port, &QSerialPortAsync::bytes_received, port, [&](QByteArray& chunk) {
+            wrong_thread |= QThread::currentThread() != port->thread();
+            read += chunk;
+        });
+        board->send_split(stream, piece, pause_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver->received.size(), frames, 60000);
+        QVERIFY(board->wait_until_sent());
+        QTest::qWait(50);
+        QCOMPARE(read.size(), stream.size());
+        QVERIFY(read == stream);
+        QCOMPARE(receiver->received.size(), frames);
+        for (int i = 0; i < frames; ++i) {
+            const QParser::Message_t& message = receiver->received[i];
+            if (message.payload.size() != size_t(4 + i % 5) || qFromLittleEndian<quint32>(message.payload.data()) != quint32(i))
+                QFAIL(qPrintable(QStringLiteral("frame %1 out of order or damaged").arg(i)));
+        }
+        QVERIFY(chunks > 1);
+        QCOMPARE(receiver->parser.error_count, 0);
+        QVERIFY(!wrong_thread);
+        QVERIFY(!receiver->wrong_thread);
+        QCOMPARE(guard.dropped(), 0);
+    }
+
     // The requests a connection opens with come back as the board's replies, in order.
     void opening_requests_answered_through_the_transport()
     {
