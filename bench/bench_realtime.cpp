@@ -11,22 +11,37 @@
 // share at the real rate, and then the highest stream rate at which the pending lists stay
 // bounded (the window takes in each tick's samples faster than they come).
 //
+// First it sets the window's tick beside a bare program's: the same seven charts at the same
+// sizes, series and point counts, fed with Qt Charts alone (each tick's points picked at the view
+// rate, one replace() per series, the x axis moved to the data and a repaint), at a 3200-Hz
+// stream with view rate 1000 Hz and at the 256-kHz stream, and prints both and the ratio.
+// With --compare it prints only that.
+//
 // Run it as a user runs the program, under X with OpenGL, for example:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_realtime
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGraphicsLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLineSeries>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "BenchClock.h"
@@ -148,22 +163,37 @@ struct RunFigures
     }
 };
 
+// What a run drives: the pending lists it fills, how the charts start empty, and the tick.
+struct Subject
+{
+    QTXB& txb;
+    std::function<void()> clear;
+    std::function<void()> tick;
+    const QLabel* sps_label = nullptr;  // the window's rate label, read after each tick
+};
+
+Subject window_subject(MainWindow& w)
+{
+    return {*w.txb, [&w] { w.clear_charts(ChartClearFlags::Realtime); }, [&w] { w.ui_timer_tick(); },
+            w.findChild<QLabel*>(QStringLiteral("label_sensor_sps"))};
+}
+
 // Runs the tick at 20 ms for `seconds` while the stream is appended at `rate`, with the window
 // drawing in between; the charts first get a full time scope of history. A run whose pending
 // lists pass `pending_limit` ends there.
-RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_limit)
+RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pending_limit, bool quiet = false)
 {
-    w.clear_charts(ChartClearFlags::Realtime);
-    Stream stream(*w.txb, rate, 1000);
-    stream.prefill(double(w.txb->time_scope), std::min(rate, w.txb->view_rate));
+    subject.clear();
+    Stream stream(subject.txb, rate, 1000);
+    stream.prefill(double(subject.txb.time_scope), std::min(rate, subject.txb.view_rate));
     QElapsedTimer first;
     first.start();
-    w.ui_timer_tick();
-    std::printf("  first tick, with %d s of history to draw: %.0f ms\n", int(w.txb->time_scope),
-                double(first.nsecsElapsed()) * 1e-6);
+    subject.tick();
+    if (!quiet)
+        std::printf("  first tick, with %d s of history to draw: %.0f ms\n", int(subject.txb.time_scope),
+                    double(first.nsecsElapsed()) * 1e-6);
 
     RunFigures figures;
-    const QLabel* sps_label = w.findChild<QLabel*>(QStringLiteral("label_sensor_sps"));
     QElapsedTimer clock;
     QElapsedTimer since_tick;
     QTimer producer;  // the decoder appends as frames come in
@@ -181,12 +211,14 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
         QElapsedTimer one;
         const double cpu_before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
         one.start();
-        w.ui_timer_tick();
+        subject.tick();
         figures.tick_ms.push_back(double(one.nsecsElapsed()) * 1e-6);
         figures.tick_cpu_ms.push_back((cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_before) * 1e3);
-        const double shown = sps_label->text().section(QLatin1Char(' '), -1).toDouble();
-        if (shown > 0)
-            figures.shown_rate.push_back(shown);
+        if (subject.sps_label) {
+            const double shown = subject.sps_label->text().section(QLatin1Char(' '), -1).toDouble();
+            if (shown > 0)
+                figures.shown_rate.push_back(shown);
+        }
     });
     const double cpu_start = cpu_seconds();
     clock.start();
@@ -200,6 +232,194 @@ RunFigures run(MainWindow& w, double rate, double seconds, qsizetype pending_lim
     return figures;
 }
 
+// The window's seven real-time charts, in the order of their series' channels.
+const char* const realtime_chart_names[] = {"chartView_rt_accel", "chartView_rt_angular_accel", "chartView_rt_gyro",
+                                            "chartView_rt_temp",  "chartView_rt_EADC",          "chartView_rt_magnet",
+                                            "chartView_rt_magnet_temp"};
+
+// The bare program: the same seven charts with Qt Charts alone, at the window's chart sizes and
+// places, with the window's series (count, names, drawing) and axes, fed from pending lists of
+// its own. A tick picks the samples more than 0.95 of a view period apart, gives each series its
+// points in one replace(), moves the x axis to the data and repaints; the y axes keep the
+// window's ranges, which fixed data bounds give a plain program for nothing.
+class BareCharts : public QWidget
+{
+public:
+    BareCharts(MainWindow& w, QSensors* sensor)
+        : pending(1)
+    {
+        pending.sensor = sensor;
+        pending.time_scope = w.txb->time_scope;
+        resize(w.size());
+        QList<double>* values[] = {&pending.accel_series[0],         &pending.accel_series[1],
+                                         &pending.accel_series[2],         &pending.angular_accel_series[0],
+                                         &pending.angular_accel_series[1], &pending.angular_accel_series[2],
+                                         &pending.gyro_series[0],          &pending.gyro_series[1],
+                                         &pending.gyro_series[2],          &pending.temperature_series,
+                                         &pending.external_adc_series,     &pending.magnet_series[0],
+                                         &pending.magnet_series[1],        &pending.magnet_series[2],
+                                         &pending.magnet_norm_series,      &pending.magnet_temperature_series};
+        std::size_t next_values = 0;
+        for (const char* name : realtime_chart_names) {
+            const auto* ours = w.findChild<QChartViewWithScrollBar*>(QLatin1String(name));
+            Chart chart;
+            chart.ours = ours;
+            chart.magnet = std::strstr(name, "magnet") != nullptr;
+            chart.view = new QChartView(this);
+            chart.view->setGeometry(QRect(ours->mapTo(&w, QPoint(0, 0)), ours->size()));
+            QChart* c = chart.view->chart();
+            c->legend()->setAlignment(Qt::AlignRight);
+            c->layout()->setContentsMargins(0, 0, 0, 0);
+            c->setBackgroundRoundness(0);
+            chart.x = new QValueAxis;
+            chart.y = new QValueAxis;
+            chart.x->setTickCount(5);
+            chart.y->setTickCount(5);
+            chart.x->setTitleText(ours->x_axis.titleText());
+            chart.y->setTitleText(ours->y_axis.titleText());
+            c->addAxis(chart.x, Qt::AlignBottom);
+            c->addAxis(chart.y, Qt::AlignLeft);
+            for (const auto& theirs : ours->series) {
+                auto* line = new QLineSeries;
+                line->setName(theirs->name());
+                c->addSeries(line);
+                line->attachAxis(chart.x);
+                line->attachAxis(chart.y);
+                chart.lines.push_back({line, values[next_values++], {}, {}});
+            }
+            charts.push_back(std::move(chart));
+        }
+    }
+
+    Subject subject()
+    {
+        return {pending, [this] { clear(); }, [this] { tick(); }, nullptr};
+    }
+
+    // Empty charts drawn as the window draws its own, with the window's y ranges.
+    void clear()
+    {
+        for (Chart& chart : charts) {
+            for (std::size_t i = 0; i < chart.lines.size(); ++i) {
+                Line& line = chart.lines[i];
+                line.series->setUseOpenGL(chart.ours->series[i]->useOpenGL());
+                line.points.clear();
+                line.series->replace(line.points);
+            }
+            chart.y->setRange(chart.ours->y_axis.min(), chart.ours->y_axis.max());
+        }
+        last_shown = 0;
+        last_shown_magnet = 0;
+        build_ms.clear();
+    }
+
+    void tick()
+    {
+        const double window = pending.time_scope;
+        const double build_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        pick(pending.time_series, last_shown, false);
+        pick(pending.magnet_time_series, last_shown_magnet, true);
+        // The lists handed over: what was there, less what left the time scope, and the new.
+        for (Chart& chart : charts) {
+            for (Line& line : chart.lines) {
+                if (line.fresh.isEmpty())
+                    continue;
+                const double last = line.fresh.last().x();
+                qsizetype old = 0;
+                while (old < line.points.size() && last - line.points[old].x() > window)
+                    ++old;
+                QList<QPointF> next;
+                next.reserve(line.points.size() - old + line.fresh.size());
+                next.append(line.points.cbegin() + old, line.points.cend());
+                next.append(line.fresh);
+                line.points = std::move(next);
+                line.fresh.clear();
+            }
+        }
+        build_ms.push_back((cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - build_start) * 1e3);
+        for (Chart& chart : charts) {
+            for (Line& line : chart.lines)
+                line.series->replace(line.points);
+            const QList<QPointF>& first = chart.lines.front().points;
+            if (first.size() > 1)
+                chart.x->setRange(first.first().x(), first.last().x());
+            chart.view->chart()->update();
+        }
+        pending.time_series.clear();
+        pending.magnet_time_series.clear();
+        for (Chart& chart : charts) {
+            for (Line& line : chart.lines)
+                line.values->clear();
+        }
+    }
+
+    qsizetype point_count() const
+    {
+        qsizetype count = 0;
+        for (const Chart& chart : charts) {
+            for (const Line& line : chart.lines)
+                count += line.series->count();
+        }
+        return count;
+    }
+
+    QTXB pending;
+    std::vector<double> build_ms;  // per tick, the GUI thread's CPU time spent building the lists
+
+private:
+    struct Line
+    {
+        QLineSeries* series;
+        QList<double>* values;
+        QList<QPointF> points;  // what the series was last given
+        QList<QPointF> fresh;   // this tick's points
+    };
+    struct Chart
+    {
+        const QChartViewWithScrollBar* ours;
+        bool magnet = false;
+        QChartView* view = nullptr;
+        QValueAxis* x = nullptr;
+        QValueAxis* y = nullptr;
+        std::vector<Line> lines;
+    };
+
+    void pick(const QList<double>& times, double& last, bool magnet)
+    {
+        const double gap = (1.0 / pending.view_rate) * 0.95;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            const double t = times[i];
+            if (!(t > gap + last))
+                continue;
+            last = t;
+            for (Chart& chart : charts) {
+                if (chart.magnet != magnet)
+                    continue;
+                for (Line& line : chart.lines) {
+                    if (i < line.values->size())
+                        line.fresh.append(QPointF(t, (*line.values)[i]));
+                }
+            }
+        }
+    }
+
+    std::vector<Chart> charts;
+    double last_shown = 0;
+    double last_shown_magnet = 0;
+};
+
+qsizetype realtime_point_count(const MainWindow& w)
+{
+    qsizetype points = 0;
+    for (const QChartViewWithScrollBar* view : w.charts) {
+        if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
+            for (const auto& line : view->series)
+                points += line->count();
+        }
+    }
+    return points;
+}
+
 // Runs the event loop for a while, so the window is shown and laid out.
 void settle(int ms)
 {
@@ -209,12 +429,48 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The window's tick and the bare program's at one stream rate and view rate, 10 s each, the
+// time scope filled with history first.
+void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate)
+{
+    w.txb->view_rate = view_rate;
+    bare.pending.view_rate = view_rate;
+    bare.pending.time_scope = w.txb->time_scope;
+    const qsizetype limit = qsizetype(rate * 10);
+    const RunFigures ours = run(window_subject(w), rate, 10, limit, true);
+    const qsizetype our_points = realtime_point_count(w);
+    bare.show();
+    bare.raise();
+    settle(300);
+    const RunFigures base = run(bare.subject(), rate, 10, limit, true);
+    const qsizetype bare_points = bare.point_count();
+    bare.hide();
+    settle(300);
+    const double ours_median = percentile(ours.tick_cpu_ms, 0.5);
+    const double ours_p95 = percentile(ours.tick_cpu_ms, 0.95);
+    const double base_median = percentile(base.tick_cpu_ms, 0.5);
+    const double base_p95 = percentile(base.tick_cpu_ms, 0.95);
+    std::printf(" stream %.0f samples/s x 11 channels + magnetometer 1000/s, view rate %.0f Hz, %d s scope:\n", rate,
+                view_rate, int(w.txb->time_scope));
+    std::printf("  ours: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; interval median %.1f ms;"
+                " %zu ticks, %lld points\n",
+                ours_median, ours_p95, percentile(ours.interval_ms, 0.5), ours.tick_cpu_ms.size(),
+                static_cast<long long>(our_points));
+    std::printf("  bare: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms (of which building its"
+                " lists %.2f ms); interval median %.1f ms; %zu ticks, %lld points\n",
+                base_median, base_p95, percentile(bare.build_ms, 0.5), percentile(base.interval_ms, 0.5),
+                base.tick_cpu_ms.size(), static_cast<long long>(bare_points));
+    std::printf("  ratio ours/bare: median %.2fx, 95th percentile %.2fx (target at most 1.2x)\n",
+                ours_median / base_median, ours_p95 / base_p95);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
+    const bool compare_only = QCoreApplication::arguments().contains(QStringLiteral("--compare"));
     const bool gl = cube::platform_supports_gl_widgets();
     const bool software = gl && cube::is_software_renderer(cube::gl_renderer());
     std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
@@ -263,15 +519,48 @@ int main(int argc, char** argv)
     std::printf("window %dx%d, accelerometer chart %d px wide, view rate %s Hz, time scope %d s\n", w.width(),
                 w.height(), width, qPrintable(pps->currentText()), int(w.txb->time_scope));
 
-    const double stream_rate = 256000;
-    const RunFigures main_run = run(w, stream_rate, 10, qsizetype(stream_rate * 10));
-    qsizetype points = 0;
-    for (QChartViewWithScrollBar* view : w.charts) {
-        if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
-            for (const auto& line : view->series)
-                points += line->count();
+    // Ours beside the bare program, first at the rate of the commonest sensors, then at the
+    // fastest.
+    {
+        auto* bare_sensor = new QSensors;
+        bare_sensor->accel_axes = bare_sensor->angular_accel_axes = bare_sensor->gyro_axes = 7;
+        bare_sensor->has_temperature = bare_sensor->has_external_adc = 1;
+        BareCharts bare(w, bare_sensor);
+        const double highest_view_rate = w.txb->view_rate;
+        // The series drawn as the window chooses here, then through OpenGL as on a machine with
+        // a graphics card: Qt Charts' own share of the tick differs widely between the two.
+        std::vector<QLineSeries*> lines;
+        for (const char* name : realtime_chart_names) {
+            for (const auto& line : w.findChild<QChartViewWithScrollBar*>(QLatin1String(name))->series)
+                lines.push_back(line.get());
         }
+        std::vector<bool> chosen;
+        for (const QLineSeries* line : lines)
+            chosen.push_back(line->useOpenGL());
+        for (const bool opengl : {false, true}) {
+            if (opengl && !gl)
+                break;
+            if (opengl) {
+                for (QLineSeries* line : lines)
+                    line->setUseOpenGL(true);
+                settle(300);
+            }
+            std::printf("the window's tick beside a bare Qt Charts program with the same charts and points, series"
+                        " drawn %s:\n",
+                        opengl ? "through OpenGL" : "as the window chooses");
+            compare(w, bare, 3200, 1000);
+            compare(w, bare, 256000, highest_view_rate);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            lines[i]->setUseOpenGL(chosen[i]);
+        w.txb->view_rate = highest_view_rate;
     }
+    if (compare_only)
+        return 0;
+
+    const double stream_rate = 256000;
+    const RunFigures main_run = run(window_subject(w), stream_rate, 10, qsizetype(stream_rate * 10));
+    const qsizetype points = realtime_point_count(w);
     std::printf("stream %.0f samples/s x 11 channels + magnetometer 1000/s, %zu ticks, %lld points on the charts\n",
                 stream_rate, main_run.tick_ms.size(), static_cast<long long>(points));
     std::printf("tick: median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (budget 20 ms)\n",
@@ -314,7 +603,7 @@ int main(int argc, char** argv)
                 line->setUseOpenGL(opengl);
             settle(300);
             reset_peak();
-            const RunFigures f = run(w, 32000, 10, qsizetype(32000 * 10));
+            const RunFigures f = run(window_subject(w), 32000, 10, qsizetype(32000 * 10));
             std::printf("  %-8s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick interval"
                         " median %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
                         " SenSPS shown %.0f to %.0f\n",
@@ -332,7 +621,7 @@ int main(int argc, char** argv)
     double sustained = 0;
     for (double rate = 16000; rate <= 64e6; rate *= 2) {
         const qsizetype limit = qsizetype(rate * 2);  // two seconds of samples waiting
-        const RunFigures f = run(w, rate, 4, limit);
+        const RunFigures f = run(window_subject(w), rate, 4, limit);
         const bool bounded = f.bounded(limit);
         std::printf("  %9.0f samples/s: tick median %.2f ms (CPU %.2f ms), interval median %.2f ms, CPU %.0f %%,"
                     " most pending %lld%s\n",

@@ -86,9 +86,7 @@ void draw(const Channel& channel, const QList<double>& times, const DrawPass& pa
         if (i < values.size())
             points.append(QPointF(times[i], values[i]));
     }
-    if (pass.restarted)
-        channel.view->series[channel.series]->clear();
-    channel.view->append_points(channel.series, points, window);
+    channel.view->append_points(channel.series, points, window, pass.restarted);
 }
 
 // Moves the first n entries out of the list, copying them to the buffers given.

@@ -9,6 +9,7 @@
 #include <QValueAxis>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,9 @@ public:
     void fit_x_to_data();
     void trim_series(uint8_t index, double window);
     // Appends the points to series `index` and drops those that trim_series would drop, in one
-    // replacement of the series' points (a chart redraws a series once per change).
-    void append_points(uint8_t index, const QList<QPointF>& points, double window);
+    // replacement of the series' points (a chart redraws a series once per change). With
+    // `restart` the series' present points go first, in the same replacement.
+    void append_points(uint8_t index, const QList<QPointF>& points, double window, bool restart = false);
     // Hands `points` to series `index` in one replacement. A logarithmic axis cannot place a
     // value at zero or below, and Qt Charts then leaves the whole series off it: such points
     // stay off the series, while all_points() and the CSV export keep them.
@@ -133,6 +135,36 @@ private:
         QList<QPointF> shown;
     };
     std::vector<Withheld> withheld;
+
+    // Per series, the points append_points last handed it and the extremes of their y values,
+    // kept as points come and go so that a live chart's rescale scans nothing. `points` shares
+    // the series' own: while the series still holds that very list, the extremes are its own.
+    struct Kept
+    {
+        struct Entry
+        {
+            qint64 at;  // sequence number of the point: `first` is that of points[0]
+            double y;
+        };
+        QList<QPointF> points;
+        qint64 first = 0;
+        // Sliding-window extremes: each queue holds, in point order, the points that can still
+        // become its extreme once those before them are trimmed; its front is the extreme, the
+        // earliest of equal ones, as a scan in point order finds it.
+        std::deque<Entry> lowest;
+        std::deque<Entry> highest;
+        std::deque<Entry> lowest_positive;
+
+        bool holds(const QLineSeries& line) const;
+        void restart(const QList<QPointF>& from);
+        // Takes points[from] on into the queues.
+        void track_from(qsizetype from);
+        void drop_front(qsizetype count);
+    };
+    std::vector<Kept> kept_series;
+    // Min, max and smallest positive y of series `index` so far, folded into the three values
+    // in the order a scan of its points would visit them.
+    void fold_extremes(int index, double& min, double& max, double& smallest_positive) const;
 
 public:
 

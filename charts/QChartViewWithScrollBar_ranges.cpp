@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QScrollBar>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -157,20 +158,113 @@ void QChartViewWithScrollBar::trim_series(uint8_t index, double window)
         line->removePoints(0, int(old));
 }
 
-void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>& points, double window)
+bool QChartViewWithScrollBar::Kept::holds(const QLineSeries& line) const
 {
-    if (points.isEmpty())
+    // This list keeps its buffer alive and unchanged, so a series showing the same buffer at
+    // the same length shows exactly these points.
+    const QList<QPointF> shown = line.points();
+    return shown.constData() == points.constData() && shown.size() == points.size();
+}
+
+void QChartViewWithScrollBar::Kept::restart(const QList<QPointF>& from)
+{
+    points = from;
+    first = 0;
+    lowest.clear();
+    highest.clear();
+    lowest_positive.clear();
+    track_from(0);
+}
+
+void QChartViewWithScrollBar::Kept::track_from(qsizetype from)
+{
+    const QPointF* const data = points.constData();  // read only: a shared list stays shared
+    for (qsizetype i = from; i < points.size(); ++i) {
+        const qint64 at = first + i;
+        const double y = data[i].y();
+        // A scan passes NaN by: no comparison picks it.
+        if (std::isnan(y))
+            continue;
+        // Strict comparisons keep the earlier of equal values, the one a scan keeps.
+        while (!lowest.empty() && lowest.back().y > y)
+            lowest.pop_back();
+        lowest.push_back({at, y});
+        while (!highest.empty() && highest.back().y < y)
+            highest.pop_back();
+        highest.push_back({at, y});
+        if (y > 0) {
+            while (!lowest_positive.empty() && lowest_positive.back().y > y)
+                lowest_positive.pop_back();
+            lowest_positive.push_back({at, y});
+        }
+    }
+}
+
+void QChartViewWithScrollBar::Kept::drop_front(qsizetype count)
+{
+    if (count <= 0)
+        return;
+    points.remove(0, count);
+    first += count;
+    for (std::deque<Entry>* queue : {&lowest, &highest, &lowest_positive}) {
+        while (!queue->empty() && queue->front().at < first)
+            queue->pop_front();
+    }
+}
+
+void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>& points, double window,
+                                            bool restart)
+{
+    if (points.isEmpty() && !restart)
         return;
     QLineSeries* line = series[index].get();
-    const QList<QPointF> present = line->points();
-    const qsizetype old = points_before_window(present, points.last().x(), window);
-    // New points follow the present ones, so the window's start lies in one of the two lists.
-    const qsizetype first_new = old > present.size() - 1 ? points_before_window(points, points.last().x(), window) : 0;
-    const qsizetype first_present = std::min(old, present.size());
-    // Whole runs copied at once: a live chart holds tens of thousands of points.
-    QList<QPointF> next(present.cbegin() + first_present, present.cend());
-    next.append(first_new == 0 ? points : points.sliced(first_new));
-    line->replace(next);
+    if (kept_series.size() < series.size())
+        kept_series.resize(series.size());
+    Kept& own = kept_series[index];
+    if (restart)
+        own.restart(QList<QPointF>());
+    else if (!own.holds(*line))
+        own.restart(line->points());
+    // The series lets go of its list without a word, so the list is changed where it lies
+    // instead of copied whole; the replacement below hands it back and is the one change the
+    // chart sees.
+    {
+        const QSignalBlocker quiet(line);
+        line->replace(QList<QPointF>());
+    }
+    if (!points.isEmpty()) {
+        const QList<QPointF>& present = own.points;
+        const double last = points.last().x();
+        const qsizetype old = points_before_window(present, last, window);
+        // New points follow the present ones, so the window's start lies in one of the two lists.
+        const qsizetype first_new = old > present.size() - 1 ? points_before_window(points, last, window) : 0;
+        own.drop_front(std::min(old, present.size()));
+        const qsizetype from = own.points.size();
+        own.points.append(points.cbegin() + first_new, points.cend());
+        own.track_from(from);
+    }
+    line->replace(own.points);
+}
+
+void QChartViewWithScrollBar::fold_extremes(int index, double& min, double& max, double& smallest_positive) const
+{
+    const QLineSeries& line = *series[std::size_t(index)];
+    if (std::size_t(index) < kept_series.size() && kept_series[std::size_t(index)].holds(line)) {
+        const Kept& own = kept_series[std::size_t(index)];
+        if (!own.lowest.empty()) {
+            min = std::min(min, own.lowest.front().y);
+            max = std::max(max, own.highest.front().y);
+        }
+        if (!own.lowest_positive.empty())
+            smallest_positive = std::min(smallest_positive, own.lowest_positive.front().y);
+        return;
+    }
+    for (const QPointF& point : line.points()) {
+        min = std::min(min, point.y());
+        max = std::max(max, point.y());
+        if (point.y() > 0)
+            smallest_positive = std::min(smallest_positive, point.y());
+    }
 }
 
 bool QChartViewWithScrollBar::off_log_axis(const QPointF& point) const
@@ -244,14 +338,8 @@ void QChartViewWithScrollBar::rescale(int mode)
     double max = -std::numeric_limits<double>::infinity();
     double smallest_positive = std::numeric_limits<double>::infinity();
     for (int i = 0; i < series_count; ++i) {
-        if (!check_boxes[i] || !check_boxes[i]->isChecked())
-            continue;
-        for (const QPointF& point : series[i]->points()) {
-            min = std::min(min, point.y());
-            max = std::max(max, point.y());
-            if (point.y() > 0)
-                smallest_positive = std::min(smallest_positive, point.y());
-        }
+        if (check_boxes[i] && check_boxes[i]->isChecked())
+            fold_extremes(i, min, max, smallest_positive);
     }
     if (min > max)
         min = max = 0;
@@ -301,6 +389,7 @@ void QChartViewWithScrollBar::reset_chart()
 {
     for (const auto& line : series)
         line->clear();
+    kept_series.clear();  // the old points need not outlive the series' own
     if (x_axis_type == 1)
         set_axis_range(&x_log_axis, 0.1, 1000);
     else

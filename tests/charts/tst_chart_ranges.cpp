@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ChartFixture.h"
 
 using chart_test::ChartFixture;
@@ -70,6 +74,62 @@ bool same(double a, double b)
             QFAIL(qPrintable(QStringLiteral("range %1..%2, expected %3..%4").arg(r_.min).arg(r_.max).arg(lo).arg(hi)));\
     } while (false)
 
+
+// One change of a live chart's series in a script of the kept-extremes test.
+struct SeriesStep
+{
+    enum Kind
+    {
+        Append,   // append_points with the y values at the next x, trimmed to `window`
+        Restart,  // the same with restart: the board's clock began again at x = 0
+        Reset,    // reset_chart: every series emptied
+        Replace,  // the series' points replaced from outside, at the next x
+        Scale,    // scale_series by `factor` (a unit switch)
+    };
+    Kind kind;
+    int series;
+    QList<double> ys;
+    double window = 0;  // Append, Restart: the time scope; Scale: the factor
+};
+using SeriesScript = QList<SeriesStep>;
+
+// The y range an automatic rescale of a linear (0) or logarithmic (1) chart gives, from a scan
+// of every point of the series given; false when it leaves the range alone.
+bool scanned_y_range(const QList<QList<QPointF>>& series, int y_type, Range* range)
+{
+    double min = std::numeric_limits<double>::infinity();
+    double max = -min;
+    double smallest_positive = min;
+    for (const QList<QPointF>& points : series) {
+        for (const QPointF& p : points) {
+            if (p.y() < min)
+                min = p.y();
+            if (p.y() > max)
+                max = p.y();
+            if (p.y() > 0 && p.y() < smallest_positive)
+                smallest_positive = p.y();
+        }
+    }
+    if (min > max)
+        min = max = 0;
+    if (y_type == 1) {
+        if (!std::isfinite(smallest_positive))
+            return false;
+        *range = {smallest_positive / 10, max * 10};
+        return true;
+    }
+    if (min == max)
+        *range = {min - 1, max + 1};
+    else
+        *range = {min - 0.1 * std::abs(max - min), max + 0.1 * std::abs(max - min)};
+    return true;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SeriesScript)
+
+namespace {
 } // namespace
 
 class TestChartRanges : public QObject
@@ -371,6 +431,129 @@ private slots:
             QCOMPARE(f.view->series[1]->at(left - 1).x(), double(count - 1));
         }
         QVERIFY(removed.size() <= 1);  // one removal
+    }
+
+    void kept_extremes_follow_the_points_data()
+    {
+        QTest::addColumn<int>("y_type");
+        QTest::addColumn<SeriesScript>("script");
+        using S = SeriesStep;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+
+        QTest::newRow("the minimum trimmed off") << 0 << SeriesScript{
+            {S::Append, 0, {5, 4, 3, 2, 1}, 5}, {S::Append, 0, {2, 3, 4}, 5}, {S::Append, 0, {5, 6}, 5},
+            {S::Append, 0, {7}, 2}};
+        QTest::newRow("the maximum trimmed off, equal ones after it") << 0 << SeriesScript{
+            {S::Append, 0, {9, 1, 9, 9, 2}, 10}, {S::Append, 0, {3}, 4}, {S::Append, 0, {0}, 2},
+            {S::Append, 0, {1}, 1}, {S::Append, 0, {1}, 0}};
+        QTest::newRow("everything trimmed but the new points") << 0 << SeriesScript{
+            {S::Append, 0, {-4, 8, 2}, 3}, {S::Append, 0, {10, 20, 30, 1, 2}, 1}, {S::Append, 0, {5}, 0}};
+        QTest::newRow("two series, one of them kept outside") << 0 << SeriesScript{
+            {S::Append, 0, {1, 2, 3}, 4}, {S::Replace, 1, {-5, 0}}, {S::Append, 0, {4, 5}, 4},
+            {S::Append, 1, {7, 6}, 1}, {S::Append, 0, {0}, 1}};
+        QTest::newRow("restart") << 0 << SeriesScript{
+            {S::Append, 0, {50, -50, 3}, 60}, {S::Restart, 0, {2, 1}, 60}, {S::Append, 0, {4}, 60},
+            {S::Restart, 0, {}, 60}, {S::Append, 0, {3, 3}, 60}};
+        QTest::newRow("reset, then drawn again") << 0 << SeriesScript{
+            {S::Append, 0, {-7, 7}, 60}, {S::Append, 1, {100}, 60}, {S::Reset, 0, {}}, {S::Append, 0, {1, 2}, 60},
+            {S::Append, 1, {3, 0.5}, 60}};
+        QTest::newRow("replaced outside, then appended") << 0 << SeriesScript{
+            {S::Append, 0, {-9, 9}, 60}, {S::Replace, 0, {1, 2, 3}}, {S::Append, 0, {2.5}, 2}, {S::Append, 0, {0}, 1}};
+        QTest::newRow("unit switch, then appended") << 0 << SeriesScript{
+            {S::Append, 0, {1, 2, 3}, 60}, {S::Scale, 0, {}, 9.78}, {S::Append, 0, {4}, 1},
+            {S::Scale, 0, {}, 1 / 9.78}, {S::Append, 0, {-1}, 60}};
+        QTest::newRow("NaN passed by") << 0 << SeriesScript{
+            {S::Append, 0, {nan, 2, nan, 5}, 60}, {S::Append, 0, {nan}, 1}, {S::Append, 0, {nan, nan}, 1},
+            {S::Append, 0, {3}, 60}};
+        QTest::newRow("log: the smallest positive trimmed off") << 1 << SeriesScript{
+            {S::Append, 0, {0.5, -1, 0, 20}, 60}, {S::Append, 0, {4}, 2}, {S::Append, 0, {0, -3}, 1},
+            {S::Append, 0, {0.01}, 0}};
+
+        // A long walk with windows that trim a little, a lot or nothing.
+        SeriesScript walk;
+        quint32 seed = 12345;
+        const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int step = 0; step < 300; ++step) {
+            QList<double> ys;
+            const int count = int(next() % 6);
+            for (int i = 0; i < count; ++i)
+                ys.append(double(int(next() % 41)) - 20);
+            const double window = double(next() % 40);
+            walk.append({next() % 50 == 0 ? S::Restart : S::Append, int(next() % 2), ys, window});
+        }
+        QTest::newRow("random walk") << 0 << walk;
+    }
+
+    // The extremes a rescale fits to, kept as points are appended and trimmed off the front,
+    // are those of a scan of the series' points after every step; the points themselves are
+    // the appended ones less the trimmed.
+    void kept_extremes_follow_the_points()
+    {
+        QFETCH(int, y_type);
+        QFETCH(SeriesScript, script);
+
+        ChartFixture f(options_for(0, y_type));
+        f.boxes[2]->setChecked(false);
+        QList<QList<QPointF>> expected(3);
+        double x = 0;
+        for (qsizetype n = 0; n < script.size(); ++n) {
+            const SeriesStep& step = script[n];
+            QList<QPointF> points;
+            for (const double y : step.ys)
+                points.append({x++, y});
+            QList<QPointF>& model = expected[step.series];
+            switch (step.kind) {
+            case SeriesStep::Restart:
+                x = 0;
+                points.clear();
+                for (const double y : step.ys)
+                    points.append({x++, y});
+                model.clear();
+                Q_FALLTHROUGH();
+            case SeriesStep::Append:
+                f.view->append_points(uint8_t(step.series), points, step.window, step.kind == SeriesStep::Restart);
+                model.append(points);
+                while (!points.isEmpty() && points.last().x() - model.first().x() > step.window)
+                    model.removeFirst();
+                break;
+            case SeriesStep::Reset:
+                f.view->reset_chart();
+                for (QList<QPointF>& each : expected)
+                    each.clear();
+                break;
+            case SeriesStep::Replace:
+                f.set_points(step.series, points);
+                model = points;
+                break;
+            case SeriesStep::Scale:
+                f.view->scale_series(uint8_t(step.series), step.window);
+                for (QPointF& p : model)
+                    p.setY(p.y() * step.window);
+                break;
+            }
+            const QString where = QStringLiteral("after step %1").arg(n);
+            for (int i = 0; i < 3; ++i) {
+                const QList<QPointF> shown = f.view->series[std::size_t(i)]->points();
+                QVERIFY2(shown.size() == expected[i].size(), qPrintable(where));
+                for (qsizetype j = 0; j < shown.size(); ++j) {
+                    const QPointF a = shown[j], b = expected[i][j];
+                    QVERIFY2(a.x() == b.x() && (a.y() == b.y() || (std::isnan(a.y()) && std::isnan(b.y()))),
+                             qPrintable(where));
+                }
+            }
+            if (f.view->all_series_empty() || std::none_of(expected.cbegin(), expected.cend(),
+                                                           [](const QList<QPointF>& p) { return p.size() > 1; }))
+                continue;
+            Range wanted{f.view->full_y_min, f.view->full_y_max};
+            const bool set = scanned_y_range({expected[0], expected[1]}, y_type, &wanted);
+            f.view->rescale(0);
+            QVERIFY2(f.view->full_y_min == wanted.min && f.view->full_y_max == wanted.max,
+                     qPrintable(where + QStringLiteral(": %1..%2, a scan gives %3..%4")
+                                            .arg(f.view->full_y_min).arg(f.view->full_y_max)
+                                            .arg(wanted.min).arg(wanted.max)));
+            if (set)
+                COMPARE_RANGE(y_in_use(f.view), wanted.min, wanted.max);
+        }
     }
 
     void clamps_data()
