@@ -10,10 +10,20 @@
 // of the window with its OpenGL series. The analysis waits for the workers the way the tick
 // polls them, every 20 ms.
 //
+// The baseline of each scenario (<scenario>-bare) is the bare hand-over, in a process of its own
+// started by the scenario's: the same window and charts, their series put on the charts once
+// beforehand, and per round only Qt Charts' own calls, timed from the same points in plain
+// lists: each series' point list built, one replace() per series, the axes set to the points'
+// ranges, and the same paint. The spectra are computed before its clock starts. The scenario
+// prints both and the ratios, cold (the first round of the process) and warm (the median of
+// the others).
+//
 // Needs a display with OpenGL: run it under Xvfb,
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_buffering [rounds]
-// (default 3 rounds), or one scenario: bench_buffering <scenario> [rounds].
+// (default 3 rounds), or one scenario: bench_buffering <scenario> [rounds], its baseline alone:
+// bench_buffering <scenario>-bare [rounds].
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -28,6 +38,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -43,6 +55,9 @@
 #include "QTXB.h"
 
 namespace {
+
+// The rounds' times as the baseline's process prints them for its parent.
+const char* const bare_times_tag = "bare rounds ms:";
 
 double resident_mib()
 {
@@ -112,8 +127,125 @@ void print(const char* scenario, const std::vector<Round>& rounds)
     for (const Round& round : rounds)
         wall.push_back(round.wall_ms);
     std::sort(wall.begin(), wall.end());
-    std::printf("%s: best %.0f ms, median %.0f ms to drawn; peak resident %.0f MiB (target: at most 2000 ms)\n",
-                scenario, wall.front(), wall[wall.size() / 2], peak_mib());
+    std::printf("%s: best %.0f ms, median %.0f ms to drawn; peak resident %.0f MiB\n", scenario, wall.front(),
+                wall[wall.size() / 2], peak_mib());
+    std::fflush(stdout);
+}
+
+std::vector<double> walls(const std::vector<Round>& rounds)
+{
+    std::vector<double> wall;
+    for (const Round& round : rounds)
+        wall.push_back(round.wall_ms);
+    return wall;
+}
+
+// The median of the rounds after the first; the first when there is no other.
+double warm_ms(std::vector<double> wall)
+{
+    if (wall.size() > 1)
+        wall.erase(wall.begin());
+    std::sort(wall.begin(), wall.end());
+    return wall[wall.size() / 2];
+}
+
+// Runs the scenario's baseline in a process of its own, forwarding what it prints; its rounds'
+// times, empty when it failed.
+std::vector<double> run_bare(const std::string& scenario, int rounds)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromStdString(scenario + "-bare"), QString::number(rounds)});
+    child.waitForFinished(-1);
+    std::vector<double> times;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(bare_times_tag)) {
+            if (!line.isEmpty())
+                std::printf("%s\n", line.constData());
+            continue;
+        }
+        for (const QByteArray& field : line.mid(int(std::strlen(bare_times_tag))).split(' ')) {
+            if (!field.isEmpty())
+                times.push_back(field.toDouble());
+        }
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        times.clear();
+    std::fflush(stdout);
+    return times;
+}
+
+// The baseline's process: its rounds, then their times for the parent.
+int report_bare(const char* scenario, const std::vector<Round>& rounds)
+{
+    print(scenario, rounds);
+    std::printf("%s", bare_times_tag);
+    for (double ms : walls(rounds))
+        std::printf(" %.3f", ms);
+    std::printf("\n");
+    return 0;
+}
+
+// Ours against the baseline, cold and warm; a ratio above `target` is marked.
+int compare(const char* scenario, const std::vector<Round>& ours, const std::vector<double>& bare, double target,
+            double warm_target_ms)
+{
+    if (bare.empty()) {
+        std::fprintf(stderr, "%s: the baseline failed\n", scenario);
+        return 1;
+    }
+    const std::vector<double> wall = walls(ours);
+    const double cold = wall.front() / bare.front();
+    const double warm = warm_ms(wall) / warm_ms(bare);
+    std::printf("%s against the bare hand-over: cold %.0f / %.0f ms = %.2fx%s, warm %.0f / %.0f ms = %.2fx%s "
+                "(target: at most %.1fx",
+                scenario, wall.front(), bare.front(), cold, cold > target ? " (over)" : "", warm_ms(wall),
+                warm_ms(bare), warm, warm > target ? " (over)" : "", target);
+    if (warm_target_ms > 0)
+        std::printf(", and at most %.0f ms warm%s", warm_target_ms, warm_ms(wall) > warm_target_ms ? " (over)" : "");
+    std::printf(")\n");
+    return 0;
+}
+
+// The bare hand-over of one series: its point list built from (x[i], y[i]) in one pass, handed
+// over in one replace(); the y range of the points widened into `low`, `high`.
+void hand_over(QLineSeries* series, const double* x, const double* y, qsizetype n, double& low, double& high)
+{
+    QList<QPointF> points;
+    points.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        points.append(QPointF(x[i], y[i]));
+        low = std::min(low, y[i]);
+        high = std::max(high, y[i]);
+    }
+    series->replace(points);
+}
+
+// The series of a chart put on it for the baseline, on the axes the chart has, as the window
+// shows them.
+void put_on_chart(QChartViewWithScrollBar* view, std::initializer_list<int> indexes)
+{
+    view->frame->show();
+    view->setVisible(true);
+    view->setEnabled(true);
+    for (int i : indexes) {
+        QLineSeries* line = view->series[std::size_t(i)].get();
+        if (!view->chart()->series().contains(line)) {
+            view->chart()->addSeries(line);
+            for (QAbstractAxis* axis : view->chart()->axes())
+                line->attachAxis(axis);
+        }
+        line->setVisible(true);
+    }
+}
+
+void set_ranges(QChartViewWithScrollBar* view, double x0, double x1, double low, double high)
+{
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal))
+        axis->setRange(x0, x1);
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
+        axis->setRange(low, high);
 }
 
 // The window as a live session leaves it: shown, with the real-time view drawing (which makes
@@ -134,9 +266,12 @@ void show_tab(MainWindow& window, int tab, const char* panel)
     settle(500);
 }
 
-int full_view(int rounds)
+int full_view(int rounds, bool bare)
 {
     constexpr qsizetype n = 1000000;
+    const char* const scenario = bare ? "bare hand-over, full view, 1,000,000 samples x 7 channels"
+                                      : "full view, 1,000,000 samples x 7 channels";
+    const std::vector<double> bare_times = bare ? std::vector<double>() : run_bare("fullview", rounds);
     MainWindow window;
     window.txb->select_sensor(QStringLiteral("TVI73x"), QStringLiteral("TVI736_1Q"));
     window.txb->sensor_state = Sensor_Detect_Status::Detected;
@@ -144,36 +279,94 @@ int full_view(int rounds)
     widget<QCheckBox>(window, "checkBox_temp")->setChecked(true);
     show_tab(window, 1, "groupBox_fv_panel");
     QPushButton* button = widget<QPushButton>(window, "pushButton_fv_sb");
+    QChartViewWithScrollBar* accel = widget<QChartViewWithScrollBar>(window, "chartView_fv_accel");
+    QChartViewWithScrollBar* gyro = widget<QChartViewWithScrollBar>(window, "chartView_fv_gyro");
+    QChartViewWithScrollBar* temperature = widget<QChartViewWithScrollBar>(window, "chartView_fv_temp");
+    if (bare) {
+        put_on_chart(accel, {0, 1, 2});
+        put_on_chart(gyro, {0, 1, 2});
+        put_on_chart(temperature, {0});
+        settle(500);
+    }
 
     std::mt19937_64 random(1);
     std::normal_distribution<double> noise(0.0, 0.01);
     std::vector<Round> results;
+    // The baseline's own lists, filled as the window's are.
+    QList<double> time;
+    QList<double> channels[7];
     for (int r = 0; r < rounds; ++r) {
-        button->click();
+        if (bare) {
+            // What the start empties, untimed in both.
+            for (const auto* view : {accel, gyro, temperature}) {
+                for (const auto& line : view->series)
+                    line->clear();
+            }
+            time.clear();
+            for (QList<double>& list : channels)
+                list.clear();
+        } else {
+            button->click();
+        }
+        QList<double>& times = bare ? time : window.fv_time;
+        QList<double>* const lists[7] = {bare ? &channels[0] : &window.fv_accel[0],
+                                         bare ? &channels[3] : &window.fv_gyro[0],
+                                         bare ? &channels[1] : &window.fv_accel[1],
+                                         bare ? &channels[4] : &window.fv_gyro[1],
+                                         bare ? &channels[2] : &window.fv_accel[2],
+                                         bare ? &channels[5] : &window.fv_gyro[2],
+                                         bare ? &channels[6] : &window.fv_temperature};
         for (qsizetype i = 0; i < n; ++i) {
             const double t = double(i + 1) / 1000.0;
-            window.fv_time.append(t);
+            times.append(t);
             for (int a = 0; a < 3; ++a) {
-                window.fv_accel[a].append(std::sin(t * (a + 1)) + noise(random));
-                window.fv_gyro[a].append(10 * std::cos(t * (a + 1)) + noise(random));
+                lists[2 * a]->append(std::sin(t * (a + 1)) + noise(random));
+                lists[2 * a + 1]->append(10 * std::cos(t * (a + 1)) + noise(random));
             }
-            window.fv_temperature.append(25 + noise(random));
+            lists[6]->append(25 + noise(random));
         }
-        const Round round = timed_round(window, [button] { button->click(); },
-                                        {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"});
-        if (window.fv_state != BufferingState::Idle || round.points != 7 * n) {
+        const auto stop = [&] {
+            if (!bare) {
+                button->click();
+                return;
+            }
+            const struct
+            {
+                QChartViewWithScrollBar* view;
+                int first;
+                int count;
+            } charts[] = {{accel, 0, 3}, {gyro, 3, 3}, {temperature, 6, 1}};
+            for (const auto& chart : charts) {
+                double low = std::numeric_limits<double>::infinity();
+                double high = -low;
+                for (int c = 0; c < chart.count; ++c)
+                    hand_over(chart.view->series[std::size_t(c)].get(), time.constData(),
+                              channels[chart.first + c].constData(), n, low, high);
+                set_ranges(chart.view, time.first(), time.last(), low, high);
+            }
+        };
+        const Round round =
+            timed_round(window, stop, {"chartView_fv_accel", "chartView_fv_gyro", "chartView_fv_temp"});
+        if ((!bare && window.fv_state != BufferingState::Idle) || round.points != 7 * n) {
             std::fprintf(stderr, "full view not drawn whole: %d points\n", round.points);
             return 1;
         }
         results.push_back(round);
     }
-    print("full view, 1,000,000 samples x 7 channels", results);
-    return 0;
+    if (bare)
+        return report_bare(scenario, results);
+    print(scenario, results);
+    return compare(scenario, results, bare_times, 1.3, 2000);
 }
 
-int analysis(int rounds, bool every_channel)
+int analysis(int rounds, bool every_channel, bool bare)
 {
     constexpr qsizetype n = 1 << 18;
+    const std::string name = every_channel ? "data analysis, 2^18 samples x 9 channels"
+                                           : "data analysis, 2^18 samples x 6 channels";
+    const std::string scenario = bare ? "bare hand-over, " + name : name;
+    const std::vector<double> bare_times =
+        bare ? std::vector<double>() : run_bare(every_channel ? "analysis9" : "analysis6", rounds);
     MainWindow window;
     window.txb->select_sensor(QStringLiteral("TVI73x"), QStringLiteral("TVI736_1Q"));
     if (every_channel) {
@@ -188,12 +381,41 @@ int analysis(int rounds, bool every_channel)
     show_tab(window, 2, "groupBox_da");
     QPushButton* button = widget<QPushButton>(window, "pushButton_da_sb");
     const QSensors& sensor = *window.txb->sensor;
+    // Chart, its present axes, their input lists and the first of their workers.
+    const struct
+    {
+        QChartViewWithScrollBar* view;
+        unsigned axes;
+        QList<double>* inputs;
+        int first_worker;
+    } triads[] = {
+        {widget<QChartViewWithScrollBar>(window, "chartView_da_accel"), sensor.accel_axes, window.txb->fft_accel, 3},
+        {widget<QChartViewWithScrollBar>(window, "chartView_da_angular_accel"), sensor.angular_accel_axes,
+         window.txb->fft_angular_accel, 0},
+        {widget<QChartViewWithScrollBar>(window, "chartView_da_gyro"), sensor.gyro_axes, window.txb->fft_gyro, 6},
+    };
+    if (bare) {
+        for (const auto& triad : triads) {
+            for (int a = 0; a < 3; ++a) {
+                if (triad.axes & (1u << a))
+                    put_on_chart(triad.view, {a});
+            }
+        }
+        settle(500);
+    }
 
     std::mt19937_64 random(1);
     std::normal_distribution<double> noise(0.0, 0.01);
     std::vector<Round> results;
     for (int r = 0; r < rounds; ++r) {
-        button->click();
+        if (bare) {
+            for (const auto& triad : triads) {
+                for (const auto& line : triad.view->series)
+                    line->clear();
+            }
+        } else {
+            button->click();
+        }
         for (qsizetype i = 0; i < n; ++i) {
             const double t = double(i + 1) / 1000.0;
             window.da_time.append(t);
@@ -206,7 +428,45 @@ int analysis(int rounds, bool every_channel)
                     window.da_gyro[a].append(std::sin(2 * M_PI * 7 * t) + noise(random));
             }
         }
-        const auto stop = [&window, button] {
+        if (bare) {
+            // The same spectra, computed before the clock starts.
+            for (int a = 0; a < 3; ++a) {
+                triads[0].inputs[a] = window.da_accel[a];
+                triads[1].inputs[a] = window.da_angular_accel[a];
+                triads[2].inputs[a] = window.da_gyro[a];
+            }
+            window.txb->compute_fft();
+            while (!window.txb->fft_done())
+                QThread::msleep(1);
+            window.da_time.clear();
+            for (int a = 0; a < 3; ++a) {
+                window.da_accel[a].clear();
+                window.da_angular_accel[a].clear();
+                window.da_gyro[a].clear();
+            }
+        }
+        const auto stop = [&] {
+            if (bare) {
+                for (const auto& triad : triads) {
+                    double low = std::numeric_limits<double>::infinity();
+                    double high = -low;
+                    double x0 = 0;
+                    double x1 = 0;
+                    for (int a = 0; a < 3; ++a) {
+                        if (!(triad.axes & (1u << a)))
+                            continue;
+                        const QFFT& worker = window.txb->fft[triad.first_worker + a];
+                        const qsizetype bins = worker.frequencies.size();
+                        // Bin 0 is not drawn.
+                        hand_over(triad.view->series[std::size_t(a)].get(), worker.frequencies.constData() + 1,
+                                  worker.magnitudes.constData() + 1, bins - 1, low, high);
+                        x0 = worker.frequencies[1];
+                        x1 = worker.frequencies.last();
+                    }
+                    set_ranges(triad.view, x0, x1, low, high);
+                }
+                return;
+            }
             button->click();
             // The tick's poll.
             while (window.da_state == BufferingState::Waiting) {
@@ -218,15 +478,16 @@ int analysis(int rounds, bool every_channel)
         const Round round =
             timed_round(window, stop, {"chartView_da_accel", "chartView_da_angular_accel", "chartView_da_gyro"});
         const int channels = every_channel ? 9 : 6;
-        if (window.da_state != BufferingState::Idle || round.points != channels * (n / 2 - 1)) {
+        if ((!bare && window.da_state != BufferingState::Idle) || round.points != channels * (n / 2 - 1)) {
             std::fprintf(stderr, "spectra not drawn whole: %d points\n", round.points);
             return 1;
         }
         results.push_back(round);
     }
-    print(every_channel ? "data analysis, 2^18 samples x 9 channels" : "data analysis, 2^18 samples x 6 channels",
-          results);
-    return 0;
+    if (bare)
+        return report_bare(scenario.c_str(), results);
+    print(scenario.c_str(), results);
+    return compare(scenario.c_str(), results, bare_times, 1.3, 0);
 }
 
 } // namespace
@@ -234,7 +495,11 @@ int analysis(int rounds, bool every_channel)
 int main(int argc, char** argv)
 {
     const std::string first = argc > 1 ? argv[1] : "";
-    const bool one = first == "fullview" || first == "analysis6" || first == "analysis9";
+    const std::string base = first.size() > 5 && first.compare(first.size() - 5, 5, "-bare") == 0
+                                 ? first.substr(0, first.size() - 5)
+                                 : first;
+    const bool bare = base != first;
+    const bool one = base == "fullview" || base == "analysis6" || base == "analysis9";
     const int rounds = std::max(1, std::atoi(one ? (argc > 2 ? argv[2] : "3") : (argc > 1 ? argv[1] : "3")));
     if (!one) {
         // Each scenario in its own process, so that each peak is its own.
@@ -255,7 +520,7 @@ int main(int argc, char** argv)
         std::printf("note: platform %s; the figures are meant for xcb under Xvfb\n",
                     qPrintable(QGuiApplication::platformName()));
     std::printf("%u hardware threads\n", QThread::idealThreadCount());
-    if (first == "fullview")
-        return full_view(rounds);
-    return analysis(rounds, first == "analysis9");
+    if (base == "fullview")
+        return full_view(rounds, bare);
+    return analysis(rounds, base == "analysis9", bare);
 }

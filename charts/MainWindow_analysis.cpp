@@ -16,6 +16,7 @@
 
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "SeriesBuild.h"
 #include "ui_MainWindow.h"
 
 void MainWindow::pushButton_da_sb_clicked()
@@ -128,6 +129,15 @@ void MainWindow::draw_spectra()
             {ui->chartView_da_angular_accel, sensor->angular_accel_axes, sensor->angular_accel_axis_count, 0},
             {ui->chartView_da_gyro, sensor->gyro_axes, sensor->gyro_axis_count, 6},
         };
+        // The channels are shown while their series are still empty: a series put on its chart
+        // with its points would be mapped again at every layout the showing causes.
+        show_checked_channels(ui->chartView_da_accel, sensor->accel_axes, true, power_mode_hidden_axes);
+        show_checked_channels(ui->chartView_da_angular_accel, sensor->angular_accel_axes, true);
+        // The gyro chart is enabled by a checked box even for a sensor without gyro axes.
+        if (ui->checkBox_GX->isChecked() || ui->checkBox_GY->isChecked() || ui->checkBox_GZ->isChecked())
+            ui->chartView_da_gyro->setEnabled(true);
+        show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
+        settle_chart_layouts();
         for (int a = 0; a < 3; ++a) {
             for (const auto& triad : triads) {
                 // Only the workers the hand-over asked: an axis beyond the count got no request.
@@ -145,13 +155,6 @@ void MainWindow::draw_spectra()
                 triad.view->set_points(uint8_t(a), points);
             }
         }
-
-        show_checked_channels(ui->chartView_da_accel, sensor->accel_axes, true, power_mode_hidden_axes);
-        show_checked_channels(ui->chartView_da_angular_accel, sensor->angular_accel_axes, true);
-        // The gyro chart is enabled by a checked box even for a sensor without gyro axes.
-        if (ui->checkBox_GX->isChecked() || ui->checkBox_GY->isChecked() || ui->checkBox_GZ->isChecked())
-            ui->chartView_da_gyro->setEnabled(true);
-        show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
     }
     for (QChartViewWithScrollBar* view : views)
         view->fit_x_to_data();

@@ -105,8 +105,8 @@ void MainWindow::draw_full_view()
         }
     }
     if (txb->sensor_state == Sensor_Detect_Status::Detected && txb->sensor) {
-        draw_full_view_sensor_channels();
-        draw_full_view_interrupts();
+        // The channels are shown while their series are still empty: a series put on its chart
+        // with its points would be mapped again at every layout the showing causes.
         const QSensors& sensor = *txb->sensor;
         show_checked_channels(ui->chartView_fv_accel, sensor.accel_axes, true, power_mode_hidden_axes);
         show_checked_channels(ui->chartView_fv_angular_accel, sensor.angular_accel_axes, true);
@@ -114,6 +114,9 @@ void MainWindow::draw_full_view()
         show_checked_channels(ui->chartView_fv_interrupts, sensor.interrupt_mask & 0x07u, false);
         show_checked_channels(ui->chartView_fv_temp, sensor.has_temperature ? 1 : 0, false);
         show_checked_channels(ui->chartView_fv_EADC, sensor.has_external_adc ? 1 : 0, false);
+        settle_chart_layouts();
+        draw_full_view_sensor_channels();
+        draw_full_view_interrupts();
         for (QChartViewWithScrollBar* view : views.mid(0, 6))
             view->fit_x_to_data();
     }
@@ -174,13 +177,7 @@ void MainWindow::draw_full_view_magnet()
     QChartViewWithScrollBar* magnet = ui->chartView_fv_magnet;
     QChartViewWithScrollBar* magnet_temperature = ui->chartView_fv_magnet_temp;
     const qsizetype n = fv_magnet_time.size();
-    std::vector<SeriesBuild> builds;
-    for (int c = 0; c < 3; ++c)
-        builds.push_back(series_build(magnet->series[c].get(), fv_magnet[c], n));
-    builds.push_back(series_build(magnet->series[3].get(), fv_magnet_norm, n));
-    builds.push_back(series_build(magnet_temperature->series[0].get(), fv_magnet_temperature, n));
-    add_points(builds, fv_magnet_time, nullptr);
-
+    // Shown before the points are handed over, as the sensor channels are.
     if (n > 0) {
         show_checked_channels(magnet, 0x0F, false);
     } else {
@@ -194,6 +191,14 @@ void MainWindow::draw_full_view_magnet()
         else
             show_checked_channels(magnet_temperature, 1, false);
     }
+    settle_chart_layouts();
+    std::vector<SeriesBuild> builds;
+    for (int c = 0; c < 3; ++c)
+        builds.push_back(series_build(magnet->series[c].get(), fv_magnet[c], n));
+    builds.push_back(series_build(magnet->series[3].get(), fv_magnet_norm, n));
+    builds.push_back(series_build(magnet_temperature->series[0].get(), fv_magnet_temperature, n));
+    add_points(builds, fv_magnet_time, nullptr);
+
     magnet->fit_x_to_data();
     magnet_temperature->fit_x_to_data();
 }

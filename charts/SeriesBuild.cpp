@@ -1,5 +1,7 @@
 #include "SeriesBuild.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QProgressBar>
 
 #include "QChartViewWithScrollBar.h"
@@ -73,4 +75,11 @@ void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgr
     }
     for (StepBuild& step : steps)
         step.series->replace(step.points);
+}
+
+void settle_chart_layouts()
+{
+    // A widget layout resizes a chart view, whose chart then asks for a layout of its own.
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }

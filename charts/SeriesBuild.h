@@ -44,3 +44,9 @@ void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& s
 // before it.
 void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
 void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);
+
+// Runs the layouts that shown series, their legend entries and their frames have asked for.
+// A chart maps and strokes every point of its series again at each change of its plot area,
+// so a draw puts its (empty) series on their charts and settles the layouts before the points
+// are handed over.
+void settle_chart_layouts();
