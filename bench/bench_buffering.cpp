@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -36,6 +35,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchScenarios.h"
 #include "BenchWindow.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
@@ -142,7 +142,7 @@ int full_view(int rounds)
     window.txb->sensor_state = Sensor_Detect_Status::Detected;
     window.txb->sensor->sample_rate = 1000;
     widget<QCheckBox>(window, "checkBox_temp")->setChecked(true);
-    show_tab(window, 1, "groupBox_fv_panel");
+    show_tab(window, charts_tab_full_view, "groupBox_fv_panel");
     QPushButton* button = widget<QPushButton>(window, "pushButton_fv_sb");
 
     std::mt19937_64 random(1);
@@ -185,7 +185,7 @@ int analysis(int rounds, bool every_channel)
     }
     window.txb->sensor_state = Sensor_Detect_Status::Detected;
     window.txb->sensor->sample_rate = 1000;
-    show_tab(window, 2, "groupBox_da");
+    show_tab(window, charts_tab_data_analysis, "groupBox_da");
     QPushButton* button = widget<QPushButton>(window, "pushButton_da_sb");
     const QSensors& sensor = *window.txb->sensor;
 
@@ -239,16 +239,7 @@ int main(int argc, char** argv)
     if (!one) {
         // Each scenario in its own process, so that each peak is its own.
         QCoreApplication app(argc, argv);
-        int failures = 0;
-        for (const char* scenario : {"fullview", "analysis6", "analysis9"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QLatin1String(scenario), QString::number(rounds)});
-            child.waitForFinished(-1);
-            failures += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
-        }
-        return failures;
+        return run_scenarios_in_children({"fullview", "analysis6", "analysis9"}, rounds);
     }
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
