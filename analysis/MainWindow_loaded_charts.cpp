@@ -17,6 +17,8 @@
 #include <iterator>
 #include <vector>
 
+#include "ChannelFlag.h"
+#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "SeriesBuild.h"
@@ -195,15 +197,15 @@ void MainWindow::set_loaded_accel_unit(bool ms2)
     QTXB& file = *file_txb;
     if (file.accel_in_ms2 == ms2)
         return;
-    const double factor = ms2 ? 9.78 : 0.10224948875255624;
+    const double factor = ms2 ? g_in_ms2 : ms2_in_g;
     file.accel_in_ms2 = ms2;
     if (file.sensor)
         file.sensor->accel_scale *= factor;
     clear_charts(ChartClearFlags::Realtime);
     QChartViewWithScrollBar* accel = ui->chartView_load_accel;
     accel->set_y_axis_title(ms2 ? QStringLiteral("Acceleration(m/s2)") : QStringLiteral("Acceleration(g)"));
-    if (range_mode == 1 && file.sensor)
-        accel->set_y_range(file.sensor->accel_min * (ms2 ? 9.78 : 1.0), file.sensor->accel_max * (ms2 ? 9.78 : 1.0));
+    if (range_mode == range_full && file.sensor)
+        accel->set_y_range(file.sensor->accel_min * (ms2 ? g_in_ms2 : 1.0), file.sensor->accel_max * (ms2 ? g_in_ms2 : 1.0));
     else
         accel->scale_y_range(factor);
     statusBar()->showMessage(QStringLiteral("Wait until full view charts updated ..."));
@@ -231,7 +233,7 @@ void MainWindow::on_radioButton_load_auto_clicked(bool checked)
 {
     if (!checked)
         return;
-    range_mode = 0;
+    range_mode = range_automatic;
     rescale_loaded_charts(ChartKind::All);
 }
 
@@ -239,11 +241,11 @@ void MainWindow::on_radioButton_load_full_clicked(bool checked)
 {
     if (!checked)
         return;
-    range_mode = 1;
+    range_mode = range_full;
     const QTXB& file = *file_txb;
     if (file.sensor_state == Sensor_Detect_Status::Detected && file.sensor) {
         const QSensors& sensor = *file.sensor;
-        const double unit = file.accel_in_ms2 ? 9.78 : 1.0;
+        const double unit = file.accel_in_ms2 ? g_in_ms2 : 1.0;
         ui->chartView_load_accel->set_y_range(sensor.accel_min * unit, sensor.accel_max * unit);
         ui->chartView_load_gyro->set_y_range(sensor.gyro_min, sensor.gyro_max);
     }
@@ -273,71 +275,71 @@ void MainWindow::on_pushButton_load_sync_clicked()
 // The boxes add to what their charts do on a toggle: the decoder's channel flag, the rescale.
 void MainWindow::on_checkBox_load_AX_stateChanged(int arg1)
 {
-    file_txb->channel_flags[0] = arg1 != 0;
+    file_txb->channel_flags[accel_flag] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Acceleration);
 }
 
 void MainWindow::on_checkBox_load_AY_stateChanged(int arg1)
 {
-    file_txb->channel_flags[1] = arg1 != 0;
+    file_txb->channel_flags[accel_flag + 1] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Acceleration);
 }
 
 void MainWindow::on_checkBox_load_AZ_stateChanged(int arg1)
 {
-    file_txb->channel_flags[2] = arg1 != 0;
+    file_txb->channel_flags[accel_flag + 2] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Acceleration);
 }
 
 void MainWindow::on_checkBox_load_GX_stateChanged(int arg1)
 {
-    file_txb->channel_flags[6] = arg1 != 0;
+    file_txb->channel_flags[gyro_flag] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Gyro);
 }
 
 void MainWindow::on_checkBox_load_GY_stateChanged(int arg1)
 {
-    file_txb->channel_flags[7] = arg1 != 0;
+    file_txb->channel_flags[gyro_flag + 1] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Gyro);
 }
 
 void MainWindow::on_checkBox_load_GZ_stateChanged(int arg1)
 {
-    file_txb->channel_flags[8] = arg1 != 0;
+    file_txb->channel_flags[gyro_flag + 2] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Gyro);
 }
 
 void MainWindow::on_checkBox_load_temp_stateChanged(int arg1)
 {
-    file_txb->channel_flags[13] = arg1 != 0;
+    file_txb->channel_flags[temperature_flag] = arg1 != 0;
     rescale_loaded_charts(ChartKind::Temperature);
 }
 
 void MainWindow::on_checkBox_load_EADC_stateChanged(int arg1)
 {
-    file_txb->channel_flags[14] = arg1 != 0;
+    file_txb->channel_flags[external_adc_flag] = arg1 != 0;
     rescale_loaded_charts(ChartKind::ExternalAdc);
 }
 
 void MainWindow::on_checkBox_load_I0_stateChanged(int arg1)
 {
-    file_txb->channel_flags[9] = arg1 != 0;
+    file_txb->channel_flags[interrupt_flag] = arg1 != 0;
 }
 
 void MainWindow::on_checkBox_load_I1_stateChanged(int arg1)
 {
-    file_txb->channel_flags[10] = arg1 != 0;
+    file_txb->channel_flags[interrupt_flag + 1] = arg1 != 0;
 }
 
 void MainWindow::on_checkBox_load_I2_stateChanged(int arg1)
 {
-    file_txb->channel_flags[11] = arg1 != 0;
+    file_txb->channel_flags[interrupt_flag + 2] = arg1 != 0;
 }
 
 void MainWindow::set_loaded_magnet_line(uint8_t line, int state)
 {
     bool* const flags = file_txb->channel_flags;
-    flags[15 + line] = state != 0;
+    flags[magnet_flag + line] = state != 0;
     QChartViewWithScrollBar* magnet = ui->chartView_load_magnet;
     if (state != 0) {
         // The norm's line may still be on the hidden chart, which then would not show itself.
@@ -346,7 +348,7 @@ void MainWindow::set_loaded_magnet_line(uint8_t line, int state)
     } else {
         magnet->hide_series(line);
         // The norm alone keeps no chart open.
-        if (!flags[15] && !flags[16] && !flags[17] && !flags[18])
+        if (!flags[magnet_flag] && !flags[magnet_flag + 1] && !flags[magnet_flag + 2] && !flags[magnet_norm_flag])
             magnet->frame->hide();
     }
     rescale_loaded_charts(ChartKind::Magnet);
@@ -369,7 +371,7 @@ void MainWindow::on_checkBox_load_MZ_stateChanged(int arg1)
 
 void MainWindow::on_checkBox_load_MT_stateChanged(int arg1)
 {
-    file_txb->channel_flags[19] = arg1 != 0;
+    file_txb->channel_flags[magnet_temperature_flag] = arg1 != 0;
     QChartViewWithScrollBar* magnet_temperature = ui->chartView_load_magnet_temp;
     if (arg1 != 0) {
         magnet_temperature->show_series(0);

@@ -16,7 +16,9 @@
 #include <QSpacerItem>
 #include <QStatusBar>
 
+#include "ChannelFlag.h"
 #include "Dialogs.h"
+#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "RecordNames.h"
@@ -104,7 +106,7 @@ bool MainWindow::load_klr(QString file_name)
 
     // Deleting the decoder stops and joins a load it still runs.
     delete file_txb;
-    file_txb = new QTXB(1);
+    file_txb = new QTXB(QTXB::RecordFile);
     loaded_file_name = file_name;
     export_running = false;
     shown_load_progress = -1;
@@ -166,7 +168,7 @@ void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
 
     // The check boxes of the axes the sensor has are shown, with their channel flags set.
     bool* const flags = file_txb->channel_flags;
-    const auto show_axes = [flags](uint8_t mask, int first_flag, std::initializer_list<QCheckBox*> boxes) {
+    const auto show_axes = [flags](uint8_t mask, ChannelFlag first_flag, std::initializer_list<QCheckBox*> boxes) {
         int axis = 0;
         for (QCheckBox* box : boxes) {
             const bool present = mask & (1u << axis);
@@ -175,18 +177,18 @@ void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
             ++axis;
         }
     };
-    const double unit = file_txb->accel_in_ms2 ? 9.78 : 1.0;
-    show_axes(sensor.accel_axes, 0, {ui->checkBox_load_AX, ui->checkBox_load_AY, ui->checkBox_load_AZ});
+    const double unit = file_txb->accel_in_ms2 ? g_in_ms2 : 1.0;
+    show_axes(sensor.accel_axes, accel_flag, {ui->checkBox_load_AX, ui->checkBox_load_AY, ui->checkBox_load_AZ});
     ui->groupBox_load_accel->setVisible(sensor.accel_axes != 0);
     ui->groupBox_load_accel->setEnabled(false);
     if (sensor.accel_axes != 0)
         ui->chartView_load_accel->set_y_range(sensor.accel_min * unit, sensor.accel_max * unit);
 
-    show_axes(sensor.angular_accel_axes, 3, {ui->checkBox_load_AAX, ui->checkBox_load_AAY, ui->checkBox_load_AAZ});
+    show_axes(sensor.angular_accel_axes, angular_accel_flag, {ui->checkBox_load_AAX, ui->checkBox_load_AAY, ui->checkBox_load_AAZ});
     if (sensor.angular_accel_axes != 0)
         ui->chartView_load_angular_accel->set_y_range(sensor.angular_accel_min, sensor.angular_accel_max);
 
-    show_axes(sensor.gyro_axes, 6, {ui->checkBox_load_GX, ui->checkBox_load_GY, ui->checkBox_load_GZ});
+    show_axes(sensor.gyro_axes, gyro_flag, {ui->checkBox_load_GX, ui->checkBox_load_GY, ui->checkBox_load_GZ});
     if (sensor.gyro_axes == 0)
         ui->chartView_load_gyro->frame->hide();
 
@@ -217,9 +219,9 @@ void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
     }
 
     ui->checkBox_load_temp->setVisible(sensor.has_temperature != 0);
-    flags[13] = sensor.has_temperature != 0;
+    flags[temperature_flag] = sensor.has_temperature != 0;
     ui->checkBox_load_EADC->setVisible(sensor.has_external_adc != 0);
-    flags[14] = sensor.has_external_adc != 0;
+    flags[external_adc_flag] = sensor.has_external_adc != 0;
 
     for (QGroupBox* group : {ui->groupBox_load_axis, ui->groupBox_load_range}) {
         group->show();

@@ -33,8 +33,8 @@ MainWindow::MainWindow(QWidget* parent)
     file_lists_keyboard_filter = new FileListsKeyBoardEventsFilter(ui);
 
     // The plain members hold their starting values from their declarations.
-    txb = new QTXB(0);
-    file_txb = new QTXB(1);
+    txb = new QTXB(QTXB::LiveBoard);
+    file_txb = new QTXB(QTXB::RecordFile);
 
     ui->setupUi(this);
     if (!cube::platform_supports_gl_widgets()) {
@@ -240,8 +240,8 @@ void MainWindow::set_initial_visibility()
     ui->pushButton_mouse_mode->setEnabled(false);
     ui->groupBox_charts_shared_tools->setEnabled(false);
     ui->pushButton_delete_sd->hide();
-    ui->tabWidget_charts->setTabVisible(4, false);
-    ui->tabWidget_charts->setTabVisible(5, false);
+    ui->tabWidget_charts->setTabVisible(charts_tab_3d, false);
+    ui->tabWidget_charts->setTabVisible(charts_tab_calibration, false);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->progressBar_fv, ui->progressBar_da, ui->progressBar_av, ui->groupBox_da_type, ui->label_calibrated,
              ui->pushButton_calibration_download, ui->pushButton_calibration_clear, ui->groupBox_chartView_av_accel,

@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "AttitudeFilter.h"
+#include "MouseMode.h"
 #include "QSensors.h"
 #include "QTXB.h"
 #include "Quaternion.h"
+#include "RangeMode.h"
 #include "RecordNames.h"
 #include "SdDownload.h"
 #include "Triad.h"
+#include "WindowTabs.h"
 
 class ChartsKeyBoardEventsFilter;
 class ChartsMouseEventsFilter;
@@ -522,7 +525,7 @@ public:
     bool decimation_edited = false;
     uint8_t register_display_base = 16;
     uint8_t register_base_applied = 16;  // the base the map's cells were last formatted in
-    int range_mode = 0;  // 0 automatic, 1 full, 2 manual
+    int range_mode = range_automatic;  // RangeMode: 0 automatic, 1 full, 2 manual
 
     // --- Board objects --------------------------------------------------------------------
     QTXB* txb = nullptr;       // the live board
@@ -534,7 +537,7 @@ public:
     QElapsedTimer load_progress_clock;  // since it was shown
 
     // --- Chart mouse mode and UI tick -------------------------------------------------------
-    uint32_t mouse_mode = 0;  // 0 zoom, 1 scroll
+    MouseMode mouse_mode = mouse_zoom;
     QRubberBand* rubber_band = nullptr;
     uint32_t last_valid_frames = 0;
     uint32_t last_lost_frames = 0;

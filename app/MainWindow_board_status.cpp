@@ -97,9 +97,9 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
         ui->progressBar_txb_bl->setEnabled(false);
         ui->pushButton_txb_bl_boot->setEnabled(true);
         on_lineEdit_txb_bl_file_address_textChanged(ui->lineEdit_txb_bl_file_address->text());
-        for (int tab = 0; tab <= 4; ++tab)
+        for (int tab = tools_tab_record; tab < tools_tab_update; ++tab)
             ui->tabWidget_tools->setTabEnabled(tab, false);
-        ui->tabWidget_tools->setCurrentIndex(5);
+        ui->tabWidget_tools->setCurrentIndex(tools_tab_update);
         for (QWidget* widget : std::initializer_list<QWidget*>{
                  ui->tabWidget_charts, ui->groupBox_view_rate, ui->groupBox_time_scope,
                  ui->groupBox_charts_shared_tools, ui->groupBox_sensor, ui->pushButton_mouse_mode})
@@ -113,8 +113,8 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
         ui->pushButton_txb_bl_boot->setText(boot_mode_command);
         ui->groupBox_txb_bl->setEnabled(false);
         ui->pushButton_txb_bl_boot->setEnabled(true);
-        ui->tabWidget_tools->setTabEnabled(3, txb->sensor_state == Sensor_Detect_Status::Detected);
-        for (int tab : {0, 1, 2, 4, 5})
+        ui->tabWidget_tools->setTabEnabled(tools_tab_current, txb->sensor_state == Sensor_Detect_Status::Detected);
+        for (int tab : {tools_tab_record, tools_tab_sd, tools_tab_ble, tools_tab_magnet, tools_tab_update})
             ui->tabWidget_tools->setTabEnabled(tab, true);
         for (QWidget* widget : std::initializer_list<QWidget*>{
                  ui->groupBox_sensor, ui->tabWidget_charts, ui->groupBox_main_right, ui->groupBox_view_rate,

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStatusBar>
 
+#include "ChannelFlag.h"
 #include "PortList.h"
 #include "QChartViewWithScrollBar.h"
 #include "QScanner.h"
@@ -216,7 +217,7 @@ void MainWindow::open_link()
     }
 
     // Magnetometer x, y, z and magnitude.
-    for (int channel = 15; channel <= 18; ++channel)
+    for (int channel = magnet_flag; channel <= magnet_norm_flag; ++channel)
         txb->channel_flags[channel] = true;
     txb->view_rate = 1000.0;
 
@@ -236,7 +237,7 @@ void MainWindow::open_link()
     ui->groupBox_ints->setEnabled(true);
     ui->groupBox_axis->setEnabled(true);
 
-    ui->tabWidget_charts->setCurrentIndex(0);
+    ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
 
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->groupBox_charts_shared_tools, ui->groupBox_fv_panel, ui->label_time_scope, ui->label_pps,
@@ -285,8 +286,8 @@ void MainWindow::open_link()
                                                            ui->comboBox_family, ui->comboBox_sensor})
         widget->setEnabled(true);
 
-    ui->tabWidget_tools->setCurrentIndex(0);
-    ui->tabWidget_conf_reg->setCurrentIndex(0);
+    ui->tabWidget_tools->setCurrentIndex(tools_tab_record);
+    ui->tabWidget_conf_reg->setCurrentIndex(conf_reg_tab_config);
     ui->pushButton_status->setEnabled(true);
 
     QString description;
@@ -317,7 +318,7 @@ void MainWindow::open_link()
         ui->pushButton_ble_search->show();
         ui->listWidget_ble_list->show();
         ui->pushButton_ble_boot->hide();
-        ui->tabWidget_tools->setCurrentIndex(2);
+        ui->tabWidget_tools->setCurrentIndex(tools_tab_ble);
         ui->label_ble_info->setText(QStringLiteral("connecting to BLE Dongle..."));
         txb->request_ble_firmware_version();
     } else if (known_kind && kind >= 0) {
@@ -358,7 +359,7 @@ void MainWindow::close_link()
     if (txb->recording)
         txb->set_recording(false);
 
-    ui->tabWidget_tools->setTabEnabled(1, true);
+    ui->tabWidget_tools->setTabEnabled(tools_tab_sd, true);
 
     ui->label_current->setText(QStringLiteral("Disabled"));
     ui->progressBar_txb_bl->setValue(0);

@@ -74,8 +74,8 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
 
     const QSensors* sensor = txb->sensor;
     switch (index) {
-    case 0:
-    case 1:
+    case charts_tab_realtime:
+    case charts_tab_full_view:
         if (ui->checkBox_enable_magnet->isChecked())
             ui->groupBox_magnet_axis->show();
         if (sensor) {
@@ -83,14 +83,14 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
             ui->groupBox_axis->show();
             if (sensor->accel_axes != 0)
                 ui->groupBox_accel->show();
-            if (index == 1 && sensor->interrupt_mask != 0)
+            if (index == charts_tab_full_view && sensor->interrupt_mask != 0)
                 ui->groupBox_ints->show();
             if (sensor->has_temperature)
                 ui->checkBox_temp->show();
         }
         ui->checkBox_MT->show();
         break;
-    case 2:
+    case charts_tab_data_analysis:
         ui->groupBox_time_scope->hide();
         ui->groupBox_view_rate->hide();
         if (sensor) {
@@ -101,13 +101,13 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
                 ui->groupBox_accel->show();
         }
         break;
-    case 3:
+    case charts_tab_allan_variance:
         ui->label_little_logo->show();
         for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_main_right, ui->groupBox_serial,
                                                                ui->groupBox_time_scope, ui->groupBox_view_rate})
             widget->hide();
         break;
-    case 4:
+    case charts_tab_3d:
         ui->groupBox_serial->show();
         for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_time_scope, ui->groupBox_view_rate,
                                                                ui->groupBox_charts_shared_tools})
@@ -115,9 +115,9 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
         if (sensor)
             ui->groupBox_accel->show();
         else
-            ui->tabWidget_charts->setCurrentIndex(0);  // the 3-D view needs a sensor's samples
+            ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);  // the 3-D view needs a sensor's samples
         break;
-    case 5:
+    case charts_tab_calibration:
         for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_main_right, ui->groupBox_view_rate,
                                                                ui->groupBox_time_scope})
             widget->hide();
@@ -125,7 +125,7 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
         ui->groupBox_charts_shared_tools->hide();
         update_calibration_files_list();
         break;
-    case 6:
+    case charts_tab_record_file:
         ui->label_little_logo->show();
         for (QWidget* widget : std::initializer_list<QWidget*>{ui->groupBox_main_right, ui->groupBox_serial,
                                                                ui->groupBox_view_rate, ui->groupBox_time_scope})
@@ -139,19 +139,19 @@ void MainWindow::on_tabWidget_charts_currentChanged(int index)
 void MainWindow::on_tabWidget_tools_currentChanged(int index)
 {
     switch (index) {
-    case 1:
+    case tools_tab_sd:
         on_pushButton_refresh_sd_clicked();
         break;
-    case 2:
+    case tools_tab_ble:
         txb->request_ble_firmware_version();
         break;
-    case 3:
+    case tools_tab_current:
         refresh_current_measurement_state();
         break;
-    case 4:
+    case tools_tab_magnet:
         txb->request_magnet_configuration();
         break;
-    case 5:
+    case tools_tab_update:
         txb->request_txb_mode();
         break;
     default:
@@ -193,24 +193,24 @@ void MainWindow::dropEvent(QDropEvent* event)
     ui->statusbar->showMessage(loading);
     bool taken = false;
     if (csv) {
-        ui->tabWidget_charts->setCurrentIndex(3);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_allan_variance);
         taken = start_allan_load(path, QStringLiteral("Opening .csv file..."), QStringLiteral("Loading"));
     } else if (path.endsWith(QLatin1String(".bin"))) {
-        ui->tabWidget_charts->setCurrentIndex(0);
-        on_tabWidget_charts_currentChanged(0);
-        ui->tabWidget_tools->setCurrentIndex(5);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
+        on_tabWidget_charts_currentChanged(charts_tab_realtime);
+        ui->tabWidget_tools->setCurrentIndex(tools_tab_update);
         txb->update.file_name = path;
         // Its change slot checks the image and readies the update button.
         ui->lineEdit_txb_bl_file_address->setText(path);
         taken = true;  // the file exists
     } else if (path.endsWith(QLatin1String(".klr"))) {
         ui->label_load_info->setText(QStringLiteral("Num of Data: 0"));
-        ui->tabWidget_charts->setCurrentIndex(6);
-        on_tabWidget_charts_currentChanged(6);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_record_file);
+        on_tabWidget_charts_currentChanged(charts_tab_record_file);
         taken = load_klr(path);
     } else {  // ".klrc"
-        ui->tabWidget_charts->setCurrentIndex(0);
-        ui->tabWidget_conf_reg->setCurrentIndex(1);
+        ui->tabWidget_charts->setCurrentIndex(charts_tab_realtime);
+        ui->tabWidget_conf_reg->setCurrentIndex(conf_reg_tab_map);
         taken = load_registery(path);
     }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "Gravity.h"
 #include "QAllanVariance.h"
 #include "QHadamard.h"
 
@@ -38,7 +39,7 @@ bool write_csv(const QString& path, qint64 rows)
     std::mt19937_64 random(42);
     std::normal_distribution<double> noise(0.0, 0.004);
     std::normal_distribution<double> walk(0.0, 2e-6);
-    double bias[3] = {0.01, -0.02, 9.78};
+    double bias[3] = {0.01, -0.02, g_in_ms2};
     QByteArray out = "Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)\n";
     out.reserve(1 << 22);
     char number[64];

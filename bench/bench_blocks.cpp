@@ -60,7 +60,7 @@ enum class Feed { paced, burst, pacing_alone };
 Result run_once(const Case& c, const Timed& stream, int samples, bool record, const QString& csv, Feed mode)
 {
     const bool paced = mode != Feed::burst;
-    auto txb = std::make_unique<QTXB>(0);
+    auto txb = std::make_unique<QTXB>(QTXB::LiveBoard);
     QByteArray report = EmuFrame::encode(
         'S', 0xDE, EmuSensorService::report_payload(0, {{QString::fromLatin1(c.family), {QString::fromLatin1(c.model)}}}));
     txb->parser.parse(report);

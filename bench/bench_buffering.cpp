@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -48,6 +47,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchScenarios.h"
 #include "BenchWindow.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
@@ -277,7 +277,7 @@ int full_view(int rounds, bool bare)
     window.txb->sensor_state = Sensor_Detect_Status::Detected;
     window.txb->sensor->sample_rate = 1000;
     widget<QCheckBox>(window, "checkBox_temp")->setChecked(true);
-    show_tab(window, 1, "groupBox_fv_panel");
+    show_tab(window, charts_tab_full_view, "groupBox_fv_panel");
     QPushButton* button = widget<QPushButton>(window, "pushButton_fv_sb");
     QChartViewWithScrollBar* accel = widget<QChartViewWithScrollBar>(window, "chartView_fv_accel");
     QChartViewWithScrollBar* gyro = widget<QChartViewWithScrollBar>(window, "chartView_fv_gyro");
@@ -378,7 +378,7 @@ int analysis(int rounds, bool every_channel, bool bare)
     }
     window.txb->sensor_state = Sensor_Detect_Status::Detected;
     window.txb->sensor->sample_rate = 1000;
-    show_tab(window, 2, "groupBox_da");
+    show_tab(window, charts_tab_data_analysis, "groupBox_da");
     QPushButton* button = widget<QPushButton>(window, "pushButton_da_sb");
     const QSensors& sensor = *window.txb->sensor;
     // Chart, its present axes, their input lists and the first of their workers.
@@ -504,16 +504,7 @@ int main(int argc, char** argv)
     if (!one) {
         // Each scenario in its own process, so that each peak is its own.
         QCoreApplication app(argc, argv);
-        int failures = 0;
-        for (const char* scenario : {"fullview", "analysis6", "analysis9"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QLatin1String(scenario), QString::number(rounds)});
-            child.waitForFinished(-1);
-            failures += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
-        }
-        return failures;
+        return run_scenarios_in_children({"fullview", "analysis6", "analysis9"}, rounds);
     }
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

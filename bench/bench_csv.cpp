@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "CsvNumber.h"
+#include "Gravity.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
 #include "QPayload_TVA21x.h"
@@ -48,9 +49,9 @@ std::vector<std::unique_ptr<QPayload>> make_blocks(int type, std::size_t block_l
             m[b] = uint8_t(i * 31 + b * 7);
         QPayload* p = QPayload::create(m, type);
         if (auto* d = qobject_cast<QPayload_TVA6xxD*>(p)) {
-            d->scale_accel(9.78 / 16384);
+            d->scale_accel(g_in_ms2 / 16384);
         } else if (auto* d = qobject_cast<QPayload_TVA73xD*>(p)) {
-            d->scale_accel(9.78 / 256000);
+            d->scale_accel(g_in_ms2 / 256000);
             d->scale_temperature(0.0625);
         } else if (auto* d = qobject_cast<QPayload_TVA6xxA*>(p)) {
             d->scale_accel(2.010115261735587e-05);
@@ -161,7 +162,7 @@ void measure_numbers()
 {
     std::vector<double> values(4096);
     for (std::size_t i = 0; i < values.size(); ++i)
-        values[i] = (double(int16_t(i * 7919)) * 9.78) / 16384;
+        values[i] = (double(int16_t(i * 7919)) * g_in_ms2) / 16384;
     for (int fast = 1; fast >= 0; --fast) {
         QString out;
         out.reserve(1 << 17);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Gravity.h"
 #include "QPayload.h"
 #include "QPayload_TVA6xxD.h"
 #include "QPayload_TVI81x.h"
@@ -57,7 +58,7 @@ int main()
     const auto accel_messages = make_messages(6, 4096);
     measure("type 2 accelerometer (17-byte payload)", accel_messages, [](const std::vector<uint8_t>& m) {
         auto* decoder = static_cast<QPayload_TVA6xxD*>(QPayload::create(m, 2));
-        decoder->scale_accel(9.78 / 16384);
+        decoder->scale_accel(g_in_ms2 / 16384);
         const double sum = decoder->time + decoder->status + decoder->accel[0] + decoder->accel[1] + decoder->accel[2];
         delete decoder;
         return sum;

@@ -62,7 +62,7 @@ struct Result
 
 Result run_once(const QByteArray& report, const QByteArray& stream, int blocks)
 {
-    auto txb = std::make_unique<QTXB>(0);
+    auto txb = std::make_unique<QTXB>(QTXB::LiveBoard);
     QByteArray first = report;
     txb->parser.parse(first);
     while (txb->sensor_state != Sensor_Detect_Status::Detected)

@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchScenarios.h"
 #include "BenchWindow.h"
 #include "Dialogs.h"
 #include "EmuRecordFile.h"
@@ -56,7 +56,7 @@ void show_load_tab(MainWindow& window)
 {
     window.resize(1920, 1200);
     window.show();
-    widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(6);
+    widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(charts_tab_record_file);
     settle(300);
 }
 
@@ -202,15 +202,7 @@ int main(int argc, char** argv)
     const int rounds = std::max(1, std::atoi(one ? (argc > 2 ? argv[2] : "3") : (argc > 1 ? argv[1] : "3")));
     if (!one) {
         QCoreApplication app(argc, argv);
-        int failures = 0;
-        for (const char* scenario : {"draw", "export"}) {
-            QProcess child;
-            child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QLatin1String(scenario), QString::number(rounds)});
-            child.waitForFinished(-1);
-            failures += child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0;
-        }
-        return failures;
+        return run_scenarios_in_children({"draw", "export"}, rounds);
     }
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -481,7 +481,7 @@ int main(int argc, char** argv)
     MainWindow w;
     w.resize(1920, 1080);
     w.show();
-    w.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(0);
+    w.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(charts_tab_realtime);
     settle(500);
 
     // A sensor with every channel, rated as the fastest family is.

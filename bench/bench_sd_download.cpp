@@ -125,7 +125,7 @@ int main(int argc, char** argv)
 
     auto w = std::make_unique<MainWindow>();
     w->show();
-    w->findChild<QTabWidget*>(QStringLiteral("tabWidget_tools"))->setCurrentIndex(1);
+    w->findChild<QTabWidget*>(QStringLiteral("tabWidget_tools"))->setCurrentIndex(tools_tab_sd);
     w->findChild<QPushButton*>(QStringLiteral("pushButton_connect"))->click();
     auto* list = w->findChild<QListWidget*>(QStringLiteral("listWidget_files"));
     w->findChild<QPushButton*>(QStringLiteral("pushButton_refresh_sd"))->click();

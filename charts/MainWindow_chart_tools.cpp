@@ -259,7 +259,7 @@ void MainWindow::start_zoom_band(QChartViewWithScrollBar* chart, const QPoint& v
 
 void MainWindow::run_chart_menu(QChartViewWithScrollBar* chart, const QPoint& viewport_pos, const QPoint& window_pos)
 {
-    if (mouse_mode == 0 && band_active) {
+    if (mouse_mode == mouse_zoom && band_active) {
         band_active = false;
         rubber_band->hide();
     }
@@ -268,7 +268,7 @@ void MainWindow::run_chart_menu(QChartViewWithScrollBar* chart, const QPoint& vi
     QAction* reset = menu.addAction(QIcon(QStringLiteral(":/files/reset.png")), QStringLiteral("Reset"));
     QAction* save_image = menu.addAction(QIcon(QStringLiteral(":/files/save.png")), QStringLiteral("Save Image"));
     QAction* save_csv = menu.addAction(QIcon(QStringLiteral(":/files/open_file.png")), QStringLiteral("Save CSV"));
-    QAction* mode = mouse_mode == 1
+    QAction* mode = mouse_mode == mouse_scroll
                         ? menu.addAction(QIcon(QStringLiteral(":/files/arrow_cursor.png")), QStringLiteral("Zoom"))
                         : menu.addAction(QIcon(QStringLiteral(":/files/hand_cursor.png")), QStringLiteral("Move"));
     QAction* zoom_in = menu.addAction(QIcon(QStringLiteral(":/files/HVZI.png")), QStringLiteral("Zoom In"));
@@ -295,7 +295,7 @@ void MainWindow::run_chart_menu(QChartViewWithScrollBar* chart, const QPoint& vi
     } else if (chosen == mode) {
         on_pushButton_mouse_mode_clicked();
         // The new mode takes hold at once: the chart follows the pointer until the next release.
-        if (mouse_mode == 1) {
+        if (mouse_mode == mouse_scroll) {
             dragging = true;
             band_active = false;
             chart->viewport()->setCursor(Qt::ClosedHandCursor);
@@ -334,7 +334,7 @@ void MainWindow::handle_chart_mouse_event(QObject* obj, QEvent* event)
         if (mouse->button() == Qt::RightButton) {
             run_chart_menu(chart, pos, window_pos);
         } else if (mouse->button() == Qt::LeftButton) {
-            if (mouse_mode == 1) {
+            if (mouse_mode == mouse_scroll) {
                 dragging = true;
                 viewport->setCursor(Qt::ClosedHandCursor);
                 drag_last_pos = pos;
@@ -343,7 +343,7 @@ void MainWindow::handle_chart_mouse_event(QObject* obj, QEvent* event)
             }
         }
     } else if (type == QEvent::MouseMove) {
-        if (mouse_mode == 1) {
+        if (mouse_mode == mouse_scroll) {
             if (!dragging)
                 return;
             apply_chart_action(&MainWindow::chart_action_scroll, chart, event);
@@ -367,7 +367,7 @@ void MainWindow::handle_chart_mouse_event(QObject* obj, QEvent* event)
             rubber_band->setGeometry(QRect(band_origin, corner + band_offset).normalized());
         }
     } else {
-        if (mouse_mode == 1) {
+        if (mouse_mode == mouse_scroll) {
             if (dragging) {
                 dragging = false;
                 viewport->setCursor(Qt::OpenHandCursor);
@@ -456,14 +456,14 @@ void MainWindow::handle_chart_keyboard_event(QObject* obj, QEvent* event)
 void MainWindow::on_pushButton_mouse_mode_clicked()
 {
     Qt::CursorShape cursor = Qt::CrossCursor;
-    if (mouse_mode == 0) {
-        mouse_mode = 1;
+    if (mouse_mode == mouse_zoom) {
+        mouse_mode = mouse_scroll;
         ui->statusbar->showMessage(QStringLiteral("Mouse Mode changed to Scroll mode"), 1000);
         ui->pushButton_mouse_mode->setToolTip(QStringLiteral("change to Zoom mode"));
         ui->pushButton_mouse_mode->setIcon(QIcon(QStringLiteral(":/files/arrow_cursor.png")));
         cursor = Qt::OpenHandCursor;
     } else {
-        mouse_mode = 0;
+        mouse_mode = mouse_zoom;
         ui->statusbar->showMessage(QStringLiteral("Mouse Mode changed to Zoom mode"), 1000);
         ui->pushButton_mouse_mode->setToolTip(QStringLiteral("change to Scroll mode"));
         ui->pushButton_mouse_mode->setIcon(QIcon(QStringLiteral(":/files/hand_cursor.png")));

@@ -176,9 +176,9 @@ void MainWindow::setup_charts()
         view->vertical_bar = form_widget<QScrollBar>(this, QStringLiteral("verticalScrollBar_") + view_name);
         view->frame = form_widget<QWidget>(this, QStringLiteral("groupBox_") + view_name);
         if (row.axes == Axes::LogY || row.axes == Axes::LogXY)
-            view->y_axis_type = 1;
+            view->y_axis_type = axis_log;
         if (row.axes == Axes::LogXY)
-            view->x_axis_type = 1;
+            view->x_axis_type = axis_log;
         if (row.cream_background)
             view->chart()->setBackgroundBrush(QBrush(QColor(255, 255, 240)));
         view->series_prefix = QString::fromUtf8(row.prefix);

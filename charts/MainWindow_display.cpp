@@ -14,26 +14,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ChannelFlag.h"
 #include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-constexpr double ms2_in_g = 0.10224948875255624;  // the double nearest 1 / 9.78
-
-// Offsets of the channel flags of the board object.
-enum ChannelFlag : int {
-    accel_flag = 0,
-    angular_accel_flag = 3,
-    gyro_flag = 6,
-    interrupt_flag = 9,
-    temperature_flag = 13,
-    external_adc_flag = 14,
-    magnet_flag = 15,  // x, y, z, then the norm
-    magnet_temperature_flag = 19,
-};
 
 void rescale_views(int range_mode, std::initializer_list<QChartViewWithScrollBar*> views)
 {
@@ -81,18 +68,18 @@ void MainWindow::on_radioButton_auto_clicked(bool checked)
 {
     if (!checked)
         return;
-    range_mode = 0;
+    range_mode = range_automatic;
     rescale_realtime_charts(ChartKind::All);
     rescale_full_view_charts(ChartKind::All);
     for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro})
-        view->rescale(0);
+        view->rescale(range_automatic);
 }
 
 void MainWindow::on_radioButton_full_clicked(bool checked)
 {
     if (!checked)
         return;
-    range_mode = 1;
+    range_mode = range_full;
     // Without a sensor object there are no sensor limits: only the board's own magnetometer
     // ranges apply.
     if (const QSensors* sensor = txb->sensor) {
@@ -119,7 +106,7 @@ void MainWindow::on_radioButton_manual_clicked(bool checked)
 {
     if (!checked)
         return;
-    range_mode = 2;
+    range_mode = range_manual;
     // The visible ranges stay; only the ranges a reset returns to are the sensor's.
     if (const QSensors* sensor = txb->sensor) {
         const double accel = txb->accel_in_ms2 ? g_in_ms2 : 1.0;
@@ -183,7 +170,7 @@ void MainWindow::switch_acceleration_unit(double factor, const QString& title, c
     ui->chartView_da_accel->set_y_axis_title(txb->fft_amplitude ? title : density_title);
 
     const QList<QChartViewWithScrollBar*> views{ui->chartView_rt_accel, ui->chartView_fv_accel, ui->chartView_da_accel};
-    if (range_mode == 1 && txb->sensor) {
+    if (range_mode == range_full && txb->sensor) {
         const double accel = txb->accel_in_ms2 ? g_in_ms2 : 1.0;
         for (QChartViewWithScrollBar* view : views)
             view->set_y_range(txb->sensor->accel_min * accel, txb->sensor->accel_max * accel);

@@ -130,7 +130,7 @@ void MainWindow::ui_timer_tick()
     update_sps_labels();
 
     if (!txb->time_series.isEmpty() || !txb->magnet_time_series.isEmpty()) {
-        if (ui->tabWidget_charts->currentIndex() == 4)
+        if (ui->tabWidget_charts->currentIndex() == charts_tab_3d)
             update_3d_view();
         update_realtime_charts();
         update_full_view();
@@ -251,7 +251,7 @@ void MainWindow::update_realtime_charts()
     if (txb->sensor_state == Sensor_Detect_Status::Detected && sensor) {
         if (sensor->has_temperature)
             ui->checkBox_temp->setText(QStringLiteral("Temp : ") + fixed3(txb->last_temperature));
-        if (sensor->accel_axes == 7 && ui->tabWidget_charts->currentIndex() == 0) {
+        if (sensor->accel_axes == 7 && ui->tabWidget_charts->currentIndex() == charts_tab_realtime) {
             if (!ui->checkBox_AX->isHidden() && !ui->checkBox_AY->isHidden() && !ui->checkBox_AZ->isHidden())
                 ui->label_accel_unit->setText(QStringLiteral("Accel unit: |A| = ") + fixed3(txb->accel_norm));
             else
@@ -291,7 +291,7 @@ void MainWindow::update_realtime_charts()
         pending_samples = int(txb->time_series.size());
         for (QChartViewWithScrollBar* view : {ui->chartView_rt_accel, ui->chartView_rt_angular_accel,
                                               ui->chartView_rt_gyro, ui->chartView_rt_temp, ui->chartView_rt_EADC})
-            view->rescale(1);
+            view->rescale(range_full);
     }
 
     // The magnetometer is the board's own: drawn whatever the sensor, at the same view rate,

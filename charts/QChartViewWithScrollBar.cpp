@@ -48,7 +48,7 @@ QChartViewWithScrollBar::~QChartViewWithScrollBar()
 
 QAbstractAxis* QChartViewWithScrollBar::x_axis_in_use()
 {
-    return x_axis_type == 1 ? static_cast<QAbstractAxis*>(&x_log_axis) : &x_axis;
+    return x_axis_type == axis_log ? static_cast<QAbstractAxis*>(&x_log_axis) : &x_axis;
 }
 
 const QAbstractAxis* QChartViewWithScrollBar::x_axis_in_use() const
@@ -59,11 +59,11 @@ const QAbstractAxis* QChartViewWithScrollBar::x_axis_in_use() const
 QAbstractAxis* QChartViewWithScrollBar::y_axis_in_use()
 {
     switch (y_axis_type) {
-    case 0:
+    case axis_linear:
         return &y_axis;
-    case 1:
+    case axis_log:
         return &y_log_axis;
-    case 2:
+    case axis_category:
         return &y_category_axis;
     default:
         return nullptr;
@@ -113,7 +113,7 @@ void QChartViewWithScrollBar::setup_chart(int count, bool interrupts)
     y_log_axis.setLabelFormat(QStringLiteral("%1.0e"));
     y_log_axis.setMinorTickCount(5);
     if (interrupt_chart) {
-        y_axis_type = 2;
+        y_axis_type = axis_category;
         y_category_axis.setMin(-1);
         y_category_axis.setMax(2 * count);
         y_category_axis.setTickCount(2 * count);
@@ -297,12 +297,12 @@ void QChartViewWithScrollBar::replace_x_axis(QAbstractAxis* old_axis, QAbstractA
 
 void QChartViewWithScrollBar::use_linear_x_axis()
 {
-    x_axis_type = 0;
+    x_axis_type = axis_linear;
     replace_x_axis(&x_log_axis, &x_axis);
 }
 
 void QChartViewWithScrollBar::use_log_x_axis()
 {
-    x_axis_type = 1;
+    x_axis_type = axis_log;
     replace_x_axis(&x_axis, &x_log_axis);
 }

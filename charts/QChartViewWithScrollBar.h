@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include "AxisType.h"
 #include "CalloutEntry.h"
+#include "RangeMode.h"
 
 class QCheckBox;
 class QScrollBar;
@@ -115,8 +117,8 @@ public:
     QLogValueAxis x_log_axis;
     QLogValueAxis y_log_axis;
     QCategoryAxis y_category_axis;
-    int x_axis_type = 0;  // 0 x_axis, 1 x_log_axis
-    int y_axis_type = 0;  // 0 y_axis, 1 y_log_axis, 2 y_category_axis
+    int x_axis_type = axis_linear;  // AxisType: 0 x_axis, 1 x_log_axis
+    int y_axis_type = axis_linear;  // AxisType: 0 y_axis, 1 y_log_axis, 2 y_category_axis
     int series_count = 0;
     QString unit;
     std::vector<std::unique_ptr<QLineSeries>> series;
@@ -124,7 +126,7 @@ public:
     QList<CalloutEntry*> held_callouts;  // entries owned
     CalloutEntry* hover_callout = nullptr;  // owned; null until the first hover
     bool interrupt_chart = false;
-    int range_mode = 0;  // of the last rescale: 0 automatic, 1 full, 2 manual
+    int range_mode = range_automatic;  // RangeMode of the last rescale: 0 automatic, 1 full, 2 manual
 
 private:
     // Per series, the points handed over when some were kept off the series, and what the

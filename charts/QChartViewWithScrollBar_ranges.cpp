@@ -270,7 +270,7 @@ void QChartViewWithScrollBar::fold_extremes(int index, double& min, double& max,
 bool QChartViewWithScrollBar::off_log_axis(const QPointF& point) const
 {
     // Also NaN, which no axis can place.
-    return (x_axis_type == 1 && !(point.x() > 0)) || (y_axis_type == 1 && !(point.y() > 0));
+    return (x_axis_type == axis_log && !(point.x() > 0)) || (y_axis_type == axis_log && !(point.y() > 0));
 }
 
 void QChartViewWithScrollBar::set_points(uint8_t index, const QList<QPointF>& points)
@@ -315,7 +315,7 @@ void QChartViewWithScrollBar::scale_y_range(double factor)
 {
     full_y_min *= factor;
     full_y_max *= factor;
-    if (y_axis_type == 0 || y_axis_type == 1) {
+    if (y_axis_type == axis_linear || y_axis_type == axis_log) {
         QAbstractAxis* y = y_axis_in_use();
         set_axis_range(y, axis_min(y) * factor, axis_max(y) * factor);
     }
@@ -328,7 +328,7 @@ void QChartViewWithScrollBar::rescale(int mode)
         return;
     update_callouts();
     fit_x_to_data();
-    if (mode != 0) {
+    if (mode != range_automatic) {
         chart()->update();
         return;
     }
@@ -350,7 +350,7 @@ void QChartViewWithScrollBar::rescale(int mode)
     double low = 0;
     double high = 0;
     switch (y_axis_type) {
-    case 0:
+    case axis_linear:
         if (min == max) {
             low = min - 1;
             high = max + 1;
@@ -360,14 +360,14 @@ void QChartViewWithScrollBar::rescale(int mode)
             high = max + margin;
         }
         break;
-    case 1:
+    case axis_log:
         // A logarithmic axis cannot show zero or below: its range starts at the smallest
         // positive value, and data with none leave it as it is.
         set = std::isfinite(smallest_positive);
         low = smallest_positive / 10;
         high = max * 10;
         break;
-    case 2:
+    case axis_category:
         low = min - 1;
         high = max + 1;
         break;
@@ -390,13 +390,13 @@ void QChartViewWithScrollBar::reset_chart()
     for (const auto& line : series)
         line->clear();
     kept_series.clear();  // the old points need not outlive the series' own
-    if (x_axis_type == 1)
+    if (x_axis_type == axis_log)
         set_axis_range(&x_log_axis, 0.1, 1000);
     else
         set_axis_range(&x_axis, 0, 10);
-    if (y_axis_type == 0)
+    if (y_axis_type == axis_linear)
         set_axis_range(&y_axis, 0, 10);
-    else if (y_axis_type == 1)
+    else if (y_axis_type == axis_log)
         set_axis_range(&y_log_axis, 0.1, 1000);
     reset_x_range();
     reset_y_range();
@@ -410,7 +410,7 @@ bool QChartViewWithScrollBar::zoom_to(double x0, double y0, double x1, double y1
     if (!zoom_axis(x_axis_in_use(), x0, x1, full_x_min, full_x_max, &min, &max))
         return false;
     set_axis_range(x_axis_in_use(), min, max);
-    if (y_axis_type != 0 && y_axis_type != 1)
+    if (y_axis_type != axis_linear && y_axis_type != axis_log)
         return true;
     // Fractions of the height count from the top, the axis from the bottom.
     if (!zoom_axis(y_axis_in_use(), 1 - y1, 1 - y0, full_y_min, full_y_max, &min, &max))
@@ -427,7 +427,7 @@ bool QChartViewWithScrollBar::x_range_within_full() const
 
 bool QChartViewWithScrollBar::y_range_within_full() const
 {
-    if (y_axis_type != 0 && y_axis_type != 1)
+    if (y_axis_type != axis_linear && y_axis_type != axis_log)
         return true;
     const QAbstractAxis* y = y_axis_in_use();
     return axis_min(y) >= full_y_min && axis_max(y) <= full_y_max;
@@ -441,7 +441,7 @@ bool QChartViewWithScrollBar::x_zoomed_in() const
 
 bool QChartViewWithScrollBar::y_zoomed_in() const
 {
-    if (y_axis_type != 0 && y_axis_type != 1)
+    if (y_axis_type != axis_linear && y_axis_type != axis_log)
         return false;
     const QAbstractAxis* y = y_axis_in_use();
     return full_y_max - full_y_min > axis_max(y) - axis_min(y);
@@ -454,13 +454,13 @@ void QChartViewWithScrollBar::clamp_x_range()
 
 void QChartViewWithScrollBar::clamp_y_range()
 {
-    if (y_axis_type == 0 || y_axis_type == 1)
+    if (y_axis_type == axis_linear || y_axis_type == axis_log)
         clamp_axis(y_axis_in_use(), full_y_min, full_y_max);
 }
 
 void QChartViewWithScrollBar::connect_x_to_bar(bool on)
 {
-    if (x_axis_type == 1)
+    if (x_axis_type == axis_log)
         link_axis_to_bar(&x_log_axis, this, &QChartViewWithScrollBar::update_horizontal_bar, on);
     else
         link_axis_to_bar(&x_axis, this, &QChartViewWithScrollBar::update_horizontal_bar, on);
@@ -468,9 +468,9 @@ void QChartViewWithScrollBar::connect_x_to_bar(bool on)
 
 void QChartViewWithScrollBar::connect_y_to_bar(bool on)
 {
-    if (y_axis_type == 0)
+    if (y_axis_type == axis_linear)
         link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, on);
-    else if (y_axis_type == 1)
+    else if (y_axis_type == axis_log)
         link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, on);
 }
 
@@ -528,7 +528,7 @@ void QChartViewWithScrollBar::update_horizontal_bar()
 
 void QChartViewWithScrollBar::update_vertical_bar()
 {
-    if (y_axis_type == 0 || y_axis_type == 1)
+    if (y_axis_type == axis_linear || y_axis_type == axis_log)
         update_bar(vertical_bar, y_axis_in_use(), full_y_min, full_y_max, false);
     if (interrupt_chart)
         vertical_bar->hide();
@@ -564,7 +564,7 @@ void QChartViewWithScrollBar::scroll_to(int h_pos, int h_page, int v_pos, int v_
     scroll_axis(x_axis_in_use(), h_pos, h_page, full_x_min, full_x_max);
     chart()->update();
     connect_x_to_bar(true);
-    if (!x_only && (y_axis_type == 0 || y_axis_type == 1)) {
+    if (!x_only && (y_axis_type == axis_linear || y_axis_type == axis_log)) {
         connect_y_to_bar(false);
         scroll_axis(y_axis_in_use(), v_pos, v_page, full_y_min, full_y_max);
         chart()->update();

@@ -11,14 +11,12 @@
 #include <iterator>
 #include <utility>
 
+#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-constexpr double g_in_ms2 = 9.78;
-constexpr int charts_tab_3d = 4;
 
 // Families whose operating modes are "Standby" then "Measurement", and those with the opposite order.
 bool standby_first(int type)
@@ -193,7 +191,7 @@ void MainWindow::sync_config_tree()
                 sensor->accel_scale = txb->accel_in_ms2 ? range->accel_scale : range->accel_scale / g_in_ms2;
                 sensor->accel_min = range->accel_min;
                 sensor->accel_max = range->accel_max;
-                if (range_mode == 1)
+                if (range_mode == range_full)
                     set_realtime_full_ranges();
             }
             break;

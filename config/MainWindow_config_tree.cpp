@@ -9,13 +9,12 @@
 #include <QTreeView>
 
 #include "Dialogs.h"
+#include "Gravity.h"
 #include "QSensors.h"
 #include "TreeModel.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-constexpr double g_in_ms2 = 9.78;
 
 struct ComboRow
 {
@@ -143,7 +142,7 @@ void MainWindow::build_config_tree()
         config_line_edits.append(edit);
     }
 
-    if (range_mode == 1)
+    if (range_mode == range_full)
         set_realtime_full_ranges();
     ui->treeView_config->resizeColumnToContents(0);
     apply_power_mode(0);
@@ -167,7 +166,7 @@ void MainWindow::accel_range_activated(int index)
         return;
     if (!txb->accel_in_ms2)
         txb->sensor->accel_scale /= g_in_ms2;
-    if (range_mode == 1)
+    if (range_mode == range_full)
         set_realtime_full_ranges();
 }
 
@@ -183,7 +182,7 @@ void MainWindow::chart_range_activated(const QString& name, const ChartRangeFiel
     sensor.*fields.scale = range->*fields.record_scale;
     sensor.*fields.min = range->*fields.record_min;
     sensor.*fields.max = range->*fields.record_max;
-    if (range_mode == 1)
+    if (range_mode == range_full)
         set_realtime_full_ranges();
 }
 

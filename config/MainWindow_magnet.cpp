@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "BoardToolTexts.h"
+#include "ChannelFlag.h"
 #include "QChartViewWithScrollBar.h"
 #include "ui_MainWindow.h"
 
@@ -105,7 +106,7 @@ void MainWindow::magnet_configuration()
     const uint8_t range = txb->magnet_range;
     if (range >= 4)
         ui->comboBox_magnet_range->setCurrentIndex(range / 4 - 1);
-    if (range >= 4 && range_mode == 1 && magnet_applied_range != range) {
+    if (range >= 4 && range_mode == range_full && magnet_applied_range != range) {
         magnet_applied_range = range;
         ui->chartView_rt_magnet->set_y_range(-double(range), double(range));
         ui->chartView_fv_magnet->set_y_range(-double(range), double(range));
@@ -160,7 +161,7 @@ void MainWindow::magnet_configuration()
     }
 
     const int chart_tab = ui->tabWidget_charts->currentIndex();
-    if (chart_tab == 0 || chart_tab == 1)
+    if (chart_tab == charts_tab_realtime || chart_tab == charts_tab_full_view)
         ui->groupBox_magnet_axis->show();
     if (idle)
         ui->groupBox_magnet_axis->setEnabled(true);
@@ -168,15 +169,15 @@ void MainWindow::magnet_configuration()
     enable_box->setChecked(true);
     show_checked_magnet_temperature(ui);
 
-    // Channel flags 15..18: magnetometer x, y, z and norm; 19: its temperature.
+    // The magnetometer's x, y, z and norm, then its temperature.
     const bool* flags = txb->channel_flags;
-    const bool any_axis = flags[15] || flags[16] || flags[17] || flags[18];
+    const bool any_axis = flags[magnet_flag] || flags[magnet_flag + 1] || flags[magnet_flag + 2] || flags[magnet_norm_flag];
     if (any_axis) {
         set_chart_shown(ui->chartView_rt_magnet, true);
         if (idle)
             set_chart_shown(ui->chartView_fv_magnet, true);
         for (uint8_t channel = 0; channel < 4; ++channel) {
-            if (!flags[15 + channel])
+            if (!flags[magnet_flag + channel])
                 continue;
             ui->chartView_rt_magnet->show_series(channel);
             if (idle)
@@ -187,7 +188,7 @@ void MainWindow::magnet_configuration()
         set_chart_shown(ui->chartView_fv_magnet, false);
     }
 
-    if (flags[19]) {
+    if (flags[magnet_temperature_flag]) {
         set_chart_shown(ui->chartView_rt_magnet_temp, true);
         ui->chartView_rt_magnet_temp->show_series(0);
         if (idle) {

@@ -392,11 +392,11 @@ void MainWindow::on_comboBox_registry_update_rate_activated(int index)
         return;
     txb->set_registry_update_rate(update_rates[index]);
     if (index == 0) {
-        ui->tabWidget_conf_reg->setTabIcon(0, QIcon(QStringLiteral(":/files/warning.png")));
-        ui->tabWidget_conf_reg->setTabToolTip(0, QStringLiteral(" Sensor Basic Configurations (configuration is not sync)"));
+        ui->tabWidget_conf_reg->setTabIcon(conf_reg_tab_config, QIcon(QStringLiteral(":/files/warning.png")));
+        ui->tabWidget_conf_reg->setTabToolTip(conf_reg_tab_config, QStringLiteral(" Sensor Basic Configurations (configuration is not sync)"));
     } else {
-        ui->tabWidget_conf_reg->setTabIcon(0, QIcon());
-        ui->tabWidget_conf_reg->setTabToolTip(0, synced_tip);
+        ui->tabWidget_conf_reg->setTabIcon(conf_reg_tab_config, QIcon());
+        ui->tabWidget_conf_reg->setTabToolTip(conf_reg_tab_config, synced_tip);
     }
 }
 
@@ -405,16 +405,17 @@ void MainWindow::change_registry_update_rate(registry_update_rate rate)
     const int hz = int(rate);
     if (hz == 0) {
         ui->comboBox_registry_update_rate->setCurrentIndex(0);
-        ui->tabWidget_conf_reg->setTabIcon(0, QIcon(QStringLiteral(":/files/warning.png")));
+        ui->tabWidget_conf_reg->setTabIcon(conf_reg_tab_config, QIcon(QStringLiteral(":/files/warning.png")));
         ui->tabWidget_conf_reg->setTabToolTip(
-            0, QStringLiteral("Sensor Basic Configurations (configuration is not sync).\nGo to \"Register Map\" tab and "
-                              "put \"Registry Update Rate to something other than \"Never Update\""));
+            conf_reg_tab_config,
+            QStringLiteral("Sensor Basic Configurations (configuration is not sync).\nGo to \"Register Map\" tab and "
+                           "put \"Registry Update Rate to something other than \"Never Update\""));
         return;
     }
     for (int index = 1; index < int(std::size(update_rates)); ++index) {
         if (update_rates[index] == hz)
             ui->comboBox_registry_update_rate->setCurrentIndex(index);
     }
-    ui->tabWidget_conf_reg->setTabIcon(0, QIcon());
-    ui->tabWidget_conf_reg->setTabToolTip(0, synced_tip);
+    ui->tabWidget_conf_reg->setTabIcon(conf_reg_tab_config, QIcon());
+    ui->tabWidget_conf_reg->setTabToolTip(conf_reg_tab_config, synced_tip);
 }

@@ -16,24 +16,13 @@
 
 #include <initializer_list>
 
+#include "ChannelFlag.h"
+#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-constexpr double g_in_ms2 = 9.78;
-
-// Tabs of the chart and tool tab widgets the detection switches.
-enum : int {
-    charts_tab_realtime = 0,
-    charts_tab_3d = 4,
-    charts_tab_calibration = 5,
-    tools_tab_record = 0,
-    tools_tab_sd = 1,
-    tools_tab_current = 3,
-    conf_reg_tab_map = 1,
-};
 
 // One quantity of three axes: its views (real-time, full view, data analysis), its check boxes
 // and the offset of its flags in the board object's channel flags.
@@ -42,7 +31,7 @@ struct AxisGroup
     uint8_t mask;
     std::initializer_list<QChartViewWithScrollBar*> views;
     QCheckBox* boxes[3];
-    int flag_offset;
+    ChannelFlag flag_offset;
 };
 
 // Shows the group's charts, boxes and series by the sensor's axis mask; with no axis at all the
@@ -137,7 +126,7 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     ui->tabWidget_conf_reg->setTabVisible(conf_reg_tab_map, sensor->has_register_map != 0);
     ui->groupBox_axis->show();
     ui->groupBox_range->show();
-    if (range_mode == 1)
+    if (range_mode == range_full)
         set_realtime_full_ranges();
 
     // Set directly: the unit slots would rescale what is already m/s2.
@@ -172,7 +161,7 @@ void MainWindow::present_sensor_channels()
     present_axes({sensor.accel_axes,
                   {ui->chartView_rt_accel, ui->chartView_fv_accel, ui->chartView_da_accel},
                   {ui->checkBox_AX, ui->checkBox_AY, ui->checkBox_AZ},
-                  0},
+                  accel_flag},
                  flags);
     ui->groupBox_accel->setVisible(sensor.accel_axes != 0);
     if (sensor.accel_axes != 0) {
@@ -193,7 +182,7 @@ void MainWindow::present_sensor_channels()
     present_axes({sensor.angular_accel_axes,
                   {ui->chartView_rt_angular_accel, ui->chartView_fv_angular_accel, ui->chartView_da_angular_accel},
                   {ui->checkBox_AAX, ui->checkBox_AAY, ui->checkBox_AAZ},
-                  3},
+                  angular_accel_flag},
                  flags);
     if (sensor.angular_accel_axes != 0) {
         for (QChartViewWithScrollBar* view : {ui->chartView_rt_angular_accel, ui->chartView_da_angular_accel})
@@ -203,7 +192,7 @@ void MainWindow::present_sensor_channels()
     present_axes({sensor.gyro_axes,
                   {ui->chartView_rt_gyro, ui->chartView_fv_gyro, ui->chartView_da_gyro},
                   {ui->checkBox_GX, ui->checkBox_GY, ui->checkBox_GZ},
-                  6},
+                  gyro_flag},
                  flags);
     for (QLabel* label : {ui->label_gyroX, ui->label_gyroY, ui->label_gyroZ, ui->label_angleZ})
         label->setVisible(sensor.gyro_axes != 0);

@@ -18,18 +18,18 @@ constexpr int relay_gather_ms = 1;
 
 QTXB::QTXB(int mode_)
     : QObject(nullptr)
-    , mode(mode_)
+    , mode(Mode(mode_))
 {
     qRegisterMetaType<QTXB*>("QTXB*");
 
-    if (mode == 0) {
+    if (mode == LiveBoard) {
         // Parser and relay live in this thread, so the relay copies each message inside the
         // parser's emission; its own signal comes from the relay thread, and the messages
         // reach on_payload() here, in order, on a later turn of the event loop.
         messenger.set_burst_ms(relay_gather_ms);
         connect(&parser, &QParser::PayloadReceived, &messenger, &QMessenger::enqueue);
         connect(&messenger, &QMessenger::PayloadReceived, this, &QTXB::relay, Qt::DirectConnection);
-    } else if (mode == 1) {
+    } else if (mode == RecordFile) {
         connect(&parser, &QParser::PayloadReceived, this, &QTXB::on_payload);
     }
 

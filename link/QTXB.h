@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "ChannelFlag.h"
 #include "QAllanVariance.h"
 #include "QFFT.h"
 #include "QMessenger.h"
@@ -106,6 +107,8 @@ class QTXB : public QObject
     Q_OBJECT
 
 public:
+    enum Mode : int { LiveBoard = 0, RecordFile = 1 };
+
     explicit QTXB(int mode);
     ~QTXB() override;
 
@@ -245,7 +248,7 @@ public:
     bool loading_record_file() const { return !file_reader.isNull(); }
     // Samples are decoded as raw codes (every scale 1.0) in file mode, except while an export
     // writes them: its rows carry the units their header names.
-    bool decodes_raw_codes() const { return mode == 1 && !export_pass; }
+    bool decodes_raw_codes() const { return mode == RecordFile && !export_pass; }
     void on_load_progress(size_t loaded, size_t total);
     void on_load_finished();
 
@@ -336,8 +339,8 @@ public:
     uint8_t time_scope = 1;
     // acceleration x, y, z; angular acceleration x, y, z; angular rate x, y, z; interrupt
     // lines 0, 1, 2; spare; temperature; external ADC; magnet x, y, z; magnet magnitude;
-    // magnet temperature.
-    bool channel_flags[20] = {};
+    // magnet temperature. Offsets by name in ChannelFlag.h.
+    bool channel_flags[channel_flag_count] = {};
     bool accel_in_ms2 = true;
     bool fft_amplitude = true;
     bool config_tree_ready = false;
@@ -369,7 +372,7 @@ public:
     // --- Sensor, update, relay ------------------------------------------------------------
     QSensors* sensor = nullptr;  // owned
     QUpdate update;
-    int mode = 0;
+    Mode mode = LiveBoard;
     QMessenger messenger;
     uint8_t last_status = 0;
     uint64_t message_count = 0;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "LittleEndian.h"
+
 namespace txb_bytes {
 
 using Payload = std::vector<uint8_t>;
@@ -28,8 +30,7 @@ inline void append_u32(QByteArray& bytes, uint32_t value)
 // Little-endian u32 at position; the caller has checked the bounds.
 inline uint32_t read_u32(const Payload& payload, std::size_t position)
 {
-    return uint32_t(payload[position]) | uint32_t(payload[position + 1]) << 8 |
-           uint32_t(payload[position + 2]) << 16 | uint32_t(payload[position + 3]) << 24;
+    return little_endian::u32(payload.data() + position);
 }
 
 // Bytes from position to the end, one character per byte.

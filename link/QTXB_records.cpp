@@ -125,23 +125,23 @@ void QTXB::on_load_finished()
     file_reader = nullptr;  // the reader deletes itself
 
     QString report;
-    const auto group = [&](qsizetype count, std::initializer_list<int> flags, const char* text,
-                           bool line_end) {
+    // Sets the flags of a group's three axes, from its first.
+    const auto group = [&](qsizetype count, ChannelFlag first, const char* text, bool line_end) {
         if (count == 0)
             return;
-        for (int flag : flags)
-            channel_flags[flag] = true;
+        for (int axis = 0; axis < 3; ++axis)
+            channel_flags[first + axis] = true;
         report += QLatin1String(text) + QString::number(count);
         if (line_end)
             report += QLatin1String("\r\n");
     };
-    group(accel_series[0].size(), {0, 1, 2}, "Total loaded Accel samples: ", true);
-    group(angular_accel_series[0].size(), {3, 4, 5}, "Total loaded angular_Accel samples: ", true);
-    group(gyro_series[0].size(), {6, 7, 8}, "Total loaded Gyro samples: ", true);
-    group(interrupt_series[0].size(), {9, 10, 11}, "Total loaded Interrupt samples: ", true);
-    group(magnet_series[0].size(), {15, 16, 17}, "Total loaded Magnet samples: ", false);
+    group(accel_series[0].size(), accel_flag, "Total loaded Accel samples: ", true);
+    group(angular_accel_series[0].size(), angular_accel_flag, "Total loaded angular_Accel samples: ", true);
+    group(gyro_series[0].size(), gyro_flag, "Total loaded Gyro samples: ", true);
+    group(interrupt_series[0].size(), interrupt_flag, "Total loaded Interrupt samples: ", true);
+    group(magnet_series[0].size(), magnet_flag, "Total loaded Magnet samples: ", false);
     if (!magnet_series[0].isEmpty() && !magnet_temperature_series.isEmpty())
-        channel_flags[19] = true;
+        channel_flags[magnet_temperature_flag] = true;
 
     if (export_pass) {
         const QString failure = finish_export();

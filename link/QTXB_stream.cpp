@@ -654,7 +654,7 @@ void QTXB::on_magnet_data(QParser::Message_t& message)
     if (p.size() < 12)
         return;
     const double t = double(read_u32(p, 0)) * 0.00001;
-    auto raw = [&p](std::size_t position) { return int16_t(uint16_t(p[position] | p[position + 1] << 8)); };
+    auto raw = [&p](std::size_t position) { return int16_t(little_endian::u16(p.data() + position)); };
     double field[3];
     for (int k = 0; k < 3; ++k) {
         field[k] = double(raw(4 + 2 * std::size_t(k))) * magnet_scale;

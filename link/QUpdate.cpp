@@ -7,6 +7,7 @@
 
 #include "AES.h"
 #include "FirmwareKey.h"
+#include "LittleEndian.h"
 
 QUpdate::QUpdate()
     : QObject(nullptr)
@@ -61,7 +62,7 @@ bool QUpdate::start()
     board_image_ready = false;
     timeout_count = 0;
     retry_count = 0;
-    phase = 0;
+    phase = Waiting;
 
     if (!load_key())
         return false;
@@ -134,7 +135,7 @@ QString QUpdate::block_status(const char* action) const
 void QUpdate::begin_wait(bool retry)
 {
     timer->start(interval_ms);
-    phase = 0;
+    phase = Waiting;
     timeout_count = 0;
     if (!retry)
         retry_count = 0;
@@ -261,7 +262,7 @@ bool QUpdate::on_board_id(const QParser::Message_t& reply)
     if (!running() || reply.payload.size() < 4)
         return false;
     const std::vector<uint8_t>& p = reply.payload;
-    const uint32_t id = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const uint32_t id = little_endian::u32(p.data());
     report(QStringLiteral("TXB ID detected."),
            QStringLiteral("TXB ID is: 0x") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper());
     board_word = id ^ mask_a;
@@ -273,7 +274,7 @@ void QUpdate::on_negative_reply()
 {
     if (!running())
         return;
-    phase = 2;
+    phase = Retry;
     if (retry_count >= max_retries) {
         fail();
         return;
@@ -283,8 +284,8 @@ void QUpdate::on_negative_reply()
 
 void QUpdate::on_mode_reply()
 {
-    if (running() && phase == 1)
-        phase = 2;
+    if (running() && phase == TimingOut)
+        phase = Retry;
 }
 
 void QUpdate::retry_step()
@@ -303,12 +304,12 @@ void QUpdate::handle_fw_timer()
     if (!running())
         return;
     switch (phase) {
-    case 0:
-        phase = 1;  // the first tick only arms the timeout
+    case Waiting:
+        phase = TimingOut;  // the first tick only arms the timeout
         break;
-    case 1:
+    case TimingOut:
         if (timeout_count >= max_timeouts) {
-            phase = 3;
+            phase = Failed;
         } else {
             ++timeout_count;
             report(QStringLiteral("TXB response timeout."),
@@ -318,9 +319,9 @@ void QUpdate::handle_fw_timer()
             emit request_TXB_mode();
         }
         break;
-    case 2:
+    case Retry:
         if (retry_count >= max_retries)
-            phase = 3;
+            phase = Failed;
         else
             retry_step();
         break;

@@ -25,6 +25,8 @@ class QUpdate : public QObject
 
 public:
     enum Step : int { Idle = 0, Erase = 1, GetId = 2, Write = 3, Verify = 4, Confirm = 5, Restart = 6 };
+    // Where the response timer stands with the step in flight.
+    enum Phase : uint32_t { Waiting = 0, TimingOut = 1, Retry = 2, Failed = 3 };
 
     static constexpr uint32_t flash_base = 0x08100000;
     static constexpr int default_interval_ms = 1000;
@@ -69,7 +71,7 @@ public:
     QString file_name;
     int step = Idle;
     int last_step = Idle;
-    uint32_t phase = 0;  // 0 waiting, 1 timing out, 2 retry, 3 failed
+    Phase phase = Waiting;
     uint8_t timeout_count = 0;
     uint8_t retry_count = 0;
     QByteArray file_tag;

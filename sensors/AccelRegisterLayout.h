@@ -39,7 +39,7 @@ public:
     // Appends one option to a setting slot, with its value and mask.
     static void add_option(QSensors::Setting_t& setting, const QString& text, uint16_t value, uint16_t mask);
 
-    // One range option: +-g_limit, 9.78 / lsb_per_g m/s2 per LSB.
+    // One range option: +-g_limit, g_in_ms2 / lsb_per_g m/s2 per LSB.
     struct Range
     {
         double g_limit;

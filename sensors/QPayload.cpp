@@ -1,6 +1,7 @@
 #include "QPayload.h"
 
 #include "CsvNumber.h"
+#include "LittleEndian.h"
 #include "QSensors.h"
 
 #include "QPayload_TVA21x.h"
@@ -228,9 +229,9 @@ uint8_t QPayload::read_u8(const std::vector<uint8_t>& payload)
 
 uint16_t QPayload::read_u16_le(const std::vector<uint8_t>& payload)
 {
-    const uint16_t low = read_u8(payload);
-    const uint16_t high = read_u8(payload);
-    return static_cast<uint16_t>(low | (high << 8));
+    const uint16_t value = little_endian::u16(payload.data() + cursor);
+    cursor += 2;
+    return value;
 }
 
 int16_t QPayload::read_i16_le(const std::vector<uint8_t>& payload)
@@ -247,9 +248,8 @@ int16_t QPayload::read_i16_be(const std::vector<uint8_t>& payload)
 
 int32_t QPayload::read_i24_le(const std::vector<uint8_t>& payload)
 {
-    int32_t value = read_u8(payload);
-    value |= read_u8(payload) << 8;
-    value |= read_u8(payload) << 16;
+    int32_t value = static_cast<int32_t>(little_endian::u24(payload.data() + cursor));
+    cursor += 3;
     if (value & 0x800000)
         value -= 0x1000000;
     return value;

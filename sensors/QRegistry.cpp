@@ -1,5 +1,7 @@
 #include "QRegistry.h"
 
+#include "LittleEndian.h"
+
 namespace {
 
 const QString unknown_name = QStringLiteral("UNKNOWN");
@@ -12,10 +14,7 @@ int word_size(int width)
 // Little-endian number of `size` bytes (1 or 2) at position; the caller has checked the bounds.
 uint16_t read_word(const std::vector<uint8_t>& payload, std::size_t position, int size)
 {
-    uint16_t value = payload[position];
-    if (size == 2)
-        value = static_cast<uint16_t>(value | (payload[position + 1] << 8));
-    return value;
+    return size == 2 ? little_endian::u16(payload.data() + position) : payload[position];
 }
 
 // One character per byte, every byte kept (padding included).

@@ -1,5 +1,7 @@
 #include "SampleBlock.h"
 
+#include "LittleEndian.h"
+
 double SampleBlock::step(int sample_rate)
 {
     // Every multi-sample type has a rate of at least 125 Hz; a decoder built with a type that
@@ -25,9 +27,7 @@ void SampleBlock::read_adc_channel(const std::vector<uint8_t>& payload, uint64_t
                                    uint32_t (&raw)[adc_samples])
 {
     for (uint32_t& code : raw) {
-        const uint8_t* word = payload.data() + cursor;
-        code = static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8
-               | static_cast<uint32_t>(word[2]) << 16;
+        code = little_endian::u24(payload.data() + cursor);
         cursor += adc_word_size;
     }
 }

@@ -148,7 +148,7 @@ void MainWindow::on_pushButton_calibration_record_clicked()
         calibration_recording_on = false;
         ui->pushButton_calibration_record->setText(QStringLiteral("Start Record"));
         txb->set_calibration_recording(false);
-        ui->tabWidget_tools->setTabEnabled(0, true);
+        ui->tabWidget_tools->setTabEnabled(tools_tab_record, true);
         end_button_movie(calibration_movie);
         ui->pushButton_calibration_record->setIcon(QIcon(QStringLiteral(":/files/recording.png")));
         return;
@@ -175,7 +175,7 @@ void MainWindow::on_pushButton_calibration_record_clicked()
     }
     calibration_recording_on = true;
     ui->pushButton_calibration_record->setText(QStringLiteral("Stop Record"));
-    ui->tabWidget_tools->setTabEnabled(0, false);
+    ui->tabWidget_tools->setTabEnabled(tools_tab_record, false);
     end_button_movie(calibration_movie);
     calibration_movie = start_button_movie(this, ui->pushButton_calibration_record);
 }

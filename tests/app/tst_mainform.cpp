@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 
+#include <utility>
+
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "cube.h"
@@ -274,6 +276,41 @@ private slots:
                 QVERIFY2(!widget->tabIcon(i).isNull(), qPrintable(pages[i]));
         }
         QCOMPARE(widget->currentIndex(), current);
+    }
+
+    // The window's code switches pages by these names.
+    void tab_indexes_name_their_pages_data()
+    {
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("page");
+
+        const std::pair<int, const char*> charts[] = {
+            {charts_tab_realtime, "tab_rt"},          {charts_tab_full_view, "tab_fv"},
+            {charts_tab_data_analysis, "tab_da"},     {charts_tab_allan_variance, "tab_av"},
+            {charts_tab_3d, "tab_3d"},                {charts_tab_calibration, "tab_calibration"},
+            {charts_tab_record_file, "tab_load"}};
+        const std::pair<int, const char*> tools[] = {
+            {tools_tab_record, "tab_record"}, {tools_tab_sd, "tab_sd"},         {tools_tab_ble, "tab_ble"},
+            {tools_tab_current, "tab_current"}, {tools_tab_magnet, "tab_magnet"}, {tools_tab_update, "tab_update"}};
+        const std::pair<int, const char*> conf_reg[] = {{conf_reg_tab_config, "tab_config"},
+                                                        {conf_reg_tab_map, "tab_reg_map"}};
+        for (const auto& [index, page] : charts)
+            QTest::newRow(page) << "tabWidget_charts" << index << page;
+        for (const auto& [index, page] : tools)
+            QTest::newRow(page) << "tabWidget_tools" << index << page;
+        for (const auto& [index, page] : conf_reg)
+            QTest::newRow(page) << "tabWidget_conf_reg" << index << page;
+    }
+
+    void tab_indexes_name_their_pages()
+    {
+        QFETCH(QString, tabs);
+        QFETCH(int, index);
+        QFETCH(QString, page);
+        auto* widget = child<QTabWidget>(tabs);
+        QVERIFY(widget);
+        QCOMPARE(widget->indexOf(child<QWidget>(page)), index);
     }
 
     void disabled_and_checked_at_start()
