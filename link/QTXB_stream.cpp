@@ -35,6 +35,7 @@
 #include "SettingSync.h"
 #include "QTXB_bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -142,18 +143,6 @@ Block* block_as(QPayload& block)
     return qobject_cast<Block*>(&block);
 }
 
-// The three-axis accelerometer blocks that carry nothing else.
-template <typename Block>
-bool accel_block(QPayload& payload, double scale, OneSample& one)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    one.accel = block->accel;
-    return true;
-}
-
 // The temperature setter of a block, with the sensor's offset where the setter takes one.
 template <typename Block>
 void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
@@ -162,33 +151,6 @@ void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
         block.scale_temperature(s(sensor.temperature_scale), s.offset(sensor.temperature_offset));
     else
         block.scale_temperature(s(sensor.temperature_scale));
-}
-
-// The three-axis accelerometer blocks with a temperature word.
-template <typename Block>
-bool accel_temperature_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(s(sensor.accel_scale));
-    scale_temperature(*block, sensor, s);
-    one.accel = block->accel;
-    one.temperature = &block->temperature;
-    return true;
-}
-
-// The IMU blocks: both triads and the temperature.
-template <typename Block>
-bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
-{
-    if (!accel_temperature_block<Block>(payload, sensor, s, one))
-        return false;
-    Block* block = block_as<Block>(payload);
-    block->scale_gyro(s(sensor.gyro_scale));
-    one.gyro = block->gyro;
-    one.gyro_axes = 3;
-    return true;
 }
 
 // The first of a block's channel values, be it one value or an array of them.
@@ -230,6 +192,31 @@ void newest_norm(const QList<double> (&series)[3], double& norm, uint8_t axes = 
         sum += series[k].last() * series[k].last();
     }
     norm = std::sqrt(sum);
+}
+
+// The first `wanted` samples of a block, but never more than the decoder holds.
+int samples_of(int wanted, std::size_t held)
+{
+    return std::clamp(wanted, 0, int(held));
+}
+
+// Appends `count` values to a list, growing it once.
+void append_block(QList<double>& series, const double* values, int count)
+{
+    if (count <= 0)
+        return;
+    const qsizetype at = series.size();
+    series.resize(at + count);
+    std::copy(values, values + count, series.data() + at);
+}
+
+// Appends `count` samples of each channel that the block has and `axes` selects (bit 0 x,
+// bit 1 y, bit 2 z); the other lists stay as they are.
+void append_channels(QList<double> (&series)[3], const double* const (&channels)[3], int count, uint8_t axes)
+{
+    for (int k = 0; k < 3; ++k)
+        if (channels[k] && (axes & (1u << k)))
+            append_block(series[k], channels[k], count);
 }
 
 // Appends the values of the axes in `axes` to their lists; the others stay empty.
@@ -332,48 +319,73 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
 
 bool QTXB::take_samples(QPayload& block)
 {
+    QSensors& sn = *sensor;
+    QPayload::Scales scales;
+    if (!decodes_raw_codes()) {
+        scales.accel = sn.accel_scale;
+        scales.gyro = sn.gyro_scale;
+        scales.angular_accel = sn.angular_accel_scale;
+        scales.temperature = sn.temperature_scale;
+        scales.temperature_offset = sn.temperature_offset;
+        scales.external_adc = sn.external_adc_scale;
+    }
+    block.apply_scales(scales);
+    const QPayload::Samples v = block.sample_view();
+    if (!v.times)
+        return take_unviewed(block);
+
+    int n = v.count;
+    if (v.own_count)
+        sn.samples_per_packet = uint8_t(v.count);
+    else if (!v.one_sample)
+        n = samples_of(sn.samples_per_packet, std::size_t(std::max(v.count, 0)));
+
+    // A one-sample block may carry channels the part lacks (a TVA314 block still has y, z and
+    // a temperature word): the lists hold only the channels of the sensor's masks and flags,
+    // so whatever draws, analyses or counts them follows the part.
+    const uint8_t accel_axes = v.one_sample ? sn.accel_axes : 0x07;
+    const uint8_t angular_accel_axes = v.one_sample ? sn.angular_accel_axes : 0x07;
+    const uint8_t gyro_axes = v.one_sample ? sn.gyro_axes : 0x07;
+    const double* temperature = v.one_sample && !sn.has_temperature ? nullptr : v.temperature;
+    const double* external_adc = v.one_sample && !sn.has_external_adc ? nullptr : v.external_adc;
+    if (keep_series) {
+        sample_arrivals += uint64_t(n);
+        append_block(time_series, v.times, n);
+        append_channels(accel_series, v.accel, n, accel_axes);
+        append_channels(angular_accel_series, v.angular_accel, n, angular_accel_axes);
+        append_channels(gyro_series, v.gyro, n, gyro_axes);
+        if (temperature)
+            append_block(temperature_series, temperature, n);
+        if (external_adc)
+            append_block(external_adc_series, external_adc, n);
+    }
+    if (v.accel[0] && v.accel[1] && v.accel[2])
+        newest_norm(accel_series, accel_norm, accel_axes);
+    if (v.angular_accel[0] && v.angular_accel[1] && v.angular_accel[2])
+        newest_norm(angular_accel_series, angular_accel_norm, angular_accel_axes);
+    // A one-sample block shows the newest entry of its list, a longer block its own sample.
+    if (v.one_sample) {
+        if (temperature && !temperature_series.isEmpty())
+            last_temperature = temperature_series.last();
+        if (external_adc && !external_adc_series.isEmpty())
+            last_external_adc = external_adc_series.last();
+    } else if (temperature && n > 0) {
+        last_temperature = temperature[v.newest_temperature_first ? 0 : n - 1];
+    }
+    return true;
+}
+
+bool QTXB::take_unviewed(QPayload& block)
+{
     const Scales s{decodes_raw_codes()};
     const QSensors& sn = *sensor;
     OneSample one;
     bool taken = false;
     switch (sn.type) {
-    case 2:
-        taken = accel_block<QPayload_TVA6xxD>(block, s(sn.accel_scale), one);
-        break;
-    case 3:
-    case 4:
-        taken = accel_block<QPayload_TVA64xD>(block, s(sn.accel_scale), one);
-        break;
-    case 5:
-        taken = accel_block<QPayload_TVA69x>(block, s(sn.accel_scale), one);
-        break;
-    case 6:
-        taken = accel_block<QPayload_TVA720>(block, s(sn.accel_scale), one);
-        break;
-    case 9:
-        taken = accel_block<QPayload_TVA78x>(block, s(sn.accel_scale), one);
-        break;
-    case 7:
-        taken = accel_temperature_block<QPayload_TVA73xD>(block, sn, s, one);
-        break;
-    case 8:
-        taken = accel_temperature_block<QPayload_TVA76x>(block, sn, s, one);
-        break;
-    case 24:
-        taken = accel_temperature_block<QPayload_TVA3xx>(block, sn, s, one);
-        break;
     case 10:
         if (auto* b = block_as<QPayload_TVR410>(block)) {
             b->scale_angular_accel(s(sn.angular_accel_scale));
             one.angular_accel = b->angular_accel;
-            taken = true;
-        }
-        break;
-    case 11:
-        if (accel_temperature_block<QPayload_TVA770>(block, sn, s, one)) {
-            auto* b = block_as<QPayload_TVA770>(block);
-            b->scale_external_adc(s(sn.external_adc_scale));
-            one.external_adc = &b->external_adc;
             taken = true;
         }
         break;
@@ -383,18 +395,6 @@ bool QTXB::take_samples(QPayload& block)
     case 13:
         taken = rate_block<QPayload_TVGx5x>(block, sn, s, one, 2);
         break;
-    case 20:
-        taken = imu_block<QPayload_TVI73x>(block, sn, s, one);
-        break;
-    case 21:
-        taken = imu_block<QPayload_TVI81x>(block, sn, s, one);
-        break;
-    case 22:
-        taken = imu_block<QPayload_TVI460>(block, sn, s, one);
-        break;
-    case 23:
-        taken = imu_block<QPayload_TVI94x>(block, sn, s, one);
-        break;
     default:
         // Multi-sample blocks, each sample with its own time.
         return take_sample_block(block);
@@ -402,35 +402,22 @@ bool QTXB::take_samples(QPayload& block)
     if (!taken)
         return false;
 
-    // A block may carry channels the part lacks (a TVA314 block still has y, z and a
-    // temperature word): the lists hold only the channels of the sensor's masks and flags,
-    // so whatever draws, analyses or counts them follows the part.
     if (!sn.has_temperature)
         one.temperature = nullptr;
-    if (!sn.has_external_adc)
-        one.external_adc = nullptr;
     if (keep_series) {
         time_series.append(block.time);
         ++sample_arrivals;
-        if (one.accel)
-            append_axes(accel_series, one.accel, 3, sn.accel_axes);
         if (one.angular_accel)
             append_axes(angular_accel_series, one.angular_accel, 3, sn.angular_accel_axes);
         if (one.gyro)
             append_axes(gyro_series, one.gyro, one.gyro_axes, sn.gyro_axes);
         if (one.temperature)
             temperature_series.append(*one.temperature);
-        if (one.external_adc)
-            external_adc_series.append(*one.external_adc);
     }
-    if (one.accel)
-        newest_norm(accel_series, accel_norm, sn.accel_axes);
     if (one.angular_accel)
         newest_norm(angular_accel_series, angular_accel_norm, sn.angular_accel_axes);
     if (one.temperature && !temperature_series.isEmpty())
         last_temperature = temperature_series.last();
-    if (one.external_adc && !external_adc_series.isEmpty())
-        last_external_adc = external_adc_series.last();
     return true;
 }
 
@@ -448,12 +435,6 @@ struct ManySamples
     // The newest temperature is the block's first sample's (else its last).
     bool first_temperature = false;
 };
-
-// The first `wanted` samples of a block, but never more than the decoder holds.
-int samples_of(int wanted, std::size_t held)
-{
-    return std::clamp(wanted, 0, int(held));
-}
 
 template <typename Block>
 bool triad_block(QPayload& payload, double scale, int wanted, ManySamples& many)

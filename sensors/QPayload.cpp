@@ -156,6 +156,30 @@ bool QPayload::has_calibration_row() const
     return false;
 }
 
+void QPayload::apply_scales(const Scales&)
+{
+}
+
+QPayload::Samples QPayload::sample_view() const
+{
+    return {};
+}
+
+QPayload::Samples QPayload::one_sample() const
+{
+    Samples view;
+    view.times = &time;
+    view.count = 1;
+    view.one_sample = true;
+    return view;
+}
+
+void QPayload::point_at(const double* (&channels)[3], const double (&values)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        channels[k] = &values[k];
+}
+
 void QPayload::select_columns(const QSensors& sensor)
 {
     columns.accel_axes = sensor.accel_axes;
