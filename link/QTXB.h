@@ -485,7 +485,6 @@ private:
     bool take_samples(QPayload& block);
     // The same for the blocks of many samples, each with its own time.
     bool take_sample_block(QPayload& block);
-    bool take_unviewed(QPayload& block);
     void take_interrupt_lines(uint8_t status);
     // Recording step of a sensor-data block: its rows to the data file while recording.
     void record_data_block(QPayload& decoder);

@@ -117,17 +117,6 @@ bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& cata
     return true;
 }
 
-// The scaled channels of one decoded one-sample block; null where the family has none.
-struct OneSample
-{
-    const double* accel = nullptr;          // x, y, z
-    const double* angular_accel = nullptr;  // x, y, z
-    const double* gyro = nullptr;
-    int gyro_axes = 0;
-    const double* temperature = nullptr;
-    const double* external_adc = nullptr;
-};
-
 // Scales of the current stream: the sensor's in live mode, 1.0 (and offsets 0.0) in file
 // mode, whose lists keep the raw codes.
 struct Scales
@@ -141,42 +130,6 @@ template <typename Block>
 Block* block_as(QPayload& block)
 {
     return qobject_cast<Block*>(&block);
-}
-
-// The temperature setter of a block, with the sensor's offset where the setter takes one.
-template <typename Block>
-void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
-{
-    if constexpr (std::is_invocable_v<decltype(&Block::scale_temperature), Block&, double, double>)
-        block.scale_temperature(s(sensor.temperature_scale), s.offset(sensor.temperature_offset));
-    else
-        block.scale_temperature(s(sensor.temperature_scale));
-}
-
-// The first of a block's channel values, be it one value or an array of them.
-const double* first_of(const double& value)
-{
-    return &value;
-}
-template <std::size_t N>
-const double* first_of(const double (&values)[N])
-{
-    return values;
-}
-
-// The gyroscope blocks: one or two rates and the temperature.
-template <typename Block>
-bool rate_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one, int axes)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_rate(s(sensor.gyro_scale));
-    scale_temperature(*block, sensor, s);
-    one.gyro = first_of(block->rate);
-    one.gyro_axes = axes;
-    one.temperature = &block->temperature;
-    return true;
 }
 
 // Magnitude of the newest entries of the axes in `axes` (bit 0 x, bit 1 y, bit 2 z);
@@ -217,14 +170,6 @@ void append_channels(QList<double> (&series)[3], const double* const (&channels)
     for (int k = 0; k < 3; ++k)
         if (channels[k] && (axes & (1u << k)))
             append_block(series[k], channels[k], count);
-}
-
-// Appends the values of the axes in `axes` to their lists; the others stay empty.
-void append_axes(QList<double> (&series)[3], const double* values, int count, uint8_t axes)
-{
-    for (int k = 0; k < count; ++k)
-        if (axes & (1u << k))
-            series[k].append(values[k]);
 }
 
 }  // namespace
@@ -332,7 +277,7 @@ bool QTXB::take_samples(QPayload& block)
     block.apply_scales(scales);
     const QPayload::Samples v = block.sample_view();
     if (!v.times)
-        return take_unviewed(block);
+        return take_sample_block(block);
 
     int n = v.count;
     if (v.own_count)
@@ -372,52 +317,6 @@ bool QTXB::take_samples(QPayload& block)
     } else if (temperature && n > 0) {
         last_temperature = temperature[v.newest_temperature_first ? 0 : n - 1];
     }
-    return true;
-}
-
-bool QTXB::take_unviewed(QPayload& block)
-{
-    const Scales s{decodes_raw_codes()};
-    const QSensors& sn = *sensor;
-    OneSample one;
-    bool taken = false;
-    switch (sn.type) {
-    case 10:
-        if (auto* b = block_as<QPayload_TVR410>(block)) {
-            b->scale_angular_accel(s(sn.angular_accel_scale));
-            one.angular_accel = b->angular_accel;
-            taken = true;
-        }
-        break;
-    case 12:
-        taken = rate_block<QPayload_TVGxxx>(block, sn, s, one, 1);
-        break;
-    case 13:
-        taken = rate_block<QPayload_TVGx5x>(block, sn, s, one, 2);
-        break;
-    default:
-        // Multi-sample blocks, each sample with its own time.
-        return take_sample_block(block);
-    }
-    if (!taken)
-        return false;
-
-    if (!sn.has_temperature)
-        one.temperature = nullptr;
-    if (keep_series) {
-        time_series.append(block.time);
-        ++sample_arrivals;
-        if (one.angular_accel)
-            append_axes(angular_accel_series, one.angular_accel, 3, sn.angular_accel_axes);
-        if (one.gyro)
-            append_axes(gyro_series, one.gyro, one.gyro_axes, sn.gyro_axes);
-        if (one.temperature)
-            temperature_series.append(*one.temperature);
-    }
-    if (one.angular_accel)
-        newest_norm(angular_accel_series, angular_accel_norm, sn.angular_accel_axes);
-    if (one.temperature && !temperature_series.isEmpty())
-        last_temperature = temperature_series.last();
     return true;
 }
 
