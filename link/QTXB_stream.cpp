@@ -385,23 +385,6 @@ bool QTXB::take_sample_block(QPayload& block)
     ManySamples many;
     bool taken = false;
     switch (sn.type) {
-    case 15:
-        taken = triad_block<QPayload_TVA655>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 16:
-        if (auto* b = block_as<QPayload_TVA80x>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale));
-            sn.samples_per_packet = b->count;
-            many.times = b->times;
-            many.count = b->count;
-            for (int k = 0; k < 3; ++k)
-                many.accel[k] = b->accel[k];
-            many.temperature = b->temperature;
-            many.first_temperature = true;
-            taken = true;
-        }
-        break;
     case 27:
         if (auto* b = block_as<QPayload_TVG37x>(block)) {
             b->scale_rate(s(sn.gyro_scale));
