@@ -5,31 +5,6 @@
 #include "CsvLayout.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
-#include "QPayload_TVA21x.h"
-#include "QPayload_TVA3xx.h"
-#include "QPayload_TVA64xD.h"
-#include "QPayload_TVA652.h"
-#include "QPayload_TVA655.h"
-#include "QPayload_TVA69x.h"
-#include "QPayload_TVA6xxA.h"
-#include "QPayload_TVA6xxD.h"
-#include "QPayload_TVA720.h"
-#include "QPayload_TVA73xA.h"
-#include "QPayload_TVA73xD.h"
-#include "QPayload_TVA746.h"
-#include "QPayload_TVA76x.h"
-#include "QPayload_TVA770.h"
-#include "QPayload_TVA78x.h"
-#include "QPayload_TVA80x.h"
-#include "QPayload_TVG37x.h"
-#include "QPayload_TVGx5x.h"
-#include "QPayload_TVGxxx.h"
-#include "QPayload_TVI208.h"
-#include "QPayload_TVI460.h"
-#include "QPayload_TVI73x.h"
-#include "QPayload_TVI81x.h"
-#include "QPayload_TVI94x.h"
-#include "QPayload_TVR410.h"
 #include "QSensors.h"
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
@@ -115,21 +90,6 @@ bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& cata
     }
     catalogue = std::move(records);
     return true;
-}
-
-// Scales of the current stream: the sensor's in live mode, 1.0 (and offsets 0.0) in file
-// mode, whose lists keep the raw codes.
-struct Scales
-{
-    bool raw;
-    double operator()(double scale) const { return raw ? 1.0 : scale; }
-    double offset(double value) const { return raw ? 0.0 : value; }
-};
-
-template <typename Block>
-Block* block_as(QPayload& block)
-{
-    return qobject_cast<Block*>(&block);
 }
 
 // Magnitude of the newest entries of the axes in `axes` (bit 0 x, bit 1 y, bit 2 z);
@@ -277,7 +237,7 @@ bool QTXB::take_samples(QPayload& block)
     block.apply_scales(scales);
     const QPayload::Samples v = block.sample_view();
     if (!v.times)
-        return take_sample_block(block);
+        return false;
 
     int n = v.count;
     if (v.own_count)
@@ -317,129 +277,6 @@ bool QTXB::take_samples(QPayload& block)
     } else if (temperature && n > 0) {
         last_temperature = temperature[v.newest_temperature_first ? 0 : n - 1];
     }
-    return true;
-}
-
-namespace {
-
-// The channels of one decoded multi-sample block, each `count` samples long, with the time of
-// each sample; null where the family has no such channel.
-struct ManySamples
-{
-    const double* times = nullptr;
-    int count = 0;
-    const double* accel[3] = {};
-    const double* gyro = nullptr;  // x only
-    const double* temperature = nullptr;
-    // The newest temperature is the block's first sample's (else its last).
-    bool first_temperature = false;
-};
-
-template <typename Block>
-bool triad_block(QPayload& payload, double scale, int wanted, ManySamples& many)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    many.times = block->times;
-    many.count = samples_of(wanted, Block::samples);
-    for (int k = 0; k < 3; ++k)
-        many.accel[k] = block->accel[k];
-    return true;
-}
-
-template <typename Block>
-bool triad_temperature_block(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
-                             ManySamples& many)
-{
-    if (!triad_block<Block>(payload, scale, wanted, many))
-        return false;
-    Block* block = block_as<Block>(payload);
-    block->scale_temperature(temperature_scale, offset);
-    many.temperature = block->temperature;
-    return true;
-}
-
-template <typename Block>
-bool axis_block(QPayload& payload, double scale, int wanted, ManySamples& many)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    many.times = block->times;
-    many.count = samples_of(wanted, Block::samples);
-    many.accel[0] = block->accel;
-    return true;
-}
-
-}  // namespace
-
-bool QTXB::take_sample_block(QPayload& block)
-{
-    const Scales s{decodes_raw_codes()};
-    QSensors& sn = *sensor;
-    // The sensor's block size; the count of a type 16 block comes from the block itself.
-    const int wanted = sn.samples_per_packet;
-    ManySamples many;
-    bool taken = false;
-    switch (sn.type) {
-    case 27:
-        if (auto* b = block_as<QPayload_TVG37x>(block)) {
-            b->scale_rate(s(sn.gyro_scale));
-            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-            many.times = b->times;
-            many.count = samples_of(wanted, QPayload_TVG37x::samples);
-            many.gyro = b->rate;
-            many.temperature = b->temperature;
-            taken = true;
-        }
-        break;
-    case 28:
-        taken = axis_block<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 29:
-        taken = axis_block<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 30:
-        taken = triad_temperature_block<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
-                                                           s.offset(sn.temperature_offset), wanted, many);
-        break;
-    case 31:
-        taken = triad_block<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 32:
-        taken = triad_block<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 33:
-        taken = triad_temperature_block<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
-                                                          s.offset(sn.temperature_offset), wanted, many);
-        break;
-    default:
-        break;
-    }
-    if (!taken)
-        return false;
-
-    if (keep_series) {
-        sample_arrivals += uint64_t(std::max(many.count, 0));
-        for (int i = 0; i < many.count; ++i) {
-            time_series.append(many.times[i]);
-            for (int k = 0; k < 3; ++k) {
-                if (many.accel[k])
-                    accel_series[k].append(many.accel[k][i]);
-            }
-            if (many.gyro)
-                gyro_series[0].append(many.gyro[i]);
-            if (many.temperature)
-                temperature_series.append(many.temperature[i]);
-        }
-    }
-    if (many.accel[0] && many.accel[1] && many.accel[2])
-        newest_norm(accel_series, accel_norm);
-    if (many.temperature && many.count > 0)
-        last_temperature = many.temperature[many.first_temperature ? 0 : many.count - 1];
     return true;
 }
 
