@@ -218,7 +218,7 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     }
     // The analog families have no registers: their settings follow the pin states and the
     // rate of every block.
-    if (sensor->type >= 27 && sensor->type <= 33)
+    if (SensorCatalogue::is_analog(sensor->type))
         SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
 }
 

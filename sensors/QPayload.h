@@ -34,6 +34,10 @@ public:
     // The error stays empty for a type without decoder: such messages are ignored, not faulty.
     static QPayload* create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits = 16,
                             int model_code = 0, QString* error = nullptr);
+    // The same, built in `place` (SensorCatalogue::decoder_storage bytes, aligned for any
+    // type) and not on the heap: the caller ends it with ~QPayload(), never with delete.
+    static QPayload* create_in(void* place, const std::vector<uint8_t>& payload, int type, uint8_t data_bits,
+                               int model_code, QString* error = nullptr);
 
     static int rate_from_code(uint16_t code, int type);
 
