@@ -480,6 +480,11 @@ private:
     bool relay_posted = false;              // guarded by relay_mutex
     QList<QParser::Message_t> relay_ready;  // this object's thread only
 
+    // Room for the decoder of the sensor-data block in hand (SensorCatalogue::decoder_storage
+    // bytes, made with the first block), and whether a decoder occupies it.
+    std::unique_ptr<std::max_align_t[]> decoder_storage;
+    bool decoder_storage_in_use = false;
+
     // Steps of the sensor-data stream after decoding; each works on the current sensor.
     // Scales one block's samples and appends them to the series; false for a decoder without
     // samples.

@@ -92,6 +92,22 @@ bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& cata
     return true;
 }
 
+// Ends a decoder built in the board object's decoder storage (and frees the room), or one
+// from the heap.
+struct DecoderEnd
+{
+    bool* in_use = nullptr;
+    void operator()(QPayload* decoder) const
+    {
+        if (!in_use) {
+            delete decoder;
+            return;
+        }
+        decoder->~QPayload();
+        *in_use = false;
+    }
+};
+
 // Magnitude of the newest entries of the axes in `axes` (bit 0 x, bit 1 y, bit 2 z);
 // unchanged while one of those lists is empty.
 void newest_norm(const QList<double> (&series)[3], double& norm, uint8_t axes = 0x07)
@@ -196,11 +212,21 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
 {
     if (poll(1000) != Sensor_Detect_Status::Detected || !sensor)
         return;
+    // The decoder is built in the room kept for it, so that a block allocates nothing; only a
+    // block decoded while another is still in hand (never in this thread's order of events)
+    // takes the heap.
+    if (!decoder_storage)
+        decoder_storage = std::make_unique<std::max_align_t[]>(SensorCatalogue::decoder_storage /
+                                                               sizeof(std::max_align_t));
+    void* place = decoder_storage_in_use ? nullptr : decoder_storage.get();
     // Null for a type without decoder and for a block shorter than its layout: both dropped.
-    const std::unique_ptr<QPayload> block(
-        QPayload::create(message.payload, sensor->type, sensor->data_bits, sensor->model_code));
+    const std::unique_ptr<QPayload, DecoderEnd> block(
+        QPayload::create_in(place, message.payload, sensor->type, sensor->data_bits, sensor->model_code),
+        DecoderEnd{place ? &decoder_storage_in_use : nullptr});
     if (!block)
         return;
+    if (place)
+        decoder_storage_in_use = true;
     last_rate_code = block->rate_code;
     last_status = block->status;
     if (!take_samples(*block))
