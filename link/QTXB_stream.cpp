@@ -129,11 +129,16 @@ int samples_of(int wanted, std::size_t held)
     return std::clamp(wanted, 0, int(held));
 }
 
-// Appends `count` values to a list, growing it once.
+// Appends `count` values to a list, growing it once. One value is appended as it is: a
+// resize would clear it first.
 void append_block(QList<double>& series, const double* values, int count)
 {
     if (count <= 0)
         return;
+    if (count == 1) {
+        series.append(*values);
+        return;
+    }
     const qsizetype at = series.size();
     series.resize(at + count);
     std::copy(values, values + count, series.data() + at);
