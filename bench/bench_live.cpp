@@ -4,7 +4,9 @@
 // event loop run after each chunk as the serial port's queued deliveries would interleave.
 //
 // Prints samples per second of wall time, and per second of CPU time (main thread, and all
-// threads together). Run under `taskset -c N` to hold every thread to one core.
+// threads together), beside a bare loop measured in the same run: the same bytes walked frame
+// by frame, checked, decoded and scaled in place and appended to lists of the same kind as the
+// board object's series. Run under `taskset -c N` to hold every thread to one core.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -60,7 +62,71 @@ struct Result
     bool correct = false;
 };
 
-Result run_once(const QByteArray& report, const QByteArray& stream, int blocks)
+// The series the bare loop fills: what the board object keeps of a type 2 block.
+struct BareSeries
+{
+    QList<double> time;
+    QList<double> accel[3];
+    QList<double> interrupt_time;
+    QList<uint8_t> interrupt[2];
+};
+
+int16_t le16(const char* at)
+{
+    return int16_t(uint16_t(uint8_t(at[0]) | uint8_t(at[1]) << 8));
+}
+
+Result run_bare(const QByteArray& stream, int blocks, double scale)
+{
+    BareSeries series;
+    const auto start = std::chrono::steady_clock::now();
+    const double main_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+    const double all_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const char* const bytes = stream.constData();
+    const qsizetype size = stream.size();
+    qsizetype at = 0;
+    while (at + Frame::overhead <= size) {
+        if (uint8_t(bytes[at]) != 0xAA || uint8_t(bytes[at + 1]) != 0xBB) {
+            ++at;
+            continue;
+        }
+        const int length = uint8_t(bytes[at + 4]) | uint8_t(bytes[at + 5]) << 8;
+        if (at + Frame::overhead + length > size)
+            break;
+        uint16_t sum = 0;
+        for (qsizetype i = at + 2; i < at + 6 + length; ++i)
+            sum = uint16_t(sum + uint8_t(bytes[i]));
+        const char* p = bytes + at + 6;
+        at += Frame::overhead + length;
+        if (sum != uint16_t(uint8_t(p[length]) | uint8_t(p[length + 1]) << 8) || length < 17)
+            continue;
+        uint64_t ticks = 0;
+        for (int b = 0; b < 8; ++b)
+            ticks |= uint64_t(uint8_t(p[2 + b])) << (8 * b);
+        const double t = double(ticks) * 1e-5;
+        series.time.append(t);
+        for (int axis = 0; axis < 3; ++axis)
+            series.accel[axis].append(double(le16(p + 11 + 2 * axis)) * scale);
+        if (series.interrupt_time.isEmpty() || t > series.interrupt_time.last()) {
+            series.interrupt_time.append(t);
+            for (int line = 0; line < 2; ++line)
+                series.interrupt[line].append(uint8_t((uint8_t(p[10]) >> line) & 1));
+        }
+    }
+    const auto stop = std::chrono::steady_clock::now();
+
+    Result result;
+    result.wall = std::chrono::duration<double>(stop - start).count();
+    result.main_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_start;
+    result.all_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - all_start;
+    const int last = blocks - 1;
+    result.correct = series.time.size() == blocks &&
+                     series.accel[1].last() == double(int16_t((last * 7 + 1000) % 20000 - 10000)) * scale &&
+                     series.interrupt[1].size() == blocks;
+    return result;
+}
+
+Result run_once(const QByteArray& report, const QByteArray& stream, int blocks, double& scale_used)
 {
     auto txb = std::make_unique<QTXB>(QTXB::LiveBoard);
     QByteArray first = report;
@@ -87,6 +153,7 @@ Result run_once(const QByteArray& report, const QByteArray& stream, int blocks)
     result.main_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - main_start;
     result.all_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - all_start;
     const double scale = txb->sensor->accel_scale;
+    scale_used = scale;
     const int last = blocks - 1;
     result.correct = txb->time_series.size() == blocks && txb->accel_series[2].size() == blocks &&
                      txb->accel_series[1].last() == double(int16_t((last * 7 + 1000) % 20000 - 10000)) * scale &&
@@ -117,20 +184,30 @@ int main(int argc, char* argv[])
     std::printf("bench_live: %d one-sample blocks (type 2, %lld bytes), fed in 4096-byte chunks through\n"
                 "parser, relay thread and QTXB::on_payload into the series; best and median of %d rounds\n",
                 blocks, static_cast<long long>(stream.size()), rounds);
+    // Rounds of the two alternate, so that both see the same load of the machine.
     std::vector<Result> results;
+    std::vector<Result> bare;
     bool all_correct = true;
+    double scale = 0;
     for (int r = 0; r < rounds; ++r) {
-        results.push_back(run_once(report, stream, blocks));
-        all_correct = all_correct && results.back().correct;
+        results.push_back(run_once(report, stream, blocks, scale));
+        bare.push_back(run_bare(stream, blocks, scale));
+        all_correct = all_correct && results.back().correct && bare.back().correct;
     }
-    std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.wall < b.wall; });
+    const auto by_wall = [](const Result& a, const Result& b) { return a.wall < b.wall; };
+    std::sort(results.begin(), results.end(), by_wall);
+    std::sort(bare.begin(), bare.end(), by_wall);
     auto line = [&](const char* label, const Result& r) {
-        std::printf("%-7s %10.0f samples/s wall   %10.0f per main-thread CPU s   %10.0f per CPU s, all threads\n",
+        std::printf("%-12s %10.0f samples/s wall   %10.0f per main-thread CPU s   %10.0f per CPU s, all threads\n",
                     label, blocks / r.wall, blocks / r.main_cpu, blocks / r.all_cpu);
     };
     line("best", results.front());
     line("median", results[results.size() / 2]);
-    std::printf("target: 1000000 samples/s on one core; %s\n",
+    line("bare best", bare.front());
+    line("bare median", bare[bare.size() / 2]);
+    std::printf("ratio (ours / bare, wall): best %.2f, median %.2f\n", bare.front().wall / results.front().wall,
+                bare[bare.size() / 2].wall / results[results.size() / 2].wall);
+    std::printf("target: 3000000 samples/s, free and on one core; %s\n",
                 all_correct ? "every round kept every sample" : "ERROR: a round lost or mangled samples");
     return all_correct ? 0 : 1;
 }

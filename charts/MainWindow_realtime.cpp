@@ -16,6 +16,7 @@
 
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -119,7 +120,7 @@ void MainWindow::ui_timer_tick()
                                           QString::number(txb->magnet_lines));
         refresh_register_map(false);
         // The analog families have no registers: their settings follow every sample block.
-        if (txb->sensor && txb->sensor->type >= 27 && txb->sensor->type <= 33)
+        if (txb->sensor && SensorCatalogue::is_analog(txb->sensor->type))
             sync_config_tree();
         if (txb->settings_refreshed && txb->register_map_complete) {
             txb->settings_refreshed = false;

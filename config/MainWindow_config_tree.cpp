@@ -11,6 +11,7 @@
 #include "Dialogs.h"
 #include "Gravity.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 #include "TreeModel.h"
 #include "ui_MainWindow.h"
 
@@ -54,11 +55,6 @@ const ComboRow combo_rows[] = {
     {"Filter_FIR", QSensors::slot_fir_filter, &MainWindow::fir_filter_activated},
     {"Filter_Type", QSensors::slot_filter_type, &MainWindow::filter_type_activated},
 };
-
-bool is_analog(int type)
-{
-    return type >= 27 && type <= 33;
-}
 
 } // namespace
 
@@ -108,7 +104,7 @@ void MainWindow::build_config_tree()
         if (setting->options.isEmpty() || !sensor->active_settings.contains(setting))
             continue;
         rows.append(&row);
-        if (is_analog(sensor->type) && row.slot == QSensors::slot_filter_type)
+        if (SensorCatalogue::is_analog(sensor->type) && row.slot == QSensors::slot_filter_type)
             text += QStringLiteral("(ADC) Filter Type");
         else
             text += setting->title;

@@ -483,11 +483,15 @@ private:
     bool relay_posted = false;              // guarded by relay_mutex
     QList<QParser::Message_t> relay_ready;  // this object's thread only
 
+    // Room for the decoder of the sensor-data block in hand (SensorCatalogue::decoder_storage
+    // bytes, made with the first block), and whether a decoder occupies it.
+    std::unique_ptr<std::max_align_t[]> decoder_storage;
+    bool decoder_storage_in_use = false;
+
     // Steps of the sensor-data stream after decoding; each works on the current sensor.
-    // Scales and appends one block's samples; false for a block kind not taken here.
+    // Scales one block's samples and appends them to the series; false for a decoder without
+    // samples.
     bool take_samples(QPayload& block);
-    // The same for the blocks of many samples, each with its own time.
-    bool take_sample_block(QPayload& block);
     void take_interrupt_lines(uint8_t status);
     // Recording step of a sensor-data block: its rows to the data file while recording.
     void record_data_block(QPayload& decoder);

@@ -5,36 +5,12 @@
 #include "CsvLayout.h"
 #include "QCsvWriter.h"
 #include "QPayload.h"
-#include "QPayload_TVA21x.h"
-#include "QPayload_TVA3xx.h"
-#include "QPayload_TVA64xD.h"
-#include "QPayload_TVA652.h"
-#include "QPayload_TVA655.h"
-#include "QPayload_TVA69x.h"
-#include "QPayload_TVA6xxA.h"
-#include "QPayload_TVA6xxD.h"
-#include "QPayload_TVA720.h"
-#include "QPayload_TVA73xA.h"
-#include "QPayload_TVA73xD.h"
-#include "QPayload_TVA746.h"
-#include "QPayload_TVA76x.h"
-#include "QPayload_TVA770.h"
-#include "QPayload_TVA78x.h"
-#include "QPayload_TVA80x.h"
-#include "QPayload_TVG37x.h"
-#include "QPayload_TVGx5x.h"
-#include "QPayload_TVGxxx.h"
-#include "QPayload_TVI208.h"
-#include "QPayload_TVI460.h"
-#include "QPayload_TVI73x.h"
-#include "QPayload_TVI81x.h"
-#include "QPayload_TVI94x.h"
-#include "QPayload_TVR410.h"
 #include "QSensors.h"
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
 #include "QTXB_bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -116,106 +92,21 @@ bool parse_sensor_report(const Payload& payload, QList<QSensors::Family_t>& cata
     return true;
 }
 
-// The scaled channels of one decoded one-sample block; null where the family has none.
-struct OneSample
+// Ends a decoder built in the board object's decoder storage (and frees the room), or one
+// from the heap.
+struct DecoderEnd
 {
-    const double* accel = nullptr;          // x, y, z
-    const double* angular_accel = nullptr;  // x, y, z
-    const double* gyro = nullptr;
-    int gyro_axes = 0;
-    const double* temperature = nullptr;
-    const double* external_adc = nullptr;
+    bool* in_use = nullptr;
+    void operator()(QPayload* decoder) const
+    {
+        if (!in_use) {
+            delete decoder;
+            return;
+        }
+        decoder->~QPayload();
+        *in_use = false;
+    }
 };
-
-// Scales of the current stream: the sensor's in live mode, 1.0 (and offsets 0.0) in file
-// mode, whose lists keep the raw codes.
-struct Scales
-{
-    bool raw;
-    double operator()(double scale) const { return raw ? 1.0 : scale; }
-    double offset(double value) const { return raw ? 0.0 : value; }
-};
-
-template <typename Block>
-Block* block_as(QPayload& block)
-{
-    return qobject_cast<Block*>(&block);
-}
-
-// The three-axis accelerometer blocks that carry nothing else.
-template <typename Block>
-bool accel_block(QPayload& payload, double scale, OneSample& one)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    one.accel = block->accel;
-    return true;
-}
-
-// The temperature setter of a block, with the sensor's offset where the setter takes one.
-template <typename Block>
-void scale_temperature(Block& block, const QSensors& sensor, const Scales& s)
-{
-    if constexpr (std::is_invocable_v<decltype(&Block::scale_temperature), Block&, double, double>)
-        block.scale_temperature(s(sensor.temperature_scale), s.offset(sensor.temperature_offset));
-    else
-        block.scale_temperature(s(sensor.temperature_scale));
-}
-
-// The three-axis accelerometer blocks with a temperature word.
-template <typename Block>
-bool accel_temperature_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(s(sensor.accel_scale));
-    scale_temperature(*block, sensor, s);
-    one.accel = block->accel;
-    one.temperature = &block->temperature;
-    return true;
-}
-
-// The IMU blocks: both triads and the temperature.
-template <typename Block>
-bool imu_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one)
-{
-    if (!accel_temperature_block<Block>(payload, sensor, s, one))
-        return false;
-    Block* block = block_as<Block>(payload);
-    block->scale_gyro(s(sensor.gyro_scale));
-    one.gyro = block->gyro;
-    one.gyro_axes = 3;
-    return true;
-}
-
-// The first of a block's channel values, be it one value or an array of them.
-const double* first_of(const double& value)
-{
-    return &value;
-}
-template <std::size_t N>
-const double* first_of(const double (&values)[N])
-{
-    return values;
-}
-
-// The gyroscope blocks: one or two rates and the temperature.
-template <typename Block>
-bool rate_block(QPayload& payload, const QSensors& sensor, const Scales& s, OneSample& one, int axes)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_rate(s(sensor.gyro_scale));
-    scale_temperature(*block, sensor, s);
-    one.gyro = first_of(block->rate);
-    one.gyro_axes = axes;
-    one.temperature = &block->temperature;
-    return true;
-}
 
 // Magnitude of the newest entries of the axes in `axes` (bit 0 x, bit 1 y, bit 2 z);
 // unchanged while one of those lists is empty.
@@ -232,12 +123,34 @@ void newest_norm(const QList<double> (&series)[3], double& norm, uint8_t axes = 
     norm = std::sqrt(sum);
 }
 
-// Appends the values of the axes in `axes` to their lists; the others stay empty.
-void append_axes(QList<double> (&series)[3], const double* values, int count, uint8_t axes)
+// The first `wanted` samples of a block, but never more than the decoder holds.
+int samples_of(int wanted, std::size_t held)
 {
-    for (int k = 0; k < count; ++k)
-        if (axes & (1u << k))
-            series[k].append(values[k]);
+    return std::clamp(wanted, 0, int(held));
+}
+
+// Appends `count` values to a list, growing it once. One value is appended as it is: a
+// resize would clear it first.
+void append_block(QList<double>& series, const double* values, int count)
+{
+    if (count <= 0)
+        return;
+    if (count == 1) {
+        series.append(*values);
+        return;
+    }
+    const qsizetype at = series.size();
+    series.resize(at + count);
+    std::copy(values, values + count, series.data() + at);
+}
+
+// Appends `count` samples of each channel that the block has and `axes` selects (bit 0 x,
+// bit 1 y, bit 2 z); the other lists stay as they are.
+void append_channels(QList<double> (&series)[3], const double* const (&channels)[3], int count, uint8_t axes)
+{
+    for (int k = 0; k < 3; ++k)
+        if (channels[k] && (axes & (1u << k)))
+            append_block(series[k], channels[k], count);
 }
 
 }  // namespace
@@ -304,11 +217,21 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
 {
     if (poll(1000) != Sensor_Detect_Status::Detected || !sensor)
         return;
+    // The decoder is built in the room kept for it, so that a block allocates nothing; only a
+    // block decoded while another is still in hand (never in this thread's order of events)
+    // takes the heap.
+    if (!decoder_storage)
+        decoder_storage = std::make_unique<std::max_align_t[]>(SensorCatalogue::decoder_storage /
+                                                               sizeof(std::max_align_t));
+    void* place = decoder_storage_in_use ? nullptr : decoder_storage.get();
     // Null for a type without decoder and for a block shorter than its layout: both dropped.
-    const std::unique_ptr<QPayload> block(
-        QPayload::create(message.payload, sensor->type, sensor->data_bits, sensor->model_code));
+    const std::unique_ptr<QPayload, DecoderEnd> block(
+        QPayload::create_in(place, message.payload, sensor->type, sensor->data_bits, sensor->model_code),
+        DecoderEnd{place ? &decoder_storage_in_use : nullptr});
     if (!block)
         return;
+    if (place)
+        decoder_storage_in_use = true;
     last_rate_code = block->rate_code;
     last_status = block->status;
     if (!take_samples(*block))
@@ -326,257 +249,65 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     }
     // The analog families have no registers: their settings follow the pin states and the
     // rate of every block.
-    if (sensor->type >= 27 && sensor->type <= 33)
+    if (SensorCatalogue::is_analog(sensor->type))
         SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
 }
 
 bool QTXB::take_samples(QPayload& block)
 {
-    const Scales s{decodes_raw_codes()};
-    const QSensors& sn = *sensor;
-    OneSample one;
-    bool taken = false;
-    switch (sn.type) {
-    case 2:
-        taken = accel_block<QPayload_TVA6xxD>(block, s(sn.accel_scale), one);
-        break;
-    case 3:
-    case 4:
-        taken = accel_block<QPayload_TVA64xD>(block, s(sn.accel_scale), one);
-        break;
-    case 5:
-        taken = accel_block<QPayload_TVA69x>(block, s(sn.accel_scale), one);
-        break;
-    case 6:
-        taken = accel_block<QPayload_TVA720>(block, s(sn.accel_scale), one);
-        break;
-    case 9:
-        taken = accel_block<QPayload_TVA78x>(block, s(sn.accel_scale), one);
-        break;
-    case 7:
-        taken = accel_temperature_block<QPayload_TVA73xD>(block, sn, s, one);
-        break;
-    case 8:
-        taken = accel_temperature_block<QPayload_TVA76x>(block, sn, s, one);
-        break;
-    case 24:
-        taken = accel_temperature_block<QPayload_TVA3xx>(block, sn, s, one);
-        break;
-    case 10:
-        if (auto* b = block_as<QPayload_TVR410>(block)) {
-            b->scale_angular_accel(s(sn.angular_accel_scale));
-            one.angular_accel = b->angular_accel;
-            taken = true;
-        }
-        break;
-    case 11:
-        if (accel_temperature_block<QPayload_TVA770>(block, sn, s, one)) {
-            auto* b = block_as<QPayload_TVA770>(block);
-            b->scale_external_adc(s(sn.external_adc_scale));
-            one.external_adc = &b->external_adc;
-            taken = true;
-        }
-        break;
-    case 12:
-        taken = rate_block<QPayload_TVGxxx>(block, sn, s, one, 1);
-        break;
-    case 13:
-        taken = rate_block<QPayload_TVGx5x>(block, sn, s, one, 2);
-        break;
-    case 20:
-        taken = imu_block<QPayload_TVI73x>(block, sn, s, one);
-        break;
-    case 21:
-        taken = imu_block<QPayload_TVI81x>(block, sn, s, one);
-        break;
-    case 22:
-        taken = imu_block<QPayload_TVI460>(block, sn, s, one);
-        break;
-    case 23:
-        taken = imu_block<QPayload_TVI94x>(block, sn, s, one);
-        break;
-    default:
-        // Multi-sample blocks, each sample with its own time.
-        return take_sample_block(block);
-    }
-    if (!taken)
-        return false;
-
-    // A block may carry channels the part lacks (a TVA314 block still has y, z and a
-    // temperature word): the lists hold only the channels of the sensor's masks and flags,
-    // so whatever draws, analyses or counts them follows the part.
-    if (!sn.has_temperature)
-        one.temperature = nullptr;
-    if (!sn.has_external_adc)
-        one.external_adc = nullptr;
-    if (keep_series) {
-        time_series.append(block.time);
-        ++sample_arrivals;
-        if (one.accel)
-            append_axes(accel_series, one.accel, 3, sn.accel_axes);
-        if (one.angular_accel)
-            append_axes(angular_accel_series, one.angular_accel, 3, sn.angular_accel_axes);
-        if (one.gyro)
-            append_axes(gyro_series, one.gyro, one.gyro_axes, sn.gyro_axes);
-        if (one.temperature)
-            temperature_series.append(*one.temperature);
-        if (one.external_adc)
-            external_adc_series.append(*one.external_adc);
-    }
-    if (one.accel)
-        newest_norm(accel_series, accel_norm, sn.accel_axes);
-    if (one.angular_accel)
-        newest_norm(angular_accel_series, angular_accel_norm, sn.angular_accel_axes);
-    if (one.temperature && !temperature_series.isEmpty())
-        last_temperature = temperature_series.last();
-    if (one.external_adc && !external_adc_series.isEmpty())
-        last_external_adc = external_adc_series.last();
-    return true;
-}
-
-namespace {
-
-// The channels of one decoded multi-sample block, each `count` samples long, with the time of
-// each sample; null where the family has no such channel.
-struct ManySamples
-{
-    const double* times = nullptr;
-    int count = 0;
-    const double* accel[3] = {};
-    const double* gyro = nullptr;  // x only
-    const double* temperature = nullptr;
-    // The newest temperature is the block's first sample's (else its last).
-    bool first_temperature = false;
-};
-
-// The first `wanted` samples of a block, but never more than the decoder holds.
-int samples_of(int wanted, std::size_t held)
-{
-    return std::clamp(wanted, 0, int(held));
-}
-
-template <typename Block>
-bool triad_block(QPayload& payload, double scale, int wanted, ManySamples& many)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    many.times = block->times;
-    many.count = samples_of(wanted, Block::samples);
-    for (int k = 0; k < 3; ++k)
-        many.accel[k] = block->accel[k];
-    return true;
-}
-
-template <typename Block>
-bool triad_temperature_block(QPayload& payload, double scale, double temperature_scale, double offset, int wanted,
-                             ManySamples& many)
-{
-    if (!triad_block<Block>(payload, scale, wanted, many))
-        return false;
-    Block* block = block_as<Block>(payload);
-    block->scale_temperature(temperature_scale, offset);
-    many.temperature = block->temperature;
-    return true;
-}
-
-template <typename Block>
-bool axis_block(QPayload& payload, double scale, int wanted, ManySamples& many)
-{
-    Block* block = block_as<Block>(payload);
-    if (!block)
-        return false;
-    block->scale_accel(scale);
-    many.times = block->times;
-    many.count = samples_of(wanted, Block::samples);
-    many.accel[0] = block->accel;
-    return true;
-}
-
-}  // namespace
-
-bool QTXB::take_sample_block(QPayload& block)
-{
-    const Scales s{decodes_raw_codes()};
     QSensors& sn = *sensor;
-    // The sensor's block size; the count of a type 16 block comes from the block itself.
-    const int wanted = sn.samples_per_packet;
-    ManySamples many;
-    bool taken = false;
-    switch (sn.type) {
-    case 15:
-        taken = triad_block<QPayload_TVA655>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 16:
-        if (auto* b = block_as<QPayload_TVA80x>(block)) {
-            b->scale_accel(s(sn.accel_scale));
-            b->scale_temperature(s(sn.temperature_scale));
-            sn.samples_per_packet = b->count;
-            many.times = b->times;
-            many.count = b->count;
-            for (int k = 0; k < 3; ++k)
-                many.accel[k] = b->accel[k];
-            many.temperature = b->temperature;
-            many.first_temperature = true;
-            taken = true;
-        }
-        break;
-    case 27:
-        if (auto* b = block_as<QPayload_TVG37x>(block)) {
-            b->scale_rate(s(sn.gyro_scale));
-            b->scale_temperature(s(sn.temperature_scale), s.offset(sn.temperature_offset));
-            many.times = b->times;
-            many.count = samples_of(wanted, QPayload_TVG37x::samples);
-            many.gyro = b->rate;
-            many.temperature = b->temperature;
-            taken = true;
-        }
-        break;
-    case 28:
-        taken = axis_block<QPayload_TVA21x>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 29:
-        taken = axis_block<QPayload_TVI208>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 30:
-        taken = triad_temperature_block<QPayload_TVA73xA>(block, s(sn.accel_scale), s(sn.temperature_scale),
-                                                           s.offset(sn.temperature_offset), wanted, many);
-        break;
-    case 31:
-        taken = triad_block<QPayload_TVA6xxA>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 32:
-        taken = triad_block<QPayload_TVA652>(block, s(sn.accel_scale), wanted, many);
-        break;
-    case 33:
-        taken = triad_temperature_block<QPayload_TVA746>(block, s(sn.accel_scale), s(sn.temperature_scale),
-                                                          s.offset(sn.temperature_offset), wanted, many);
-        break;
-    default:
-        break;
+    QPayload::Scales scales;
+    if (!decodes_raw_codes()) {
+        scales.accel = sn.accel_scale;
+        scales.gyro = sn.gyro_scale;
+        scales.angular_accel = sn.angular_accel_scale;
+        scales.temperature = sn.temperature_scale;
+        scales.temperature_offset = sn.temperature_offset;
+        scales.external_adc = sn.external_adc_scale;
     }
-    if (!taken)
+    block.apply_scales(scales);
+    const QPayload::Samples v = block.sample_view();
+    if (!v.times)
         return false;
 
+    int n = v.count;
+    if (v.own_count)
+        sn.samples_per_packet = uint8_t(v.count);
+    else if (!v.one_sample)
+        n = samples_of(sn.samples_per_packet, std::size_t(std::max(v.count, 0)));
+
+    // A one-sample block may carry channels the part lacks (a TVA314 block still has y, z and
+    // a temperature word): the lists hold only the channels of the sensor's masks and flags,
+    // so whatever draws, analyses or counts them follows the part.
+    const uint8_t accel_axes = v.one_sample ? sn.accel_axes : 0x07;
+    const uint8_t angular_accel_axes = v.one_sample ? sn.angular_accel_axes : 0x07;
+    const uint8_t gyro_axes = v.one_sample ? sn.gyro_axes : 0x07;
+    const double* temperature = v.one_sample && !sn.has_temperature ? nullptr : v.temperature;
+    const double* external_adc = v.one_sample && !sn.has_external_adc ? nullptr : v.external_adc;
     if (keep_series) {
-        sample_arrivals += uint64_t(std::max(many.count, 0));
-        for (int i = 0; i < many.count; ++i) {
-            time_series.append(many.times[i]);
-            for (int k = 0; k < 3; ++k) {
-                if (many.accel[k])
-                    accel_series[k].append(many.accel[k][i]);
-            }
-            if (many.gyro)
-                gyro_series[0].append(many.gyro[i]);
-            if (many.temperature)
-                temperature_series.append(many.temperature[i]);
-        }
+        sample_arrivals += uint64_t(n);
+        append_block(time_series, v.times, n);
+        append_channels(accel_series, v.accel, n, accel_axes);
+        append_channels(angular_accel_series, v.angular_accel, n, angular_accel_axes);
+        append_channels(gyro_series, v.gyro, n, gyro_axes);
+        if (temperature)
+            append_block(temperature_series, temperature, n);
+        if (external_adc)
+            append_block(external_adc_series, external_adc, n);
     }
-    if (many.accel[0] && many.accel[1] && many.accel[2])
-        newest_norm(accel_series, accel_norm);
-    if (many.temperature && many.count > 0)
-        last_temperature = many.temperature[many.first_temperature ? 0 : many.count - 1];
+    if (v.accel[0] && v.accel[1] && v.accel[2])
+        newest_norm(accel_series, accel_norm, accel_axes);
+    if (v.angular_accel[0] && v.angular_accel[1] && v.angular_accel[2])
+        newest_norm(angular_accel_series, angular_accel_norm, angular_accel_axes);
+    // A one-sample block shows the newest entry of its list, a longer block its own sample.
+    if (v.one_sample) {
+        if (temperature && !temperature_series.isEmpty())
+            last_temperature = temperature_series.last();
+        if (external_adc && !external_adc_series.isEmpty())
+            last_external_adc = external_adc_series.last();
+    } else if (temperature && n > 0) {
+        last_temperature = temperature[v.newest_temperature_first ? 0 : n - 1];
+    }
     return true;
 }
 

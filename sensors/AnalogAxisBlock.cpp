@@ -20,3 +20,15 @@ QString AnalogAxisBlock::rows(QChar separator, QChar row_end) const
         out.add({times[i], accel[i]});
     return out.text();
 }
+
+void AnalogAxisBlock::scale(const QPayload::Scales& scales)
+{
+    scale_accel(scales.accel);
+}
+
+void AnalogAxisBlock::view(QPayload::Samples& view) const
+{
+    view.times = times;
+    view.count = int(samples);
+    view.accel[0] = accel;
+}

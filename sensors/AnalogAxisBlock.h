@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include "QPayload.h"
 #include "SampleBlock.h"
 
 // Samples of a one-axis analog accelerometer: one channel of 64 ADC words, the header time
@@ -12,6 +13,7 @@ class AnalogAxisBlock
 public:
     static constexpr std::size_t samples = SampleBlock::adc_samples;
     static constexpr std::size_t block_size = SampleBlock::adc_channel_size;
+    static constexpr bool has_calibration_rows = false;
 
     void scale_accel(double scale);
 
@@ -22,6 +24,8 @@ public:
 protected:
     // Reads the block at `cursor`, which the caller has checked the payload holds.
     void decode(const std::vector<uint8_t>& payload, uint64_t& cursor, double time, int sample_rate);
+    void scale(const QPayload::Scales& scales);
+    void view(QPayload::Samples& view) const;
     // Rows of time and acceleration.
     QString rows(QChar separator, QChar row_end) const;
 };

@@ -25,3 +25,16 @@ QString AnalogTriadBlock::calibration_rows(QChar separator, QChar row_end) const
     return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
                                            row_end);
 }
+
+void AnalogTriadBlock::scale(const QPayload::Scales& scales)
+{
+    scale_accel(scales.accel);
+}
+
+void AnalogTriadBlock::view(QPayload::Samples& view) const
+{
+    view.times = times;
+    view.count = int(samples);
+    for (std::size_t a = 0; a < 3; ++a)
+        view.accel[a] = accel[a];
+}

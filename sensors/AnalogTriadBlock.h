@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include "QPayload.h"
 #include "SampleBlock.h"
 
 // Samples of a three-axis analog accelerometer: the channels x, y, z of 64 ADC words each, the
@@ -12,6 +13,7 @@ class AnalogTriadBlock
 public:
     static constexpr std::size_t samples = SampleBlock::adc_samples;
     static constexpr std::size_t block_size = 3 * SampleBlock::adc_channel_size;
+    static constexpr bool has_calibration_rows = true;
 
     void scale_accel(double scale);
 
@@ -22,6 +24,8 @@ public:
 protected:
     // Reads the three channels at `cursor`, which the caller has checked the payload holds.
     void decode(const std::vector<uint8_t>& payload, uint64_t& cursor, double time, int sample_rate);
+    void scale(const QPayload::Scales& scales);
+    void view(QPayload::Samples& view) const;
     // Rows of time and the three axes.
     QString rows(QChar separator, QChar row_end) const;
     // Calibration rows: time, the three axes and 0 in the three temperature columns.

@@ -24,3 +24,15 @@ QString AnalogTriadTemperatureBlock::calibration_rows(QChar separator, QChar row
     return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, samples}, separator,
                                            row_end);
 }
+
+void AnalogTriadTemperatureBlock::scale(const QPayload::Scales& scales)
+{
+    AnalogTriadBlock::scale(scales);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}
+
+void AnalogTriadTemperatureBlock::view(QPayload::Samples& view) const
+{
+    AnalogTriadBlock::view(view);
+    view.temperature = temperature;
+}

@@ -19,6 +19,8 @@ public:
 protected:
     // Reads the four channels at `cursor`, which the caller has checked the payload holds.
     void decode(const std::vector<uint8_t>& payload, uint64_t& cursor, double time, int sample_rate);
+    void scale(const QPayload::Scales& scales);
+    void view(QPayload::Samples& view) const;
     // Rows of time, the three axes and temperature.
     QString rows(QChar separator, QChar row_end) const;
     // Calibration rows: time, the three axes and the temperature once per axis.

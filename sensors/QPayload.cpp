@@ -3,91 +3,8 @@
 #include "CsvNumber.h"
 #include "LittleEndian.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 
-#include "QPayload_TVA21x.h"
-#include "QPayload_TVA3xx.h"
-#include "QPayload_TVA64xD.h"
-#include "QPayload_TVA652.h"
-#include "QPayload_TVA655.h"
-#include "QPayload_TVA69x.h"
-#include "QPayload_TVA6xxA.h"
-#include "QPayload_TVA6xxD.h"
-#include "QPayload_TVA720.h"
-#include "QPayload_TVA73xA.h"
-#include "QPayload_TVA73xD.h"
-#include "QPayload_TVA746.h"
-#include "QPayload_TVA76x.h"
-#include "QPayload_TVA770.h"
-#include "QPayload_TVA78x.h"
-#include "QPayload_TVA80x.h"
-#include "QPayload_TVG37x.h"
-#include "QPayload_TVGx5x.h"
-#include "QPayload_TVGxxx.h"
-#include "QPayload_TVI208.h"
-#include "QPayload_TVI460.h"
-#include "QPayload_TVI73x.h"
-#include "QPayload_TVI81x.h"
-#include "QPayload_TVI94x.h"
-#include "QPayload_TVR410.h"
-
-namespace {
-
-using Maker = QPayload* (*)(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code);
-
-template <typename Decoder>
-QPayload* make(const std::vector<uint8_t>& payload, int type, uint8_t, int)
-{
-    return new Decoder(payload, type);
-}
-
-template <typename Decoder>
-QPayload* make_imu(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int)
-{
-    return new Decoder(payload, data_bits, type);
-}
-
-QPayload* make_tvi73x(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code)
-{
-    return new QPayload_TVI73x(payload, data_bits, type, model_code);
-}
-
-// Sensor type code -> decoder; the type handed on is the one the decoder is built with
-// (types 3 and 4 decode alike, as type 3). Types missing here have no decoder.
-const struct
-{
-    int sensor_type;
-    int decoder_type;
-    Maker maker;
-} decoders[] = {
-    {2, 2, make<QPayload_TVA6xxD>},
-    {3, 3, make<QPayload_TVA64xD>},
-    {4, 3, make<QPayload_TVA64xD>},
-    {5, 5, make<QPayload_TVA69x>},
-    {6, 6, make<QPayload_TVA720>},
-    {7, 7, make<QPayload_TVA73xD>},
-    {8, 8, make<QPayload_TVA76x>},
-    {9, 9, make<QPayload_TVA78x>},
-    {10, 10, make<QPayload_TVR410>},
-    {11, 11, make<QPayload_TVA770>},
-    {12, 12, make<QPayload_TVGxxx>},
-    {13, 13, make<QPayload_TVGx5x>},
-    {15, 15, make<QPayload_TVA655>},
-    {16, 16, make<QPayload_TVA80x>},
-    {20, 20, make_tvi73x},
-    {21, 21, make_imu<QPayload_TVI81x>},
-    {22, 22, make_imu<QPayload_TVI460>},
-    {23, 23, make_imu<QPayload_TVI94x>},
-    {24, 24, make<QPayload_TVA3xx>},
-    {27, 27, make<QPayload_TVG37x>},
-    {28, 28, make<QPayload_TVA21x>},
-    {29, 29, make<QPayload_TVI208>},
-    {30, 30, make<QPayload_TVA73xA>},
-    {31, 31, make<QPayload_TVA6xxA>},
-    {32, 32, make<QPayload_TVA652>},
-    {33, 33, make<QPayload_TVA746>},
-};
-
-}  // namespace
 
 QPayload::QPayload(const std::vector<uint8_t>& payload, int type)
     : QObject(nullptr)
@@ -109,22 +26,30 @@ QPayload::~QPayload() = default;
 QPayload* QPayload::create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code,
                            QString* error)
 {
+    return create_in(nullptr, payload, type, data_bits, model_code, error);
+}
+
+QPayload* QPayload::create_in(void* place, const std::vector<uint8_t>& payload, int type, uint8_t data_bits,
+                              int model_code, QString* error)
+{
     if (error)
         error->clear();
-    for (const auto& entry : decoders) {
-        if (entry.sensor_type != type)
-            continue;
-        QPayload* decoder = entry.maker(payload, entry.decoder_type, data_bits, model_code);
-        if (decoder->is_complete())
-            return decoder;
-        if (error)
-            *error = QStringLiteral("Sensor-data message dropped: %1 bytes, type %2 needs %3")
-                         .arg(payload.size())
-                         .arg(type)
-                         .arg(decoder->required_length());
-        delete decoder;
+    const SensorCatalogue::Entry* family = SensorCatalogue::of_type(type);
+    if (!family)
         return nullptr;
-    }
+    // Built with the family's own type code: types 3 and 4 decode alike, as type 3.
+    QPayload* decoder = family->make_decoder(place, payload, family->type, data_bits, model_code);
+    if (decoder->is_complete())
+        return decoder;
+    if (error)
+        *error = QStringLiteral("Sensor-data message dropped: %1 bytes, type %2 needs %3")
+                     .arg(payload.size())
+                     .arg(type)
+                     .arg(decoder->required_length());
+    if (place)
+        decoder->~QPayload();
+    else
+        delete decoder;
     return nullptr;
 }
 
@@ -155,6 +80,30 @@ QString QPayload::to_calibration_csv(QChar, QChar) const
 bool QPayload::has_calibration_row() const
 {
     return false;
+}
+
+void QPayload::apply_scales(const Scales&)
+{
+}
+
+QPayload::Samples QPayload::sample_view() const
+{
+    return {};
+}
+
+QPayload::Samples QPayload::one_sample() const
+{
+    Samples view;
+    view.times = &time;
+    view.count = 1;
+    view.one_sample = true;
+    return view;
+}
+
+void QPayload::point_at(const double* (&channels)[3], const double (&values)[3])
+{
+    for (int k = 0; k < 3; ++k)
+        channels[k] = &values[k];
 }
 
 void QPayload::select_columns(const QSensors& sensor)

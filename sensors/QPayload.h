@@ -34,6 +34,10 @@ public:
     // The error stays empty for a type without decoder: such messages are ignored, not faulty.
     static QPayload* create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits = 16,
                             int model_code = 0, QString* error = nullptr);
+    // The same, built in `place` (SensorCatalogue::decoder_storage bytes, aligned for any
+    // type) and not on the heap: the caller ends it with ~QPayload(), never with delete.
+    static QPayload* create_in(void* place, const std::vector<uint8_t>& payload, int type, uint8_t data_bits,
+                               int model_code, QString* error = nullptr);
 
     static int rate_from_code(uint16_t code, int type);
 
@@ -43,6 +47,41 @@ public:
     // Whether the block has a calibration layout of its own; calibration recording is refused
     // for the types that have none.
     virtual bool has_calibration_row() const;
+
+    // The sensor's scales, each handed to the setter of that quantity. The defaults keep the
+    // raw codes, as a record file is decoded.
+    struct Scales
+    {
+        double accel = 1.0;
+        double gyro = 1.0;  // also the rate of the gyroscopes
+        double angular_accel = 1.0;
+        double temperature = 1.0;
+        double temperature_offset = 0.0;  // for the setters that take one
+        double external_adc = 1.0;
+    };
+    // Calls every scale setter of the block once.
+    virtual void apply_scales(const Scales& scales);
+
+    // The decoded samples: `count` times and, per channel, `count` values in sample order;
+    // null where the block has no such channel. Points into the decoder, so it lives as long.
+    struct Samples
+    {
+        const double* times = nullptr;
+        int count = 0;
+        const double* accel[3] = {};
+        const double* angular_accel[3] = {};
+        const double* gyro[3] = {};
+        const double* temperature = nullptr;
+        const double* external_adc = nullptr;
+        // A one-sample block: its channels are kept as far as the sensor has them.
+        bool one_sample = false;
+        // The block says how many samples it holds (else the sensor's block size caps them).
+        bool own_count = false;
+        // The newest temperature shown is the first sample's, not the last one's.
+        bool newest_temperature_first = false;
+    };
+    // No samples at all for a decoder without a block.
+    virtual Samples sample_view() const;
 
     // The channels that data rows carry, so that rows line up with the header built from the
     // sensor object: an axis is written when its bit is set and the block carries it, the
@@ -116,6 +155,18 @@ protected:
     // block does not carry (null) or the sensor does not have is written as 0.
     void append_calibration_row(QString& out, QChar separator, QChar row_end, double row_time,
                                 const double (&accel)[3], const double* gyro, const double* temperature) const;
+
+    // The view of a one-sample block stamped with the header time.
+    Samples one_sample() const;
+    // Points the channels at x, y, z of a triad.
+    static void point_at(const double* (&channels)[3], const double (&values)[3]);
+    // Points the channels at the per-axis arrays of a block.
+    template <std::size_t N>
+    static void point_at(const double* (&channels)[3], const double (&values)[3][N])
+    {
+        for (int k = 0; k < 3; ++k)
+            channels[k] = values[k];
+    }
 
     template <typename Raw, std::size_t N>
     static void scale_values(const Raw (&raw)[N], double scale, double (&out)[N])

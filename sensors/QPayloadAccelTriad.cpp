@@ -34,6 +34,24 @@ QString QPayloadAccelTriad<Raw>::to_calibration_csv(QChar separator, QChar row_e
 }
 
 template <typename Raw>
+void QPayloadAccelTriad<Raw>::apply_scales(const Scales& scales)
+{
+    scale_accel(scales.accel);
+}
+
+template <typename Raw>
+QPayload::Samples QPayloadAccelTriad<Raw>::sample_view() const
+{
+    Samples view = this->one_sample();
+    this->point_at(view.accel, accel);
+    view.temperature = row_temperature();
+    if (const double* gyro = row_gyro())
+        for (int k = 0; k < 3; ++k)
+            view.gyro[k] = gyro + k;
+    return view;
+}
+
+template <typename Raw>
 bool QPayloadAccelTriad<Raw>::has_calibration_row() const
 {
     return true;

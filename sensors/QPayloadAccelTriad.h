@@ -17,6 +17,8 @@ public:
     QString to_csv(QChar separator, QChar row_end) const override;
     QString to_calibration_csv(QChar separator, QChar row_end) const override;
     bool has_calibration_row() const override;
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     Raw raw_accel[3] = {};
     double accel[3] = {};

@@ -11,3 +11,9 @@ void QPayloadGyroFirstImu::scale_temperature(double scale)
 {
     temperature = raw_temperature * scale;
 }
+
+void QPayloadGyroFirstImu::apply_scales(const Scales& scales)
+{
+    QPayloadImuTriads::apply_scales(scales);
+    scale_temperature(scales.temperature);
+}

@@ -8,6 +8,7 @@ class QPayloadGyroFirstImu : public QPayloadImuTriads
 {
 public:
     void scale_temperature(double scale);
+    void apply_scales(const Scales& scales) override;
 
     int16_t raw_temperature = 0;
 

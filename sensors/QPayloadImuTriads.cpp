@@ -10,6 +10,12 @@ void QPayloadImuTriads::scale_gyro(double scale)
     scale_values(raw_gyro, scale, gyro);
 }
 
+void QPayloadImuTriads::apply_scales(const Scales& scales)
+{
+    scale_accel(scales.accel);
+    scale_gyro(scales.gyro);
+}
+
 const double* QPayloadImuTriads::row_gyro() const
 {
     return gyro;

@@ -9,6 +9,8 @@ class QPayloadImuTriads : public QPayloadAccelTemperature<int32_t>
 {
 public:
     void scale_gyro(double scale);
+    // Both triads; the temperature's setter is the family's.
+    void apply_scales(const Scales& scales) override;
 
     double gyro[3] = {};
     int32_t raw_gyro[3] = {};

@@ -13,3 +13,9 @@ void QPayload_TVA3xx::scale_temperature(double scale)
 {
     temperature = temperature * scale;
 }
+
+void QPayload_TVA3xx::apply_scales(const Scales& scales)
+{
+    QPayloadAccelTemperature::apply_scales(scales);
+    scale_temperature(scales.temperature);
+}

@@ -11,4 +11,5 @@ public:
     QPayload_TVA3xx(const std::vector<uint8_t>& payload, int type);
 
     void scale_temperature(double scale);
+    void apply_scales(const Scales& scales) override;
 };

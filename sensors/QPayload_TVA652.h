@@ -1,20 +1,13 @@
 #pragma once
 
 #include "AnalogTriadBlock.h"
-#include "QPayload.h"
+#include "QPayloadAdcBlock.h"
 
 // Sample block of type 32: accel x, y, z, 64 ADC words each.
-class QPayload_TVA652 : public QPayload, public AnalogTriadBlock
+class QPayload_TVA652 : public QPayloadAdcBlock<AnalogTriadBlock>
 {
     Q_OBJECT
 
 public:
     QPayload_TVA652(const std::vector<uint8_t>& payload, int type);
-
-    QString to_csv(QChar separator, QChar row_end) const override { return rows(separator, row_end); }
-    QString to_calibration_csv(QChar separator, QChar row_end) const override
-    {
-        return calibration_rows(separator, row_end);
-    }
-    bool has_calibration_row() const override { return true; }
 };

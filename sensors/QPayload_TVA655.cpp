@@ -32,3 +32,17 @@ QString QPayload_TVA655::to_calibration_csv(QChar separator, QChar row_end) cons
     return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
                                            row_end);
 }
+
+void QPayload_TVA655::apply_scales(const Scales& scales)
+{
+    scale_accel(scales.accel);
+}
+
+QPayload::Samples QPayload_TVA655::sample_view() const
+{
+    Samples view;
+    view.times = times;
+    view.count = int(samples);
+    point_at(view.accel, accel);
+    return view;
+}

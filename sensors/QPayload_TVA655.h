@@ -15,6 +15,8 @@ public:
     QPayload_TVA655(const std::vector<uint8_t>& payload, int type);
 
     void scale_accel(double scale);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     QString to_csv(QChar separator, QChar row_end) const override;
     QString to_calibration_csv(QChar separator, QChar row_end) const override;

@@ -1,8 +1,6 @@
 #include "QPayload_TVA6xxA.h"
 
 QPayload_TVA6xxA::QPayload_TVA6xxA(const std::vector<uint8_t>& payload, int type)
-    : QPayload(payload, type)
+    : QPayloadAdcBlock(payload, type)
 {
-    if (claim(payload, block_size))
-        decode(payload, cursor, time, sample_rate);
 }

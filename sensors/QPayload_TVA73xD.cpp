@@ -16,3 +16,9 @@ void QPayload_TVA73xD::scale_temperature(double scale)
 {
     temperature = temperature * scale;
 }
+
+void QPayload_TVA73xD::apply_scales(const Scales& scales)
+{
+    QPayloadAccelTemperature::apply_scales(scales);
+    scale_temperature(scales.temperature);
+}

@@ -12,4 +12,5 @@ public:
     QPayload_TVA73xD(const std::vector<uint8_t>& payload, int type);
 
     void scale_temperature(double scale);
+    void apply_scales(const Scales& scales) override;
 };

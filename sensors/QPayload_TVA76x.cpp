@@ -13,3 +13,9 @@ void QPayload_TVA76x::scale_temperature(double scale, double offset)
 {
     temperature = temperature * scale + offset;
 }
+
+void QPayload_TVA76x::apply_scales(const Scales& scales)
+{
+    QPayloadAccelTemperature::apply_scales(scales);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}

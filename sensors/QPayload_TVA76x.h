@@ -11,4 +11,5 @@ public:
     QPayload_TVA76x(const std::vector<uint8_t>& payload, int type);
 
     void scale_temperature(double scale, double offset);
+    void apply_scales(const Scales& scales) override;
 };

@@ -23,3 +23,17 @@ void QPayload_TVA770::scale_external_adc(double scale)
 {
     external_adc = external_adc * scale;
 }
+
+void QPayload_TVA770::apply_scales(const Scales& scales)
+{
+    QPayloadAccelTemperature::apply_scales(scales);
+    scale_temperature(scales.temperature);
+    scale_external_adc(scales.external_adc);
+}
+
+QPayload::Samples QPayload_TVA770::sample_view() const
+{
+    Samples view = QPayloadAccelTemperature::sample_view();
+    view.external_adc = &external_adc;
+    return view;
+}

@@ -13,6 +13,8 @@ public:
 
     void scale_temperature(double scale);
     void scale_external_adc(double scale);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     double external_adc = 0;
 };

@@ -47,3 +47,21 @@ QString QPayload_TVA80x::to_calibration_csv(QChar separator, QChar row_end) cons
     return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, count}, separator,
                                            row_end);
 }
+
+void QPayload_TVA80x::apply_scales(const Scales& scales)
+{
+    scale_accel(scales.accel);
+    scale_temperature(scales.temperature);
+}
+
+QPayload::Samples QPayload_TVA80x::sample_view() const
+{
+    Samples view;
+    view.times = times;
+    view.count = count;
+    point_at(view.accel, accel);
+    view.temperature = temperature;
+    view.own_count = true;
+    view.newest_temperature_first = true;
+    return view;
+}

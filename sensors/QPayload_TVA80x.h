@@ -18,6 +18,9 @@ public:
 
     void scale_accel(double scale);
     void scale_temperature(double scale);
+    void apply_scales(const Scales& scales) override;
+    // As many samples as the block holds; the newest temperature shown is the first sample's.
+    Samples sample_view() const override;
 
     QString to_csv(QChar separator, QChar row_end) const override;
     QString to_calibration_csv(QChar separator, QChar row_end) const override;

@@ -29,3 +29,19 @@ QString QPayload_TVG37x::to_csv(QChar separator, QChar row_end) const
         rows.add(QString::number(times[i]), {rate[i], temperature[i]});
     return rows.text();
 }
+
+void QPayload_TVG37x::apply_scales(const Scales& scales)
+{
+    scale_rate(scales.gyro);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}
+
+QPayload::Samples QPayload_TVG37x::sample_view() const
+{
+    Samples view;
+    view.times = times;
+    view.count = int(samples);
+    view.gyro[0] = rate;
+    view.temperature = temperature;
+    return view;
+}

@@ -16,6 +16,8 @@ public:
 
     void scale_rate(double scale);
     void scale_temperature(double scale, double offset);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     // The time column is written in the general format with 6 significant digits.
     QString to_csv(QChar separator, QChar row_end) const override;

@@ -27,3 +27,18 @@ QString QPayload_TVGx5x::to_csv(QChar separator, QChar row_end) const
     append_data_row(row, separator, row_end, time, {}, {}, {rate, 2}, &temperature);
     return row;
 }
+
+void QPayload_TVGx5x::apply_scales(const Scales& scales)
+{
+    scale_rate(scales.gyro);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}
+
+QPayload::Samples QPayload_TVGx5x::sample_view() const
+{
+    Samples view = one_sample();
+    view.gyro[0] = &rate[0];
+    view.gyro[1] = &rate[1];
+    view.temperature = &temperature;
+    return view;
+}

@@ -11,6 +11,8 @@ public:
     QPayload_TVGx5x(const std::vector<uint8_t>& payload, int type);
 
     void scale_rate(double scale);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
     void scale_temperature(double scale, double offset);
 
     QString to_csv(QChar separator, QChar row_end) const override;

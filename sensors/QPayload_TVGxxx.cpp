@@ -27,3 +27,17 @@ QString QPayload_TVGxxx::to_csv(QChar separator, QChar row_end) const
     append_data_row(row, separator, row_end, time, {}, {}, {&rate, 1}, &temperature);
     return row;
 }
+
+void QPayload_TVGxxx::apply_scales(const Scales& scales)
+{
+    scale_rate(scales.gyro);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}
+
+QPayload::Samples QPayload_TVGxxx::sample_view() const
+{
+    Samples view = one_sample();
+    view.gyro[0] = &rate;
+    view.temperature = &temperature;
+    return view;
+}

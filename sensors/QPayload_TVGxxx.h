@@ -12,6 +12,8 @@ public:
 
     void scale_temperature(double scale, double offset);
     void scale_rate(double scale);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     QString to_csv(QChar separator, QChar row_end) const override;
 

@@ -1,8 +1,6 @@
 #include "QPayload_TVI208.h"
 
 QPayload_TVI208::QPayload_TVI208(const std::vector<uint8_t>& payload, int type)
-    : QPayload(payload, type)
+    : QPayloadAdcBlock(payload, type)
 {
-    if (claim(payload, block_size))
-        decode(payload, cursor, time, sample_rate);
 }

@@ -13,3 +13,9 @@ void QPayload_TVI460::scale_temperature(double scale, double offset)
 {
     temperature = raw_temperature * scale + offset;
 }
+
+void QPayload_TVI460::apply_scales(const Scales& scales)
+{
+    QPayloadImuTriads::apply_scales(scales);
+    scale_temperature(scales.temperature, scales.temperature_offset);
+}

@@ -11,6 +11,7 @@ public:
     QPayload_TVI460(const std::vector<uint8_t>& payload, uint8_t data_bits, int type);
 
     void scale_temperature(double scale, double offset);
+    void apply_scales(const Scales& scales) override;
 
     int16_t raw_temperature = 0;
 };

@@ -20,3 +20,9 @@ void QPayload_TVI73x::scale_temperature(double scale)
 {
     temperature = temperature * scale;
 }
+
+void QPayload_TVI73x::apply_scales(const Scales& scales)
+{
+    QPayloadImuTriads::apply_scales(scales);
+    scale_temperature(scales.temperature);
+}

@@ -12,6 +12,7 @@ public:
     QPayload_TVI73x(const std::vector<uint8_t>& payload, uint8_t data_bits, int type, int model_code);
 
     void scale_temperature(double scale);
+    void apply_scales(const Scales& scales) override;
 
     int32_t raw_temperature = 0;
 };

@@ -22,3 +22,15 @@ QString QPayload_TVR410::to_csv(QChar separator, QChar row_end) const
     append_data_row(row, separator, row_end, time, {}, {angular_accel, 3}, {}, nullptr);
     return row;
 }
+
+void QPayload_TVR410::apply_scales(const Scales& scales)
+{
+    scale_angular_accel(scales.angular_accel);
+}
+
+QPayload::Samples QPayload_TVR410::sample_view() const
+{
+    Samples view = one_sample();
+    point_at(view.angular_accel, angular_accel);
+    return view;
+}

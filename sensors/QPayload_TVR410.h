@@ -11,6 +11,8 @@ public:
     QPayload_TVR410(const std::vector<uint8_t>& payload, int type);
 
     void scale_angular_accel(double scale);
+    void apply_scales(const Scales& scales) override;
+    Samples sample_view() const override;
 
     QString to_csv(QChar separator, QChar row_end) const override;
 

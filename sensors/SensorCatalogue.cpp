@@ -1,5 +1,31 @@
 #include "SensorCatalogue.h"
 
+#include "QPayload.h"
+#include "QPayload_TVA21x.h"
+#include "QPayload_TVA3xx.h"
+#include "QPayload_TVA64xD.h"
+#include "QPayload_TVA652.h"
+#include "QPayload_TVA655.h"
+#include "QPayload_TVA69x.h"
+#include "QPayload_TVA6xxA.h"
+#include "QPayload_TVA6xxD.h"
+#include "QPayload_TVA720.h"
+#include "QPayload_TVA73xA.h"
+#include "QPayload_TVA73xD.h"
+#include "QPayload_TVA746.h"
+#include "QPayload_TVA76x.h"
+#include "QPayload_TVA770.h"
+#include "QPayload_TVA78x.h"
+#include "QPayload_TVA80x.h"
+#include "QPayload_TVG37x.h"
+#include "QPayload_TVGx5x.h"
+#include "QPayload_TVGxxx.h"
+#include "QPayload_TVI208.h"
+#include "QPayload_TVI460.h"
+#include "QPayload_TVI73x.h"
+#include "QPayload_TVI81x.h"
+#include "QPayload_TVI94x.h"
+#include "QPayload_TVR410.h"
 #include "QSensors.h"
 #include "TVA21x_c.h"
 #include "TVA3xx_c.h"
@@ -27,6 +53,7 @@
 #include "TVI94x_c.h"
 #include "TVR410_c.h"
 
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -40,6 +67,26 @@ std::unique_ptr<QSensors> build(const QString& model)
         return std::make_unique<Family>();
 }
 
+template <typename Decoder, typename... Args>
+QPayload* build_decoder(void* place, const Args&... args)
+{
+    static_assert(sizeof(Decoder) <= SensorCatalogue::decoder_storage &&
+                  alignof(Decoder) <= alignof(std::max_align_t));
+    return place ? new (place) Decoder(args...) : new Decoder(args...);
+}
+
+// The IMU decoders take the data bits, the TVI73x one the model code as well.
+template <typename Decoder>
+QPayload* decoder(void* place, const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code)
+{
+    if constexpr (std::is_constructible_v<Decoder, const std::vector<uint8_t>&, uint8_t, int, int>)
+        return build_decoder<Decoder>(place, payload, data_bits, type, model_code);
+    else if constexpr (std::is_constructible_v<Decoder, const std::vector<uint8_t>&, uint8_t, int>)
+        return build_decoder<Decoder>(place, payload, data_bits, type);
+    else
+        return build_decoder<Decoder>(place, payload, type);
+}
+
 constexpr bool yes = true;
 constexpr bool no = false;
 
@@ -47,32 +94,32 @@ constexpr bool no = false;
 // has a null maker; adding the class means naming it in the last column (and its include).
 // clang-format off
 const std::array<SensorCatalogue::Entry, SensorCatalogue::family_count> families = {{
-    // names                           class         model  type  own-type model  decoder             block  regs  accel gyro  ang   int   temp adc  rate drate default  maker
-    {{"TVA6xx(D)", nullptr},          "TVA6xxD_c",  yes,    2,   nullptr,  0, "QPayload_TVA6xxD",  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA6xxD_c>},
-    {{"TVA720", nullptr},             "TVA720_c",   yes,    6,   nullptr,  0, "QPayload_TVA720",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA720_c>},
-    {{"TVA64x(D)", "TVA647"},         "TVA64xD_c",  yes,    3,   "TVA647", 4, "QPayload_TVA64xD",  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA64xD_c>},
-    {{"TVA69x", nullptr},             "TVA69x_c",   yes,    5,   nullptr,  0, "QPayload_TVA69x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA69x_c>},
-    {{"TVA73x(D)", nullptr},          "TVA73xD_c",  yes,    7,   nullptr,  0, "QPayload_TVA73xD",  1,  yes, 0x07, 0,    0,    0x07, yes, no,  yes, yes, 1000,  build<TVA73xD_c>},
-    {{"TVA76x", nullptr},             "TVA76x_c",   yes,    8,   nullptr,  0, "QPayload_TVA76x",   1,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, no,   400,  build<TVA76x_c>},
-    {{"TVA78x", nullptr},             "TVA78x_c",   yes,    9,   nullptr,  0, "QPayload_TVA78x",   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA78x_c>},
-    {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, "QPayload_TVR410",   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  build<TVR410_c>},
-    {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, "QPayload_TVA770",   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  build<TVA770_c>},
-    {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, "QPayload_TVA3xx",   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA3xx_c>},
-    {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, "QPayload_TVA655",  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  build<TVA655_c>},
-    {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, "QPayload_TVA80x",  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  build<TVA80x_c>},
-    {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, "QPayload_TVGxxx",   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  build<TVGxxx_c>},
-    {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, "QPayload_TVGx5x",   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  build<TVGx5x_c>},
-    {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, "QPayload_TVI73x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI73x_c>},
-    {{"TVI81x", nullptr},             "TVI81x_c",   yes,   21,   nullptr,  0, "QPayload_TVI81x",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI81x_c>},
-    {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, "QPayload_TVI94x",   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  build<TVI94x_c>},
-    {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, "QPayload_TVI460",   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI460_c>},
-    {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, "QPayload_TVG37x",  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  build<TVG37x_c>},
-    {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, "QPayload_TVA21x",  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  build<TVA21x_c>},
-    {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, "QPayload_TVI208",  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVI208_c>},
-    {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, "QPayload_TVA6xxA", 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA6xxA_c>},
-    {{"TVA652", nullptr},             "TVA652_c",   no,    32,   nullptr,  0, "QPayload_TVA652",  64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA652_c>},
-    {{"TVA73x(A)", nullptr},          "TVA73xA_c",  yes,   30,   nullptr,  0, "QPayload_TVA73xA", 64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA73xA_c>},
-    {{"TVA746", nullptr},             "TVA746_c",   yes,   33,   nullptr,  0, "QPayload_TVA746",  64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA746_c>},
+    // names                           class         model  type  own-type model  decoder                     block  regs  accel gyro  ang   int   temp adc  rate drate default  maker
+    {{"TVA6xx(D)", nullptr},          "TVA6xxD_c",  yes,    2,   nullptr,  0, decoder<QPayload_TVA6xxD>,  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA6xxD_c>},
+    {{"TVA720", nullptr},             "TVA720_c",   yes,    6,   nullptr,  0, decoder<QPayload_TVA720>,   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA720_c>},
+    {{"TVA64x(D)", "TVA647"},         "TVA64xD_c",  yes,    3,   "TVA647", 4, decoder<QPayload_TVA64xD>,  1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA64xD_c>},
+    {{"TVA69x", nullptr},             "TVA69x_c",   yes,    5,   nullptr,  0, decoder<QPayload_TVA69x>,   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA69x_c>},
+    {{"TVA73x(D)", nullptr},          "TVA73xD_c",  yes,    7,   nullptr,  0, decoder<QPayload_TVA73xD>,  1,  yes, 0x07, 0,    0,    0x07, yes, no,  yes, yes, 1000,  build<TVA73xD_c>},
+    {{"TVA76x", nullptr},             "TVA76x_c",   yes,    8,   nullptr,  0, decoder<QPayload_TVA76x>,   1,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, no,   400,  build<TVA76x_c>},
+    {{"TVA78x", nullptr},             "TVA78x_c",   yes,    9,   nullptr,  0, decoder<QPayload_TVA78x>,   1,  yes, 0x07, 0,    0,    0x03, no,  no,  yes, no,   800,  build<TVA78x_c>},
+    {{"TVR410", nullptr},             "TVR410_c",   no,    10,   nullptr,  0, decoder<QPayload_TVR410>,   1,  yes, 0,    0,    0x07, 0x03, no,  no,  yes, no,   800,  build<TVR410_c>},
+    {{"TVA770", nullptr},             "TVA770_c",   yes,   11,   nullptr,  0, decoder<QPayload_TVA770>,   1,  yes, 0x07, 0,    0,    0x03, yes, yes, yes, no,   400,  build<TVA770_c>},
+    {{"TVA3xx", nullptr},             "TVA3xx_c",   no,    24,   nullptr,  0, decoder<QPayload_TVA3xx>,   1,  yes, 0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA3xx_c>},
+    {{"TVA655", nullptr},             "TVA655_c",   yes,   15,   nullptr,  0, decoder<QPayload_TVA655>,  60,  yes, 0x07, 0,    0,    0,    no,  no,  no,  yes,  750,  build<TVA655_c>},
+    {{"TVA80x", nullptr},             "TVA80x_c",   yes,   16,   nullptr,  0, decoder<QPayload_TVA80x>,  60,  yes, 0x07, 0,    0,    0x03, yes, no,  yes, yes, 1000,  build<TVA80x_c>},
+    {{"TVGxxx", nullptr},             "TVGxxx_c",   yes,   12,   nullptr,  0, decoder<QPayload_TVGxxx>,   1,  yes, 0,    0x01, 0,    0,    yes, no,  yes, no,   500,  build<TVGxxx_c>},
+    {{"TVGx5x", nullptr},             "TVGx5x_c",   yes,   13,   nullptr,  0, decoder<QPayload_TVGx5x>,   1,  yes, 0,    0x03, 0,    0,    yes, no,  yes, no,  1000,  build<TVGx5x_c>},
+    {{"TVI73x", nullptr},             "TVI73x_c",   yes,   20,   nullptr,  0, decoder<QPayload_TVI73x>,   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI73x_c>},
+    {{"TVI81x", nullptr},             "TVI81x_c",   yes,   21,   nullptr,  0, decoder<QPayload_TVI81x>,   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI81x_c>},
+    {{"TVI94x", nullptr},             "TVI94x_c",   yes,   23,   nullptr,  0, decoder<QPayload_TVI94x>,   1,  yes, 0x07, 0x07, 0,    0x03, yes, no,  no,  yes, 1000,  build<TVI94x_c>},
+    {{"TVI460", nullptr},             "TVI460_c",   yes,   22,   nullptr,  0, decoder<QPayload_TVI460>,   1,  yes, 0x07, 0x07, 0,    0x01, yes, no,  no,  yes, 1000,  build<TVI460_c>},
+    {{"TVG37x", nullptr},             "TVG37x_c",   yes,   27,   nullptr,  0, decoder<QPayload_TVG37x>,  64,  no,  0,    0x01, 0,    0,    yes, no,  yes, no,  1000,  build<TVG37x_c>},
+    {{"TVA21x", nullptr},             "TVA21x_c",   yes,   28,   nullptr,  0, decoder<QPayload_TVA21x>,  64,  no,  0x01, 0,    0,    0x01, no,  no,  yes, no,  1000,  build<TVA21x_c>},
+    {{"TVI208", nullptr},             "TVI208_c",   yes,   29,   nullptr,  0, decoder<QPayload_TVI208>,  64,  no,  0x01, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVI208_c>},
+    {{"TVA6xx(A)", nullptr},          "TVA6xxA_c",  yes,   31,   nullptr,  0, decoder<QPayload_TVA6xxA>, 64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA6xxA_c>},
+    {{"TVA652", nullptr},             "TVA652_c",   no,    32,   nullptr,  0, decoder<QPayload_TVA652>,  64,  no,  0x07, 0,    0,    0,    no,  no,  yes, no,  1000,  build<TVA652_c>},
+    {{"TVA73x(A)", nullptr},          "TVA73xA_c",  yes,   30,   nullptr,  0, decoder<QPayload_TVA73xA>, 64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA73xA_c>},
+    {{"TVA746", nullptr},             "TVA746_c",   yes,   33,   nullptr,  0, decoder<QPayload_TVA746>,  64,  no,  0x07, 0,    0,    0,    yes, no,  yes, no,  1000,  build<TVA746_c>},
 }};
 // clang-format on
 
@@ -110,6 +157,26 @@ std::unique_ptr<QSensors> SensorCatalogue::create(const QString& family, const Q
     if (!entry || !entry->can_build())
         return nullptr;
     return entry->make(entry->takes_model ? model : QString());
+}
+
+const SensorCatalogue::Entry* SensorCatalogue::of_type(int type)
+{
+    static const auto by_type = [] {
+        std::array<const Entry*, 64> table{};
+        for (const Entry& entry : families) {
+            table[std::size_t(entry.type)] = &entry;
+            if (entry.model_with_own_type)
+                table[std::size_t(entry.model_type)] = &entry;
+        }
+        return table;
+    }();
+    return type >= 0 && std::size_t(type) < by_type.size() ? by_type[std::size_t(type)] : nullptr;
+}
+
+bool SensorCatalogue::is_analog(int type)
+{
+    const Entry* entry = of_type(type);
+    return entry && entry->analog();
 }
 
 int SensorCatalogue::register_width(int type)

@@ -5,17 +5,29 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class QPayload;
 
 // The 25 sensor families in one table: the names the board reports, the class each becomes,
 // its type code, sample decoder, block shape, register map, channels and rates. The board
-// object builds the sensor object with create(); every later stage switches on the type code
-// the object carries.
+// object builds the sensor object with create() and the decoder of each sample block through
+// the row of the sensor's type code.
 class SensorCatalogue
 {
 public:
     using Maker = std::unique_ptr<QSensors> (*)(const QString& model);
+    // Builds the family's decoder of one sample block: in `place` when not null (at least
+    // decoder_storage bytes, aligned for any type), else on the heap. `type` is the type code
+    // the decoder is built with, data_bits and model_code the sensor's.
+    using DecoderMaker = QPayload* (*)(void* place, const std::vector<uint8_t>& payload, int type,
+                                       uint8_t data_bits, int model_code);
+
+    // Room that every decoder fits in.
+    static constexpr std::size_t decoder_storage = 4096;
 
     struct Entry
     {
@@ -28,8 +40,8 @@ public:
         // A model for which the class has another type code (null when none).
         const char* model_with_own_type;
         int model_type;
-        // Class of the sample decoder that QPayload::create makes for the type code.
-        const char* decoder;
+        // The sample decoder of the family's blocks.
+        DecoderMaker make_decoder;
         uint8_t samples_per_block;
         bool register_map;
         // Channel masks: bit 0 x, bit 1 y, bit 2 z; interrupt lines of the status byte.
@@ -49,6 +61,9 @@ public:
         // The type code of the object built for `model`.
         int type_for(const QString& model) const;
         bool can_build() const { return make != nullptr; }
+        // An analog part sampled by the board's ADC: no register map, the settings follow the
+        // pin states and rate of each sample block.
+        bool analog() const { return !register_map; }
     };
 
     static constexpr int family_count = 25;
@@ -63,6 +78,10 @@ public:
     // constructor takes one; null for a family that is unknown or not built yet. The caller
     // owns the object and stores the family name and the report's catalogue in it.
     static std::unique_ptr<QSensors> create(const QString& family, const QString& model);
+
+    // The family whose objects carry the type code (types 3 and 4 are one family), or null.
+    static const Entry* of_type(int type);
+    static bool is_analog(int type);
 
     // Register width in bits for a type code: 16 for types 20 to 24, else 8.
     static int register_width(int type);

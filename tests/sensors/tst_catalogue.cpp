@@ -166,27 +166,34 @@ private slots:
         QCOMPARE(names.size(), SensorCatalogue::family_count + 1);
     }
 
-    // The decoder the payload factory makes for a row's type code is the row's decoder.
-    void decoders_match_the_payload_factory()
+    // The decoder a row makes, for each of its type codes, is the one named after its family
+    // class (TVA6xxD_c decodes with QPayload_TVA6xxD); the payload factory makes the same.
+    // Analog families are those without a register map, found by type code as well.
+    void decoders_follow_the_family()
     {
         const std::vector<uint8_t> payload(4096, 0);
-        int found = 0;
         for (const SensorCatalogue::Entry& entry : SensorCatalogue::entries()) {
+            const QString family_class = QString::fromLatin1(entry.class_name);
+            QVERIFY2(family_class.endsWith(QLatin1String("_c")), entry.class_name);
+            const QString decoder_class = QStringLiteral("QPayload_") + family_class.chopped(2);
             QList<int> types = {entry.type};
             if (entry.model_with_own_type)
                 types << entry.model_type;
             for (int type : types) {
-                const std::unique_ptr<QPayload> decoder(QPayload::create(payload, type, 16, 0));
-                if (!decoder) {
-                    // The four families here decode their one-sample blocks already.
-                    QVERIFY2(!entry.can_build(), entry.names[0]);
-                    continue;
-                }
-                ++found;
-                QCOMPARE(QString::fromLatin1(decoder->metaObject()->className()), QString::fromLatin1(entry.decoder));
+                QVERIFY2(entry.make_decoder, entry.names[0]);
+                const std::unique_ptr<QPayload> made(entry.make_decoder(nullptr, payload, entry.type, 16, 0));
+                QCOMPARE(QString::fromLatin1(made->metaObject()->className()), decoder_class);
+                const std::unique_ptr<QPayload> created(QPayload::create(payload, type, 16, 0));
+                QVERIFY2(created, entry.names[0]);
+                QCOMPARE(QString::fromLatin1(created->metaObject()->className()), decoder_class);
+                QCOMPARE(SensorCatalogue::of_type(type), &entry);
+                QCOMPARE(SensorCatalogue::is_analog(type), !entry.register_map);
             }
         }
-        QVERIFY(found >= 5);
+        for (int unused : {-1, 0, 1, 14, 17, 18, 19, 25, 26, 34, 63, 64, 1000}) {
+            QVERIFY(SensorCatalogue::of_type(unused) == nullptr);
+            QVERIFY(!SensorCatalogue::is_analog(unused));
+        }
     }
 
     void register_width_data()
