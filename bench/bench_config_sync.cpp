@@ -4,7 +4,7 @@
 //
 // Prints, for a TVG37x tree (analog, the every-tick case) and a TVI73x tree (digital: decimation
 // edit and chart titles too), the CPU time per call; and as the baseline of the same run, the
-// CPU time per call of a loop that only reads the sensor's setting indexes.
+// CPU time per call of a loop that only reads the sensor's setting indexes, and the ratio.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -91,9 +91,10 @@ int main(int argc, char** argv)
                 sum += setting.index;
             sink = sink + sum;
         });
-        std::printf("%s %s: %lld combos; sync_config_tree %.2f us per call (target 100 us), "
-                    "baseline (reading the 29 indexes) %.3f us\n",
-                    family, model, static_cast<long long>(w.config_combos.size()), sync, baseline);
+        std::printf("%s %s: %lld combos; sync_config_tree %.2f us per call (target 100 us: %s), "
+                    "baseline (reading the 29 indexes) %.3f us, ratio %.0f\n",
+                    family, model, static_cast<long long>(w.config_combos.size()), sync,
+                    sync <= 100.0 ? "met" : "missed", baseline, baseline > 0 ? sync / baseline : 0.0);
     }
     std::printf("peak memory %.1f MiB\n", peak_mib());
     return 0;

@@ -272,16 +272,21 @@ private slots:
             QTRY_VERIFY(!edit->hasFocus());
         };
 
-        int skip = bench.board.host_frame_count();
+        const int skip = bench.board.host_frame_count();
         enter("2500");
         QCOMPARE(bench.user.boxes.size(), std::size_t(1));
-        QVERIFY(!bench.sent(frame('S', 'W', QByteArray("\x64\x00\xC4\x09", 4)), skip));
 
-        skip = bench.board.host_frame_count();
         enter("25");
-        QVERIFY(bench.wait_sent(frame('S', 'W', QByteArray("\x64\x00\x19\x00", 4)), skip));
+        const EmuFrame write_25 = frame('S', 'W', QByteArray("\x64\x00\x19\x00", 4));
+        QVERIFY(bench.wait_sent(write_25, skip));
         QTRY_COMPARE_WITH_TIMEOUT(int(bench.board.register_file().value(100).value_or(0)), 25, 5000);
-        QVERIFY(!bench.sent(frame('S', 'O'), skip));
+        // Frames arrive in the order they were sent: once the second entry's write is in, a
+        // write of the refused entry would be too. The only setting frame is that write.
+        QList<EmuFrame> settings;
+        for (const EmuFrame& f : bench.board.host_frames().mid(skip))
+            if (is_setting_frame(f))
+                settings << f;
+        QCOMPARE(settings, QList<EmuFrame>{write_25});
     }
 };
 
