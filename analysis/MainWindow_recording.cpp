@@ -215,8 +215,13 @@ QString MainWindow::settle_record_name(RecordNames::Kind kind, QLineEdit* edit)
         name = name.isEmpty() ? record_names.automatic_name(kind, auto_label_directory, sensor)
                               : RecordNames::with_csv_suffix(name);
     }
-    // The board object opens the name its member holds, which follows the line edit.
+    // The board object opens the name its member holds. The member usually follows the line
+    // edit, but a calibration recording sets a name of its own, and setting the text the edit
+    // already shows reports no change: the member is set here, or the calibration file would
+    // be recorded over.
     edit->setText(name);
+    QString* const members[] = {&txb->data_file_name, &txb->interrupt_file_name, &txb->magnet_file_name};
+    *members[kind] = name;
     return name;
 }
 

@@ -3,6 +3,8 @@
 // What the benchmarks of the main window share: letting it run its events for a while, and its
 // widgets by name (a missing one ends the benchmark).
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 
 #include "MainWindow.h"
+#include "QChartViewWithScrollBar.h"
 
 inline void settle(int ms)
 {
@@ -31,4 +34,30 @@ T* widget(MainWindow& window, const char* name)
         std::exit(2);
     }
     return found;
+}
+
+// The series of a chart put on it for a baseline, on the axes the chart has, as the window
+// shows them.
+inline void put_on_chart(QChartViewWithScrollBar* view, std::initializer_list<int> indexes)
+{
+    view->frame->show();
+    view->setVisible(true);
+    view->setEnabled(true);
+    for (int i : indexes) {
+        QLineSeries* line = view->series[std::size_t(i)].get();
+        if (!view->chart()->series().contains(line)) {
+            view->chart()->addSeries(line);
+            for (QAbstractAxis* axis : view->chart()->axes())
+                line->attachAxis(axis);
+        }
+        line->setVisible(true);
+    }
+}
+
+inline void set_ranges(QChartViewWithScrollBar* view, double x0, double x1, double low, double high)
+{
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal))
+        axis->setRange(x0, x1);
+    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
+        axis->setRange(low, high);
 }

@@ -222,32 +222,6 @@ void hand_over(QLineSeries* series, const double* x, const double* y, qsizetype 
     series->replace(points);
 }
 
-// The series of a chart put on it for the baseline, on the axes the chart has, as the window
-// shows them.
-void put_on_chart(QChartViewWithScrollBar* view, std::initializer_list<int> indexes)
-{
-    view->frame->show();
-    view->setVisible(true);
-    view->setEnabled(true);
-    for (int i : indexes) {
-        QLineSeries* line = view->series[std::size_t(i)].get();
-        if (!view->chart()->series().contains(line)) {
-            view->chart()->addSeries(line);
-            for (QAbstractAxis* axis : view->chart()->axes())
-                line->attachAxis(axis);
-        }
-        line->setVisible(true);
-    }
-}
-
-void set_ranges(QChartViewWithScrollBar* view, double x0, double x1, double low, double high)
-{
-    for (QAbstractAxis* axis : view->chart()->axes(Qt::Horizontal))
-        axis->setRange(x0, x1);
-    for (QAbstractAxis* axis : view->chart()->axes(Qt::Vertical))
-        axis->setRange(low, high);
-}
-
 // The window as a live session leaves it: shown, with the real-time view drawing (which makes
 // the window compose OpenGL charts), then the tab under test.
 void show_tab(MainWindow& window, int tab, const char* panel)

@@ -7,6 +7,12 @@
 //           the record file.
 // Each scenario runs in a process of its own. The load before each draw is not timed; a loaded
 // file draws once, so every draw round loads the file again.
+// The draw's baseline, in the same process after its rounds, is the bare hand-over: a window
+// of its own with the same file loaded, the seven series put on their charts once beforehand,
+// and per round only Qt Charts' own calls from the decoder's lists: each series' points built
+// (raw code x scale), one replace() per series, the axes set to the points' ranges, and the
+// same paint. The draw prints both and the ratio, warm (the median of the rounds after the
+// first).
 //
 // Needs a display with OpenGL for figures like a user's: run it under Xvfb,
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_playback [rounds]
@@ -24,6 +30,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -35,6 +42,8 @@
 #include "EmuRecordFile.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "QTXB.h"
 
 namespace {
 
@@ -69,6 +78,81 @@ bool load(MainWindow& window, const QString& path)
     while (started && !button->isEnabled())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return started;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The warm rounds: all but the first, when there are more.
+std::vector<double> warm_rounds(const std::vector<double>& walls)
+{
+    return std::vector<double>(walls.begin() + (walls.size() > 1 ? 1 : 0), walls.end());
+}
+
+// The bare hand-over of the draw (see the top); its rounds' times to painted, empty on failure.
+std::vector<double> bare_draws(const QString& path, int rounds)
+{
+    MainWindow window;
+    show_load_tab(window);
+    if (!load(window, path) || !window.file_txb->sensor)
+        return {};
+    const QTXB& file = *window.file_txb;
+    const QSensors& sensor = *file.sensor;
+    QChartViewWithScrollBar* accel = widget<QChartViewWithScrollBar>(window, "chartView_load_accel");
+    QChartViewWithScrollBar* gyro = widget<QChartViewWithScrollBar>(window, "chartView_load_gyro");
+    QChartViewWithScrollBar* temperature = widget<QChartViewWithScrollBar>(window, "chartView_load_temp");
+    const struct
+    {
+        QChartViewWithScrollBar* view;
+        int count;
+        const QList<double>* lists;
+        double scale;
+    } charts[] = {{accel, 3, file.accel_series, sensor.accel_scale},
+                  {gyro, 3, file.gyro_series, sensor.gyro_scale},
+                  {temperature, 1, &file.temperature_series, sensor.temperature_scale}};
+    put_on_chart(accel, {0, 1, 2});
+    put_on_chart(gyro, {0, 1, 2});
+    put_on_chart(temperature, {0});
+    settle(300);
+
+    const QList<double>& times = file.time_series;
+    const qsizetype n = times.size();
+    std::vector<double> walls;
+    for (int r = 0; r < rounds; ++r) {
+        for (const auto& chart : charts) {
+            for (int c = 0; c < chart.count; ++c)
+                chart.view->series[std::size_t(c)]->clear();
+        }
+        settle(200);
+        QElapsedTimer timer;
+        timer.start();
+        for (const auto& chart : charts) {
+            double low = std::numeric_limits<double>::infinity();
+            double high = -low;
+            for (int c = 0; c < chart.count; ++c) {
+                const QList<double>& codes = chart.lists[c];
+                QList<QPointF> points;
+                points.reserve(n);
+                for (qsizetype i = 0; i < n; ++i) {
+                    const double y = codes[i] * chart.scale;
+                    points.append(QPointF(times[i], y));
+                    low = std::min(low, y);
+                    high = std::max(high, y);
+                }
+                chart.view->series[std::size_t(c)]->replace(points);
+            }
+            set_ranges(chart.view, times.first(), times.last(), low, high);
+        }
+        window.repaint();
+        QCoreApplication::processEvents();
+        walls.push_back(double(timer.nsecsElapsed()) * 1e-6);
+        std::printf("bare hand-over round %d: %.0f ms to painted\n", r + 1, walls.back());
+        std::fflush(stdout);
+    }
+    return walls;
 }
 
 int draw(int rounds)
@@ -132,11 +216,20 @@ int draw(int rounds)
                     r + 1, wall_ms, draw_ms, cpu_ms, points, largest_step, passes + 1);
         std::fflush(stdout);
     }
-    std::vector<double> warm(walls.begin() + (walls.size() > 1 ? 1 : 0), walls.end());
+    std::vector<double> warm = warm_rounds(walls);
     std::sort(warm.begin(), warm.end());
-    std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; peak resident "
-                "%.0f MiB (target: at most 2000 ms warm, a bar step of at most 10 %%)\n",
-                warm.front(), warm[warm.size() / 2], peak_mib());
+    const double peak = peak_mib();
+    const std::vector<double> bare = bare_draws(path, rounds);
+    if (bare.empty()) {
+        std::fprintf(stderr, "the bare hand-over failed\n");
+        return 1;
+    }
+    const double ours_ms = median(warm);
+    const double bare_ms = median(warm_rounds(bare));
+    std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; bare hand-over "
+                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 2000 ms warm, a bar step of at "
+                "most 10 %%)\n",
+                warm.front(), ours_ms, bare_ms, ours_ms / bare_ms, peak);
     return 0;
 }
 

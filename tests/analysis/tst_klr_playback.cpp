@@ -411,7 +411,20 @@ void TestKlrPlayback::export_files()
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
     QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Total loaded Accel samples: %1\r\n").arg(samples)),
              qPrintable(w.user.boxes[0].text));
-    QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), samples + 1);
+    // Row k is sample k: its time, and its acceleration in m/s2 by the scale the file's sensor
+    // came with (the decoder itself keeps raw codes).
+    const QStringList data_rows = file_lines(w.path(QStringLiteral("data.csv")));
+    QCOMPARE(data_rows.size(), samples + 1);
+    const qsizetype ax = data_rows[0].split(QLatin1Char(',')).indexOf(QStringLiteral("Ax(m/s2)"));
+    QVERIFY2(ax > 0, qPrintable(data_rows[0]));
+    const double scale = file.sensor->accel_scale;
+    for (qsizetype k = 0; k < samples; ++k) {
+        const QStringList fields = data_rows[k + 1].split(QLatin1Char(','));
+        QVERIFY2(std::abs(fields[0].toDouble() - file.time_series[k]) < 1e-9, qPrintable(data_rows[k + 1]));
+        const double expected = file.accel_series[0][k] * scale;
+        QVERIFY2(std::abs(fields.value(ax).toDouble() - expected) <= 1e-9 * std::max(1.0, std::abs(expected)),
+                 qPrintable(data_rows[k + 1]));
+    }
     QCOMPARE(file_lines(w.path(QStringLiteral("ints.csv"))).size(), interrupts + 1);
     QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), qsizetype(10 + 1));
     QCOMPARE(file.time_series.size(), samples);

@@ -18,6 +18,7 @@ private slots:
     void existing_file();
     void browse_dialog();
     void start_dialog_and_automatic_fallback();
+    void start_after_a_calibration_recording();
     void refused_files_data();
     void refused_files();
     void interrupt_file_checked_after_the_data_file();
@@ -159,6 +160,33 @@ void TestPcRecording::start_dialog_and_automatic_fallback()
     QCOMPARE(w.window->txb->data_file_name, w.path(QStringLiteral("log.csv")));
     QVERIFY(w.click("pushButton_stop"));
     QVERIFY(QFile::exists(w.path(QStringLiteral("log.csv"))));
+}
+
+// A calibration recording names the board object's file itself; the next Start records under
+// the name its line edit shows, not over the calibration file.
+void TestPcRecording::start_after_a_calibration_recording()
+{
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    const QString name = w.path(QStringLiteral("data.csv"));
+    w.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "on_pushButton_calibration_record_clicked"));
+    QVERIFY(w.window->txb->recording);
+    const QString calibration = w.window->txb->data_file_name;
+    QVERIFY(calibration != name);
+    QVERIFY(QMetaObject::invokeMethod(w.window.get(), "on_pushButton_calibration_record_clicked"));
+    QVERIFY(!w.window->txb->recording);
+    const QStringList calibration_lines = file_lines(calibration);
+    QVERIFY(calibration_lines.value(0).startsWith(QStringLiteral("time")));
+
+    QVERIFY(w.click("pushButton_start"));
+    QVERIFY(w.window->txb->recording);
+    QCOMPARE(w.window->txb->data_file_name, name);
+    QVERIFY(w.click("pushButton_stop"));
+    QCOMPARE(w.status(), QStringLiteral("File saved."));
+    QCOMPARE(file_lines(calibration), calibration_lines);
+    QCOMPARE(file_lines(name), QStringList{QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)")});
 }
 
 void TestPcRecording::refused_files_data()
