@@ -4,7 +4,8 @@
 // (registers whose Value cell the model reported changed):
 //   - with no register changed (target: at most 0.2 ms per call and no row rewritten);
 //   - with one register changed before every call (target: exactly one row rewritten);
-//   - as a baseline, the same call on the empty map of a sensor reset.
+//   - as baselines, a bare pass over the same rows (two cell parses and a table comparison per
+//     register, the ratio printed) and the same call on the empty map of a sensor reset.
 //
 //   QT_QPA_PLATFORM=offscreen build/bin/bench_register_map
 
@@ -120,6 +121,32 @@ int main(int argc, char** argv)
     });
     print("one register changed per call:", one_changed);
     std::printf("calls rewriting other than one row: %ld\n", one_changed.calls_with_other_than_one_row);
+
+    // Baseline: what the refresh of an unchanged map cannot do without, a bare pass over the same
+    // model reading and parsing each row's Address and Value cells and comparing with the table.
+    std::vector<double> bare_ms;
+    long bare_differ = 0;
+    for (int i = 0; i < calls; ++i) {
+        TreeModel* model = window.reg_map_model;
+        const double start = thread_cpu_seconds();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            bool address_ok = false;
+            bool value_ok = false;
+            const uint address = model->data(model->index(row, 0), Qt::EditRole).toString().toUInt(&address_ok, 16);
+            const uint shown = model->data(model->index(row, 2), Qt::EditRole).toString().toUInt(&value_ok, 16);
+            const QRegistry::Register_t& reg = txb.registry.entries[std::size_t(row)];
+            bare_differ += address_ok && value_ok && (reg.address != address || reg.value != shown);
+        }
+        bare_ms.push_back((thread_cpu_seconds() - start) * 1000);
+    }
+    double bare_sum = 0;
+    for (double v : bare_ms)
+        bare_sum += v;
+    std::printf("%-34s median %.4f ms  p95 %.4f ms  mean %.4f ms  (rows differing %ld)\n",
+                "baseline, bare pass over the rows:", percentile(bare_ms, 0.5), percentile(bare_ms, 0.95),
+                bare_sum / double(bare_ms.size()), bare_differ);
+    std::printf("ratio, no register changed / bare pass (medians): %.2f\n",
+                percentile(unchanged.ms, 0.5) / std::max(percentile(bare_ms, 0.5), 1e-9));
 
     window.clear_charts(ChartClearFlags::SensorConfig);
     txb.sensor_state = Sensor_Detect_Status::Detected;

@@ -5,13 +5,15 @@
 // Prints for each: wall time, the GUI thread's CPU seconds per MB, and how far the peak resident
 // memory rose above what the process held when the download started (the emulated card's files
 // are already in memory then). Targets: the 100 MB download's rise is less than 16 MiB above the
-// 10 MB one's, and the GUI thread spends at most 0.1 s of CPU per MB. A sanitizer build's
+// 10 MB one's, and the GUI thread spends at most 0.1 s of CPU per MB. Beside them, measured in the
+// same run, a bare write of the same bytes in 512-byte pieces, and the ratio. A sanitizer build's
 // figures say little: AddressSanitizer keeps freed memory in quarantine and slows every step.
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "BenchClock.h"
 #include "Dialogs.h"
@@ -99,6 +102,32 @@ Figures download(MainWindow& w, QListWidget* list, int row, const QByteArray& da
     return f;
 }
 
+// The least a download must do on the GUI thread: the same bytes written to a file in the
+// card's 512-byte sectors, with no port, parser or window in between.
+Figures bare_write(const QByteArray& data, const QString& folder)
+{
+    Figures f;
+    const QString path = folder + QStringLiteral("/bare.klr");
+    reset_peak();
+    const double start_mib = resident_mib();
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_start = thread_cpu_seconds();
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qsizetype at = 0; written && at < data.size(); at += 512) {
+        const qsizetype length = std::min<qsizetype>(512, data.size() - at);
+        written = file.write(data.constData() + at, length) == length;
+    }
+    file.close();
+    f.wall = double(clock.nsecsElapsed()) * 1e-9;
+    f.gui_cpu_per_mb = (thread_cpu_seconds() - cpu_start) / (double(data.size()) / 1e6);
+    f.peak_rise_mib = peak_mib() - start_mib;
+    f.exact = written && QFileInfo(path).size() == data.size();
+    QFile::remove(path);
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -141,6 +170,15 @@ int main(int argc, char** argv)
     for (const auto& [size, f] : {std::pair<int, const Figures&>{10, f10}, {100, f100}}) {
         std::printf("%3d MB download: %s, %.2f s wall (%.2f MB/s), GUI thread %.4f s CPU per MB, peak resident +%.1f MiB\n",
                     size, f.exact ? "byte-exact" : "FAILED", f.wall, size / f.wall, f.gui_cpu_per_mb, f.peak_rise_mib);
+    }
+    // Baseline, same run: the bare sector-by-sector write of the same bytes.
+    const Figures b10 = bare_write(small, dir.path());
+    const Figures b100 = bare_write(large, dir.path());
+    for (const auto& [size, f, b] : {std::tuple<int, const Figures&, const Figures&>{10, f10, b10}, {100, f100, b100}}) {
+        std::printf("%3d MB baseline (bare 512-byte writes): %s, GUI thread %.4f s CPU per MB, peak resident +%.1f MiB;"
+                    " ratio of CPU per MB %.1f\n",
+                    size, b.exact ? "written" : "FAILED", b.gui_cpu_per_mb, b.peak_rise_mib,
+                    b.gui_cpu_per_mb > 0 ? f.gui_cpu_per_mb / b.gui_cpu_per_mb : 0.0);
     }
     const double growth = f100.peak_rise_mib - f10.peak_rise_mib;
     std::printf("peak rise from 10 MB to 100 MB: %+.1f MiB (target < 16 MiB): %s\n", growth, growth < 16 ? "met" : "MISSED");

@@ -48,8 +48,11 @@ void MainWindow::on_pushButton_save_registery_clicked()
     }
 
     // Written aside and put in place whole: a write that fails (a full disk) leaves no cut file.
+    // The text sits in the file's buffer until the flush, and commit() does not report a flush
+    // that fails, so the flush is checked on its own; the uncommitted file is removed with it.
     QSaveFile file(file_name);
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    const bool saved =
+        file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() && file.commit();
     if (!saved)
         DialogSteps::show_box(this, QMessageBox::Warning, file_title, open_failed);
 }

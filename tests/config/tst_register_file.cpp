@@ -5,6 +5,9 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "RegisterMapWindow.h"
 
 using namespace register_test;
@@ -293,6 +296,45 @@ private slots:
         }
         const QStringList after = QDir(w->folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(QSet<QString>(after.begin(), after.end()), QSet<QString>(before.begin(), before.end()) << "blocker");
+    }
+
+    // A write that fails after the file opened (the disk fills up, here a file-size limit of
+    // the process) warns as a failed open does, leaves no cut file beside the target and keeps
+    // an earlier save whole.
+    void save_write_fails()
+    {
+        auto w = accel_window();
+        QVERIFY(w->build());
+        const QString earlier = w->folder.filePath(QStringLiteral("earlier.klrc"));
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+        file.close();
+
+        rlimit previous{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+        const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cut = previous;
+        cut.rlim_cur = 20;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        for (const char* name : {"earlier.klrc", "fresh"}) {
+            w->user.boxes.clear();
+            w->user.chosen_save_file = w->folder.filePath(QLatin1String(name));
+            w->click("pushButton_save_registery");
+            if (w->user.boxes.size() != 1)
+                break;
+        }
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previous_handler);
+
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
+        QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(w->user.boxes[0].title, title);
+        QCOMPARE(w->user.boxes[0].text, open_failed);
+        QCOMPARE(read_file(earlier), QByteArray("kept\n"));
+        QCOMPARE(QDir(w->folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("earlier.klrc")});
+        QVERIFY(w->window->txb->register_map_locked);
     }
 
     // A map without rows saves the sensor line alone.
