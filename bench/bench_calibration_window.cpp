@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "QScanner.h"
+#include "calibrator.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ WindowFigures window_run(const QStringList& names)
     MainWindow window;
     // The window's start-up (its port scan) is over before the click.
     while (!window.scanner->done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     window.update_calibration_files_list();
     auto* list = window.findChild<QListWidget*>(QStringLiteral("listWidget_calibration_files"));
@@ -101,8 +103,14 @@ WindowFigures window_run(const QStringList& names)
     gap.start();
     tick.start();
     window.findChild<QPushButton*>(QStringLiteral("pushButton_calibration_start"))->click();
-    while (window.calibration_thread)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The window deletes the calibrator once its end is handled. A real wait, not a loop of
+    // processEvents: with a time limit that does not block, and a spinning GUI thread would take
+    // a core from the run it measures.
+    if (window.calibration_thread) {
+        QEventLoop wait;
+        QObject::connect(window.calibration_thread, &QObject::destroyed, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
     WindowFigures f;
     f.seconds = double(clock.nsecsElapsed()) * 1e-9;
     tick.stop();

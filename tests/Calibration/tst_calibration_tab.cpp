@@ -228,12 +228,18 @@ void TestCalibrationTab::download_data()
     QTest::addColumn<QString>("answer");  // empty: cancelled
     QTest::addColumn<QString>("saved");   // relative to the Calibration folder
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("cal.BIN") << "cal.BIN" << "cal.BIN.bin" << "File saved" << "Calibration file downloaded and saved.";
-    QTest::newRow("back.bin") << "back.bin" << "back.bin" << "File saved" << "Calibration file downloaded and saved.";
-    QTest::newRow("cancelled") << QString() << QString() << QString() << QString();
+    QTest::addColumn<QString>("text");    // a trailing '*' matches any rest
+    QTest::addColumn<QString>("device");  // the chosen name is made a link to it first
+    QTest::newRow("cal.BIN") << "cal.BIN" << "cal.BIN.bin" << "File saved" << "Calibration file downloaded and saved."
+                             << QString();
+    QTest::newRow("back.bin") << "back.bin" << "back.bin" << "File saved" << "Calibration file downloaded and saved."
+                              << QString();
+    QTest::newRow("cancelled") << QString() << QString() << QString() << QString() << QString();
     QTest::newRow("no such folder") << "missing/cal.bin" << QString() << "File problem"
-                                    << "Cannot open a file with this name in this directory.";
+                                    << "Cannot open a file with this name in this directory." << QString();
+    // Opens, but takes no byte: nothing may say the file was saved.
+    QTest::newRow("full disk") << "full.bin" << QString() << "File problem"
+                               << "The calibration file could not be written to *" << "/dev/full";
 }
 
 // The board's stored file is saved under the chosen name, ".bin" added unless it ends so (case
@@ -244,7 +250,10 @@ void TestCalibrationTab::download()
     QFETCH(QString, saved);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    QFETCH(QString, device);
     CalibrationWindow bench;
+    if (!device.isEmpty())
+        QVERIFY(QFile::link(device, bench.calibration_path(answer)));
     const QByteArray stored = settings_file();
     bench.board.calibration().set_file(stored);
     bench.board.calibration().set_state(2);
@@ -266,7 +275,11 @@ void TestCalibrationTab::download()
     QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 10000);
     QCOMPARE(bench.calibration_frames(0x00), 1);
     QCOMPARE(bench.user.boxes.last().title, title);
-    QCOMPARE(bench.user.boxes.last().text, text);
+    if (text.endsWith(QLatin1Char('*')))
+        QVERIFY2(bench.user.boxes.last().text.startsWith(text.chopped(1)), qPrintable(bench.user.boxes.last().text));
+    else
+        QCOMPARE(bench.user.boxes.last().text, text);
+    QCOMPARE(bench.user.boxes.size(), 1);
     if (!saved.isEmpty())
         QCOMPARE(bench.read_file(bench.calibration_path(saved)), stored);
 }
