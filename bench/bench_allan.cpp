@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -101,7 +102,13 @@ int run_size(const QTemporaryDir& dir, qint64 rows)
 
     QAllanVariance av;
     bool ready = false;
-    QObject::connect(&av, &QAllanVariance::ResultsReady, &av, [&ready](QHash<QString, QHadamard>&) { ready = true; });
+    // A real wait, not a loop of processEvents: with a time limit that call does not block, and
+    // a spinning main thread would take a core from the analysis it measures.
+    QEventLoop wait;
+    QObject::connect(&av, &QAllanVariance::ResultsReady, &av, [&ready, &wait](QHash<QString, QHadamard>&) {
+        ready = true;
+        wait.quit();
+    });
     double read_seconds = 0;
     QElapsedTimer wall;
     QObject::connect(&av, &QAllanVariance::report, &av, [&](const QString& text) {
@@ -112,8 +119,8 @@ int run_size(const QTemporaryDir& dir, qint64 rows)
     const double cpu0 = cpu_seconds();
     wall.start();
     av.load(path);
-    while (!ready)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!ready)
+        wait.exec();
     const double seconds = double(wall.nsecsElapsed()) * 1e-9;
     const double cpu = cpu_seconds() - cpu0;
     const double peak = peak_mib();
