@@ -82,7 +82,27 @@ QCsvWriter::~QCsvWriter()
 
 bool QCsvWriter::append(const QString& line)
 {
-    return append_lines({line});
+    if (!writable.load())
+        return false;
+    if (deferred)
+        return append_lines({line});
+    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
+        // Room for the longest encoding of the line.
+        QByteArray& block = block_for(encoder.requiredSpace(line.size()));
+        const qsizetype used = block.size();
+        block.resize(used + encoder.requiredSpace(line.size()));
+        block.resize(encoder.appendToBuffer(block.data() + used, line) - block.constData());
+    });
+    return true;
+}
+
+QByteArray& QCsvWriter::block_for(qsizetype bytes)
+{
+    if (queue.isEmpty() || queue.last().size() >= write_block) {
+        queue.append(QByteArray());
+        queue.last().reserve(std::max(first_room, bytes));
+    }
+    return queue.last();
 }
 
 bool QCsvWriter::append_lines(const std::vector<QString>& lines)
@@ -105,13 +125,7 @@ bool QCsvWriter::append_bytes(QByteArrayView lines)
         return push(held);
     }
     // The common case, a block of rows: copied straight into the last block queued.
-    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
-        if (queue.isEmpty() || queue.last().size() >= write_block) {
-            queue.append(QByteArray());
-            queue.last().reserve(std::max(first_room, lines.size()));
-        }
-        queue.last().append(lines);
-    });
+    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] { block_for(lines.size()).append(lines); });
     return true;
 }
 
@@ -122,12 +136,8 @@ bool QCsvWriter::push(QList<QByteArray>& lines)
     if (lines.isEmpty() || (deferred && !release_held(lines)))
         return true;
     QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
-        for (const QByteArray& line : lines) {
-            if (queue.isEmpty() || queue.last().size() >= write_block)
-                queue.append(line);
-            else
-                queue.last().append(line);
-        }
+        for (const QByteArray& line : lines)
+            block_for(line.size()).append(line);
     });
     return true;
 }

@@ -73,6 +73,9 @@ protected:
     void run() override;
 
 private:
+    // The queued block that `bytes` more go into (queue_mutex held): the last one, or a new
+    // one once that is full.
+    QByteArray& block_for(qsizetype bytes);
     // Queues encoded lines, in order, under one lock; false when the writer takes none.
     bool push(QList<QByteArray>& lines);
     // Writes `blocks` in order and flushes; file_mutex held by the caller.

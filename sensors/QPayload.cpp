@@ -83,6 +83,7 @@ QString QPayload::rendered(Renderer renderer, QChar separator, QChar row_end) co
     // beyond it are put in afterwards in place of two control characters that no number has.
     const bool latin1 = separator.unicode() < 0x100 && row_end.unicode() < 0x100;
     QByteArray bytes;
+    bytes.reserve(128);  // a one-sample block's rows, without growing
     (this->*renderer)(bytes, latin1 ? char(separator.unicode()) : '\x01', latin1 ? char(row_end.unicode()) : '\x02');
     QString text = QString::fromLatin1(bytes);
     if (!latin1)
