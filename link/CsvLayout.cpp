@@ -115,25 +115,33 @@ QString CsvLayout::magnet_header()
     return QStringLiteral("Time,Mx,My,Mz\n");
 }
 
-void CsvLayout::append_interrupt_row(QString& out, double time, uint8_t levels, int type)
+void CsvLayout::append_interrupt_row(QByteArray& out, double time, uint8_t levels, int type)
 {
     const InterruptColumns layout = interrupt_columns(type);
     CsvNumber::append_fixed(out, time, 5);
     for (int k = 0; k < layout.count; ++k) {
-        out += QLatin1Char(',');
-        out += (levels >> layout.columns[k].bit) & 1 ? QLatin1Char('1') : QLatin1Char('0');
+        out += ',';
+        out += (levels >> layout.columns[k].bit) & 1 ? '1' : '0';
     }
-    out += QLatin1Char('\n');
+    out += '\n';
 }
 
-void CsvLayout::append_magnet_row(QString& out, double time, const double (&field)[3])
+void CsvLayout::append_interrupt_row(QString& out, double time, uint8_t levels, int type)
+{
+    QByteArray row;
+    append_interrupt_row(row, time, levels, type);
+    out += QLatin1StringView(row);
+}
+
+void CsvLayout::append_magnet_row(QByteArray& out, double time, const double (&field)[3])
 {
     CsvNumber::append_fixed(out, time, 5);
     for (double value : field) {
-        out += QLatin1Char(',');
-        out += QString::number(value);
+        out += ',';
+        // The general format with 6 significant digits, as QString::number() writes it.
+        out += QByteArray::number(value);
     }
-    out += QLatin1Char('\n');
+    out += '\n';
 }
 
 bool CsvLayout::has_calibration_layout(int type)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -23,9 +24,10 @@ public:
     static QString magnet_header();
 
     // One interrupt row: the time with 5 decimals, then each line of the type's columns as 0 or 1.
+    static void append_interrupt_row(QByteArray& out, double time, uint8_t levels, int type);
     static void append_interrupt_row(QString& out, double time, uint8_t levels, int type);
     // One magnetometer row: the time with 5 decimals, then x, y, z with up to 6 significant digits.
-    static void append_magnet_row(QString& out, double time, const double (&field)[3]);
+    static void append_magnet_row(QByteArray& out, double time, const double (&field)[3]);
 
     // Whether the sample blocks of a sensor type have a calibration layout.
     static bool has_calibration_layout(int type);

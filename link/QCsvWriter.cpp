@@ -2,10 +2,10 @@
 
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QStringEncoder>
 
 #include "QueueDrain.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -15,8 +15,11 @@ namespace {
 // and lets lines gather after each write, so that a fast stream is written in a few large
 // pieces rather than one system call per message.
 constexpr QueueDrain::Pace pace{200, 5};
-// The size of the pieces a pass writes its lines in.
+// The size of the blocks the queue gathers lines into, each written with one call.
 constexpr qsizetype write_block = qsizetype(1) << 20;
+// The room a new block starts with: enough for a pass's worth of a fast stream's rows, and it
+// grows if more comes before the pass takes it.
+constexpr qsizetype first_room = qsizetype(1) << 16;
 
 }  // namespace
 
@@ -59,16 +62,15 @@ void QCsvWriter::fail_to_open(const QString& reason)
         this, [this, message] { emit failed(message); }, Qt::QueuedConnection);
 }
 
-bool QCsvWriter::release_held(std::vector<QString>& lines)
+bool QCsvWriter::release_held(QList<QByteArray>& lines)
 {
     if (!header_held) {
-        held_header = lines.front();
+        held_header = lines.takeFirst();
         header_held = true;
-        lines.erase(lines.begin());
-        if (lines.empty())
+        if (lines.isEmpty())
             return false;
     }
-    lines.insert(lines.begin(), std::exchange(held_header, QString()));
+    lines.prepend(std::exchange(held_header, QByteArray()));
     deferred = false;
     return true;
 }
@@ -84,29 +86,67 @@ bool QCsvWriter::append(const QString& line)
         return false;
     if (deferred)
         return append_lines({line});
-    QueueDrain::push(this, queue_mutex, queue, draining, line, &more);
+    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
+        // Room for the longest encoding of the line.
+        QByteArray& block = block_for(encoder.requiredSpace(line.size()));
+        const qsizetype used = block.size();
+        block.resize(used + encoder.requiredSpace(line.size()));
+        block.resize(encoder.appendToBuffer(block.data() + used, line) - block.constData());
+    });
     return true;
+}
+
+QByteArray& QCsvWriter::block_for(qsizetype bytes)
+{
+    if (queue.isEmpty() || queue.last().size() >= write_block) {
+        queue.append(QByteArray());
+        queue.last().reserve(std::max(first_room, bytes));
+    }
+    return queue.last();
 }
 
 bool QCsvWriter::append_lines(const std::vector<QString>& lines)
 {
     if (!writable.load())
         return false;
-    if (lines.empty())
-        return true;
+    QList<QByteArray> encoded;
+    encoded.reserve(qsizetype(lines.size()));
+    for (const QString& line : lines)
+        encoded.append(QByteArray(encoder.encode(line)));
+    return push(encoded);
+}
+
+bool QCsvWriter::append_bytes(QByteArrayView lines)
+{
+    if (!writable.load())
+        return false;
     if (deferred) {
-        std::vector<QString> released = lines;
-        return !release_held(released) || append_lines(released);
+        QList<QByteArray> held{lines.toByteArray()};
+        return push(held);
     }
-    QueueDrain::push_all(this, queue_mutex, queue, draining, lines, &more);
+    // The common case, a block of rows: copied straight into the last block queued.
+    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] { block_for(lines.size()).append(lines); });
+    return true;
+}
+
+bool QCsvWriter::push(QList<QByteArray>& lines)
+{
+    if (!writable.load())
+        return false;
+    if (lines.isEmpty() || (deferred && !release_held(lines)))
+        return true;
+    QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
+        for (const QByteArray& line : lines)
+            block_for(line.size()).append(line);
+    });
     return true;
 }
 
 void QCsvWriter::run()
 {
     // A pass writes every line it took, even when close() has begun.
-    QueueDrain::serve_passes(this, file_mutex, queue_mutex, queue, draining, more, pace, [this](QList<QString>& lines) {
-        write_lines(lines);
+    QueueDrain::serve_passes(this, file_mutex, queue_mutex, queue, draining, more, pace, [this](QList<QByteArray>& blocks) {
+        write_lines(blocks);
         return true;
     });
 }
@@ -120,7 +160,7 @@ void QCsvWriter::close()
     QMutexLocker file_lock(&file_mutex);
     if (!file)
         return;
-    QList<QString> pending;
+    QList<QByteArray> pending;
     {
         QMutexLocker lock(&queue_mutex);
         pending.swap(queue);
@@ -141,35 +181,19 @@ QString QCsvWriter::error_string() const
     return error_text;
 }
 
-void QCsvWriter::write_lines(const QList<QString>& lines)
+void QCsvWriter::write_lines(const QList<QByteArray>& blocks)
 {
-    if (lines.isEmpty() || !file || !writable.load())
+    if (blocks.isEmpty() || !file || !writable.load())
         return;
     if (!file->isOpen() && !file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
         fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString()));
         return;
     }
-    // The lines go out as UTF-8 in large blocks: one write per block, not one per line. One
-    // encoder serves the whole pass, so text is encoded as one stream would encode it.
-    QStringEncoder encoder(QStringConverter::Utf8);
-    QByteArray block;
-    block.reserve(write_block + write_block / 8);
-    const auto write_out = [&] {
-        const bool written = block.isEmpty() || file->write(block) == block.size();
-        block.resize(0);
-        return written;
-    };
     bool ok = true;
-    for (const QString& line : lines) {
-        const qsizetype used = block.size();
-        // Room for the longest encoding of the line.
-        block.resize(used + encoder.requiredSpace(line.size()));
-        char* end = encoder.appendToBuffer(block.data() + used, line);
-        block.resize(end - block.constData());
-        if (block.size() >= write_block && !(ok = write_out()))
+    for (const QByteArray& block : blocks)
+        if (!block.isEmpty() && !(ok = file->write(block) == block.size()))
             break;
-    }
-    if (!(ok && write_out()) || !file->flush())
+    if (!ok || !file->flush())
         fail(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringEncoder>
 #include <QThread>
 
 #include "QueueDrain.h"
@@ -14,8 +17,11 @@
 // Writes lines of text to one file from its own thread, so that the thread that decodes the
 // board's messages never waits for the disk. A line is any text: callers end each line
 // themselves. The file is opened truncated in text mode (line feeds become the platform's
-// line ends) and written as UTF-8. An append starts the thread when it is idle; the thread
-// writes until the queue stays empty for a moment, then ends.
+// line ends) and written as UTF-8: text is encoded as it is appended, as one stream would
+// encode it, and lines that come as bytes are taken as UTF-8 already. The queue gathers what
+// is appended into blocks of about a megabyte, each written with one call. An append starts
+// the thread when it is idle; the thread writes until the queue stays empty for a moment,
+// then ends.
 //
 // A writer made with `until_a_row` leaves the file as it is until a line after the first (the
 // header) comes: only then is the file truncated and the header written with it. So a writer
@@ -39,6 +45,8 @@ public:
     // (and dropped) after a failure or after close().
     bool append(const QString& line);
     bool append_lines(const std::vector<QString>& lines);
+    // The same for text already encoded (rows rendered as bytes).
+    bool append_bytes(QByteArrayView lines);
 
     // Waits for a running pass, writes every line still queued, then closes the file.
     // Called once, from the appending thread, after its last append.
@@ -51,7 +59,8 @@ public:
 
     QMutex queue_mutex;
     QMutex file_mutex;
-    QList<QString> queue;
+    // What is still to be written, in append order, as UTF-8 blocks.
+    QList<QByteArray> queue;
     QFile* file = nullptr;
 
 signals:
@@ -64,14 +73,19 @@ protected:
     void run() override;
 
 private:
-    // Writes `lines` in order and flushes; file_mutex held by the caller.
-    void write_lines(const QList<QString>& lines);
+    // The queued block that `bytes` more go into (queue_mutex held): the last one, or a new
+    // one once that is full.
+    QByteArray& block_for(qsizetype bytes);
+    // Queues encoded lines, in order, under one lock; false when the writer takes none.
+    bool push(QList<QByteArray>& lines);
+    // Writes `blocks` in order and flushes; file_mutex held by the caller.
+    void write_lines(const QList<QByteArray>& blocks);
     void fail(const QString& message);
     // The opening failure's report, delivered queued.
     void fail_to_open(const QString& message);
     // A deferred writer's lines: the header is held until a row follows it. False while
     // nothing is to be queued yet.
-    bool release_held(std::vector<QString>& lines);
+    bool release_held(QList<QByteArray>& lines);
 
     QString path;
     bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
@@ -80,7 +94,8 @@ private:
     // Deferred opening (appending thread only): the file opens with the first write.
     bool deferred = false;
     bool header_held = false;
-    QString held_header;
+    QByteArray held_header;
+    QStringEncoder encoder{QStringConverter::Utf8};  // appending thread only
     mutable QMutex error_mutex;
     QString error_text;
 };

@@ -443,6 +443,12 @@ private:
     // The workers the last compute_fft() sent a request.
     bool fft_requested[12] = {};
 
+    // The rows of one message while they are rendered for a CSV writer, which copies them;
+    // kept, so that its room serves every message.
+    QByteArray csv_rows;
+    // Hands csv_rows to `writer`; true when it took them.
+    bool append_rows(QCsvWriter& writer);
+
     // --- Record-file loading ---
     QPointer<QFileAsync> file_reader;  // the running reader; null between loads
     // An export pass runs: it decodes with the sensor's scales, into lists of its own.

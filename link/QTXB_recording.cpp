@@ -15,9 +15,19 @@ void QTXB::record_data_block(QPayload& decoder)
     if (calibration_format && !decoder.has_calibration_row())
         return;
     decoder.select_columns(*sensor);
-    const QString rows = calibration_format ? decoder.to_calibration_csv(',', '\n') : decoder.to_csv(',', '\n');
-    if (data_writer->append(rows))
+    if (calibration_format)
+        decoder.append_calibration_csv(csv_rows, ',', '\n');
+    else
+        decoder.append_csv(csv_rows, ',', '\n');
+    if (append_rows(*data_writer))
         data_lines += sensor->samples_per_packet;
+}
+
+bool QTXB::append_rows(QCsvWriter& writer)
+{
+    const bool taken = writer.append_bytes(csv_rows);
+    csv_rows.resize(0);  // keeps the room
+    return taken;
 }
 
 void QTXB::set_recording(bool on)

@@ -8,9 +8,38 @@
 #include "QFileAsync.h"
 #include "QSensors.h"
 
+#include <cstdint>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 // --- Record-file loading ------------------------------------------------------------------
 // The reader thread reads the file and waits while each chunk is parsed here, in the main
 // thread, so the lists and the sensor object are only ever touched by this thread.
+
+namespace {
+
+// Asks for large pages behind the part of a list's room that the rest of the file is expected
+// to fill: a long file's lists take hundreds of megabytes, and bringing them in 4-KiB page by
+// page costs more than decoding the samples. Only whole large pages inside that part are
+// advised, so a list that fills what was projected holds no more memory than before.
+void advise_large_pages(const void* begin, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+    const std::uintptr_t last = (start + bytes) & ~(large - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint: failure changes nothing
+#else
+    (void)begin;
+    (void)bytes;
+#endif
+}
+
+}  // namespace
 
 template <typename F>
 void QTXB::for_each_series(F&& f)
@@ -114,8 +143,11 @@ void QTXB::reserve_series_for(size_t loaded, size_t total)
         using T = std::decay_t<decltype(member)>;
         if constexpr (!std::is_arithmetic_v<T>) {
             const double projected = double(member.size()) * double(total) / double(loaded);
-            if (projected > double(member.capacity()) && projected < double(std::numeric_limits<qsizetype>::max() / 16))
+            if (projected > double(member.capacity()) && projected < double(std::numeric_limits<qsizetype>::max() / 16)) {
                 member.reserve(qsizetype(projected * 1.05) + 1024);
+                advise_large_pages(member.constData() + member.size(),
+                                   std::size_t(qsizetype(projected) - member.size()) * sizeof(*member.constData()));
+            }
         }
     });
 }

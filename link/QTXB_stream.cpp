@@ -368,9 +368,8 @@ void QTXB::on_interrupt_data(QParser::Message_t& message)
     }
     // Recorded even when the series did not advance.
     if (recording && record_interrupts && interrupt_writer) {
-        QString row;
-        CsvLayout::append_interrupt_row(row, t, levels, sensor->type);
-        if (interrupt_writer->append(row))
+        CsvLayout::append_interrupt_row(csv_rows, t, levels, sensor->type);
+        if (append_rows(*interrupt_writer))
             ++interrupt_lines;
     }
 }
@@ -398,9 +397,8 @@ void QTXB::on_magnet_data(QParser::Message_t& message)
     magnet_temperature_series.append(last_magnet_temperature);
 
     if (recording && record_magnet && magnet_writer) {
-        QString row;
-        CsvLayout::append_magnet_row(row, t, field);
-        if (magnet_writer->append(row))
+        CsvLayout::append_magnet_row(csv_rows, t, field);
+        if (append_rows(*magnet_writer))
             ++magnet_lines;
     }
 }

@@ -83,6 +83,25 @@ struct QueueDrain
         });
     }
 
+    // push() for a queue that `append` fills in its own way, under the queue mutex.
+    template <typename Append>
+    static void push_with(QThread* worker, QMutex& queue_mutex, bool& active, Wake* more, Append append)
+    {
+        bool start_needed = false;
+        bool wake_needed = false;
+        {
+            QMutexLocker lock(&queue_mutex);
+            append();
+            start_needed = !active;
+            active = true;
+            wake_needed = more && more->claim();
+        }
+        if (start_needed)
+            restart(worker);
+        else if (wake_needed)
+            more->token.release();
+    }
+
     // Moves everything queued into `out`; false (and the pass ends) when nothing is left.
     // For a worker that ends as soon as its queue is empty and needs no wake-up.
     template <typename T>
@@ -185,24 +204,6 @@ struct QueueDrain
     }
 
 private:
-    template <typename Append>
-    static void push_with(QThread* worker, QMutex& queue_mutex, bool& active, Wake* more, Append append)
-    {
-        bool start_needed = false;
-        bool wake_needed = false;
-        {
-            QMutexLocker lock(&queue_mutex);
-            append();
-            start_needed = !active;
-            active = true;
-            wake_needed = more && more->claim();
-        }
-        if (start_needed)
-            restart(worker);
-        else if (wake_needed)
-            more->token.release();
-    }
-
     template <typename T>
     static void end(QThread* worker, QMutex& queue_mutex, QList<T>& queue, Wake& more, bool drop)
     {

@@ -13,12 +13,11 @@ void AnalogAxisBlock::decode(const std::vector<uint8_t>& payload, uint64_t& curs
     SampleBlock::stamp_to_last(time, sample_rate, times, samples);
 }
 
-QString AnalogAxisBlock::rows(QChar separator, QChar row_end) const
+void AnalogAxisBlock::rows(QByteArray& out, char separator, char row_end) const
 {
-    CsvRows out(separator, row_end);
+    CsvRows rows(out, separator, row_end);
     for (std::size_t i = 0; i < samples; ++i)
-        out.add({times[i], accel[i]});
-    return out.text();
+        rows.add({times[i], accel[i]});
 }
 
 void AnalogAxisBlock::scale(const QPayload::Scales& scales)

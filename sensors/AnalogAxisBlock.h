@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QChar>
-#include <QString>
+#include <QByteArray>
 
 #include "QPayload.h"
 #include "SampleBlock.h"
@@ -27,5 +26,5 @@ protected:
     void scale(const QPayload::Scales& scales);
     void view(QPayload::Samples& view) const;
     // Rows of time and acceleration.
-    QString rows(QChar separator, QChar row_end) const;
+    void rows(QByteArray& out, char separator, char row_end) const;
 };

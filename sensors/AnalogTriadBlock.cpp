@@ -15,15 +15,15 @@ void AnalogTriadBlock::decode(const std::vector<uint8_t>& payload, uint64_t& cur
     SampleBlock::stamp_to_last(time, sample_rate, times, samples);
 }
 
-QString AnalogTriadBlock::rows(QChar separator, QChar row_end) const
+void AnalogTriadBlock::rows(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
+    CsvRows::triad_rows(out, {times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
 }
 
-QString AnalogTriadBlock::calibration_rows(QChar separator, QChar row_end) const
+void AnalogTriadBlock::calibration_rows(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
-                                           row_end);
+    CsvRows::triad_calibration_rows(out, {times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
+                                    row_end);
 }
 
 void AnalogTriadBlock::scale(const QPayload::Scales& scales)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QChar>
-#include <QString>
+#include <QByteArray>
 
 #include "QPayload.h"
 #include "SampleBlock.h"
@@ -27,7 +26,7 @@ protected:
     void scale(const QPayload::Scales& scales);
     void view(QPayload::Samples& view) const;
     // Rows of time and the three axes.
-    QString rows(QChar separator, QChar row_end) const;
+    void rows(QByteArray& out, char separator, char row_end) const;
     // Calibration rows: time, the three axes and 0 in the three temperature columns.
-    QString calibration_rows(QChar separator, QChar row_end) const;
+    void calibration_rows(QByteArray& out, char separator, char row_end) const;
 };

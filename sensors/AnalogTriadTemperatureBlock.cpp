@@ -14,15 +14,15 @@ void AnalogTriadTemperatureBlock::decode(const std::vector<uint8_t>& payload, ui
     SampleBlock::read_adc_channel(payload, cursor, raw_temperature);
 }
 
-QString AnalogTriadTemperatureBlock::rows(QChar separator, QChar row_end) const
+void AnalogTriadTemperatureBlock::rows(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], temperature, samples}, separator, row_end);
+    CsvRows::triad_rows(out, {times, accel[0], accel[1], accel[2], temperature, samples}, separator, row_end);
 }
 
-QString AnalogTriadTemperatureBlock::calibration_rows(QChar separator, QChar row_end) const
+void AnalogTriadTemperatureBlock::calibration_rows(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, samples}, separator,
-                                           row_end);
+    CsvRows::triad_calibration_rows(out, {times, accel[0], accel[1], accel[2], temperature, samples}, separator,
+                                    row_end);
 }
 
 void AnalogTriadTemperatureBlock::scale(const QPayload::Scales& scales)

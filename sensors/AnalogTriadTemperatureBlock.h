@@ -22,7 +22,7 @@ protected:
     void scale(const QPayload::Scales& scales);
     void view(QPayload::Samples& view) const;
     // Rows of time, the three axes and temperature.
-    QString rows(QChar separator, QChar row_end) const;
+    void rows(QByteArray& out, char separator, char row_end) const;
     // Calibration rows: time, the three axes and the temperature once per axis.
-    QString calibration_rows(QChar separator, QChar row_end) const;
+    void calibration_rows(QByteArray& out, char separator, char row_end) const;
 };

@@ -67,14 +67,39 @@ int QPayload::rate_from_code(uint16_t code, int type)
     return 0;
 }
 
-QString QPayload::to_csv(QChar, QChar) const
+QString QPayload::to_csv(QChar separator, QChar row_end) const
 {
-    return QString::number(time, 'f', 10);
+    return rendered(&QPayload::append_csv, separator, row_end);
 }
 
-QString QPayload::to_calibration_csv(QChar, QChar) const
+QString QPayload::to_calibration_csv(QChar separator, QChar row_end) const
 {
-    return QString::number(time, 'f', 10);
+    return rendered(&QPayload::append_calibration_csv, separator, row_end);
+}
+
+QString QPayload::rendered(Renderer renderer, QChar separator, QChar row_end) const
+{
+    // The rows are ASCII but for the two marks, which Latin-1 carries as they are. Marks
+    // beyond it are put in afterwards in place of two control characters that no number has.
+    const bool latin1 = separator.unicode() < 0x100 && row_end.unicode() < 0x100;
+    QByteArray bytes;
+    bytes.reserve(128);  // a one-sample block's rows, without growing
+    (this->*renderer)(bytes, latin1 ? char(separator.unicode()) : '\x01', latin1 ? char(row_end.unicode()) : '\x02');
+    QString text = QString::fromLatin1(bytes);
+    if (!latin1)
+        for (QChar& c : text)
+            c = c == QChar(0x01) ? separator : c == QChar(0x02) ? row_end : c;
+    return text;
+}
+
+void QPayload::append_csv(QByteArray& out, char, char) const
+{
+    CsvNumber::append_fixed(out, time);
+}
+
+void QPayload::append_calibration_csv(QByteArray& out, char, char) const
+{
+    CsvNumber::append_fixed(out, time);
 }
 
 bool QPayload::has_calibration_row() const
@@ -116,13 +141,13 @@ void QPayload::select_columns(const QSensors& sensor)
 
 namespace {
 
-void append_field(QString& out, QChar separator, double value)
+void append_field(QByteArray& out, char separator, double value)
 {
     out += separator;
     CsvNumber::append_fixed(out, value);
 }
 
-void append_axes(QString& out, QChar separator, const double* values, int count, uint8_t mask)
+void append_axes(QByteArray& out, char separator, const double* values, int count, uint8_t mask)
 {
     for (int k = 0; k < count; ++k)
         if (mask & (1u << k))
@@ -131,7 +156,7 @@ void append_axes(QString& out, QChar separator, const double* values, int count,
 
 }  // namespace
 
-void QPayload::append_data_row(QString& out, QChar separator, QChar row_end, double row_time, Axes accel,
+void QPayload::append_data_row(QByteArray& out, char separator, char row_end, double row_time, Axes accel,
                                Axes angular_accel, Axes gyro, const double* temperature) const
 {
     CsvNumber::append_fixed(out, row_time);
@@ -143,7 +168,7 @@ void QPayload::append_data_row(QString& out, QChar separator, QChar row_end, dou
     out += row_end;
 }
 
-void QPayload::append_calibration_row(QString& out, QChar separator, QChar row_end, double row_time,
+void QPayload::append_calibration_row(QByteArray& out, char separator, char row_end, double row_time,
                                       const double (&accel)[3], const double* gyro,
                                       const double* temperature) const
 {

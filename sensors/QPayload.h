@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QObject>
 #include <QString>
@@ -41,9 +42,14 @@ public:
 
     static int rate_from_code(uint16_t code, int type);
 
-    // The block as CSV rows: data layout and calibration layout.
+    // The block as CSV rows: data layout and calibration layout. The text of the byte
+    // renderers below, which are what each family implements.
     virtual QString to_csv(QChar separator, QChar row_end) const;
     virtual QString to_calibration_csv(QChar separator, QChar row_end) const;
+    // The same rows appended to `out` as bytes (numbers are ASCII), so that recording renders
+    // a block straight into the buffer the CSV writer takes, without building text first.
+    virtual void append_csv(QByteArray& out, char separator, char row_end) const;
+    virtual void append_calibration_csv(QByteArray& out, char separator, char row_end) const;
     // Whether the block has a calibration layout of its own; calibration recording is refused
     // for the types that have none.
     virtual bool has_calibration_row() const;
@@ -148,12 +154,12 @@ protected:
     // Appends one data row: time, the selected accel, angular accel and gyro axes, then the
     // temperature (null: not carried) when selected, each field after a separator, and the
     // row end.
-    void append_data_row(QString& out, QChar separator, QChar row_end, double row_time, Axes accel,
+    void append_data_row(QByteArray& out, char separator, char row_end, double row_time, Axes accel,
                          Axes angular_accel, Axes gyro, const double* temperature) const;
     // Appends one calibration row: time, the accel triad and its three axis temperatures, then,
     // when gyro is not null, the gyro triad and its three temperatures. A temperature that the
     // block does not carry (null) or the sensor does not have is written as 0.
-    void append_calibration_row(QString& out, QChar separator, QChar row_end, double row_time,
+    void append_calibration_row(QByteArray& out, char separator, char row_end, double row_time,
                                 const double (&accel)[3], const double* gyro, const double* temperature) const;
 
     // The view of a one-sample block stamped with the header time.
@@ -176,6 +182,10 @@ protected:
     }
 
 private:
+    using Renderer = void (QPayload::*)(QByteArray&, char, char) const;
+    // The text of a byte renderer, for any separator and row end.
+    QString rendered(Renderer renderer, QChar separator, QChar row_end) const;
+
     bool complete = true;
     std::size_t claimed = 0;
 };

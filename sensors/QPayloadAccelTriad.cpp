@@ -13,24 +13,17 @@ void QPayloadAccelTriad<Raw>::scale_accel(double scale)
 }
 
 template <typename Raw>
-QString QPayloadAccelTriad<Raw>::to_csv(QChar separator, QChar row_end) const
+void QPayloadAccelTriad<Raw>::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    const double* temperature = row_temperature();
     const double* gyro = row_gyro();
-    QString row;
-    row.reserve(gyro ? 128 : temperature ? 80 : 64);
-    append_data_row(row, separator, row_end, time, {accel, 3}, {}, {gyro, gyro ? 3 : 0}, temperature);
-    return row;
+    this->append_data_row(out, separator, row_end, this->time, {accel, 3}, {}, {gyro, gyro ? 3 : 0},
+                          row_temperature());
 }
 
 template <typename Raw>
-QString QPayloadAccelTriad<Raw>::to_calibration_csv(QChar separator, QChar row_end) const
+void QPayloadAccelTriad<Raw>::append_calibration_csv(QByteArray& out, char separator, char row_end) const
 {
-    const double* gyro = row_gyro();
-    QString row;
-    row.reserve(gyro ? 208 : 112);
-    append_calibration_row(row, separator, row_end, time, accel, gyro, row_temperature());
-    return row;
+    this->append_calibration_row(out, separator, row_end, this->time, accel, row_gyro(), row_temperature());
 }
 
 template <typename Raw>

@@ -14,8 +14,8 @@ class QPayloadAccelTriad : public QPayload
 public:
     void scale_accel(double scale);
 
-    QString to_csv(QChar separator, QChar row_end) const override;
-    QString to_calibration_csv(QChar separator, QChar row_end) const override;
+    void append_csv(QByteArray& out, char separator, char row_end) const override;
+    void append_calibration_csv(QByteArray& out, char separator, char row_end) const override;
     bool has_calibration_row() const override;
     void apply_scales(const Scales& scales) override;
     Samples sample_view() const override;

@@ -21,14 +21,17 @@ public:
         return view;
     }
 
-    QString to_csv(QChar separator, QChar row_end) const override { return Block::rows(separator, row_end); }
+    void append_csv(QByteArray& out, char separator, char row_end) const override
+    {
+        Block::rows(out, separator, row_end);
+    }
 
-    QString to_calibration_csv(QChar separator, QChar row_end) const override
+    void append_calibration_csv(QByteArray& out, char separator, char row_end) const override
     {
         if constexpr (Block::has_calibration_rows)
-            return Block::calibration_rows(separator, row_end);
+            Block::calibration_rows(out, separator, row_end);
         else
-            return QPayload::to_calibration_csv(separator, row_end);
+            QPayload::append_calibration_csv(out, separator, row_end);
     }
 
     bool has_calibration_row() const override { return Block::has_calibration_rows; }

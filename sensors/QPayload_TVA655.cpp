@@ -22,15 +22,15 @@ void QPayload_TVA655::scale_accel(double scale)
             accel[a][i] = static_cast<double>(raw_accel[a][i]) * scale * 0.25;
 }
 
-QString QPayload_TVA655::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVA655::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
+    CsvRows::triad_rows(out, {times, accel[0], accel[1], accel[2], nullptr, samples}, separator, row_end);
 }
 
-QString QPayload_TVA655::to_calibration_csv(QChar separator, QChar row_end) const
+void QPayload_TVA655::append_calibration_csv(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
-                                           row_end);
+    CsvRows::triad_calibration_rows(out, {times, accel[0], accel[1], accel[2], nullptr, samples}, separator,
+                                    row_end);
 }
 
 void QPayload_TVA655::apply_scales(const Scales& scales)

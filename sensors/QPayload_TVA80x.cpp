@@ -37,15 +37,15 @@ void QPayload_TVA80x::scale_temperature(double scale)
         temperature[i] = static_cast<double>(raw_temperature[i]) * scale;
 }
 
-QString QPayload_TVA80x::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVA80x::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_rows({times, accel[0], accel[1], accel[2], temperature, count}, separator, row_end);
+    CsvRows::triad_rows(out, {times, accel[0], accel[1], accel[2], temperature, count}, separator, row_end);
 }
 
-QString QPayload_TVA80x::to_calibration_csv(QChar separator, QChar row_end) const
+void QPayload_TVA80x::append_calibration_csv(QByteArray& out, char separator, char row_end) const
 {
-    return CsvRows::triad_calibration_rows({times, accel[0], accel[1], accel[2], temperature, count}, separator,
-                                           row_end);
+    CsvRows::triad_calibration_rows(out, {times, accel[0], accel[1], accel[2], temperature, count}, separator,
+                                    row_end);
 }
 
 void QPayload_TVA80x::apply_scales(const Scales& scales)

@@ -22,8 +22,8 @@ public:
     // As many samples as the block holds; the newest temperature shown is the first sample's.
     Samples sample_view() const override;
 
-    QString to_csv(QChar separator, QChar row_end) const override;
-    QString to_calibration_csv(QChar separator, QChar row_end) const override;
+    void append_csv(QByteArray& out, char separator, char row_end) const override;
+    void append_calibration_csv(QByteArray& out, char separator, char row_end) const override;
     bool has_calibration_row() const override { return true; }
 
     // Only the first `count` entries of each array are written.

@@ -22,12 +22,11 @@ void QPayload_TVG37x::scale_temperature(double scale, double offset)
     SampleBlock::scale_adc_temperature(raw_temperature, scale, offset, temperature);
 }
 
-QString QPayload_TVG37x::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVG37x::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    CsvRows rows(separator, row_end);
+    CsvRows rows(out, separator, row_end);
     for (std::size_t i = 0; i < samples; ++i)
-        rows.add(QString::number(times[i]), {rate[i], temperature[i]});
-    return rows.text();
+        rows.add(QByteArray::number(times[i]), {rate[i], temperature[i]});
 }
 
 void QPayload_TVG37x::apply_scales(const Scales& scales)

@@ -20,7 +20,7 @@ public:
     Samples sample_view() const override;
 
     // The time column is written in the general format with 6 significant digits.
-    QString to_csv(QChar separator, QChar row_end) const override;
+    void append_csv(QByteArray& out, char separator, char row_end) const override;
 
     double times[samples] = {};
     uint32_t raw_rate[samples] = {};

@@ -20,12 +20,9 @@ void QPayload_TVGx5x::scale_temperature(double scale, double offset)
     temperature = raw_temperature * scale + offset;
 }
 
-QString QPayload_TVGx5x::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVGx5x::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    QString row;
-    row.reserve(64);
-    append_data_row(row, separator, row_end, time, {}, {}, {rate, 2}, &temperature);
-    return row;
+    append_data_row(out, separator, row_end, time, {}, {}, {rate, 2}, &temperature);
 }
 
 void QPayload_TVGx5x::apply_scales(const Scales& scales)

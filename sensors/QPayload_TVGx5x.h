@@ -15,7 +15,7 @@ public:
     Samples sample_view() const override;
     void scale_temperature(double scale, double offset);
 
-    QString to_csv(QChar separator, QChar row_end) const override;
+    void append_csv(QByteArray& out, char separator, char row_end) const override;
 
     double temperature = 0;
     double rate[2] = {};

@@ -20,12 +20,9 @@ void QPayload_TVGxxx::scale_rate(double scale)
     rate = raw_rate * scale;
 }
 
-QString QPayload_TVGxxx::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVGxxx::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    QString row;
-    row.reserve(48);
-    append_data_row(row, separator, row_end, time, {}, {}, {&rate, 1}, &temperature);
-    return row;
+    append_data_row(out, separator, row_end, time, {}, {}, {&rate, 1}, &temperature);
 }
 
 void QPayload_TVGxxx::apply_scales(const Scales& scales)

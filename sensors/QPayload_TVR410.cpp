@@ -15,12 +15,9 @@ void QPayload_TVR410::scale_angular_accel(double scale)
     scale_values(raw_angular_accel, scale, angular_accel);
 }
 
-QString QPayload_TVR410::to_csv(QChar separator, QChar row_end) const
+void QPayload_TVR410::append_csv(QByteArray& out, char separator, char row_end) const
 {
-    QString row;
-    row.reserve(64);
-    append_data_row(row, separator, row_end, time, {}, {angular_accel, 3}, {}, nullptr);
-    return row;
+    append_data_row(out, separator, row_end, time, {}, {angular_accel, 3}, {}, nullptr);
 }
 
 void QPayload_TVR410::apply_scales(const Scales& scales)

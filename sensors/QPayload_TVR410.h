@@ -14,7 +14,7 @@ public:
     void apply_scales(const Scales& scales) override;
     Samples sample_view() const override;
 
-    QString to_csv(QChar separator, QChar row_end) const override;
+    void append_csv(QByteArray& out, char separator, char row_end) const override;
 
     int16_t raw_angular_accel[3] = {};
     double angular_accel[3] = {};
