@@ -137,9 +137,11 @@ void MainWindow::draw_spectra()
         if (ui->checkBox_GX->isChecked() || ui->checkBox_GY->isChecked() || ui->checkBox_GZ->isChecked())
             ui->chartView_da_gyro->setEnabled(true);
         show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
-        settle_chart_layouts();
-        for (int a = 0; a < 3; ++a) {
-            for (const auto& triad : triads) {
+        QList<QPointF> spectra[3][3];
+        for (int t = 0; t < 3; ++t) {
+            const auto& triad = triads[t];
+            std::vector<const QList<QPointF>*> drawn(triad.view->series.size(), nullptr);
+            for (int a = 0; a < 3; ++a) {
                 // Only the workers the hand-over asked: an axis beyond the count got no request.
                 if (!(triad.axes & (1u << a)) || a >= triad.count)
                     continue;
@@ -148,11 +150,20 @@ void MainWindow::draw_spectra()
                 if (bins <= 1)
                     continue;
                 // Bin 0, the constant component, is not drawn.
-                QList<QPointF> points;
+                QList<QPointF>& points = spectra[t][a];
                 points.reserve(bins - 1);
                 for (qsizetype j = 1; j < bins; ++j)
                     points.append(QPointF(worker.frequencies[j], worker.magnitudes[j]));
-                triad.view->set_points(uint8_t(a), points);
+                drawn[std::size_t(a)] = &points;
+            }
+            // The final ranges first: the chart maps the spectra once, when it gets them.
+            triad.view->fit_ranges_to(drawn, range_mode);
+        }
+        settle_chart_layouts();
+        for (int a = 0; a < 3; ++a) {
+            for (int t = 0; t < 3; ++t) {
+                if (!spectra[t][a].isEmpty())
+                    triads[t].view->set_points(uint8_t(a), spectra[t][a]);
             }
         }
     }

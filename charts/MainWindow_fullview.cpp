@@ -114,7 +114,6 @@ void MainWindow::draw_full_view()
         show_checked_channels(ui->chartView_fv_interrupts, sensor.interrupt_mask & 0x07u, false);
         show_checked_channels(ui->chartView_fv_temp, sensor.has_temperature ? 1 : 0, false);
         show_checked_channels(ui->chartView_fv_EADC, sensor.has_external_adc ? 1 : 0, false);
-        settle_chart_layouts();
         draw_full_view_sensor_channels();
         draw_full_view_interrupts();
         for (QChartViewWithScrollBar* view : views.mid(0, 6))
@@ -154,7 +153,10 @@ void MainWindow::draw_full_view_sensor_channels()
         builds.push_back(series_build(ui->chartView_fv_EADC->series[0].get(), fv_external_adc, n));
 
     ui->progressBar_fv->setValue(0);
-    add_points(builds, fv_time, ui->progressBar_fv);
+    fill_points(builds, fv_time, ui->progressBar_fv);
+    hand_over_fitted({ui->chartView_fv_accel, ui->chartView_fv_angular_accel, ui->chartView_fv_gyro,
+                      ui->chartView_fv_temp, ui->chartView_fv_EADC},
+                     builds, {}, range_mode);
 }
 
 void MainWindow::draw_full_view_interrupts()
@@ -169,7 +171,8 @@ void MainWindow::draw_full_view_interrupts()
             steps.push_back(step_build(ui->chartView_fv_interrupts->series[l].get(), fv_interrupt_lines[l],
                                        2.0 * (line_count - 1 - l), m));
     }
-    add_steps(steps, fv_interrupt_time, ui->progressBar_fv);
+    fill_steps(steps, fv_interrupt_time, ui->progressBar_fv);
+    hand_over_fitted({ui->chartView_fv_interrupts}, {}, steps, range_mode);
 }
 
 void MainWindow::draw_full_view_magnet()
@@ -191,13 +194,13 @@ void MainWindow::draw_full_view_magnet()
         else
             show_checked_channels(magnet_temperature, 1, false);
     }
-    settle_chart_layouts();
     std::vector<SeriesBuild> builds;
     for (int c = 0; c < 3; ++c)
         builds.push_back(series_build(magnet->series[c].get(), fv_magnet[c], n));
     builds.push_back(series_build(magnet->series[3].get(), fv_magnet_norm, n));
     builds.push_back(series_build(magnet_temperature->series[0].get(), fv_magnet_temperature, n));
-    add_points(builds, fv_magnet_time, nullptr);
+    fill_points(builds, fv_magnet_time, nullptr);
+    hand_over_fitted({magnet, magnet_temperature}, builds, {}, range_mode);
 
     magnet->fit_x_to_data();
     magnet_temperature->fit_x_to_data();

@@ -77,6 +77,11 @@ public:
     void scale_series(uint8_t index, double factor);
     void scale_y_range(double factor);
     void rescale(int range_mode);
+    // Sets the ranges that fit_x_to_data and rescale(mode) will find once each series i has
+    // been handed points[i] (a missing or null entry: its present points), so that the chart,
+    // which maps every point of a series again at each range change, maps the points once, at
+    // their final ranges, and the fit and the rescale after the hand-over change nothing.
+    void fit_ranges_to(const std::vector<const QList<QPointF>*>& points, int mode);
     void reset_chart();
     // Zooms to a sub-rectangle of the visible area, given as fractions of its width from the
     // left and of its height from the top. False when the visible width or height is already
@@ -167,6 +172,13 @@ private:
     // Min, max and smallest positive y of series `index` so far, folded into the three values
     // in the order a scan of its points would visit them.
     void fold_extremes(int index, double& min, double& max, double& smallest_positive) const;
+    static void fold_points(const QList<QPointF>& points, double& min, double& max, double& smallest_positive);
+    // The points of the list that set_points puts on a series: all of them but those a
+    // logarithmic axis cannot place (the list itself when there are none).
+    QList<QPointF> placeable(const QList<QPointF>& points) const;
+    void fit_x_between(double first, double last);
+    // The y range of rescale's automatic mode for data of these extremes.
+    void fit_y_to_extremes(double min, double max, double smallest_positive);
 
 public:
 

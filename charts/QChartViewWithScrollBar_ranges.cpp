@@ -126,8 +126,11 @@ void QChartViewWithScrollBar::fit_x_to_data()
     const auto line = std::find_if(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; });
     if (line == series.cend())
         return;
-    const double first = (*line)->at(0).x();
-    const double last = (*line)->at((*line)->count() - 1).x();
+    fit_x_between((*line)->at(0).x(), (*line)->at((*line)->count() - 1).x());
+}
+
+void QChartViewWithScrollBar::fit_x_between(double first, double last)
+{
     set_axis_range(x_axis_in_use(), first, last);
     full_x_min = first;
     full_x_max = last;
@@ -259,7 +262,13 @@ void QChartViewWithScrollBar::fold_extremes(int index, double& min, double& max,
             smallest_positive = std::min(smallest_positive, own.lowest_positive.front().y);
         return;
     }
-    for (const QPointF& point : line.points()) {
+    fold_points(line.points(), min, max, smallest_positive);
+}
+
+void QChartViewWithScrollBar::fold_points(const QList<QPointF>& points, double& min, double& max,
+                                          double& smallest_positive)
+{
+    for (const QPointF& point : points) {
         min = std::min(min, point.y());
         max = std::max(max, point.y());
         if (point.y() > 0)
@@ -273,25 +282,31 @@ bool QChartViewWithScrollBar::off_log_axis(const QPointF& point) const
     return (x_axis_type == axis_log && !(point.x() > 0)) || (y_axis_type == axis_log && !(point.y() > 0));
 }
 
+QList<QPointF> QChartViewWithScrollBar::placeable(const QList<QPointF>& points) const
+{
+    if (std::none_of(points.cbegin(), points.cend(), [this](const QPointF& p) { return off_log_axis(p); }))
+        return points;
+    QList<QPointF> shown;
+    shown.reserve(points.size());
+    for (const QPointF& point : points) {
+        if (!off_log_axis(point))
+            shown.append(point);
+    }
+    return shown;
+}
+
 void QChartViewWithScrollBar::set_points(uint8_t index, const QList<QPointF>& points)
 {
     if (withheld.size() < series.size())
         withheld.resize(series.size());
     Withheld& kept = withheld[index];
     kept = Withheld();
-    const bool all_placeable =
-        std::none_of(points.cbegin(), points.cend(), [this](const QPointF& p) { return off_log_axis(p); });
-    if (all_placeable) {
-        series[index]->replace(points);
-        return;
+    QList<QPointF> shown = placeable(points);
+    if (shown.size() != points.size()) {
+        kept.all = points;
+        kept.shown = shown;
     }
-    kept.all = points;
-    kept.shown.reserve(points.size());
-    for (const QPointF& point : points) {
-        if (!off_log_axis(point))
-            kept.shown.append(point);
-    }
-    series[index]->replace(kept.shown);
+    series[index]->replace(shown);
 }
 
 QList<QPointF> QChartViewWithScrollBar::all_points(uint8_t index) const
@@ -327,20 +342,41 @@ void QChartViewWithScrollBar::rescale(int mode)
     if (std::none_of(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; }))
         return;
     update_callouts();
-    fit_x_to_data();
-    if (mode != range_automatic) {
-        chart()->update();
+    fit_ranges_to({}, mode);
+}
+
+void QChartViewWithScrollBar::fit_ranges_to(const std::vector<const QList<QPointF>*>& points, int mode)
+{
+    const auto given = [&points](std::size_t i) { return i < points.size() && points[i]; };
+    // What each series will show.
+    std::vector<QList<QPointF>> shown;
+    shown.reserve(series.size());
+    for (std::size_t i = 0; i < series.size(); ++i)
+        shown.push_back(given(i) ? placeable(*points[i]) : series[i]->points());
+    const auto line = std::find_if(shown.cbegin(), shown.cend(), [](const auto& list) { return list.size() > 1; });
+    if (line == shown.cend())
         return;
-    }
+    fit_x_between(line->first().x(), line->last().x());
+    if (mode != range_automatic)
+        return;
 
     // The checked box decides, not whether the series is on the chart.
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
     double smallest_positive = std::numeric_limits<double>::infinity();
     for (int i = 0; i < series_count; ++i) {
-        if (check_boxes[i] && check_boxes[i]->isChecked())
+        if (!check_boxes[i] || !check_boxes[i]->isChecked())
+            continue;
+        if (given(std::size_t(i)))
+            fold_points(shown[std::size_t(i)], min, max, smallest_positive);
+        else
             fold_extremes(i, min, max, smallest_positive);
     }
+    fit_y_to_extremes(min, max, smallest_positive);
+}
+
+void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double smallest_positive)
+{
     if (min > max)
         min = max = 0;
 

@@ -38,7 +38,7 @@ void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& s
     }
 }
 
-void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar)
+void fill_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar)
 {
     const qsizetype n = times.size();
     int shown = -1;
@@ -52,11 +52,9 @@ void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QP
         if (bar)
             advance_progress(bar, i + 1, n, shown);
     }
-    for (SeriesBuild& build : builds)
-        build.series->replace(build.points);
 }
 
-void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar)
+void fill_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar)
 {
     const qsizetype m = times.size();
     int shown = -1;
@@ -73,7 +71,43 @@ void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgr
         if (bar)
             advance_progress(bar, j + 1, m, shown);
     }
+}
+
+void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar)
+{
+    fill_points(builds, times, bar);
+    for (SeriesBuild& build : builds)
+        build.series->replace(build.points);
+}
+
+void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar)
+{
+    fill_steps(steps, times, bar);
     for (StepBuild& step : steps)
+        step.series->replace(step.points);
+}
+
+void hand_over_fitted(std::initializer_list<QChartViewWithScrollBar*> views, const std::vector<SeriesBuild>& builds,
+                      const std::vector<StepBuild>& steps, int mode)
+{
+    for (QChartViewWithScrollBar* view : views) {
+        std::vector<const QList<QPointF>*> points(view->series.size(), nullptr);
+        for (std::size_t i = 0; i < view->series.size(); ++i) {
+            for (const SeriesBuild& build : builds) {
+                if (build.series == view->series[i].get())
+                    points[i] = &build.points;
+            }
+            for (const StepBuild& step : steps) {
+                if (step.series == view->series[i].get())
+                    points[i] = &step.points;
+            }
+        }
+        view->fit_ranges_to(points, mode);
+    }
+    settle_chart_layouts();
+    for (const SeriesBuild& build : builds)
+        build.series->replace(build.points);
+    for (const StepBuild& step : steps)
         step.series->replace(step.points);
 }
 

@@ -5,6 +5,7 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QChartViewWithScrollBar;
@@ -39,11 +40,19 @@ StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double b
 // it moves during the pass but not once per sample.
 void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& shown);
 
-// One pass over the times, the bar (when given) following it from 0 to 100; then each line
-// gets its points. A step line gets two points per sample, a vertical edge from the level
-// before it.
+// One pass over the times, the bar (when given) following it from 0 to 100. A step line gets
+// two points per sample, a vertical edge from the level before it.
+void fill_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
+void fill_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);
+// The same pass, then each line gets its points.
 void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
 void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);
+
+// Each line of the builds gets its points, after each view has been given the ranges its fit
+// and rescale(mode) will find then and the layouts those ranges ask for have run: a chart maps
+// its lines again at every range or plot-area change, and so maps these once.
+void hand_over_fitted(std::initializer_list<QChartViewWithScrollBar*> views, const std::vector<SeriesBuild>& builds,
+                      const std::vector<StepBuild>& steps, int mode);
 
 // Runs the layouts that shown series, their legend entries and their frames have asked for.
 // A chart maps and strokes every point of its series again at each change of its plot area,
