@@ -573,8 +573,11 @@ private slots:
 
         host.send('S', uint8_t(write[0]), write.mid(1));
         QTRY_COMPARE_WITH_TIMEOUT(live.sample_rate(), rate_after, 10000);
+        // Blocks sent at the old rate may still be on their way when the new rate shows: the
+        // newest blocks come to the new spacing, and keep it.
+        QTRY_COMPARE_WITH_TIMEOUT(last_spacing(), 100000.0 * samples / rate_after, 20000);
         const qsizetype before = blocks().size();
-        QTRY_VERIFY_WITH_TIMEOUT(blocks().size() >= before + 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(blocks().size() >= before + 2, 20000);
         QCOMPARE(last_spacing(), 100000.0 * samples / rate_after);
         const auto interrupt_samples = [&host] {
             return std::count_if(host.frames.cbegin(), host.frames.cend(),
