@@ -78,9 +78,10 @@ void MainWindow::on_pushButton_load_draw_clicked()
 
     statusBar()->showMessage(QStringLiteral("Adding points to chart ..."));
     QProgressBar* bar = ui->progressBar_load;
+    std::vector<SeriesBuild> builds;
+    std::vector<StepBuild> steps;
     if (sensor) {
         const qsizetype n = file.time_series.size();
-        std::vector<SeriesBuild> builds;
         add_axis_builds(builds, ui->chartView_load_accel, sensor->accel_axes, file.accel_series, n);
         add_axis_builds(builds, ui->chartView_load_angular_accel, sensor->angular_accel_axes,
                         file.angular_accel_series, n);
@@ -89,30 +90,38 @@ void MainWindow::on_pushButton_load_draw_clicked()
             builds.push_back(series_build(ui->chartView_load_temp->series[0].get(), file.temperature_series, n));
         if (sensor->has_external_adc)
             builds.push_back(series_build(ui->chartView_load_EADC->series[0].get(), file.external_adc_series, n));
-        add_points(builds, file.time_series, bar);
+        fill_points(builds, file.time_series, bar);
 
-        std::vector<StepBuild> steps;
         for (int line = 0; line < 3; ++line) {
             if (sensor->interrupt_mask & (1u << line))
                 steps.push_back(step_build(ui->chartView_load_interrupts->series[std::size_t(line)].get(),
                                            file.interrupt_series[line], 2.0 * line,
                                            file.interrupt_time_series.size()));
         }
-        add_steps(steps, file.interrupt_time_series, bar);
+        fill_steps(steps, file.interrupt_time_series, bar);
     }
-
     {
         const qsizetype n = file.magnet_time_series.size();
-        std::vector<SeriesBuild> builds;
+        std::vector<SeriesBuild> magnet_builds;
         for (int axis = 0; axis < 3; ++axis)
-            builds.push_back(series_build(ui->chartView_load_magnet->series[std::size_t(axis)].get(),
-                                          file.magnet_series[axis], n));
-        builds.push_back(series_build(ui->chartView_load_magnet->series[3].get(), file.magnet_norm_series, n));
-        builds.push_back(series_build(ui->chartView_load_magnet_temp->series[0].get(),
-                                      file.magnet_temperature_series, n));
-        add_points(builds, file.magnet_time_series, bar);
+            magnet_builds.push_back(series_build(ui->chartView_load_magnet->series[std::size_t(axis)].get(),
+                                                 file.magnet_series[axis], n));
+        magnet_builds.push_back(series_build(ui->chartView_load_magnet->series[3].get(), file.magnet_norm_series, n));
+        magnet_builds.push_back(series_build(ui->chartView_load_magnet_temp->series[0].get(),
+                                             file.magnet_temperature_series, n));
+        fill_points(magnet_builds, file.magnet_time_series, bar);
+        builds.insert(builds.end(), std::make_move_iterator(magnet_builds.begin()),
+                      std::make_move_iterator(magnet_builds.end()));
     }
+    const auto built = [&builds](QLineSeries* series) {
+        return std::any_of(builds.cbegin(), builds.cend(),
+                           [series](const SeriesBuild& b) { return b.series == series && !b.points.isEmpty(); });
+    };
 
+    // The charts and their lines are shown while the lines are still empty, and get their points
+    // at their final ranges: a line put on its chart with its points would be mapped again at
+    // every layout and range change the showing and fitting cause.
+    QList<QChartViewWithScrollBar*> fitted;
     ui->groupBox_load_range->setEnabled(true);
     if (sensor) {
         ui->groupBox_load_axis->setEnabled(true);
@@ -145,7 +154,7 @@ void MainWindow::on_pushButton_load_draw_clicked()
                 if (chart.mask & (1u << line))
                     chart.view->show_series(uint8_t(line));
             }
-            chart.view->fit_x_to_data();
+            fitted.append(chart.view);
         }
     }
     if (!file.magnet_series[0].isEmpty() || !file.magnet_series[1].isEmpty() || !file.magnet_series[2].isEmpty()) {
@@ -153,8 +162,8 @@ void MainWindow::on_pushButton_load_draw_clicked()
         magnet->frame->show();
         for (uint8_t line = 0; line < 4; ++line)
             magnet->show_series(line);
-        if (magnet->series[0]->count() > 0) {
-            magnet->fit_x_to_data();
+        if (built(magnet->series[0].get())) {
+            fitted.append(magnet);
             ui->groupBox_load_magnet_axis->show();
         }
     }
@@ -162,9 +171,12 @@ void MainWindow::on_pushButton_load_draw_clicked()
         QChartViewWithScrollBar* magnet_temperature = ui->chartView_load_magnet_temp;
         magnet_temperature->frame->show();
         magnet_temperature->show_series(0);
-        if (magnet_temperature->series[0]->count() > 0)
-            magnet_temperature->fit_x_to_data();
+        if (built(magnet_temperature->series[0].get()))
+            fitted.append(magnet_temperature);
     }
+    hand_over_fitted(fitted, builds, steps, range_mode);
+    for (QChartViewWithScrollBar* view : fitted)
+        view->fit_x_to_data();
 
     rescale_loaded_charts(ChartKind::All);
     for (QChartViewWithScrollBar* view : views)

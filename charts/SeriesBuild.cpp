@@ -73,21 +73,7 @@ void fill_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProg
     }
 }
 
-void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar)
-{
-    fill_points(builds, times, bar);
-    for (SeriesBuild& build : builds)
-        build.series->replace(build.points);
-}
-
-void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar)
-{
-    fill_steps(steps, times, bar);
-    for (StepBuild& step : steps)
-        step.series->replace(step.points);
-}
-
-void hand_over_fitted(std::initializer_list<QChartViewWithScrollBar*> views, const std::vector<SeriesBuild>& builds,
+void hand_over_fitted(const QList<QChartViewWithScrollBar*>& views, const std::vector<SeriesBuild>& builds,
                       const std::vector<StepBuild>& steps, int mode)
 {
     for (QChartViewWithScrollBar* view : views) {

@@ -5,7 +5,6 @@
 #include <QPointF>
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 class QChartViewWithScrollBar;
@@ -44,14 +43,11 @@ void advance_progress(QProgressBar* bar, qsizetype done, qsizetype total, int& s
 // two points per sample, a vertical edge from the level before it.
 void fill_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
 void fill_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);
-// The same pass, then each line gets its points.
-void add_points(std::vector<SeriesBuild>& builds, const QList<double>& times, QProgressBar* bar);
-void add_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProgressBar* bar);
 
 // Each line of the builds gets its points, after each view has been given the ranges its fit
 // and rescale(mode) will find then and the layouts those ranges ask for have run: a chart maps
 // its lines again at every range or plot-area change, and so maps these once.
-void hand_over_fitted(std::initializer_list<QChartViewWithScrollBar*> views, const std::vector<SeriesBuild>& builds,
+void hand_over_fitted(const QList<QChartViewWithScrollBar*>& views, const std::vector<SeriesBuild>& builds,
                       const std::vector<StepBuild>& steps, int mode);
 
 // Runs the layouts that shown series, their legend entries and their frames have asked for.
