@@ -103,20 +103,26 @@ private slots:
 
     // A line appended while a pass is writing is written by the writer on its own, with no
     // later append or close() to start another pass. A large line keeps the pass busy; the
-    // small one is appended once that pass has taken the queue and is still writing.
+    // small one is appended as soon as that pass has taken the queue, while it is still
+    // writing. The test looks for the taken queue without sleeping (a poll that sleeps can
+    // miss the whole write), and tries again until it has caught a pass at work.
     void line_appended_during_a_pass_is_not_left_waiting()
     {
         const QString file_path = path("during.csv");
         QCsvWriter writer(file_path);
         const QString big = QString(8 * 1024 * 1024, QLatin1Char('x')) + QLatin1Char('\n');
+        const auto queue_taken = [&writer] {
+            QMutexLocker lock(&writer.queue_mutex);
+            return writer.queue.isEmpty();
+        };
         qint64 expected = 0;
         int during_a_pass = 0;
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 40 && during_a_pass < 2; ++round) {
             writer.append(big);
-            QTRY_VERIFY_WITH_TIMEOUT([&writer] {
-                QMutexLocker lock(&writer.queue_mutex);
-                return writer.queue.isEmpty();
-            }(), 20000);
+            QDeadlineTimer deadline(20000);
+            while (!queue_taken() && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+            QVERIFY(queue_taken());
             writer.append(QStringLiteral("small\n"));
             if (writer.file_mutex.tryLock())
                 writer.file_mutex.unlock();
