@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "DialogSteps.h"
 #include "Dialogs.h"
 #include "QChartViewWithScrollBar.h"
 #include "ui_MainWindow.h"
@@ -65,7 +66,7 @@ void MainWindow::on_pushButton_av_load_clicked()
 {
     const QString name =
         Dialogs::current().open_file_name(this, QStringLiteral("Load CSV file"), QString(), QStringLiteral("CSV file (*.csv)"));
-    if (name.isEmpty())
+    if (name.isEmpty() || DialogSteps::refused_to_read(this, QStringLiteral("Load CSV file"), name))
         return;
     start_allan_load(name, QStringLiteral("Loading .csv file..."), QStringLiteral("Loading..."));
 }

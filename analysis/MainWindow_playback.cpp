@@ -17,6 +17,7 @@
 #include <QStatusBar>
 
 #include "ChannelFlag.h"
+#include "DialogSteps.h"
 #include "Dialogs.h"
 #include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
@@ -94,10 +95,16 @@ bool MainWindow::load_klr(QString file_name)
     ui->groupBox_load_panel->show();
     ui->label_load_klr_comment->hide();
 
+    // A folder, a FIFO or a file without read permission is refused with its reason, before
+    // an open that could wait for ever; what fails to open then is no valid name.
+    const QString open_failed = QStringLiteral("Open failed");
+    if (DialogSteps::refused_to_read(this, open_failed, file_name)) {
+        ui->pushButton_load_klr->setEnabled(true);
+        return false;
+    }
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("Open failed"),
-                 QStringLiteral("File name is not valid. try again."));
+        show_box(this, QMessageBox::Warning, open_failed, QStringLiteral("File name is not valid. try again."));
         ui->pushButton_load_klr->setEnabled(true);
         return false;
     }

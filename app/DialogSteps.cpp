@@ -3,11 +3,21 @@
 #include <QDir>
 
 #include "Dialogs.h"
+#include "UserFile.h"
 
 void DialogSteps::show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     Dialogs::current().run(box);
+}
+
+bool DialogSteps::refused_to_read(QWidget* parent, const QString& title, const QString& path)
+{
+    const QString refusal = UserFile::refusal(path);
+    if (refusal.isEmpty())
+        return false;
+    show_box(parent, QMessageBox::Warning, title, refusal);
+    return true;
 }
 
 QString DialogSteps::proposed_file(const QString& file_name)

@@ -5,13 +5,19 @@
 
 class QWidget;
 
-// Steps the window's features share around the Dialogs seam: a box with an Ok button, and the
-// name of a file to save under.
+// Steps the window's features share around the Dialogs seam: a box with an Ok button, the
+// refusal of a file that cannot be read, and the name of a file to save under.
 class DialogSteps
 {
 public:
     // Runs a box of the icon with the text and an Ok button.
     static void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+    // True, after a warning box titled `title` that names the file and why, when `path` names
+    // something that exists but cannot be read as a file: a folder, a FIFO (whose open would
+    // hold the window until a writer comes), a device, a file without read permission
+    // (UserFile::refusal). A name of nothing is left to the caller's own open and its words.
+    static bool refused_to_read(QWidget* parent, const QString& title, const QString& path);
 
     // Where a save dialog proposes `file_name`: at the top of the drive on Windows; elsewhere the
     // root folder is not the user's to write in, so in the working folder.

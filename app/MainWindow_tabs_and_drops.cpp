@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "UserFile.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -175,8 +176,12 @@ void MainWindow::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
         return;
     }
-    if (!QFileInfo(path).isFile()) {
-        ui->statusbar->showMessage(path + QStringLiteral(" not found."));
+    // Refused before any loader opens it: a FIFO's open would hold the window until a writer
+    // comes.
+    const QString refusal =
+        QFileInfo::exists(path) ? UserFile::refusal(path) : path + QStringLiteral(" not found.");
+    if (!refusal.isEmpty()) {
+        ui->statusbar->showMessage(refusal);
         event->acceptProposedAction();
         return;
     }

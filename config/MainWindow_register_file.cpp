@@ -67,6 +67,8 @@ bool MainWindow::load_registery(QString file_name)
     // An empty name is a cancelled dialog: nothing to say.
     if (file_name.isEmpty())
         return false;
+    if (DialogSteps::refused_to_read(this, file_title, file_name))
+        return false;
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
         DialogSteps::show_box(this, QMessageBox::Warning, file_title, open_failed);

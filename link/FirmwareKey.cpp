@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "UserFile.h"
+
 namespace {
 
 // Exactly `digits` hexadecimal digits.
@@ -63,13 +65,12 @@ bool FirmwareKey::load(const QString& path, QString* error)
     clear();
     // A FIFO or a device would block the open or the read for ever: only a regular file of at
     // most a key file's size is opened.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
+    if (const QString fault = UserFile::read_fault(path); !fault.isEmpty()) {
         if (error)
-            *error = QStringLiteral("the key file %1 is not a regular file").arg(path);
+            *error = QStringLiteral("the key file %1 cannot be read (%2)").arg(path, fault);
         return false;
     }
-    if (info.size() > max_file_size) {
+    if (QFileInfo(path).size() > max_file_size) {
         if (error)
             *error = QStringLiteral("the key file %1 is too large to be a key file").arg(path);
         return false;

@@ -8,6 +8,7 @@
 #include "AES.h"
 #include "FirmwareKey.h"
 #include "LittleEndian.h"
+#include "UserFile.h"
 
 QUpdate::QUpdate()
     : QObject(nullptr)
@@ -68,7 +69,11 @@ bool QUpdate::start()
         return false;
 
     // Checked before reading: a FIFO would block the window for ever, and a large file for
-    // seconds, only to be refused.
+    // seconds, only to be refused. A missing file is refused quietly, as an unusable one.
+    if (const QString refusal = UserFile::refusal(file_name); !refusal.isEmpty()) {
+        emit update_message(true, true, QStringLiteral("Firmware file not readable."), refusal);
+        return false;
+    }
     const QFileInfo info(file_name);
     if (!info.isFile())
         return false;

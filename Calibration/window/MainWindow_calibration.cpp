@@ -22,9 +22,11 @@
 #include <vector>
 
 #include "CalibrationRun.h"
+#include "DialogSteps.h"
 #include "Dialogs.h"
 #include "Frame.h"
 #include "SettingsFileWalker.h"
+#include "UserFile.h"
 #include "calibrator.h"
 #include "ui_MainWindow.h"
 
@@ -193,6 +195,8 @@ void MainWindow::update_calibration_files_list()
     ui->listWidget_calibration_files->clear();
     const QStringList recordings{QStringLiteral("*.csv"), QStringLiteral("*.CSV")};
     for (const QFileInfo& info : folder.entryInfoList(recordings, QDir::Files, order)) {
+        if (!UserFile::read_fault(info.filePath()).isEmpty())
+            continue;  // a link to a FIFO is listed as a file, and its open would hold the window
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly) || file.read(4) != "time")
             continue;
@@ -251,6 +255,8 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
                                 "calibration file, move it to Calibration folder."));
         return;
     }
+    if (DialogSteps::refused_to_read(this, invalid, listed_path(item->text())))
+        return;
     QFile file(listed_path(item->text()));
     if (!file.open(QIODevice::ReadOnly)) {
         show_box(this, QMessageBox::Warning, invalid,

@@ -13,7 +13,17 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "DropWindow.h"
+#include "EmuBootService.h"
 #include "EmuRecordFile.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
@@ -53,6 +63,72 @@ bool allan_idle(MainWindow& w)
     auto* button = child<QPushButton>(&w, "pushButton_av_load");
     return !w.txb->allan_variance.busy() && button->isEnabled() &&
            button->text() == QLatin1String("Load CSV to analysis") && !w.busy_movie;
+}
+
+// The working folder while it lives: the window makes its "Record" and "Calibration" there.
+struct WorkingFolder
+{
+    explicit WorkingFolder(const QString& path) { QDir::setCurrent(path); }
+    ~WorkingFolder() { QDir::setCurrent(previous); }
+    QString previous = QDir::currentPath();
+};
+
+// A FIFO at `path`. Whatever opens it for reading waits for a writer, for ever when none comes:
+// after a generous while the guard comes as that writer, again and again until it ends, so that
+// code which opens it fails its test instead of hanging it, and released() tells.
+class FifoGuard
+{
+public:
+    explicit FifoGuard(const QString& path)
+        : name(QFile::encodeName(path))
+        , made(::mkfifo(name.constData(), 0600) == 0)
+        , watcher([this] { watch(); })
+    {
+    }
+    ~FifoGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ending = true;
+        }
+        wake.notify_all();
+        watcher.join();
+    }
+    bool released() const { return releases.load() > 0; }
+
+    const QByteArray name;
+    const bool made;
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(30), [this] { return ending; });
+        for (;;) {
+            // Opens only while a reader has the FIFO open, or waits in its open.
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                ++releases;
+            }
+            if (ending)
+                return;
+            wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return ending; });
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool ending = false;
+    std::atomic<int> releases{0};
+    std::thread watcher;
+};
+
+// Makes a widget usable as a connected board would, its parents too.
+void enable(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        widget->setEnabled(true);
 }
 
 }  // namespace
@@ -226,12 +302,7 @@ private slots:
     void calibration_tab_refreshes_its_lists()
     {
         QTemporaryDir dir;
-        struct WorkingFolder
-        {
-            explicit WorkingFolder(const QString& path) { QDir::setCurrent(path); }
-            ~WorkingFolder() { QDir::setCurrent(previous); }
-            QString previous = QDir::currentPath();
-        } folder(dir.path());
+        WorkingFolder folder(dir.path());
         ExtraPorts extra({QStringLiteral("/tmp/trelmo-absent=NRV TXB")});
         MainWindow w;
         file_in(dir, QStringLiteral("Calibration/settings.bin"));
@@ -241,6 +312,120 @@ private slots:
         auto* bins = child<QListWidget>(&w, "listWidget_calibration_bins");
         QCOMPARE(bins->count(), 1);
         QCOMPARE(bins->item(0)->text(), QStringLiteral("settings.bin"));
+    }
+
+    // What each load button is given by its dialog (or its folder's list): a FIFO, a folder, a
+    // file without read permission. Each is refused with its reason before anything opens it,
+    // and nothing is loaded, started or sent.
+    void special_files_at_the_load_buttons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("kind");   // "fifo", "folder", "unreadable"
+        QTest::addColumn<QString>("title");  // of the warning; empty: none, the file is not listed
+        QTest::newRow("record file, FIFO") << "klr" << "fifo" << "Open failed";
+        QTest::newRow("record file, a folder") << "klr" << "folder" << "Open failed";
+        QTest::newRow("record file without read permission") << "klr" << "unreadable" << "Open failed";
+        QTest::newRow("register file, FIFO") << "klrc" << "fifo" << "Load sensor registery";
+        QTest::newRow("Allan recording, FIFO") << "allan" << "fifo" << "Load CSV file";
+        QTest::newRow("firmware image, FIFO") << "firmware" << "fifo" << "Firmware file not readable.";
+        QTest::newRow("calibration settings file, link to a FIFO") << "upload" << "fifo" << "Invalid file";
+        QTest::newRow("calibration recording, link to a FIFO") << "recordings" << "fifo" << "";
+    }
+    void special_files_at_the_load_buttons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QTemporaryDir dir;
+        WorkingFolder folder(dir.path());
+        // The update checks its key before its image.
+        struct KeyFile
+        {
+            explicit KeyFile(const QString& path) { qputenv(FirmwareKey::path_variable, QFile::encodeName(path)); }
+            ~KeyFile() { qputenv(FirmwareKey::path_variable, kept); }
+            const QByteArray kept = qgetenv(FirmwareKey::path_variable);
+        } key(file_in(dir, QStringLiteral("firmware.key"), EmuBootService::test_key().text()));
+        ExtraPorts extra({QStringLiteral("/tmp/trelmo-absent=NRV TXB")});
+        UserStandIn user;
+        MainWindow w;
+
+        // The calibration lists name what their folder holds: a link there to the FIFO.
+        const QString suffixes[] = {QStringLiteral(".klr"), QStringLiteral(".klrc"), QStringLiteral(".csv"),
+                                    QStringLiteral(".bin"), QStringLiteral(".bin"), QStringLiteral(".csv")};
+        const QStringList buttons{"klr", "klrc", "allan", "firmware", "upload", "recordings"};
+        const QString suffix = suffixes[buttons.indexOf(button)];
+        const QString target = dir.filePath(QStringLiteral("special") + suffix);
+        const bool listed = button == QLatin1String("upload") || button == QLatin1String("recordings");
+        const QString path =
+            listed ? QDir::currentPath() + QStringLiteral("/Calibration/link") + suffix : target;
+        std::unique_ptr<FifoGuard> fifo;
+        if (kind == QLatin1String("fifo")) {
+            fifo = std::make_unique<FifoGuard>(target);
+            QVERIFY(fifo->made);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(target));
+        } else {
+            file_in(dir, QFileInfo(target).fileName(), "not to be read");
+            QVERIFY(QFile::setPermissions(target, QFileDevice::WriteOwner));
+            if (QFile file(target); file.open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission");
+        }
+        if (listed)
+            QVERIFY(QFile::link(target, path));
+        const QString reasons[] = {QStringLiteral("it is a FIFO, a device or a socket, not a regular file"),
+                                   QStringLiteral("it is a folder"), QStringLiteral("Permission denied")};
+        const QString reason = reasons[QStringList{"fifo", "folder", "unreadable"}.indexOf(kind)];
+        user.chosen_file = path;
+
+        auto* charts = child<QTabWidget>(&w, "tabWidget_charts");
+        QTXB* const decoder = w.file_txb;
+        if (button == QLatin1String("klr")) {
+            charts->setCurrentIndex(6);
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_load_klr"), Qt::LeftButton);
+            QCOMPARE(w.file_txb, decoder);
+            QVERIFY(w.loaded_file_name != path);
+            QVERIFY(child<QPushButton>(&w, "pushButton_load_klr")->isEnabled());
+        } else if (button == QLatin1String("klrc")) {
+            enable(child<QPushButton>(&w, "pushButton_load_registery"));
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_load_registery"), Qt::LeftButton);
+        } else if (button == QLatin1String("allan")) {
+            charts->setCurrentIndex(3);
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_av_load"), Qt::LeftButton);
+            QVERIFY(allan_idle(w));
+        } else if (button == QLatin1String("firmware")) {
+            child<QTabWidget>(&w, "tabWidget_tools")->setCurrentIndex(5);
+            enable(child<QPushButton>(&w, "pushButton_txb_bl_load"));
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_txb_bl_load"), Qt::LeftButton);
+            QCOMPARE(w.txb->update.file_name, path);
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_txb_bl_update"), Qt::LeftButton);
+            QVERIFY(!w.txb->update.running());
+            QCOMPARE(child<QLabel>(&w, "label_txb_bl_info")->text(), QStringLiteral("Update failed. select a valid file."));
+        } else {
+            charts->setTabVisible(5, true);
+            charts->setCurrentIndex(5);
+            auto* list = child<QListWidget>(&w, button == QLatin1String("upload") ? "listWidget_calibration_bins"
+                                                                                  : "listWidget_calibration_files");
+            if (button == QLatin1String("recordings")) {
+                QCOMPARE(list->count(), 0);
+            } else {
+                QCOMPARE(list->count(), 1);
+                list->setCurrentRow(0);
+                enable(child<QPushButton>(&w, "pushButton_calibration_upload"));
+                QTest::mouseClick(child<QPushButton>(&w, "pushButton_calibration_upload"), Qt::LeftButton);
+                QVERIFY(!w.statusBar()->currentMessage().startsWith(QLatin1String("Uploading")));
+            }
+        }
+
+        if (fifo)
+            QVERIFY2(!fifo->released(), "the FIFO was opened, and its open waited for a writer");
+        if (title.isEmpty()) {
+            QVERIFY(user.boxes.empty());
+            return;
+        }
+        QCOMPARE(user.boxes.size(), size_t(1));
+        QCOMPARE(user.boxes.front().icon, QMessageBox::Warning);
+        QCOMPARE(user.boxes.front().title, title);
+        QCOMPARE(user.boxes.front().text, QStringLiteral("Cannot read %1: %2.").arg(path, reason));
     }
 };
 

@@ -15,6 +15,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "DropWindow.h"
 #include "QSensors.h"
 
@@ -333,25 +335,32 @@ private slots:
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("before"));
     }
 
+    // Nothing of that name, or nothing a loader can read: the status bar says which, and no
+    // loader opens it (a FIFO's open would wait for a writer).
     void missing_file_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("firmware image") << "image.bin";
-        QTest::newRow("record file") << "rec.klr";
-        QTest::newRow("register file") << "map.klrc";
-        QTest::newRow("recording") << "data.csv";
-        QTest::newRow("a folder") << "folder.klr";
+        QTest::addColumn<QString>("text");  // %1: the path
+        const QString missing = QStringLiteral("%1 not found.");
+        QTest::newRow("firmware image") << "image.bin" << missing;
+        QTest::newRow("record file") << "rec.klr" << missing;
+        QTest::newRow("register file") << "map.klrc" << missing;
+        QTest::newRow("recording") << "data.csv" << missing;
+        QTest::newRow("a folder") << "folder.klr" << "Cannot read %1: it is a folder.";
+        QTest::newRow("a FIFO") << "fifo.csv" << "Cannot read %1: it is a FIFO, a device or a socket, not a regular file.";
     }
     void missing_file()
     {
         QFETCH(QString, name);
+        QFETCH(QString, text);
         DropTarget target;
         MainWindow& w = target.window;
         QVERIFY(QDir().mkpath(target.dir.filePath(QStringLiteral("folder.klr"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(target.dir.filePath(QStringLiteral("fifo.csv"))).constData(), 0600), 0);
         const QString path = target.dir.filePath(name);
         const Pages before(w);
         QVERIFY(drop_files(w, {path}));
-        QCOMPARE(w.statusBar()->currentMessage(), path + QStringLiteral(" not found."));
+        QCOMPARE(w.statusBar()->currentMessage(), text.arg(path));
         QVERIFY(Pages(w) == before);
         QVERIFY(!w.txb->allan_variance.busy());
     }

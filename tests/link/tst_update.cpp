@@ -512,7 +512,7 @@ private slots:
 
     // The firmware file is looked at before it is read: a file larger than the tag and the
     // largest image gives a warning and sends nothing, one of exactly that size starts, and a
-    // FIFO (which would block the open) is refused quietly like any unusable file.
+    // FIFO (which would block the open) is refused with a warning that says why.
     void firmware_file_size_and_kind_data()
     {
         QTest::addColumn<QString>("kind");
@@ -549,7 +549,9 @@ private slots:
             QCOMPARE(events, (QStringList{erase_report, "progress 0"}));
         } else if (kind == QLatin1String("fifo")) {
             QCOMPARE(frames, QStringList());
-            QCOMPARE(events, QStringList());
+            QCOMPARE(events, QStringList{QStringLiteral("warning box Firmware file not readable. | Cannot read %1: it "
+                                                        "is a FIFO, a device or a socket, not a regular file.")
+                                             .arg(path)});
         } else {
             QCOMPARE(frames, QStringList());
             QCOMPARE(events, QStringList{QStringLiteral("warning box Firmware file too large. | %1 holds %2 bytes: a firmware "
@@ -566,8 +568,10 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("error");
-        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("the key file %1 is not a regular file");
-        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("the key file %1 is not a regular file");
+        QTest::newRow("FIFO") << QStringLiteral("fifo")
+                              << QStringLiteral("the key file %1 cannot be read (it is a FIFO, a device or a "
+                                                "socket, not a regular file)");
+        QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("the key file %1 cannot be read (it is a folder)");
         QTest::newRow("too large") << QStringLiteral("large") << QStringLiteral("the key file %1 is too large to be a key file");
     }
     void key_file_kind_and_size()

@@ -1,0 +1,27 @@
+#include "UserFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+QString UserFile::read_fault(const QString& path)
+{
+    const QFileInfo info(path);  // follows links: a link to a FIFO is a FIFO here
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (!info.isFile())
+        return QStringLiteral("it is a FIFO, a device or a socket, not a regular file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return QString();
+}
+
+QString UserFile::refusal(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return QString();
+    const QString fault = read_fault(path);
+    return fault.isEmpty() ? fault : QStringLiteral("Cannot read %1: %2.").arg(path, fault);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Files the user names, in a dialog, a drop or a text field: whether one can be read.
+class UserFile
+{
+public:
+    // Why the file at `path` cannot be read; empty for a regular file that opens for reading.
+    // Only a regular file is opened to find out: opening a FIFO for reading waits for a writer,
+    // for ever when none comes, and a device may wait just as long.
+    static QString read_fault(const QString& path);
+    // "Cannot read <path>: <why>." for something that exists but cannot be read as a file;
+    // empty for a file that can be read, and for a name of nothing, whose open fails at once
+    // for the caller to report in its own words.
+    static QString refusal(const QString& path);
+};
