@@ -332,6 +332,12 @@ void MainWindow::on_pushButton_load_save_clicked()
         ui->label_load_klr_comment->show();
         return;
     }
+    // Two writers on one file would truncate and write it together, under a success box.
+    if (const QString shared = RecordNames::shared_file({data_name, interrupt_name, magnet_name}); !shared.isEmpty()) {
+        show_box(this, QMessageBox::Warning, QLatin1String(RecordNames::shared_file_title), shared);
+        ui->label_load_klr_comment->show();
+        return;
+    }
 
     ui->centralwidget->setCursor(Qt::WaitCursor);
     ui->groupBox_load_save_draw->hide();

@@ -16,6 +16,8 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <array>
+
 #include "Dialogs.h"
 #include "QSensors.h"
 #include "RecordingRate.h"
@@ -190,8 +192,10 @@ bool MainWindow::check_record_file(const QString& name, const QString& kind)
         return true;
     const QString title = QStringLiteral("saving ") + kind;
     if (ui->checkBox_overwrite->isChecked()) {
+        // Whether it can be written, without emptying it: the writer empties it when the
+        // recording starts, and a start refused at a later file leaves this one as it was.
         QFile file(name);
-        if (file.open(QIODevice::WriteOnly)) {
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
             file.close();
             return true;
         }
@@ -227,8 +231,19 @@ QString MainWindow::settle_record_name(RecordNames::Kind kind, QLineEdit* edit)
 
 void MainWindow::on_pushButton_start_clicked()
 {
-    const QString data_name = settle_record_name(RecordNames::Data, ui->lineEdit_address_data);
-    if (!check_record_file(data_name, QLatin1String(RecordNames::texts(RecordNames::Data).kind_word)))
+    // Each name is settled, compared with those before it, then checked. Two names of one
+    // file are refused before either is touched: two writers would truncate and write the
+    // one file together.
+    std::array<QString, 3> names;
+    const auto settle = [&](RecordNames::Kind kind, QLineEdit* edit) {
+        names[kind] = settle_record_name(kind, edit);
+        if (const QString shared = RecordNames::shared_file(names); !shared.isEmpty()) {
+            warn(this, QLatin1String(RecordNames::shared_file_title), shared);
+            return false;
+        }
+        return check_record_file(names[kind], QLatin1String(RecordNames::texts(kind).kind_word));
+    };
+    if (!settle(RecordNames::Data, ui->lineEdit_address_data))
         return;
     const struct
     {
@@ -243,8 +258,7 @@ void MainWindow::on_pushButton_start_clicked()
     for (const auto& file : optional_files) {
         if (!file.box->isChecked())
             continue;
-        const QString name = settle_record_name(file.kind, file.edit);
-        if (!check_record_file(name, QLatin1String(RecordNames::texts(file.kind).kind_word)))
+        if (!settle(file.kind, file.edit))
             return;
         *file.flag = true;
     }

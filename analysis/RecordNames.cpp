@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include "UserFile.h"
+
 namespace {
 
 const RecordNames::Texts kind_texts[] = {
@@ -80,4 +82,21 @@ QString RecordNames::automatic_name(Kind kind, const QString& folder, const QStr
     const QString sensor_part = kind == Magnet ? QString() : safe_sensor_text(sensor);
     return folder_or_record(folder) + QLatin1Char('/') + stem(kind) + QLatin1Char('_') + sensor_part +
            stamp(clock()) + QLatin1String(".csv");
+}
+
+const char* const RecordNames::shared_file_title = "One file for two outputs";
+
+QString RecordNames::shared_file(const std::array<QString, 3>& names)
+{
+    for (int first = 0; first < 3; ++first) {
+        for (int second = first + 1; second < 3; ++second) {
+            if (names[first].isEmpty() || names[second].isEmpty() || !UserFile::same_file(names[first], names[second]))
+                continue;
+            return QStringLiteral("The %1 file \"%2\" and the %3 file \"%4\" are one file, %5. Give each a name "
+                                  "of its own; nothing was written.")
+                .arg(QLatin1String(kind_texts[first].kind_word), names[first],
+                     QLatin1String(kind_texts[second].kind_word), names[second], UserFile::target(names[second]));
+        }
+    }
+    return QString();
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <functional>
 
 // The names of the three PC-recording files (sensor data, interrupts, magnetometer): the
@@ -43,6 +44,13 @@ public:
     // folder + "/Recorded_Data_" + sensor + stamp + ".csv"; the magnetometer name has no
     // sensor text. An empty folder stands for the record folder.
     QString automatic_name(Kind kind, const QString& folder, const QString& sensor) const;
+
+    // The title and text of the warning for two of these names that stand for one file (so
+    // "a.csv" and "./a.csv"): two writers would truncate and write the one file together. It
+    // names both outputs and the file; empty when every file has a name of its own. An empty
+    // name is an output that is not written.
+    static const char* const shared_file_title;
+    static QString shared_file(const std::array<QString, 3>& names);
 
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,5 +1,6 @@
 #include "UserFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,3 +26,25 @@ QString UserFile::refusal(const QString& path)
     const QString fault = read_fault(path);
     return fault.isEmpty() ? fault : QStringLiteral("Cannot read %1: %2.").arg(path, fault);
 }
+
+QString UserFile::target(const QString& path)
+{
+    const QFileInfo info(path);
+    if (const QString canonical = info.canonicalFilePath(); !canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return QDir::cleanPath(info.absoluteFilePath());  // no such folder: nothing can be written there
+    return folder + QLatin1Char('/') + info.fileName();
+}
+
+bool UserFile::same_file(const QString& a, const QString& b)
+{
+#ifdef Q_OS_WIN
+    // The names of one file differ in case there.
+    return target(a).compare(target(b), Qt::CaseInsensitive) == 0;
+#else
+    return target(a) == target(b);
+#endif
+}
+

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Files the user names, in a dialog, a drop or a text field: whether one can be read.
+// Files the user names, in a dialog, a drop or a text field: whether one can be read, and
+// which file a name for an output stands for.
 class UserFile
 {
 public:
@@ -14,4 +15,11 @@ public:
     // empty for a file that can be read, and for a name of nothing, whose open fails at once
     // for the caller to report in its own words.
     static QString refusal(const QString& path);
+
+    // The file a name for an output stands for: the canonical path of the file, or, while it
+    // does not exist, the canonical path of its folder with the name. So "a.csv", "./a.csv" and
+    // a link to it are one file.
+    static QString target(const QString& path);
+    // Whether two names stand for one file.
+    static bool same_file(const QString& a, const QString& b);
 };

@@ -11,6 +11,7 @@
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
 #include "QChartViewWithScrollBar.h"
+#include "RecordNames.h"
 
 using namespace analysis_test;
 using Recording = EmuRecordFile::Recording;
@@ -114,6 +115,8 @@ private slots:
     void export_files();
     void export_cancelled();
     void failed_export_can_be_retried();
+    void export_to_one_file_data();
+    void export_to_one_file();
 };
 
 void TestKlrPlayback::load_reports_data()
@@ -474,6 +477,60 @@ void TestKlrPlayback::failed_export_can_be_retried()
     QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
     QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), samples + 1);
+}
+
+void TestKlrPlayback::export_to_one_file_data()
+{
+    // The three names given in the dialogs, relative to the window's folder, which is the
+    // working folder; "link.csv" links to "out.csv". The two outputs the warning names.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("data and interrupts") << QStringList{"out", "./out.csv", "m.csv"} << 0 << 1;
+    QTest::newRow("data and magnet, a full name") << QStringList{"out.csv", "i.csv", "%1/out"} << 0 << 2;
+    QTest::newRow("interrupts and magnet, through a link") << QStringList{"d.csv", "link.csv", "out.csv"} << 1 << 2;
+    QTest::newRow("all three") << QStringList{"out.csv", "out.csv", "out.csv"} << 0 << 1;
+}
+
+// Names in two or three of the export's dialogs that stand for one file: a warning naming both
+// outputs, and the file is neither read again nor written; the earlier CSV file keeps its rows.
+void TestKlrPlayback::export_to_one_file()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    const QByteArray kept = "Time(s),Ax(m/s2)\n0.1,2.0\n";
+    QVERIFY(write_bytes(w.path(QStringLiteral("out.csv")), kept));
+    QVERIFY(QFile::link(w.path(QStringLiteral("out.csv")), w.path(QStringLiteral("link.csv"))));
+    for (QString& name : names)
+        name = name.arg(w.folder.path());
+    w.user.boxes.clear();
+    w.user.answers = names;
+    QVERIFY(w.click("pushButton_load_save"));
+
+    QCOMPARE(w.user.save_dialogs.size(), 3);
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.user.boxes[0].title, QStringLiteral("One file for two outputs"));
+    const char* const words[] = {"data", "interrupts", "magnet"};
+    const auto named = [&](int k) { return RecordNames::with_csv_suffix(names[k]); };
+    QCOMPARE(w.user.boxes[0].text,
+             QStringLiteral("The %1 file \"%2\" and the %3 file \"%4\" are one file, %5. Give each a name of its "
+                            "own; nothing was written.")
+                 .arg(QLatin1String(words[first]), named(first), QLatin1String(words[second]), named(second),
+                      QDir(w.folder.path()).canonicalPath() + QStringLiteral("/out.csv")));
+    QVERIFY(!w.window->export_running);
+    QVERIFY(!w.window->file_txb->loading_record_file());
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QFile out(w.path(QStringLiteral("out.csv")));
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QCOMPARE(out.readAll(), kept);
+    for (const char* other : {"m.csv", "i.csv", "d.csv"})
+        QVERIFY(!QFileInfo::exists(w.path(QLatin1String(other))));
 }
 
 QTEST_MAIN(TestKlrPlayback)

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "AnalysisWindow.h"
+#include "RecordNames.h"
 
 using namespace analysis_test;
 
@@ -22,6 +23,8 @@ private slots:
     void refused_files_data();
     void refused_files();
     void interrupt_file_checked_after_the_data_file();
+    void two_outputs_one_file_data();
+    void two_outputs_one_file();
     void magnetometer_alone_without_sensor();
     void write_failure_ends_the_recording();
     void pause_resume_stop();
@@ -245,6 +248,80 @@ void TestPcRecording::interrupt_file_checked_after_the_data_file()
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("saving interrupts")});
     QVERIFY(!w.window->txb->recording);
     QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
+}
+
+void TestPcRecording::two_outputs_one_file_data()
+{
+    // Names relative to the working folder, which is the window's; "link.csv" links to "a.csv".
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QString>("first_name");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<QString>("second_name");
+    QTest::addColumn<bool>("exists");  // "a.csv" holds rows of an earlier recording
+    QTest::newRow("data and magnet: a name and ./ the name")
+        << int(RecordNames::Data) << "a.csv" << int(RecordNames::Magnet) << "./a.csv" << true;
+    QTest::newRow("data and interrupts: a full and a relative name, no file yet")
+        << int(RecordNames::Data) << "%1/a.csv" << int(RecordNames::Interrupts) << "a.csv" << false;
+    QTest::newRow("interrupts and magnet: into a folder and out again")
+        << int(RecordNames::Interrupts) << "a.csv" << int(RecordNames::Magnet) << "sub/../a.csv" << true;
+    QTest::newRow("data and magnet: a link to the file")
+        << int(RecordNames::Data) << "link.csv" << int(RecordNames::Magnet) << "a.csv" << true;
+}
+
+// Two outputs named for one file, Overwrite on and automatic labels off: refused with a warning
+// naming both, before any file is opened; nothing records, and the file keeps what it held.
+void TestPcRecording::two_outputs_one_file()
+{
+    QFETCH(int, first);
+    QFETCH(QString, first_name);
+    QFETCH(int, second);
+    QFETCH(QString, second_name);
+    QFETCH(bool, exists);
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    QVERIFY(QDir(w.folder.path()).mkdir(QStringLiteral("sub")));
+    const QString file = w.path(QStringLiteral("a.csv"));
+    const QByteArray kept = "Time(s),Ax(m/s2)\n0.1,2.0\n";
+    if (exists) {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        QCOMPARE(earlier.write(kept), qint64(kept.size()));
+    }
+    QVERIFY(QFile::link(file, w.path(QStringLiteral("link.csv"))));
+    first_name = first_name.arg(w.folder.path());
+
+    const char* const edits[] = {"lineEdit_address_data", "lineEdit_address_interrupt", "lineEdit_address_magnet"};
+    w.box("checkBox_overwrite")->setChecked(true);
+    w.box("checkBox_record_ints")->setChecked(true);
+    w.box("checkBox_record_magnet")->setChecked(true);
+    for (const char* edit : edits)
+        w.edit(edit)->setText(w.path(QLatin1String(edit) + QStringLiteral(".csv")));
+    w.edit(edits[first])->setText(first_name);
+    w.edit(edits[second])->setText(second_name);
+    QVERIFY(w.click("pushButton_start"));
+
+    QCOMPARE(w.user.boxes.size(), 1);
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.user.boxes[0].title, QStringLiteral("One file for two outputs"));
+    const auto word = [](int kind) { return QLatin1String(RecordNames::texts(RecordNames::Kind(kind)).kind_word); };
+    QCOMPARE(w.user.boxes[0].text,
+             QStringLiteral("The %1 file \"%2\" and the %3 file \"%4\" are one file, %5. Give each a name of its "
+                            "own; nothing was written.")
+                 .arg(word(first), first_name, word(second), second_name,
+                      QDir(w.folder.path()).canonicalPath() + QStringLiteral("/a.csv")));
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(!w.window->txb->data_writer && !w.window->txb->interrupt_writer && !w.window->txb->magnet_writer);
+    QVERIFY(idle_state(w));
+    if (exists) {
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), kept);
+    } else {
+        QVERIFY(!QFileInfo::exists(file));
+    }
+    for (const char* edit : edits)
+        QVERIFY(!QFileInfo::exists(w.path(QLatin1String(edit) + QStringLiteral(".csv"))));
 }
 
 // Without a sensor only the magnetometer file is written; the data file's name is still settled
