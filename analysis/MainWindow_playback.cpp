@@ -148,7 +148,9 @@ void MainWindow::load_klr_report(QString report)
 
 void MainWindow::load_klr_message(QString title, QString _message)
 {
-    show_box(this, QMessageBox::Information, title, _message);
+    // The decoder's load report informs; an export that wrote nothing, or not all, warns.
+    const bool failure = title == QLatin1String("Export failed");
+    show_box(this, failure ? QMessageBox::Warning : QMessageBox::Information, title, _message);
 }
 
 void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)

@@ -20,6 +20,7 @@
 #include "QParser.h"
 #include "QRegistry.h"
 #include "QUpdate.h"
+#include "UserFile.h"
 
 class QCsvWriter;
 class QFileAsync;
@@ -466,6 +467,14 @@ private:
     std::unique_ptr<SampleStash> export_stash;
     void swap_samples(SampleStash& stash);
     QStringList export_errors;  // recording failures during the export pass
+    // The record file as the last plain load found it. An export re-reads it, and would write
+    // rows of another file, or part of one, if it changed meanwhile.
+    QString loaded_path;
+    UserFile::Stamp loaded_stamp;
+    QString export_path;  // the file the running export reads
+    // Why an export of `path` would not write what was loaded; empty when the file is as it
+    // was loaded, or is not the file the last load read.
+    QString record_file_change(const QString& path, bool during_export) const;
     QMetaObject::Connection export_errors_connection;
     // Closes the export's files and restores the samples; the failure text, empty when the
     // export wrote its rows.

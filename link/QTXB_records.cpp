@@ -109,18 +109,39 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
     // units the CSV headers name; the lists as they were come back at its end.
     export_pass = export_csv;
     export_errors.clear();
-    if (export_csv && !reader->file.isOpen())
-        export_errors << QStringLiteral("Cannot open %1: %2").arg(path, reader->file.errorString());
     if (export_csv) {
+        export_path = path;
+        if (!reader->file.isOpen()) {
+            export_errors << QStringLiteral("Cannot open %1: %2").arg(path, reader->file.errorString());
+        } else if (const QString change = record_file_change(path, false); !change.isEmpty()) {
+            export_errors << change;
+            reader->file.close();  // nothing is read, so nothing is written
+        }
         export_stash = std::make_unique<SampleStash>();
         swap_samples(*export_stash);
         export_errors_connection = connect(this, &QTXB::recording_failed, this,
                                            [this](const QString& text) { export_errors << text; });
+    } else {
+        loaded_path = path;
+        loaded_stamp = UserFile::stamp(path);
     }
-    set_recording(export_csv);
+    set_recording(export_csv && export_errors.isEmpty());
 
     reader->start(QThread::InheritPriority);
     return true;
+}
+
+QString QTXB::record_file_change(const QString& path, bool during_export) const
+{
+    if (path != loaded_path || UserFile::stamp(path) == loaded_stamp)
+        return QString();
+    if (during_export)
+        return QStringLiteral("%1 changed while it was exported: the CSV files do not hold the file as it was "
+                              "loaded. Load it again, then export it.")
+            .arg(path);
+    return QStringLiteral("%1 has changed since it was loaded (its size or modification time differs). Load it "
+                          "again, then export it; no file was written.")
+        .arg(path);
 }
 
 void QTXB::on_load_progress(size_t loaded, size_t total)
@@ -176,6 +197,8 @@ void QTXB::on_load_finished()
         channel_flags[magnet_temperature_flag] = true;
 
     if (export_pass) {
+        if (const QString change = record_file_change(export_path, true); !change.isEmpty() && export_errors.isEmpty())
+            export_errors << change;
         const QString failure = finish_export();
         if (!failure.isEmpty()) {
             emit Message(QStringLiteral("Export failed"), failure);

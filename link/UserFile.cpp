@@ -48,3 +48,14 @@ bool UserFile::same_file(const QString& a, const QString& b)
 #endif
 }
 
+UserFile::Stamp UserFile::stamp(const QString& path)
+{
+    const QFileInfo info(path);
+    Stamp stamp;
+    stamp.exists = info.exists();
+    if (stamp.exists) {
+        stamp.size = info.size();
+        stamp.modified = info.lastModified();
+    }
+    return stamp;
+}

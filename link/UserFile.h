@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // Files the user names, in a dialog, a drop or a text field: whether one can be read, and
@@ -22,4 +23,20 @@ public:
     static QString target(const QString& path);
     // Whether two names stand for one file.
     static bool same_file(const QString& a, const QString& b);
+
+    // What a file looked like at one moment: a file that was rewritten, cut or grown since
+    // differs in its size or its modification time.
+    struct Stamp
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+
+        bool operator==(const Stamp& other) const
+        {
+            return exists == other.exists && size == other.size && modified == other.modified;
+        }
+        bool operator!=(const Stamp& other) const { return !(*this == other); }
+    };
+    static Stamp stamp(const QString& path);
 };

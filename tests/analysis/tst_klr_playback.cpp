@@ -117,6 +117,8 @@ private slots:
     void failed_export_can_be_retried();
     void export_to_one_file_data();
     void export_to_one_file();
+    void export_of_a_changed_file_data();
+    void export_of_a_changed_file();
 };
 
 void TestKlrPlayback::load_reports_data()
@@ -464,6 +466,7 @@ void TestKlrPlayback::failed_export_can_be_retried()
     QVERIFY(w.click("pushButton_load_save"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
     QVERIFY2(w.user.boxes[0].text.contains(QStringLiteral("Cannot open")), qPrintable(w.user.boxes[0].text));
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
     QVERIFY(w.button("pushButton_load_klr")->isEnabled());
@@ -531,6 +534,64 @@ void TestKlrPlayback::export_to_one_file()
     QCOMPARE(out.readAll(), kept);
     for (const char* other : {"m.csv", "i.csv", "d.csv"})
         QVERIFY(!QFileInfo::exists(w.path(QLatin1String(other))));
+}
+
+void TestKlrPlayback::export_of_a_changed_file_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("grown") << "grown";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("rewritten at the same size") << "rewritten";
+}
+
+// The record file changed between its load and its export: the export says so, with a warning,
+// and the CSV files of an earlier export keep their rows.
+void TestKlrPlayback::export_of_a_changed_file()
+{
+    QFETCH(QString, change);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    const QByteArray bytes = EmuRecordFile::bytes(full_recording());
+    QVERIFY(write_bytes(path, bytes));
+    QVERIFY(w.load(path));
+    const QByteArray kept = "Time(s),Ax(m/s2)\n0.1,2.0\n";
+    const QStringList csv_files{w.path(QStringLiteral("data.csv")), w.path(QStringLiteral("ints.csv")),
+                                w.path(QStringLiteral("magnet.csv"))};
+    for (const QString& csv : csv_files)
+        QVERIFY(write_bytes(csv, kept));
+
+    QByteArray changed = bytes;
+    if (change == QLatin1String("grown"))
+        changed += bytes;
+    else if (change == QLatin1String("cut"))
+        changed.truncate(bytes.size() / 2);
+    else
+        changed[bytes.size() / 2] = char(changed[bytes.size() / 2] ^ 0x01);
+    const QDateTime loaded_at = QFileInfo(path).lastModified();
+    QVERIFY(write_bytes(path, changed));
+    {
+        // Later than the load by more than any clock's step.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(loaded_at.addSecs(10), QFileDevice::FileModificationTime));
+    }
+
+    w.user.boxes.clear();
+    w.user.answers = csv_files;
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(w.user.boxes[0].text,
+             path + QStringLiteral(" has changed since it was loaded (its size or modification time differs). Load it "
+                                   "again, then export it; no file was written."));
+    for (const QString& csv : csv_files) {
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+    }
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QVERIFY(w.button("pushButton_load_klr")->isEnabled());
 }
 
 QTEST_MAIN(TestKlrPlayback)
