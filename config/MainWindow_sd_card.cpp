@@ -343,12 +343,15 @@ void MainWindow::on_pushButton_download_sd_clicked()
         return;
     // The card lists any bytes as names: only a plain last component becomes a file here.
     const QString card_name = item->text();
-    QString reason;
-    const QString file_name = CardFileName::local_name(card_name, &reason);
-    if (file_name.isEmpty()) {
+    const auto refuse = [this, &card_name](const QString& reason) {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("file download"),
                               QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
                                   QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
+    };
+    QString reason;
+    const QString file_name = CardFileName::local_name(card_name, &reason);
+    if (file_name.isEmpty()) {
+        refuse(reason);
         return;
     }
 
@@ -356,6 +359,10 @@ void MainWindow::on_pushButton_download_sd_clicked()
         Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"), QStringLiteral("/"));
     if (sd_download_folder.isEmpty()) {
         ui->label_sd_info->setText(QStringLiteral("Select a valid directory"));
+        return;
+    }
+    if (CardFileName::too_long_for(sd_download_folder, file_name)) {
+        refuse(QStringLiteral("its name is too long for the folder \"") + sd_download_folder + QLatin1Char('"'));
         return;
     }
     // A link of that name, also one that leads nowhere, counts as taken.

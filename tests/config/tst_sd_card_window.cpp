@@ -470,6 +470,47 @@ private slots:
         QCOMPARE(entries(w.folder.path()), expected);
     }
 
+    // Card names whose ".klr" the folder takes are saved, up to 255 bytes; a longer one is
+    // refused before anything is sent, saying why.
+    void long_card_names_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("247 characters") << 247 << true;
+        QTest::newRow("251 characters, 255 with .klr") << 251 << true;
+        QTest::newRow("252 characters") << 252 << false;
+        QTest::newRow("300 characters") << 300 << false;
+    }
+    void long_card_names()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, saved);
+        const QByteArray name = QByteArray("REC_") + QByteArray(length - 4, 'x');
+        SdWindow w(Files{{name, card_bytes(2000)}});
+        QVERIFY(w.connect_and_list(1));
+        w.files()->setCurrentRow(0);
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+        const QString local = QString::fromLatin1(name) + QStringLiteral(".klr");
+        if (saved) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (") + local + ")",
+                                      timeout);
+            QCOMPARE(entries(w.folder.path()), QStringList{local});
+            QCOMPARE(read_file(w.folder.filePath(local)), card_bytes(2000));
+            return;
+        }
+        QCOMPARE(w.user.boxes.size(), std::size_t(1));
+        QCOMPARE(w.user.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(w.user.boxes.back().title, QStringLiteral("file download"));
+        QCOMPARE(w.user.boxes.back().text, QStringLiteral("The card's file \"") + QString::fromLatin1(name) +
+                                               QStringLiteral("\" cannot be saved on the PC: its name is too long "
+                                                              "for the folder \"") +
+                                               w.folder.path() + QStringLiteral("\"."));
+        QTest::qWait(50);
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+        QVERIFY(entries(w.folder.path()).isEmpty());
+    }
+
     // A file of the download's name that appears while the card's file arrives is asked about
     // at the end: kept on No, replaced on Yes.
     void file_appearing_during_the_download_data()
