@@ -1,6 +1,13 @@
 #include "CardFileName.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -30,6 +37,23 @@ QString CardFileName::local_name(const QString& card_name, QString* reason)
         return QString();
     }
     return component + QStringLiteral(".klr");
+}
+
+bool CardFileName::too_long_for(const QString& folder, const QString& local_name)
+{
+    // 255 is what the common file systems take, counted as the system counts.
+    long limit = 255;
+#ifdef Q_OS_UNIX
+    errno = 0;
+    const long folder_limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (folder_limit > 0)
+        limit = folder_limit;
+    else if (folder_limit < 0 && errno == 0)
+        return false;  // the folder's file system sets no limit
+    return QFile::encodeName(local_name).size() > limit;
+#else
+    return local_name.size() > limit;
+#endif
 }
 
 QString CardFileName::printable(const QString& card_name)

@@ -22,6 +22,17 @@ const QString open_failed = QStringLiteral("Load sensor registery file failed. s
 const QString rows_differ = QStringLiteral("Load sensor registery file corrupted. select a valid file.");
 const QString fields_differ = QStringLiteral("Load sensor registery file failed. file is corrupted. select a valid file.");
 
+// A number wider than the sensor's registers would reach the sensor cut to a value the file
+// does not hold: such a file is refused, naming its line (the sensor line is line 1).
+QString too_wide(int line_number, const char* field, const QString& text, int width)
+{
+    return QStringLiteral("Load sensor registery file failed. line %1: the %2 \"%3\" does not fit the sensor's "
+                          "%4-bit registers. select a valid file.")
+        .arg(line_number)
+        .arg(QLatin1String(field), text.trimmed())
+        .arg(width);
+}
+
 // Longest sensor line and register line read at once; a longer one is read as several.
 constexpr qint64 sensor_line_limit = 100;
 constexpr qint64 register_line_limit = 1000;
@@ -93,6 +104,8 @@ bool MainWindow::load_registery(QString file_name)
                                      "equal. cannot load it."));
 
     // Every line is checked against its row before any value is shown.
+    const int width = register_width();
+    const uint32_t widest = width == 16 ? 0xFFFFu : 0xFFu;
     QList<std::pair<int, uint16_t>> loaded;
     for (int k = 0; !file.atEnd(); ++k) {
         const RegisterFileLine::Register line = RegisterFileLine::parse_register_line(file.readLine(register_line_limit));
@@ -101,13 +114,17 @@ bool MainWindow::load_registery(QString file_name)
             return refuse(rows_differ);
         bool ok = false;
         const uint32_t address = parse_register_text(line.address, &ok);
-        if (!ok || uint16_t(address) != row.address)
+        if (ok && address > widest)
+            return refuse(too_wide(k + 2, "address", line.address, width));
+        if (!ok || address != row.address)
             return refuse(rows_differ);
         if (line.name != row.name)
             return refuse(fields_differ);
         const uint32_t value = parse_register_text(line.value, &ok);
         if (!ok)
             return refuse(fields_differ);
+        if (value > widest)
+            return refuse(too_wide(k + 2, "value", line.value, width));
         const QRegistry::Register_t* reg = txb->registry.find_register(row.address);
         if (reg && reg->access != 'r')
             loaded.append({k, uint16_t(value)});

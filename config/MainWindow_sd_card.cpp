@@ -3,7 +3,6 @@
 #include "MainWindow.h"
 
 #include <QAbstractButton>
-#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +25,17 @@ const QString resume_tip = QStringLiteral("resume record on SD card");
 QString cannot_write(const QString& path)
 {
     return QStringLiteral("Cannot write file. (") + path + QLatin1Char(')');
+}
+
+// After a format the card numbers its recordings again: an earlier download of the same name
+// is replaced only when the user says so.
+bool may_replace(QWidget* parent, const QString& target)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("file download"),
+                    QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return Dialogs::current().run(box) == box.button(QMessageBox::Yes);
 }
 
 // The current item of the file list; without one the user is told to select a file first.
@@ -333,12 +343,15 @@ void MainWindow::on_pushButton_download_sd_clicked()
         return;
     // The card lists any bytes as names: only a plain last component becomes a file here.
     const QString card_name = item->text();
-    QString reason;
-    const QString file_name = CardFileName::local_name(card_name, &reason);
-    if (file_name.isEmpty()) {
+    const auto refuse = [this, &card_name](const QString& reason) {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("file download"),
                               QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
                                   QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
+    };
+    QString reason;
+    const QString file_name = CardFileName::local_name(card_name, &reason);
+    if (file_name.isEmpty()) {
+        refuse(reason);
         return;
     }
 
@@ -348,22 +361,20 @@ void MainWindow::on_pushButton_download_sd_clicked()
         ui->label_sd_info->setText(QStringLiteral("Select a valid directory"));
         return;
     }
-    // After a format the card numbers its recordings again: an earlier download of the same
-    // name is replaced only when the user says so.
-    const QString target = sd_download_folder + QLatin1Char('/') + file_name;
-    if (QFile::exists(target)) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("file download"),
-                        QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"),
-                        QMessageBox::Yes | QMessageBox::No, this);
-        box.setDefaultButton(QMessageBox::No);
-        if (Dialogs::current().run(box) != box.button(QMessageBox::Yes))
-            return;
+    if (CardFileName::too_long_for(sd_download_folder, file_name)) {
+        refuse(QStringLiteral("its name is too long for the folder \"") + sd_download_folder + QLatin1Char('"'));
+        return;
     }
+    // A link of that name, also one that leads nowhere, counts as taken.
+    const QString target = sd_download_folder + QLatin1Char('/') + file_name;
+    const bool taken = SdDownload::entry_exists(target);
+    if (taken && !may_replace(this, target))
+        return;
 
     ui->label_sd_info->setText(QStringLiteral("Request for downloading file..."));
     sd_selected_file = card_name;
     if (txb->download_sd_file(card_name))
-        sd_download.request(sd_download_folder, file_name);
+        sd_download.request(sd_download_folder, file_name, taken);
     else
         ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
     sd_selected_file += QStringLiteral(".klr");
@@ -380,7 +391,7 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
     case SdDownload::Start::NoRequest:
         return;
     case SdDownload::Start::OpenFailed:
-        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
+        ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
         return;
     case SdDownload::Start::Started:
         break;
@@ -414,7 +425,8 @@ void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t
 
 void MainWindow::sd_card_file_download_done(bool done)
 {
-    switch (sd_download.finish(done)) {
+    // A file of that name that came while the card's file arrived is asked about too.
+    switch (sd_download.finish(done, [this] { return may_replace(this, sd_download.target_path()); })) {
     case SdDownload::End::Ignored:
         break;
     case SdDownload::End::Failed:
@@ -422,6 +434,10 @@ void MainWindow::sd_card_file_download_done(bool done)
         break;
     case SdDownload::End::WriteFailed:
         ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
+        break;
+    case SdDownload::End::NotReplaced:
+        ui->label_sd_info->setText(QStringLiteral("File not saved: \"") + sd_download.target_path() +
+                                   QStringLiteral("\" already exists."));
         break;
     case SdDownload::End::Saved:
         ui->label_sd_info->setText(QStringLiteral("File downloaded successfully. (") + sd_download.file_name() +

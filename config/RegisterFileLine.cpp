@@ -1,5 +1,17 @@
 #include "RegisterFileLine.h"
 
+namespace {
+
+// A file saved by an editor that ends lines with CR LF reads as one ended with LF.
+QString line_text(const QByteArray& line)
+{
+    if (line.endsWith("\r\n"))
+        return QString::fromUtf8(line.first(line.size() - 2)) + QLatin1Char('\n');
+    return QString::fromUtf8(line);
+}
+
+}  // namespace
+
 QByteArray RegisterFileLine::sensor_line(const QString& family, const QString& model)
 {
     return (family + QLatin1Char(',') + model + QLatin1Char('\n')).toLatin1();
@@ -16,7 +28,7 @@ QByteArray RegisterFileLine::register_line(const QStringList& cells)
 
 RegisterFileLine::Sensor RegisterFileLine::parse_sensor_line(const QByteArray& line)
 {
-    const QString text = QString::fromUtf8(line);
+    const QString text = line_text(line);
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma < 0)
         return {text, QString()};
@@ -27,6 +39,6 @@ RegisterFileLine::Sensor RegisterFileLine::parse_sensor_line(const QByteArray& l
 
 RegisterFileLine::Register RegisterFileLine::parse_register_line(const QByteArray& line)
 {
-    const QStringList fields = QString::fromUtf8(line).split(QLatin1Char(','));
+    const QStringList fields = line_text(line).split(QLatin1Char(','));
     return {fields.value(0), fields.value(1), fields.value(2)};
 }

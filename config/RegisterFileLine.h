@@ -6,7 +6,7 @@
 
 // The lines of a register configuration file (".klrc"): the sensor line "family,model\n", then
 // per register row its five cells each followed by "," and the line ended by "\n". Written as
-// Latin-1, read as UTF-8.
+// Latin-1, read as UTF-8; a line read back that ends in CR LF counts as ended by LF.
 class RegisterFileLine
 {
 public:

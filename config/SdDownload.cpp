@@ -1,15 +1,36 @@
 #include "SdDownload.h"
 
+#include <QFileInfo>
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// rename() puts the file in place whole, and where the target is a link it replaces the link,
+// never what the link leads to; where it will not replace an entry (not every system does), the
+// entry the user agreed to lose goes first.
+bool move_onto(const QString& from, const QString& to, bool may_remove)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (std::rename(source.constData(), target.constData()) == 0)
+        return true;
+    return may_remove && SdDownload::entry_exists(to) && QFile::remove(to) &&
+           std::rename(source.constData(), target.constData()) == 0;
+}
+
+}  // namespace
 
 SdDownload::~SdDownload()
 {
     abandon();
 }
 
-void SdDownload::request(const QString& to_folder, const QString& file_name)
+void SdDownload::request(const QString& to_folder, const QString& file_name, bool replace_target)
 {
-    pending.append({to_folder, file_name});
+    pending.append({to_folder, file_name, replace_target});
 }
 
 QString SdDownload::target_path() const
@@ -17,9 +38,28 @@ QString SdDownload::target_path() const
     return folder + QLatin1Char('/') + name;
 }
 
-QString SdDownload::partial_path() const
+bool SdDownload::entry_exists(const QString& path)
 {
-    return target_path() + QStringLiteral(".part");
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool SdDownload::create_partial_file()
+{
+    // Created only where nothing has the name (O_EXCL), so no link is followed and no file is
+    // reused; the name is kept short, since the target's may already be as long as the folder
+    // takes. A name that is taken is tried again with another number.
+    const QString stem = folder + QLatin1Char('/') + name.left(40) + QLatin1Char('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const quint32 number = QRandomGenerator::global()->generate();
+        part.setFileName(stem + QString::number(number, 16).rightJustified(8, QLatin1Char('0')) +
+                         QStringLiteral(".part"));
+        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (!entry_exists(part.fileName()))
+            return false;
+    }
+    return false;
 }
 
 SdDownload::Start SdDownload::start(uint32_t size)
@@ -30,11 +70,11 @@ SdDownload::Start SdDownload::start(uint32_t size)
     const Request next = pending.takeFirst();
     folder = next.folder;
     name = next.name;
+    replace = next.replace;
     announced = size;
     last_progress = 0;
     ranges.clear();
-    part.setFileName(partial_path());
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!create_partial_file())
         return Start::OpenFailed;
     active = true;
     return Start::Started;
@@ -94,7 +134,7 @@ bool SdDownload::covered() const
     return ranges.size() == 1 && ranges.firstKey() == 0 && ranges.first() >= announced;
 }
 
-SdDownload::End SdDownload::finish(bool done)
+SdDownload::End SdDownload::finish(bool done, const std::function<bool()>& may_replace)
 {
     if (!active)
         return End::Ignored;
@@ -105,10 +145,23 @@ SdDownload::End SdDownload::finish(bool done)
     const bool flushed = part.flush();
     part.close();
     active = false;
+    // Kept aside: a question to the user lets further replies in, which may start another.
     const QString target = target_path();
-    if (!flushed || part.error() != QFileDevice::NoError || (QFile::exists(target) && !QFile::remove(target)) ||
-        !QFile::rename(partial_path(), target)) {
-        QFile::remove(partial_path());
+    const QString partial = part.fileName();
+    if (!flushed || part.error() != QFileDevice::NoError) {
+        QFile::remove(partial);
+        return End::WriteFailed;
+    }
+    bool agreed = replace;
+    if (!agreed && entry_exists(target)) {
+        agreed = may_replace && may_replace();
+        if (!agreed) {
+            QFile::remove(partial);
+            return End::NotReplaced;
+        }
+    }
+    if (!move_onto(partial, target, agreed)) {
+        QFile::remove(partial);
         return End::WriteFailed;
     }
     return End::Saved;

@@ -6,11 +6,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // One file of the board's SD card on its way to the PC. The board announces the size, sends the
 // file in chunks that carry their own offsets, and ends with a report; the chunks go straight
-// into "<name>.part" beside the target, so nothing is held in memory by the board's word, and
+// into a partial file beside the target, so nothing is held in memory by the board's word, and
 // the target is replaced only by a partial file that every chunk together covered whole.
+//
+// The folder may be shared: the partial file gets a fresh name and is created only where no
+// entry of that name exists, so it never writes through a link someone put there; it is moved
+// onto the target by a rename, which replaces a link rather than following it. An entry of the
+// target's name is replaced only with the user's consent.
 //
 // A download keeps the folder and name it was requested with. The board answers requests in
 // order, so each size reply belongs to the oldest request not answered yet. Only one download
@@ -21,15 +27,16 @@ class SdDownload
 public:
     enum class Start { NoRequest, Started, OpenFailed };
     enum class Chunk { Ignored, Stored, WriteFailed };
-    enum class End { Ignored, Saved, Failed, WriteFailed };
+    enum class End { Ignored, Saved, Failed, WriteFailed, NotReplaced };
 
     SdDownload() = default;
     ~SdDownload();
     SdDownload(const SdDownload&) = delete;
     SdDownload& operator=(const SdDownload&) = delete;
 
-    // The user asked for a card file: it is saved as folder + "/" + file_name (a checked name).
-    void request(const QString& folder, const QString& file_name);
+    // The user asked for a card file: it is saved as folder + "/" + file_name (a checked name);
+    // `replace`: the user agreed to replace what has that name now.
+    void request(const QString& folder, const QString& file_name, bool replace = false);
     // The board's size reply "done": the oldest request starts (a running one is abandoned).
     Start start(uint32_t size);
     // The board's size reply "not done": the oldest request is forgotten; a running download
@@ -39,7 +46,9 @@ public:
     // download announced with size 0 is ignored.
     Chunk add(uint64_t offset, const uint8_t* data, size_t size);
     // The board's end report. Saved only when it says done and the chunks covered every byte.
-    End finish(bool done);
+    // When the target's name is taken without the user's consent at the request, `may_replace`
+    // is asked; without it, or when it says no, the download is dropped (NotReplaced).
+    End finish(bool done, const std::function<bool()>& may_replace = {});
     // Drops a running download and its partial file.
     void abandon();
     // Drops the running download and every request not answered yet (the board is gone).
@@ -49,25 +58,32 @@ public:
     // Of the running download, or the last one.
     QString file_name() const { return name; }
     QString target_path() const;
-    QString partial_path() const;
+    // The partial file of the running download.
+    QString partial_path() const { return part.fileName(); }
     uint32_t size() const { return announced; }
     // (offset + length) x 100 / size of the last chunk taken, rounded down; can pass 100.
     uint64_t progress() const { return last_progress; }
     bool covered() const;
 
+    // Something of that name is there, a file, a folder, or a link, also one that leads nowhere.
+    static bool entry_exists(const QString& path);
+
 private:
     void cover(uint64_t begin, uint64_t end);
+    bool create_partial_file();
 
     struct Request
     {
         QString folder;
         QString name;
+        bool replace;
     };
     QList<Request> pending;
 
     bool active = false;
     QString folder;
     QString name;
+    bool replace = false;
     uint32_t announced = 0;
     uint64_t last_progress = 0;
     QFile part;

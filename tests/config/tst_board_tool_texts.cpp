@@ -2,6 +2,8 @@
 // check that turns a card file's name into a file name of the PC.
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include "BoardToolTexts.h"
 #include "CardFileName.h"
 #include "QTXB.h"
@@ -149,6 +151,29 @@ private slots:
         QString reason;
         QCOMPARE(CardFileName::local_name(card_name, &reason), local);
         QCOMPARE(reason.isEmpty(), !local.isEmpty());
+    }
+
+    // The folder's file system counts bytes: 128 two-byte letters are 256 of them.
+    void names_too_long_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("too_long");
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('x')) + ".klr" << false;
+        QTest::newRow("256 bytes") << QString(252, QLatin1Char('x')) + ".klr" << true;
+        QTest::newRow("127 two-byte letters, 254 bytes") << QString(127, QChar(0xE9)) << false;
+        QTest::newRow("128 two-byte letters, 256 bytes") << QString(128, QChar(0xE9)) << true;
+    }
+    void names_too_long()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, too_long);
+        QTemporaryDir folder;
+        QCOMPARE(CardFileName::too_long_for(folder.path(), name), too_long);
+        // What the folder takes can be created there.
+        if (!too_long) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        }
     }
 
     void printable_name()

@@ -32,10 +32,27 @@ const QByteArray power_line = "0x2D,POWER,0x08,0x00,w,\n";
 const QByteArray format_line = "0x31,FORMAT,0x01,0x00,w,\n";
 const QByteArray table_lines = id_line + rate_line + power_line + format_line;
 
+const QByteArray imu_sensor_line = "TVI73x,TVI731_1Q\n";
+const QByteArray imu_first_lines = "0x005C,FILT_CTRL,0x0002,0x0000,w,\n0x0060,MSC_CTRL,0x0101,0x0000,w,\n";
+
 std::unique_ptr<RegisterMapWindow> accel_window()
 {
     return std::make_unique<RegisterMapWindow>(accel_family(), QStringLiteral("TVA685"), accel_rows(),
                                                QStringList{"TVA685", "TVA682", "TVA688"});
+}
+
+std::unique_ptr<RegisterMapWindow> imu_window()
+{
+    return std::make_unique<RegisterMapWindow>(imu_family(), QStringLiteral("TVI731_1Q"), imu_rows());
+}
+
+QString too_wide(int line, const char* field, const char* text, int width)
+{
+    return QStringLiteral("Load sensor registery file failed. line %1: the %2 \"%3\" does not fit the sensor's "
+                          "%4-bit registers. select a valid file.")
+        .arg(line)
+        .arg(QLatin1String(field), QLatin1String(text))
+        .arg(width);
 }
 
 // Every cell of the map, bitfield rows included.
@@ -95,6 +112,10 @@ private slots:
         QTest::newRow("carriage returns on register lines")
             << sensor_line + "0x00,DEVICE_ID,0x61,0x61,r,\r\n0x2C,RATE,0x01,0x0A,w,\r\n"
             << QStringList{"0x61", "0x01", "0x08", "0x01"} << "TVA685";
+        // Saved by an editor that ends lines with CR LF, three fields to a line.
+        QTest::newRow("CR LF throughout") << QByteArray("TVA6xx(D),TVA682\r\n0x00,DEVICE_ID,0x61\r\n0x2C,RATE,0x07\r\n"
+                                                        "0x2D,POWER,0x00\r\n0x31,FORMAT,0x81\r\n")
+                                          << QStringList{"0x61", "0x07", "0x00", "0x81"} << "TVA682";
     }
     void good_files()
     {
@@ -138,8 +159,6 @@ private slots:
         QTest::newRow("more lines than rows") << sensor_line + table_lines + "0x40,EXTRA,0x00,0x00,w,\n" << false
                                               << rows_differ;
         QTest::newRow("empty line") << sensor_line + id_line + "\n" + rate_line << false << rows_differ;
-        QTest::newRow("carriage return on the sensor line") << "TVA6xx(D),TVA685\r\n" + table_lines << false
-                                                            << other_model;
         QTest::newRow("another family") << "TVA720,TVA720\n" + table_lines << false << other_family;
         QTest::newRow("model not listed") << "TVA6xx(D),TVA999\n" + table_lines << true << other_model;
         QTest::newRow("unparsable address") << sensor_line + "zz,DEVICE_ID,0x61,0x61,r,\n" << false << rows_differ;
@@ -151,14 +170,34 @@ private slots:
         QTest::newRow("5000-byte line") << sensor_line + long_line << false << rows_differ;
         QTest::newRow("binary file") << binary << false << other_family;
         QTest::newRow("empty file") << QByteArray() << false << other_family;
+        // Numbers wider than the registers: cut, they would show and write what the file does not hold.
+        QTest::newRow("8-bit: value of 17 bits") << sensor_line + id_line + "0x2C,RATE,0x12345,0x0A,w,\n" << true
+                                                 << too_wide(3, "value", "0x12345", 8);
+        QTest::newRow("8-bit: value 256") << sensor_line + id_line + rate_line + "0x2D,POWER, 256,  0,w,\n" << false
+                                          << too_wide(4, "value", "256", 8);
+        QTest::newRow("8-bit: read-only value 0x161") << sensor_line + "0x00,DEVICE_ID,0x161,0x61,r,\n" << false
+                                                      << too_wide(2, "value", "0x161", 8);
+        QTest::newRow("8-bit: address 0x1002C") << sensor_line + id_line + "0x1002C,RATE,0x0A,0x0A,w,\n" << false
+                                                << too_wide(3, "address", "0x1002C", 8);
+        QTest::newRow("8-bit: address 0x100") << sensor_line + "0x100,DEVICE_ID,0x61,0x61,r,\n" << false
+                                              << too_wide(2, "address", "0x100", 8);
+        QTest::newRow("16-bit: value 0x10002") << imu_sensor_line + "0x005C,FILT_CTRL,0x10002,0x0000,w,\n" << true
+                                               << too_wide(2, "value", "0x10002", 16);
+        QTest::newRow("16-bit: value 65536, CR LF") << imu_sensor_line + imu_first_lines + "0x0070,GPIO_CTRL,65536\r\n"
+                                                    << false << too_wide(4, "value", "65536", 16);
+        QTest::newRow("16-bit: address 0x10060") << imu_sensor_line + "0x005C,FILT_CTRL,0x0002,0x0000,w,\n"
+                                                    "0x10060,MSC_CTRL,0x0101,0x0000,w,\n"
+                                                 << false << too_wide(3, "address", "0x10060", 16);
     }
     void refused_files()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, locked_before);
         QFETCH(QString, warning);
-        auto w = accel_window();
+        // A file of the 16-bit family goes to its map, any other to the 8-bit one.
+        auto w = bytes.startsWith(imu_sensor_line) ? imu_window() : accel_window();
         QVERIFY(w->build());
+        const QString model = w->combo("comboBox_sensor")->currentText();
         if (locked_before)
             w->click("pushButton_lock");
         const QStringList before = all_cells(*w);
@@ -172,7 +211,38 @@ private slots:
         QVERIFY(!w->window->txb->register_map_locked);
         QVERIFY(!w->child<QPushButton>("pushButton_write_register_map")->isEnabled());
         QCOMPARE(all_cells(*w), before);
-        QCOMPARE(w->combo("comboBox_sensor")->currentText(), QStringLiteral("TVA685"));
+        QCOMPARE(w->combo("comboBox_sensor")->currentText(), model);
+        // Nothing of the file reaches the sensor: locked again, the map writes nothing.
+        w->click("pushButton_lock");
+        w->click("pushButton_write_register_map");
+        QVERIFY(w->sent().isEmpty());
+    }
+
+    // Values that fill the register width load whole, and Write Map sends them as the file has them.
+    void widest_values_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("frames");
+        QTest::newRow("8-bit 0xFF") << sensor_line + id_line + rate_line + power_line + "0x31,FORMAT,0xFF,0x00,w,\n"
+                                    << QStringList{"S W 31ff"};
+        QTest::newRow("8-bit 255, CR LF") << QByteArray("TVA6xx(D),TVA685\r\n0x00,DEVICE_ID,0x61\r\n0x2C,RATE,255\r\n")
+                                          << QStringList{"S W 2cff"};
+        QTest::newRow("16-bit 0xFFFF") << imu_sensor_line + imu_first_lines + "0x0070,GPIO_CTRL,0xFFFF,0x0000,w,\n"
+                                       << QStringList{"S W 7000ffff"};
+        QTest::newRow("16-bit 65535") << imu_sensor_line + "0x005C,FILT_CTRL,65535,0,w,\n" << QStringList{"S W 5c00ffff"};
+    }
+    void widest_values()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, frames);
+        auto w = bytes.startsWith(imu_sensor_line) ? imu_window() : accel_window();
+        QVERIFY(w->build());
+        QVERIFY(w->load(write_file(*w, bytes)));
+        QCOMPARE(w->user.boxes.size(), std::size_t(1));
+        QCOMPARE(w->user.boxes[0].text, loaded_text);
+        w->forget_sent();
+        w->click("pushButton_write_register_map");
+        QCOMPARE(w->sent(), frames);
     }
 
     void missing_files()

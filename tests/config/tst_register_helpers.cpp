@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("model");
         QTest::newRow("as saved") << QByteArray("TVA6xx(D),TVA685\n") << "TVA6xx(D)" << "TVA685";
-        QTest::newRow("carriage return kept") << QByteArray("TVA6xx(D),TVA685\r\n") << "TVA6xx(D)" << "TVA685\r";
+        QTest::newRow("CR LF") << QByteArray("TVA6xx(D),TVA685\r\n") << "TVA6xx(D)" << "TVA685";
+        QTest::newRow("carriage return inside kept") << QByteArray("TVA6xx(D),TVA\r685\n") << "TVA6xx(D)" << "TVA\r685";
         QTest::newRow("no line feed") << QByteArray("TVA6xx(D),TVA685") << "TVA6xx(D)" << "TVA68";
         QTest::newRow("no comma") << QByteArray("TVA6xx(D)\n") << "TVA6xx(D)\n" << "";
         QTest::newRow("comma in the model") << QByteArray("F,M,N\n") << "F" << "M,N";
@@ -166,6 +167,7 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::newRow("as saved") << QByteArray("0x2C,RATE, 10,0x0A,w,\n") << "0x2C" << "RATE" << " 10";
         QTest::newRow("three fields") << QByteArray("0x2C,RATE,0x0A\n") << "0x2C" << "RATE" << "0x0A\n";
+        QTest::newRow("three fields, CR LF") << QByteArray("0x2C,RATE,0x0A\r\n") << "0x2C" << "RATE" << "0x0A\n";
         QTest::newRow("empty line") << QByteArray("\n") << "\n" << "" << "";
     }
     void register_lines()

@@ -37,9 +37,10 @@ QByteArray read_file(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// Broken links too (QDir lists them as System entries).
 QStringList entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
 // The window on the SD card tab, connected, with the card's files listed.
@@ -406,6 +407,143 @@ private slots:
         w.click("pushButton_download_sd");
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr)"), timeout);
         QCOMPARE(read_file(target), card_bytes(3000));
+    }
+
+    // A link planted in the chosen folder, to a file outside it or to a name not there yet: at
+    // "<NAME>.klr.part", or at the target's name, which is asked about as an existing file. The
+    // card's data never goes through it, what it leads to stays as it was, and the saved
+    // ".klr" is a regular file; answered No, nothing is sent.
+    void planted_link_data()
+    {
+        QTest::addColumn<QString>("link_name");
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<bool>("answer_yes");
+        QTest::newRow("partial name, to a file") << "REC_001.klr.part" << false << true;
+        QTest::newRow("partial name, to nothing") << "REC_001.klr.part" << true << true;
+        QTest::newRow("target, to nothing, Yes") << "REC_001.klr" << true << true;
+        QTest::newRow("target, to nothing, No") << "REC_001.klr" << true << false;
+    }
+    void planted_link()
+    {
+        QFETCH(QString, link_name);
+        QFETCH(bool, dangling);
+        QFETCH(bool, answer_yes);
+        QTemporaryDir outside;
+        const QString victim = outside.filePath(QStringLiteral("victim.klr"));
+        if (!dangling) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not yours");
+        }
+        SdWindow w(Files{{"REC_001", card_bytes(40000)}});
+        const QString link = w.folder.filePath(link_name);
+        QVERIFY(QFile::link(victim, link));
+        const bool at_target = link_name == QStringLiteral("REC_001.klr");
+        QVERIFY(w.connect_and_list(1));
+        w.user.answer_yes = answer_yes;
+        w.files()->setCurrentRow(0);
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+
+        const QString target = w.folder.filePath(QStringLiteral("REC_001.klr"));
+        QCOMPARE(!w.user.boxes.empty() && w.user.boxes.back().icon == QMessageBox::Question, at_target);
+        if (answer_yes) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr)"),
+                                      timeout);
+            QVERIFY(QFileInfo(target).isFile() && !QFileInfo(target).isSymLink());
+            QCOMPARE(read_file(target), card_bytes(40000));
+        } else {
+            QTest::qWait(50);
+            QVERIFY(w.sent_since(mark, 's').isEmpty());
+            QCOMPARE(QFileInfo(target).symLinkTarget(), victim);
+        }
+        if (dangling)
+            QVERIFY(!QFileInfo(victim).exists() && !QFileInfo(victim).isSymLink());
+        else
+            QCOMPARE(read_file(victim), QByteArray("not yours"));
+        QCOMPARE(entries(outside.path()), dangling ? QStringList{} : QStringList{QStringLiteral("victim.klr")});
+        QStringList expected{QStringLiteral("REC_001.klr")};
+        if (!at_target) {
+            expected << link_name;
+            QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
+        }
+        QCOMPARE(entries(w.folder.path()), expected);
+    }
+
+    // Card names whose ".klr" the folder takes are saved, up to 255 bytes; a longer one is
+    // refused before anything is sent, saying why.
+    void long_card_names_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("247 characters") << 247 << true;
+        QTest::newRow("251 characters, 255 with .klr") << 251 << true;
+        QTest::newRow("252 characters") << 252 << false;
+        QTest::newRow("300 characters") << 300 << false;
+    }
+    void long_card_names()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, saved);
+        const QByteArray name = QByteArray("REC_") + QByteArray(length - 4, 'x');
+        SdWindow w(Files{{name, card_bytes(2000)}});
+        QVERIFY(w.connect_and_list(1));
+        w.files()->setCurrentRow(0);
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_download_sd");
+        const QString local = QString::fromLatin1(name) + QStringLiteral(".klr");
+        if (saved) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (") + local + ")",
+                                      timeout);
+            QCOMPARE(entries(w.folder.path()), QStringList{local});
+            QCOMPARE(read_file(w.folder.filePath(local)), card_bytes(2000));
+            return;
+        }
+        QCOMPARE(w.user.boxes.size(), std::size_t(1));
+        QCOMPARE(w.user.boxes.back().icon, QMessageBox::Warning);
+        QCOMPARE(w.user.boxes.back().title, QStringLiteral("file download"));
+        QCOMPARE(w.user.boxes.back().text, QStringLiteral("The card's file \"") + QString::fromLatin1(name) +
+                                               QStringLiteral("\" cannot be saved on the PC: its name is too long "
+                                                              "for the folder \"") +
+                                               w.folder.path() + QStringLiteral("\"."));
+        QTest::qWait(50);
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+        QVERIFY(entries(w.folder.path()).isEmpty());
+    }
+
+    // A file of the download's name that appears while the card's file arrives is asked about
+    // at the end: kept on No, replaced on Yes.
+    void file_appearing_during_the_download_data()
+    {
+        QTest::addColumn<bool>("answer_yes");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void file_appearing_during_the_download()
+    {
+        QFETCH(bool, answer_yes);
+        SdWindow w(Files{{"REC_001", card_bytes(256 * 1024)}});
+        QVERIFY(w.connect_and_list(1));
+        w.board.set_reply_split(64, 1);
+        w.user.answer_yes = answer_yes;
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
+        QVERIFY(w.user.boxes.empty());
+        const QString target = w.folder.filePath(QStringLiteral("REC_001.klr"));
+        QFile other(target);
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        other.write("someone else's");
+        other.close();
+
+        const QString saved = QStringLiteral("File downloaded successfully. (REC_001.klr)");
+        const QString kept = QStringLiteral("File not saved: \"") + target + QStringLiteral("\" already exists.");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), answer_yes ? saved : kept, 60000);
+        QCOMPARE(w.user.boxes.size(), std::size_t(1));
+        QCOMPARE(w.user.boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(w.user.boxes[0].text, QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"));
+        QCOMPARE(read_file(target), answer_yes ? card_bytes(256 * 1024) : QByteArray("someone else's"));
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("REC_001.klr")});
     }
 
     // A click on another file during a download leaves the download's name alone.

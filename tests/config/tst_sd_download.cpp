@@ -1,6 +1,7 @@
 // The download of a card file: chunks in any order and overlap are saved byte-exact, a download
-// with a hole or a failure report leaves the target as it was and no partial file, and replies
-// that belong to no running download change nothing.
+// with a hole or a failure report leaves the target as it was and no partial file, links planted
+// in the folder get nothing written through them, an existing target is replaced only with the
+// user's consent, and replies that belong to no running download change nothing.
 #include <QtTest>
 
 #include <QDir>
@@ -35,12 +36,11 @@ struct Fixture
     QByteArray data = file_bytes(1300);
 
     QString target() const { return dir.path() + QStringLiteral("/REC_001.klr"); }
-    QString partial() const { return target() + QStringLiteral(".part"); }
     QStringList folder_entries() const { return QDir(dir.path()).entryList(QDir::Files); }
 
-    bool begin(uint32_t size, const QString& name = QStringLiteral("REC_001.klr"))
+    bool begin(uint32_t size, const QString& name = QStringLiteral("REC_001.klr"), bool replace = false)
     {
-        download.request(dir.path(), name);
+        download.request(dir.path(), name, replace);
         return download.start(size) == SdDownload::Start::Started;
     }
     SdDownload::Chunk chunk(qint64 offset, qint64 length)
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(f.begin(0xFFFFFFFFu));
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Stored);
         QCOMPARE(f.download.progress(), quint64(0));
-        QVERIFY(QFileInfo(f.partial()).size() <= 1300);
+        QVERIFY(QFileInfo(f.download.partial_path()).size() <= 1300);
         QCOMPARE(f.download.finish(true), Result::Failed);
         QVERIFY(f.folder_entries().isEmpty());
     }
@@ -134,25 +134,105 @@ private slots:
     }
 
     // A failed download leaves an earlier file of the same name as it was; a complete one
-    // replaces it.
+    // replaces it when the user agreed at the request or, asked at the end, agrees then.
+    void existing_target_data()
+    {
+        QTest::addColumn<bool>("agreed_at_request");
+        QTest::addColumn<QString>("answer_at_end");  // "" when not asked
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("agreed at the request") << true << "" << true;
+        QTest::newRow("came during the download, Yes") << false << "yes" << true;
+        QTest::newRow("came during the download, No") << false << "no" << false;
+        QTest::newRow("nobody to ask") << false << "" << false;
+    }
     void existing_target()
     {
+        QFETCH(bool, agreed_at_request);
+        QFETCH(QString, answer_at_end);
+        QFETCH(bool, replaced);
         Fixture f;
         QFile old(f.target());
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("earlier download");
         old.close();
 
-        QVERIFY(f.begin(1300));
+        QVERIFY(f.begin(1300, QStringLiteral("REC_001.klr"), agreed_at_request));
         f.chunk(0, 1300);
         QCOMPARE(f.download.finish(false), Result::Failed);
         QCOMPARE(read_file(f.target()), QByteArray("earlier download"));
-        QVERIFY(!QFile::exists(f.partial()));
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("REC_001.klr")});
 
-        QVERIFY(f.begin(1300));
+        QVERIFY(f.begin(1300, QStringLiteral("REC_001.klr"), agreed_at_request));
         f.chunk(0, 1300);
-        QCOMPARE(f.download.finish(true), Result::Saved);
-        QCOMPARE(read_file(f.target()), f.data);
+        int asked = 0;
+        const auto ask = [&] {
+            ++asked;
+            return answer_at_end == QStringLiteral("yes");
+        };
+        const Result result = f.download.finish(true, answer_at_end.isEmpty() ? std::function<bool()>() : ask);
+        QCOMPARE(result, replaced ? Result::Saved : Result::NotReplaced);
+        QCOMPARE(asked, answer_at_end.isEmpty() ? 0 : 1);
+        QCOMPARE(read_file(f.target()), replaced ? f.data : QByteArray("earlier download"));
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("REC_001.klr")});
+    }
+
+    // Links planted in the folder, to a file outside it or to a name not there yet: at the name
+    // the partial file had ("<NAME>.klr.part"), or at the target's, which is asked about as
+    // taken. The card's data never goes through a link, what a link leads to stays as it was,
+    // and a saved target is a regular file.
+    void planted_links_data()
+    {
+        QTest::addColumn<QString>("link_name");
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<bool>("agreed");  // the user's answer for a taken target
+        QTest::newRow("partial name, to a file") << "REC_001.klr.part" << false << false;
+        QTest::newRow("partial name, to nothing") << "REC_001.klr.part" << true << false;
+        QTest::newRow("target, to a file, replaced") << "REC_001.klr" << false << true;
+        QTest::newRow("target, to nothing, replaced") << "REC_001.klr" << true << true;
+        QTest::newRow("target, to nothing, kept") << "REC_001.klr" << true << false;
+    }
+    void planted_links()
+    {
+        QFETCH(QString, link_name);
+        QFETCH(bool, dangling);
+        QFETCH(bool, agreed);
+        QTemporaryDir outside;
+        const QString victim = outside.filePath(QStringLiteral("victim"));
+        if (!dangling) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not yours");
+        }
+        Fixture f;
+        const QString link = f.dir.filePath(link_name);
+        QVERIFY(QFile::link(victim, link));
+        const bool at_target = link == f.target();
+
+        QVERIFY(f.begin(1300, QStringLiteral("REC_001.klr"), at_target && agreed));
+        f.chunk(0, 700);
+        f.chunk(700, 600);
+        const bool saved = !at_target || agreed;
+        QCOMPARE(f.download.finish(true), saved ? Result::Saved : Result::NotReplaced);
+
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(victim) && !QFileInfo(victim).isSymLink());
+        else
+            QCOMPARE(read_file(victim), QByteArray("not yours"));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 dangling ? QStringList{} : QStringList{QStringLiteral("victim")});
+        const QFileInfo target(f.target());
+        QCOMPARE(target.isSymLink(), !saved);
+        if (saved) {
+            QVERIFY(target.isFile());
+            QCOMPARE(read_file(f.target()), f.data);
+        }
+        // A link at another name is left alone; nothing else is left behind.
+        QStringList expected{QStringLiteral("REC_001.klr")};
+        if (!at_target)
+            expected << link_name;
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), expected);
+        if (!at_target)
+            QCOMPARE(QFileInfo(link).symLinkTarget(), victim);
     }
 
     // Chunks and end reports with no running download, before the first or after the end,
@@ -196,7 +276,8 @@ private slots:
         QCOMPARE(f.chunk(512, 512), SdDownload::Chunk::Stored);
 
         QCOMPARE(f.download.start(600), SdDownload::Start::Started);  // C
-        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("C.klr.part")});
+        QCOMPARE(f.folder_entries(), QStringList{QFileInfo(f.download.partial_path()).fileName()});
+        QVERIFY(f.download.partial_path().startsWith(f.dir.filePath(QStringLiteral("C.klr."))));
         f.chunk(0, 1300);
         QCOMPARE(f.download.finish(true), Result::Saved);
         QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("C.klr")});
@@ -234,7 +315,7 @@ private slots:
             SdDownload download;
             download.request(f.dir.path(), QStringLiteral("REC_001.klr"));
             QCOMPARE(download.start(1300), SdDownload::Start::Started);
-            QVERIFY(QFile::exists(f.partial()));
+            QVERIFY(QFile::exists(download.partial_path()));
         }
         QVERIFY(f.folder_entries().isEmpty());
     }
