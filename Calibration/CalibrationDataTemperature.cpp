@@ -31,6 +31,17 @@ double error_rate(const CalibrationData& set)
     return set.position_errors.back() / (t * t);
 }
 
+// An error counts as high only when it exceeds mean + SD by more than this share of it. In
+// doubles, mean + SD of two files, which equals the larger error, can land a rounding step
+// (with the spread formed from the sums of squares, up to some 1e-8 of it) below that error.
+constexpr double elimination_margin = 1e-6;
+
+// A set that holds no triad at all: its file could not be read.
+bool unread(const CalibrationData& set)
+{
+    return set.accelerometers.empty() && set.gyroscopes.empty() && set.magnetometers.empty();
+}
+
 // The kind of triad the set has fewer of than the template set; null when none.
 const char* missing_triads(const CalibrationData& set, const CalibrationData& model)
 {
@@ -79,16 +90,20 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
     const double variance = count > 0 ? squares / count - mean * mean : 0;
     const double sd = variance > 0 ? std::sqrt(variance) : 0;
 
+    const double limit = mean + sd;
     std::vector<double> weights(n, 0.0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        weights[i] = usable[i] && !(e[i] > mean + sd) ? 1.0 : 0.0;
+        weights[i] = usable[i] && !(e[i] - limit > elimination_margin * std::fabs(limit)) ? 1.0 : 0.0;
         any = any || weights[i] != 0;
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (weights[i] != 0)
             continue;
-        if (short_of[i])
+        if (unread(sets[i]))
+            text << "File " << sets[i].file_name << " eliminated from the calibration process: it could not be read."
+                 << '\n';
+        else if (short_of[i])
             text << "File " << sets[i].file_name << " eliminated from the calibration process: it holds fewer "
                  << short_of[i] << " triads than " << model->file_name << "." << '\n';
         else

@@ -12,15 +12,16 @@
 
 #include "DialogSteps.h"
 #include "Dialogs.h"
+#include "QAllanVariance.h"
 #include "QChartViewWithScrollBar.h"
 #include "ui_MainWindow.h"
 
 namespace {
 
-// One chart of the tab: the columns of its lines and the texts of its two summary parts.
+// One chart of the tab: the texts of its two summary parts. Its lines show the columns of the
+// analysis in their order, three per chart.
 struct AllanGroup
 {
-    const char* columns[3];
     const char* walk_open;
     const char* walk_close;
     const char* bias_open;
@@ -29,22 +30,29 @@ struct AllanGroup
 };
 
 const AllanGroup allan_groups[] = {
-    {{"Ax(m/s2)", "Ay(m/s2)", "Az(m/s2)"}, "VRW = [", "] (m/s/rtHr)", "Accl BI = [", "] (mg)", 1000 / 9.8},
-    {{"AAx(rad/s2)", "AAy(rad/s2)", "AAz(rad/s2)"}, "ARRW = [", "] (rad/s/rtHr)", "Angular Accl BI = [", "] (rad/s2)",
-     1},
-    {{"Gx(deg/s)", "Gy(deg/s)", "Gz(deg/s)"}, "ARW = [", "] (deg/rtHr)", "Gyro BI = [", "] (deg/Hr)", 3600},
+    {"VRW = [", "] (m/s/rtHr)", "Accl BI = [", "] (mg)", 1000 / 9.8},
+    {"ARRW = [", "] (rad/s/rtHr)", "Angular Accl BI = [", "] (rad/s2)", 1},
+    {"ARW = [", "] (deg/rtHr)", "Gyro BI = [", "] (deg/Hr)", 3600},
 };
+
+// The result of line i of chart g, or null when the table has none.
+const QHadamard* line_result(const QHash<QString, QHadamard>& results, int g, int i)
+{
+    const auto found = results.constFind(QAllanVariance::data_columns().at(3 * g + i));
+    return found == results.cend() ? nullptr : &found.value();
+}
 
 // The random walk in units per root hour.
 constexpr double walk_factor = 60;
 
 // The figures of the held columns of a group, each column but the last followed by ", ".
-QString group_text(const AllanGroup& group, const QHash<QString, QHadamard>& results, bool walk)
+QString group_text(int g, const QHash<QString, QHadamard>& results, bool walk)
 {
+    const AllanGroup& group = allan_groups[g];
     QString text = QLatin1String(walk ? group.walk_open : group.bias_open);
     for (int i = 0; i < 3; ++i) {
-        const auto found = results.constFind(QLatin1String(group.columns[i]));
-        if (found == results.cend())
+        const QHadamard* found = line_result(results, g, i);
+        if (!found)
             continue;
         const double value = walk ? found->random_walk * walk_factor : found->bias_instability * group.bias_factor;
         text += QString::number(value, 'g', 6);
@@ -54,10 +62,9 @@ QString group_text(const AllanGroup& group, const QHash<QString, QHadamard>& res
     return text + QLatin1String(walk ? group.walk_close : group.bias_close);
 }
 
-bool group_present(const AllanGroup& group, const QHash<QString, QHadamard>& results)
+bool group_present(int g, const QHash<QString, QHadamard>& results)
 {
-    return std::any_of(std::cbegin(group.columns), std::cend(group.columns),
-                       [&](const char* column) { return results.contains(QLatin1String(column)); });
+    return line_result(results, g, 0) || line_result(results, g, 1) || line_result(results, g, 2);
 }
 
 } // namespace
@@ -98,14 +105,19 @@ void MainWindow::AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash)
 {
     QStringList walks;
     QStringList biases;
-    for (const AllanGroup& group : allan_groups) {
-        if (!group_present(group, _av_hash))
+    for (int g = 0; g < 3; ++g) {
+        if (!group_present(g, _av_hash))
             continue;
-        walks << group_text(group, _av_hash, true);
-        biases << group_text(group, _av_hash, false);
+        walks << group_text(g, _av_hash, true);
+        biases << group_text(g, _av_hash, false);
     }
-    ui->label_av_info->setText(walks.join(QLatin1String(" - ")) + QLatin1String(" - ") +
-                               biases.join(QLatin1String(" - ")));
+    // Without a column to show, the summary would be " - " alone: say so instead. An empty
+    // table is followed by the worker's report of why.
+    if (!walks.isEmpty())
+        ui->label_av_info->setText(walks.join(QLatin1String(" - ")) + QLatin1String(" - ") +
+                                   biases.join(QLatin1String(" - ")));
+    else if (!_av_hash.isEmpty())
+        ui->label_av_info->setText(QAllanVariance::no_data_column_text());
 
     QChartViewWithScrollBar* const views[] = {ui->chartView_av_accel, ui->chartView_av_angular_accel,
                                               ui->chartView_av_gyro};
@@ -118,8 +130,8 @@ void MainWindow::AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash)
         QChartViewWithScrollBar* view = views[g];
         unsigned held = 0;
         for (int i = 0; i < 3; ++i) {
-            const auto found = _av_hash.constFind(QLatin1String(allan_groups[g].columns[i]));
-            if (found == _av_hash.cend())
+            const QHadamard* found = line_result(_av_hash, g, i);
+            if (!found)
                 continue;
             held |= 1u << i;
             QList<QPointF> points = view->series[std::size_t(i)]->points();

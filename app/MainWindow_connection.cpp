@@ -64,7 +64,7 @@ void MainWindow::scan_ports()
     ports.clear();
     ui->statusbar->showMessage(QStringLiteral("Checking Ports..."));
 
-    uint8_t count = 0;
+    int count = 0;
     SerialDeviceSet devices;
     if (devices.open()) {
         for (uint32_t index = 0; devices.device(index); ++index) {
@@ -80,11 +80,9 @@ void MainWindow::scan_ports()
             for (const Recognised& device : recognised_devices) {
                 if (!description.startsWith(QLatin1String(device.prefix)))
                     continue;
-                char friendly[SerialDeviceSet::friendly_name_buffer_size] = {};
-                if (!devices.friendly_name(index, friendly, int(sizeof friendly)))
-                    continue;
-                // A friendly name that holds no port name leaves nothing to open.
-                const QString port_name = SerialDeviceSet::port_name_in(QString::fromLocal8Bit(friendly));
+                // A device without a port name (its friendly name cannot be read or holds none)
+                // leaves nothing to open.
+                const QString port_name = devices.port_name(index);
                 if (port_name.isEmpty())
                     continue;
                 ++count;

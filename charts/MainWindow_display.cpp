@@ -290,18 +290,25 @@ void MainWindow::on_comboBox_pps_activated(int index)
     txb->view_rate = combo->itemText(row).toDouble();
 }
 
+// The rate handlers keep the choice as the setting's current option before applying it: the
+// re-sync of the next tick shows that option, and an analog family's option otherwise follows
+// only the blocks at the new rate.
 void MainWindow::sample_rate_activated(int index)
 {
-    if (txb->sensor)
+    if (txb->sensor) {
+        txb->sensor->settings[QSensors::slot_sample_rate].index = uint8_t(index);
         txb->sensor->apply_sample_rate(uint8_t(index));
+    }
     adapt_pps_comboBox(0);
     txb->view_rate = ui->comboBox_pps->currentText().toDouble();
 }
 
 void MainWindow::data_rate_activated(int index)
 {
-    if (txb->sensor)
+    if (txb->sensor) {
+        txb->sensor->settings[QSensors::slot_data_rate].index = uint8_t(index);
         txb->sensor->apply_data_rate(uint8_t(index));
+    }
     adapt_pps_comboBox(0);
     txb->view_rate = ui->comboBox_pps->currentText().toDouble();
 }

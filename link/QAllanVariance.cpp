@@ -6,14 +6,27 @@
 namespace {
 
 const QString time_column = QStringLiteral("Time(s)");
-const QString temperature_column = QStringLiteral("Temp(dec C)");
 
 }  // namespace
 
 QAllanVariance::QAllanVariance()
     : QThread(nullptr)
 {
+    reader.wanted_columns = QStringList{time_column} + data_columns();
     connect(&reader, &QCsvReader::DataLoaded, this, &QAllanVariance::dataLoaded);
+}
+
+const QStringList& QAllanVariance::data_columns()
+{
+    static const QStringList columns{"Ax(m/s2)",    "Ay(m/s2)",  "Az(m/s2)",  "AAx(rad/s2)", "AAy(rad/s2)",
+                                     "AAz(rad/s2)", "Gx(deg/s)", "Gy(deg/s)", "Gz(deg/s)"};
+    return columns;
+}
+
+QString QAllanVariance::no_data_column_text()
+{
+    return QStringLiteral("The file has no data column to analyse: the analysis reads %1.")
+        .arg(data_columns().join(QLatin1String(", ")));
 }
 
 QAllanVariance::~QAllanVariance()
@@ -63,6 +76,10 @@ void QAllanVariance::dataLoaded()
     workers.clear();
     results.clear();
     const QHash<QString, QList<double>>& columns = reader.columns;
+    if (!reader.error.isEmpty()) {
+        finish_without_results(reader.error);
+        return;
+    }
     if (columns.isEmpty()) {
         finish_without_results(QStringLiteral("No data could be read from the file."));
         return;
@@ -70,12 +87,12 @@ void QAllanVariance::dataLoaded()
     emit report(QStringLiteral("File loaded."));
 
     QList<QString> names;
-    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
-        if (it.key() != time_column && it.key() != temperature_column)
-            names.append(it.key());
+    for (const QString& name : data_columns()) {
+        if (columns.contains(name))
+            names.append(name);
     }
     if (names.isEmpty()) {
-        finish_without_results(QStringLiteral("The file has no data column to analyse."));
+        finish_without_results(no_data_column_text());
         return;
     }
     const double period = estimate_period(columns.value(time_column));

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QThread>
 
@@ -11,8 +12,8 @@
 #include "QHadamard.h"
 
 // Noise analysis of a recorded data CSV file, owned by the board object: the reader thread
-// loads the file, the sample period is estimated from its "Time(s)" column, and one QHadamard
-// thread per data column (every column but "Time(s)" and "Temp(dec C)") computes its
+// loads the file's "Time(s)" column and those of data_columns() it holds, the sample period is
+// estimated from the time column, and one QHadamard thread per data column computes its
 // deviation curve. This object's own thread only starts those workers. Every load ends with
 // ResultsReady, with an empty table when there was nothing to analyse (and a report saying
 // why), so a caller never waits forever.
@@ -30,6 +31,12 @@ public:
     bool load(const QString& path);
     // A load has been started and its results are not delivered yet.
     bool busy() const { return analysing; }
+
+    // The data columns the analysis reads, in the order acceleration, angular acceleration and
+    // angular rate, each x, y, z; the file's other columns are not read.
+    static const QStringList& data_columns();
+    // The report of a file that holds none of them.
+    static QString no_data_column_text();
 
     // Mean of the central third of the sorted time differences; 0 with fewer than seven
     // time stamps.

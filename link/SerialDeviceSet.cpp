@@ -121,9 +121,21 @@ bool SerialDeviceSet::friendly_name(uint32_t index, char* buffer, int size) cons
     return true;
 }
 
+QString SerialDeviceSet::port_name(uint32_t index) const
+{
+    if (!device(index))
+        return QString();
+    if (index >= system_count)
+        return listed[qsizetype(index - system_count)].port_name;
+    char friendly[friendly_name_buffer_size] = {};
+    if (!friendly_name(index, friendly, int(sizeof friendly)))
+        return QString();
+    return port_name_in(QString::fromLocal8Bit(friendly));
+}
+
 QString SerialDeviceSet::port_name_in(const QString& friendly_name)
 {
-    const qsizetype open = friendly_name.indexOf(QLatin1Char('('));
+    const qsizetype open = friendly_name.lastIndexOf(QLatin1Char('('));
     if (open < 0)
         return QString();
     const qsizetype close = friendly_name.indexOf(QLatin1Char(')'), open + 1);

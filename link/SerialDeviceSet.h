@@ -9,7 +9,7 @@
 
 // The serial-port devices present, with what the bus reports for each of them: the port scan
 // recognises boards and BLE dongles by the device description their USB interface reports,
-// and finds the port name in the device's friendly name.
+// and opens the port that port_name() gives.
 //
 // On Windows this is the ports device class of the system's device set. Elsewhere it is the
 // serial-port library's listing (its description is the USB product string), with the friendly
@@ -38,8 +38,13 @@ public:
     // local encoding; false when it cannot be read or does not fit.
     bool friendly_name(uint32_t index, char* buffer, int size) const;
 
-    // The port name a friendly name carries between its first '(' and the next ')'; empty when
-    // it carries none.
+    // The port the device opens: for a device of the system's set the port name its friendly
+    // name carries, for a listed one its port name as listed (a path may hold any character).
+    // Empty when the friendly name cannot be read or carries none.
+    QString port_name(uint32_t index) const;
+
+    // The port name a friendly name carries in its last parentheses, between its last '(' and
+    // the next ')' ("Board (rev 2) (COM3)" carries COM3); empty when it carries none.
     static QString port_name_in(const QString& friendly_name);
 
 private:

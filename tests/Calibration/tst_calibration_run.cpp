@@ -137,6 +137,35 @@ private slots:
         QCOMPARE(settings_walker::find(records, "temp_offset")->numbers(), std::vector<float>{25.0f});
     }
 
+    // Two recordings, at 10 and 40 degC: the larger error rate is the mean plus the SD of the
+    // two (computed in doubles, a rounding step above them with these recordings), so both
+    // enter the temperature model. The settings file carries the truth's slopes, and biases
+    // extrapolated to 0 degC rather than those of the 10 degC recording.
+    void two_recordings_both_enter_the_temperature_model()
+    {
+        const std::string folder = dir.path("two");
+        std::filesystem::create_directories(folder);
+        CalibrationRun run(6.62, 46.52, 526, 0.5 * 57.29577951308232, u"TVA6xxD", 0.00478, 0.061, 0.0625, 25);
+        const std::pair<double, uint64_t> recordings[2] = {{10, 1}, {40, 3}};
+        for (const auto& [temperature, seed] : recordings) {
+            const std::string path = folder + "/imu_" + std::to_string(int(temperature)) + ".csv";
+            CalibrationRecordingGenerator(recording_at(temperature, seed)).write(path);
+            run.add_file(path);
+        }
+        run.set_concurrency(2);
+        QVERIFY2(run.run(), run.settings_failure().c_str());
+        QVERIFY(run.data_sets()[0].ok && run.data_sets()[1].ok);
+
+        const auto records = settings_walker::walk(read_bytes(folder + "/Settings_Ref_imu_10_Slope_imu_40.bin"));
+        const std::string mismatch = fixtures::settings_truth_mismatch(records, recording_at(25, 1));
+        QVERIFY2(mismatch.empty(), mismatch.c_str());
+        // The 10 degC bias lies 10 slopes away from the bias at 0 degC.
+        const RecordingTruth truth = recording_at(25, 1);
+        const std::vector<float> bias = settings_walker::find(records, "Acc1 Bias")->numbers();
+        QVERIFY(std::fabs(bias[0] - truth.accelerometer.bias_at(10 - 25).x) > 3e-3);
+        QVERIFY(settings_walker::find(records, "Gyr1 Bias Temperature Slope")->numbers()[0] != 0.0f);
+    }
+
     // One file: the four progress lines of a run; a file too short to calibrate gives no
     // settings file, and the run says why.
     void one_file_run_and_its_failure()

@@ -173,6 +173,21 @@ private slots:
         QCOMPARE(result.gyroscopes[0].g_sensitivity_at_zero[8], 1e-3f);
     }
 
+    // Two files: the larger error is the mean plus the SD, which in doubles lands a rounding
+    // step below it for these two (0.1 and 1.7). Both enter the model: the bias line runs
+    // through 10 degC with 0.10 and 40 degC with 0.40.
+    void two_files_both_enter()
+    {
+        CalibrationData result;
+        QVERIFY(CalibrationData::calibrate_temperature(
+            result, files({{"cold.csv", 0.1, 10, 0.10, 0.001}, {"hot.csv", 1.7, 40, 0.40, 0.004}})));
+        QCOMPARE(result.log.back(), std::string());
+        const Line x = line(result.accelerometers[0], 0);
+        QVERIFY2(std::fabs(x.bias_slope - 0.01f) < 1e-6f, std::to_string(x.bias_slope).c_str());
+        QVERIFY(std::fabs(x.bias) < 1e-5f);
+        QVERIFY(std::fabs(x.scale_slope - 1e-4f) < 1e-8f);
+    }
+
     // A file that cannot take part stays out of the mean and spread: here a file that was not
     // calibrated would otherwise hide the outlier 4 among 1, 1, 1.
     void statistics_of_usable_files_only()
@@ -190,8 +205,8 @@ private slots:
     }
 
     // Files without a result: no samples (duration 0), no navigation test, a non-finite
-    // error, fewer triads than the first file. Each is eliminated with its line, nothing
-    // divides by zero, and the model comes from the rest.
+    // error, fewer triads than the first file, none at all (the file could not be read). Each
+    // is eliminated with its line, nothing divides by zero, and the model comes from the rest.
     void files_without_a_result_are_eliminated()
     {
         std::vector<CalibrationData> sets = files({{"first.csv", 1, 20, 0.1, 0},
@@ -199,11 +214,15 @@ private slots:
                                                    {"untested.csv", 1, 30, 0, 0},
                                                    {"nan.csv", NAN, 30, 0, 0},
                                                    {"short.csv", 1, 30, 0, 0},
-                                                   {"second.csv", 1, 40, 0.3, 0}});
+                                                   {"second.csv", 1, 40, 0.3, 0},
+                                                   {"unread.csv", 1, 30, 0, 0, false}});
         sets[1].accelerometers[0].raw.clear();
         sets[1].gyroscopes[0].raw.clear();
         sets[2].position_errors.clear();
         sets[4].gyroscopes.clear();
+        sets[6].accelerometers.clear();
+        sets[6].gyroscopes.clear();
+        sets[6].position_errors.clear();
         CalibrationData result;
         QVERIFY(CalibrationData::calibrate_temperature(result, sets));
         QCOMPARE(result.log.back(),
@@ -211,7 +230,8 @@ private slots:
                              "File untested.csv eliminated from the calibration process due to high error.\n"
                              "File nan.csv eliminated from the calibration process due to high error.\n"
                              "File short.csv eliminated from the calibration process: it holds fewer gyroscope "
-                             "triads than first.csv.\n"));
+                             "triads than first.csv.\n"
+                             "File unread.csv eliminated from the calibration process: it could not be read.\n"));
         QVERIFY(all_finite(result.accelerometers[0]) && all_finite(result.gyroscopes[0]));
         QVERIFY(std::fabs(line(result.accelerometers[0], 0).bias_slope - 0.01f) < 1e-6f);
         QVERIFY(std::fabs(line(result.gyroscopes[0], 0).bias_slope - 0.01f) < 1e-6f);
@@ -226,6 +246,13 @@ private slots:
         QVERIFY(!CalibrationData::calibrate_temperature(none, files({{"x.csv", 1, 20, 0, 0, false}})));
         QCOMPARE(none.log.back(), std::string("File x.csv eliminated from the calibration process due to high error.\n"));
         QVERIFY(none.accelerometers.empty());
+        // A file that could not be read says so, not that its error was high.
+        CalibrationData unread;
+        unread.file_name = "missing.csv";
+        unread.ok = false;
+        QVERIFY(!CalibrationData::calibrate_temperature(none, {unread}));
+        QCOMPARE(none.log.back(),
+                 std::string("File missing.csv eliminated from the calibration process: it could not be read.\n"));
     }
 
     // One file, or files at one temperature: flat lines through the (weighted) mean, all

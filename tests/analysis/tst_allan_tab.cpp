@@ -12,6 +12,7 @@
 
 #include "AnalysisWindow.h"
 #include "QChartViewWithScrollBar.h"
+#include "QAllanVariance.h"
 #include "QHadamard.h"
 
 using namespace analysis_test;
@@ -53,7 +54,9 @@ class TestAllanTab : public QObject
 private slots:
     void summary_data();
     void summary();
-    void empty_table_gives_the_reason();
+    void refused_files_give_the_reason_data();
+    void refused_files_give_the_reason();
+    void wide_header_is_analysed();
     void white_noise_through_the_worker();
 };
 
@@ -81,7 +84,7 @@ void TestAllanTab::summary_data()
                           "Accl BI = [%2, ] (mg) - Angular Accl BI = [%3, ] (rad/s2) - Gyro BI = [%4] (deg/Hr)")
                .arg(vs, bs, QString::number(b, 'g', 6), QStringLiteral("3.6"));
     QTest::newRow("unrecognised columns only")
-        << QStringList{QStringLiteral("Ax(g)"), QStringLiteral("Temp(dec C)")} << QStringLiteral(" - ");
+        << QStringList{QStringLiteral("Ax(g)"), QStringLiteral("Temp(dec C)")} << QAllanVariance::no_data_column_text();
 }
 
 // The figures of every held column in one line; each held column's curve on its chart's line.
@@ -114,19 +117,76 @@ void TestAllanTab::summary()
     }
 }
 
-// A file with nothing to analyse ends like any other load: the tab is idle again and the reason
-// stands in the summary's place.
-void TestAllanTab::empty_table_gives_the_reason()
+namespace {
+
+// A recording of the time and the x acceleration, `rows` rows at 100 Hz; row `bad` (1-based
+// among the rows, 0 none) holds `cell` as its acceleration.
+QByteArray time_and_x(int rows, int bad = 0, const QByteArray& cell = QByteArray())
 {
+    QByteArray text("Time(s),Ax(m/s2)\n");
+    for (int i = 1; i <= rows; ++i) {
+        const QByteArray x = i == bad ? cell : QByteArray::number(0.01 * (i % 5));
+        text += QByteArray::number(i * 0.01, 'f', 2) + ',' + x + '\n';
+    }
+    return text;
+}
+
+// Nothing drawn and nothing summed up: no chart line holds a point.
+bool no_curves(const AllanWindow& w)
+{
+    for (const char* view : {"chartView_av_accel", "chartView_av_angular_accel", "chartView_av_gyro"}) {
+        for (int line = 0; line < 3; ++line) {
+            if (w.points(view, line) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void TestAllanTab::refused_files_give_the_reason_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");  // %1: the file's path
+    QByteArray times("Time(s)\n");
+    for (int i = 0; i < 50; ++i)
+        times += QByteArray::number(i * 0.01) + '\n';
+    QTest::newRow("only a time column") << times << QAllanVariance::no_data_column_text();
+    QTest::newRow("no column the analysis knows")
+        << QByteArray("Time(s),Ax(g),Temp(dec C)\n0,1,20\n0.01,1,20\n0.02,1,20\n0.03,1,20\n0.04,1,20\n0.05,1,20\n"
+                      "0.06,1,20\n0.07,1,20\n")
+        << QAllanVariance::no_data_column_text();
+    QTest::newRow("no column of the analysis at all")
+        << QByteArray("a,b\n1,2\n3,4\n")
+        << QStringLiteral("The file has none of the columns Time(s), ") +
+               QAllanVariance::data_columns().join(QLatin1String(", ")) + QLatin1Char('.');
+    const QString no_number =
+        QStringLiteral("Line %1 holds no number in the column \"Ax(m/s2)\": the file is not loaded.");
+    QTest::newRow("a NaN cell") << time_and_x(400, 5, "nan") << no_number.arg(6);
+    QTest::newRow("an infinite cell") << time_and_x(400, 300, "-inf") << no_number.arg(301);
+    QTest::newRow("a text cell") << time_and_x(400, 400, "n/a") << no_number.arg(401);
+    QTest::newRow("a line over the length limit")
+        << time_and_x(20) + QByteArray(8 * 1024 * 1024 + 1, '1') + '\n' + time_and_x(20).mid(17)
+        << QStringLiteral("Line 22 of %1 is longer than 8 MiB: the file is not loaded.");
+}
+
+// A file with nothing to analyse, or one that is refused, ends like any other load: the tab is
+// idle again, no curve and no figures are shown, and the reason stands in the summary's place.
+void TestAllanTab::refused_files_give_the_reason()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
     AllanWindow w;
-    const QString path = w.path(QStringLiteral("times.csv"));
+    const QString path = w.path(QStringLiteral("refused.csv"));
     {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream out(&file);
-        out << "Time(s)\n";
-        for (int i = 0; i < 50; ++i)
-            out << i * 0.01 << "\n";
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    if (reason.contains(QLatin1String("%1"))) {
+        reason = reason.arg(path);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(reason));
     }
     w.user.answers << path;
     QVERIFY(w.click("pushButton_av_load"));
@@ -134,12 +194,36 @@ void TestAllanTab::empty_table_gives_the_reason()
     QCOMPARE(w.user.open_dialogs[0].caption, QStringLiteral("Load CSV file"));
     QCOMPARE(w.user.open_dialogs[0].filter, QStringLiteral("CSV file (*.csv)"));
     QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 60000);
-    QCOMPARE(w.label("label_av_info"), QStringLiteral("The file has no data column to analyse."));
+    QCOMPARE(w.label("label_av_info"), reason);
+    QVERIFY(w.window->txb->allan_variance.results.isEmpty());
+    QVERIFY(no_curves(w));
 
     // A cancelled dialog changes nothing.
     QVERIFY(w.click("pushButton_av_load"));
     QVERIFY(w.idle());
-    QCOMPARE(w.label("label_av_info"), QStringLiteral("The file has no data column to analyse."));
+    QCOMPARE(w.label("label_av_info"), reason);
+}
+
+// A header of a million further names over 2,000 rows is read by the analysis's columns only
+// (not one list of 2,000 numbers per name, 16 GB), and its x acceleration is analysed.
+void TestAllanTab::wide_header_is_analysed()
+{
+    AllanWindow w;
+    const QString path = w.path(QStringLiteral("wide.csv"));
+    {
+        QByteArray content = time_and_x(2000);
+        content.insert(content.indexOf('\n'), QByteArray(1000000, ','));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    w.user.answers << path;
+    QVERIFY(w.click("pushButton_av_load"));
+    QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 60000);
+    QVERIFY2(w.label("label_av_info").startsWith(QStringLiteral("VRW = [")), qPrintable(w.label("label_av_info")));
+    QCOMPARE(w.window->txb->allan_variance.results.keys(), QStringList{QStringLiteral("Ax(m/s2)")});
+    QVERIFY(w.points("chartView_av_accel", 0) > 3);
+    QCOMPARE(w.points("chartView_av_accel", 1), qsizetype(0));
 }
 
 // White noise of a known density: the worker's curves reach the charts, the summary carries

@@ -3,8 +3,11 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "BoardWindow.h"
 #include "QScanner.h"
@@ -39,6 +42,22 @@ private slots:
             << QStringList{"NRV TXB rev 2"} << QStringList{"USB.png"} << QStringList{"/tmp/trelmo-b"}
             << QList<int>{0} << "One TXB found.";
         // Only the low byte of each character is compared: U+014E reads as 'N'.
+        // The port is the entry's path, whatever parentheses the path and the description hold.
+        QTest::newRow("parentheses in the description and the path")
+            << QStringList{"/tmp/trelmo(a)=NRV TXB (rev 2)", "/tmp/trelmo-(b=NRV BLE Dongle (2)"}
+            << QStringList{"NRV TXB (rev 2)", "NRV BLE Dongle (2)"} << QStringList{"USB.png", "Bluetooth.png"}
+            << QStringList{"/tmp/trelmo(a)", "/tmp/trelmo-(b"} << QList<int>{0, 1} << "2 TXBs found.";
+        // The count does not wrap at 256.
+        QStringList entries, texts, port_names;
+        QList<int> kinds;
+        for (int i = 0; i < 256; ++i) {
+            port_names << QStringLiteral("/tmp/trelmo-%1").arg(i);
+            entries << port_names.last() + QStringLiteral("=NRV TXB");
+            texts << QStringLiteral("NRV TXB");
+            kinds << 0;
+        }
+        QTest::newRow("256 boards") << entries << texts << QStringList{"USB.png"} << port_names << kinds
+                                    << "256 TXBs found.";
         QTest::newRow("characters beyond Latin-1")
             << QStringList{QString::fromUtf8("/tmp/trelmo-a=\xC5\x8ERV BLE Dongle")} << QStringList{"NRV BLE Dongle"}
             << QStringList{"Bluetooth.png"} << QStringList{"/tmp/trelmo-a"} << QList<int>{1} << "One TXB found.";
@@ -116,6 +135,26 @@ private slots:
         board.clear_host_log();
         QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
         QVERIFY(window.serial->isOpen());
+        QVERIFY(board.wait_for_host_frames(7));
+        QCOMPARE(described(board.host_frames().mid(0, 7)), described(opening_requests()));
+    }
+
+    // A board behind a path and a description with parentheses: its item opens that path.
+    void a_path_with_parentheses_opens_its_port()
+    {
+        Boards boards;
+        EmuBoard& board = boards.add();
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("TXB (1)(a")));
+        const QString link = dir.filePath(QStringLiteral("TXB (1)(a/port)"));
+        QVERIFY(QFile::link(board.port_path(), link));
+        ExtraPorts extra({ExtraPorts::entry(link, "NRV TXB (rev 2)")});
+        MainWindow window;
+        QCOMPARE(window.ports.size(), 1);
+        QCOMPARE(window.ports[0].port_name, link);
+        QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+        QVERIFY(window.serial->isOpen());
+        QCOMPARE(status_text(window), QStringLiteral("Connected to ") + link + QStringLiteral(",\tNRV TXB (rev 2)"));
         QVERIFY(board.wait_for_host_frames(7));
         QCOMPARE(described(board.host_frames().mid(0, 7)), described(opening_requests()));
     }

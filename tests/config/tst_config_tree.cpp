@@ -207,12 +207,48 @@ private slots:
             break;
         case 2:
             QVERIFY2(std::none_of(frames.cbegin(), frames.cend(), is_commit), qPrintable(describe(frames)));
+            QCOMPARE(int(bench.sensor().settings[slot].index), index);
             break;
         }
         if (name == "Filter_Type")
             QCOMPARE(frames.first(), window_test::frame('S', 'F', QByteArray(1, char(index))));
         if (name == "Data_Bits")
             QCOMPARE(int(bench.sensor().data_bits), 32);
+    }
+
+    // A chosen rate is the setting's option at once: the next tick's re-sync (every tick for an
+    // analog family, before any block at the new rate has come) and a re-sync from register
+    // values leave the combo on it.
+    void chosen_rate_survives_the_next_tick_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("measurement");  // Power option to choose first, -1 none
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("analog Sample_Rate") << "TVG37x" << "TVG371" << -1 << "Sample_Rate" << 2;
+        QTest::newRow("Sample_Rate") << "TVA6xx(D)" << "TVA685" << 1 << "Sample_Rate" << 3;
+        QTest::newRow("Data_Rate") << "TVA73x(D)" << "TVA732" << -1 << "Data_Rate" << 4;
+    }
+    void chosen_rate_survives_the_next_tick()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(int, measurement);
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        SensorWindow bench;
+        QVERIFY(bench.detect(family, {model}));
+        if (measurement >= 0)
+            QVERIFY(bench.pick("Power", measurement));
+        QComboBox* combo = bench.combo(qPrintable(name));
+        QVERIFY(combo && combo->isEnabled());
+        QVERIFY(SensorWindow::pick(combo, index));
+        bench.window->ui_timer_tick();
+        QCOMPARE(combo->currentIndex(), index);
+        bench.window->sync_config_tree();
+        QCOMPARE(combo->currentIndex(), index);
+        QCOMPARE(int(bench.sensor().settings[slot_of(name)].index), index);
     }
 
     // The chart-only ranges take the record's scale and limits, and in full range mode the

@@ -21,6 +21,9 @@ struct LoadedCount : QObject
     int count = 0;
 };
 
+// Every header text the cases below read; their other columns are skipped.
+const QStringList read_columns{"Time(s)", "Ax(m/s2)", "A", "B", "C", "", "I", "V", "W", "T"};
+
 }  // namespace
 
 class TestCsvReader : public QObject
@@ -50,36 +53,81 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<Table>("expected");
+        QTest::addColumn<QString>("error");  // the reason of a refusal, which leaves the table empty
 
         QTest::newRow("two columns") << QByteArray("Time(s),Ax(m/s2)\n0,1.5\n0.001,2.5\n")
-                                     << Table{{"Time(s)", {0, 0.001}}, {"Ax(m/s2)", {1.5, 2.5}}};
-        QTest::newRow("header only") << QByteArray("Time(s),Ax(m/s2)\n") << Table{};
-        QTest::newRow("empty file") << QByteArray() << Table{};
-        QTest::newRow("short row leaves 0") << QByteArray("A,B\n7\n1,2\n") << Table{{"A", {7, 1}}, {"B", {0, 2}}};
-        QTest::newRow("extra fields ignored") << QByteArray("A,B\n1,2,3,4\n") << Table{{"A", {1}}, {"B", {2}}};
+                                     << Table{{"Time(s)", {0, 0.001}}, {"Ax(m/s2)", {1.5, 2.5}}} << QString();
+        QTest::newRow("header only") << QByteArray("Time(s),Ax(m/s2)\n") << Table{} << QString();
+        QTest::newRow("empty file") << QByteArray() << Table{} << QString();
+        QTest::newRow("short row leaves 0") << QByteArray("A,B\n7\n1,2\n") << Table{{"A", {7, 1}}, {"B", {0, 2}}}
+                                            << QString();
+        QTest::newRow("extra fields ignored") << QByteArray("A,B\n1,2,3,4\n") << Table{{"A", {1}}, {"B", {2}}}
+                                              << QString();
         QTest::newRow("repeated header keeps the later column")
-            << QByteArray("A,B,A\n1,2,3\n4,5,6\n") << Table{{"A", {3, 6}}, {"B", {2, 5}}};
+            << QByteArray("A,B,A\n1,2,3\n4,5,6\n") << Table{{"A", {3, 6}}, {"B", {2, 5}}} << QString();
         QTest::newRow("empty and blank lines are no rows")
-            << QByteArray("\n  \nA,B\n\n1,2\n   \n\r\n3,4\n\n\n") << Table{{"A", {1, 3}}, {"B", {2, 4}}};
-        QTest::newRow("only blank lines after the header") << QByteArray("A,B\n\n \n") << Table{};
-        QTest::newRow("CRLF, blanks, signs, not-a-number fields")
-            << QByteArray("\xEF\xBB\xBF" "A,B,C\r\n 1.5 ,x,\r\n+2,-3e-2,nan\r\n1e999,++1,.5\r\n")
-            << Table{{"A", {1.5, 2, 0}}, {"B", {0, -0.03, 0}}, {"C", {0, 0, 0.5}}};
-        QTest::newRow("last line without line feed") << QByteArray("A\n1\n2") << Table{{"A", {1, 2}}};
-        QTest::newRow("empty header fields kept") << QByteArray("A,,B\n1,2,3\n")
-                                                  << Table{{"A", {1}}, {"", {2}}, {"B", {3}}};
+            << QByteArray("\n  \nA,B\n\n1,2\n   \n\r\n3,4\n\n\n") << Table{{"A", {1, 3}}, {"B", {2, 4}}} << QString();
+        QTest::newRow("only blank lines after the header") << QByteArray("A,B\n\n \n") << Table{} << QString();
+        QTest::newRow("CRLF, blanks, signs")
+            << QByteArray("\xEF\xBB\xBF" "A,B,C\r\n 1.5 ,2,3\r\n+2,-3e-2,\t4 \r\n-1,0,.5\r\n")
+            << Table{{"A", {1.5, 2, -1}}, {"B", {2, -0.03, 0}}, {"C", {3, 4, 0.5}}} << QString();
+        QTest::newRow("columns not wanted are skipped, text in them too")
+            << QByteArray("A,note,B,Z\n1,first,2,x\n3,,4\n") << Table{{"A", {1, 3}}, {"B", {2, 4}}} << QString();
+        QTest::newRow("last line without line feed") << QByteArray("A\n1\n2") << Table{{"A", {1, 2}}} << QString();
+        QTest::newRow("empty header fields kept")
+            << QByteArray("A,,B\n1,2,3\n") << Table{{"A", {1}}, {"", {2}}, {"B", {3}}} << QString();
+
+        // Refused as a whole: the reason names the line and the column.
+        const QString no_number =
+            QStringLiteral("Line %1 holds no number in the column \"%2\": the file is not loaded.");
+        QTest::newRow("nan") << QByteArray("A,B\n1,2\n3,nan\n") << Table{} << no_number.arg(3).arg("B");
+        QTest::newRow("inf") << QByteArray("A,B\n1,inf\n") << Table{} << no_number.arg(2).arg("B");
+        QTest::newRow("out of range") << QByteArray("A,B\n1e999,1\n") << Table{} << no_number.arg(2).arg("A");
+        QTest::newRow("text, after blank lines")
+            << QByteArray("A,B\n\n1,2\n\n3,x\n") << Table{} << no_number.arg(5).arg("B");
+        QTest::newRow("two signs") << QByteArray("A,B\r\n++1,2\r\n") << Table{} << no_number.arg(2).arg("A");
+        QTest::newRow("empty field") << QByteArray("A,B\n1,2\n,3\n") << Table{} << no_number.arg(3).arg("A");
+        QTest::newRow("none of the columns")
+            << QByteArray("X,Y\n1,2\n") << Table{}
+            << QStringLiteral("The file has none of the columns ") + read_columns.join(QLatin1String(", ")) +
+                   QLatin1Char('.');
     }
 
     void columns()
     {
         QFETCH(QByteArray, content);
         QFETCH(Table, expected);
+        QFETCH(QString, error);
         const QString path = write_file(content);
         QVERIFY(!path.isEmpty());
         QCsvReader reader;
+        reader.wanted_columns = read_columns;
         reader.columns.insert(QStringLiteral("stale"), {1});
         reader.load_file(path);
         QCOMPARE(reader.columns, expected);
+        QCOMPARE(reader.error, error);
+    }
+
+    // A header of a million names over 2,000 rows: only the wanted columns get a list, so the
+    // load takes kilobytes for them, not 16 GB for the header's width.
+    void wide_header_allocates_only_the_wanted_columns()
+    {
+        constexpr int rows = 2000;
+        QByteArray content("Time(s),Ax(m/s2)");
+        content += QByteArray(1000000, ',');
+        content += "\n";
+        for (int i = 0; i < rows; ++i)
+            content += QByteArray::number(i * 0.01, 'f', 2) + ",1." + QByteArray::number(i % 7) + '\n';
+        const QString path = write_file(content);
+        QVERIFY(!path.isEmpty());
+        QCsvReader reader;
+        reader.wanted_columns = {"Time(s)", "Ax(m/s2)", "Az(m/s2)"};
+        reader.load_file(path);
+        QCOMPARE(reader.error, QString());
+        QCOMPARE(reader.columns.size(), 2);
+        QCOMPARE(reader.columns.value(QStringLiteral("Ax(m/s2)")).size(), rows);
+        QCOMPARE(reader.columns.value(QStringLiteral("Ax(m/s2)")).at(9), 1.2);
+        QCOMPARE(reader.columns.value(QStringLiteral("Time(s)")).last(), (rows - 1) * 0.01);
     }
 
     // The reader's thread: a load emits DataLoaded, a missing file too, with an empty table
@@ -87,6 +135,7 @@ private slots:
     void thread_emits_data_loaded()
     {
         QCsvReader reader;
+        reader.wanted_columns = read_columns;
         LoadedCount loaded(reader);
         reader.file_name = write_file("T,V\n0,1\n1,2\n");
         reader.start();
@@ -126,13 +175,17 @@ private slots:
         const QString path = write_file(content);
         QVERIFY(!path.isEmpty());
         QCsvReader reader;
+        reader.wanted_columns = read_columns;
+        const QString reason =
+            refused_line
+                ? QStringLiteral("Line %1 of %2 is longer than 8 MiB: the file is not loaded.").arg(refused_line).arg(path)
+                : QString();
         if (refused_line)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Line %1 of %2 is longer than 8 MiB: the file is not loaded.")
-                                                              .arg(refused_line)
-                                                              .arg(path)));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(reason));
         else
             QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         reader.load_file(path);
+        QCOMPARE(reader.error, reason);
         QCOMPARE(reader.columns.value(QStringLiteral("A")).size(), rows);
         if (!rows)
             QVERIFY(reader.columns.isEmpty());
@@ -163,6 +216,7 @@ private slots:
             }
         }
         QCsvReader reader;
+        reader.wanted_columns = read_columns;
         reader.load_file(write_file(content));
         const QList<double> index = reader.columns.value(QStringLiteral("I"));
         const QList<double> value = reader.columns.value(QStringLiteral("V"));

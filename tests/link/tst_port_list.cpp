@@ -93,7 +93,8 @@ private slots:
         QTest::addColumn<QString>("port_name");
         QTest::newRow("board") << "Board (COM12)" << "COM12";
         QTest::newRow("path") << "NRV TXB (/dev/pts/3)" << "/dev/pts/3";
-        QTest::newRow("first pair") << "NRV (TXB) (COM3)" << "TXB";
+        QTest::newRow("the last pair") << "NRV TXB (rev 2) (COM3)" << "COM3";
+        QTest::newRow("text after the pair") << "Board (COM3) x" << "COM3";
         QTest::newRow("a closing one before the opening one") << "a) b (COM4)" << "COM4";
         QTest::newRow("no parentheses") << "USB Serial Device COM5" << "";
         QTest::newRow("not closed") << "USB Serial Device (COM5" << "";
@@ -135,6 +136,13 @@ private slots:
         QCOMPARE(QByteArray(name), QByteArray("(/tmp/trelmo-b)"));
         QVERIFY(!devices.friendly_name(index + 1, name, 15));
         QVERIFY(devices.friendly_name(index + 1, name, 16));
+
+        QCOMPARE(devices.port_name(index), QStringLiteral("/tmp/trelmo-a"));
+        QCOMPARE(devices.port_name(index + 2), QString());
+        // A listed port is opened by its path, whatever the path and the description hold.
+        qputenv(PortList::extra_ports_variable, "/tmp/trelmo (1)/a(b=NRV TXB (rev 2)");
+        QVERIFY(devices.open());
+        QCOMPARE(devices.port_name(index), QStringLiteral("/tmp/trelmo (1)/a(b"));
     }
 
     // An emulated board named in the variable is listed, opens as a serial port and answers
