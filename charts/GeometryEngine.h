@@ -6,8 +6,8 @@
 class QOpenGLShaderProgram;
 
 // The cube of the 3-D view in two buffer objects: 24 vertices (six faces of four, each face with
-// its own texture coordinates) and the 34 indices of one triangle strip. Every operation needs
-// the widget's context current.
+// its own texture coordinates) and the 34 indices of one triangle strip. Every operation needs the
+// 3-D view's context current.
 class GeometryEngine : protected QOpenGLFunctions
 {
 public:

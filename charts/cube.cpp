@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "CubeSurface.h"
 #include "GeometryEngine.h"
 
 namespace {
@@ -21,17 +22,26 @@ float read_angle(const double* source)
 } // namespace
 
 cube::cube(QWidget* parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
+    , render_surface(new CubeSurface(*this))
+    , surface_container(QWidget::createWindowContainer(render_surface, this))
 {
+    // The view takes no keyboard focus, so Tab passes it by.
+    surface_container->setFocusPolicy(Qt::NoFocus);
 }
 
 cube::~cube()
 {
-    // The texture and the buffers belong to this widget's context.
-    makeCurrent();
+    // The texture and the buffers belong to the surface's context.
+    render_surface->makeCurrent();
     delete face_texture;
     delete geometry_engine;
-    doneCurrent();
+    render_surface->doneCurrent();
+}
+
+QOpenGLWindow* cube::surface() const
+{
+    return render_surface;
 }
 
 void cube::set_angle_sources(const double* x, const double* y, const double* z)
@@ -79,7 +89,14 @@ void cube::timerEvent(QTimerEvent*)
 {
     orientation = QQuaternion::fromEulerAngles(read_angle(angle_x_source), read_angle(angle_y_source),
                                                read_angle(angle_z_source));
-    update();
+    // A hidden view draws nothing; it shows the latest angles when it is exposed again.
+    if (render_surface->isExposed())
+        render_surface->update();
+}
+
+void cube::resizeEvent(QResizeEvent*)
+{
+    surface_container->setGeometry(rect());
 }
 
 void cube::initializeGL()

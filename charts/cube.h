@@ -4,17 +4,25 @@
 #include <QMatrix4x4>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
 #include <QQuaternion>
 #include <QString>
+#include <QWidget>
 
+class CubeSurface;
 class GeometryEngine;
 class QOpenGLTexture;
+class QOpenGLWindow;
 
 // The 3-D attitude view: a textured cube turned by three angles in degrees, read every 10 ms
 // through pointers to cells its owner writes. It knows nothing of sensors, and the user cannot
 // turn it.
-class cube : public QOpenGLWidget, protected QOpenGLFunctions
+//
+// It draws into an OpenGL window of its own that fills the widget. An OpenGL widget would make
+// Qt compose the whole top-level window through OpenGL, so that every repaint of every chart
+// went through it, which on a software rasteriser costs a few cores. The window is native:
+// grab() leaves the view's area empty (surface()->grabFramebuffer() has the picture), and it
+// is hidden and shown with the widget.
+class cube : public QWidget, protected QOpenGLFunctions
 {
     Q_OBJECT
 
@@ -25,6 +33,9 @@ public:
     // Rotations about the view's x, y and z axes. The cells stay the caller's and must outlive
     // the widget; a cell not given reads as 0.
     void set_angle_sources(const double* x, const double* y, const double* z);
+
+    // The window the view draws in; it has a context once it was first shown.
+    QOpenGLWindow* surface() const;
 
     // Whether a window of this platform can hold an OpenGL widget. Where it cannot (the offscreen
     // and other platforms without OpenGL composition), the first repaint of any window that holds
@@ -38,11 +49,15 @@ public:
 
 protected:
     void timerEvent(QTimerEvent* event) override;
-    void initializeGL() override;
-    void resizeGL(int width, int height) override;
-    void paintGL() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class CubeSurface;
+    // Called by the surface with its context current.
+    void initializeGL();
+    void resizeGL(int width, int height);
+    void paintGL();
+
     void load_shaders();
     void load_texture();
 
@@ -55,4 +70,6 @@ private:
     const double* angle_x_source = nullptr;
     const double* angle_y_source = nullptr;
     const double* angle_z_source = nullptr;
+    CubeSurface* render_surface;   // owned by its container
+    QWidget* surface_container;    // a child of this widget
 };

@@ -1,12 +1,14 @@
-// The main window on a real display with OpenGL: the 3-D view is in the form, the shaders of the
-// collection compile, and a picture of every chart page is written for people to look at
-// (into $TRELMO_SCREENSHOT_DIR, or screenshots/ in the test's working folder); the picture of
-// the 3-D page shows the cube.
+// The main window on a real display with OpenGL: the 3-D view is in the form, nothing composes
+// the window through OpenGL, the shaders of the collection compile, and a picture of every chart
+// page is written for people to look at (into $TRELMO_SCREENSHOT_DIR, or screenshots/ in the
+// test's working folder); the screen shows the cube on the 3-D page.
 #include <QtTest>
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLWindow>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -14,6 +16,34 @@
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "cube.h"
+
+namespace {
+
+bool light_grey(QRgb c)
+{
+    return qAbs(qRed(c) - qGreen(c)) < 20 && qAbs(qGreen(c) - qBlue(c)) < 20 && qRed(c) > 150;
+}
+
+// Whether the rectangle `view` of `picture` shows the level cube: its light-grey front face in
+// the middle, and black background in two corners.
+bool shows_level_cube(const QImage& picture, const QRect& view)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    return !picture.isNull() && light_grey(picture.pixel(view.center())) && picture.pixel(view.topLeft() + QPoint(3, 3)) == black &&
+           picture.pixel(view.bottomRight() - QPoint(3, 3)) == black;
+}
+
+// Shows the 3-D tab; it opens only for a sensor (the board object owns it).
+void show_3d_tab(MainWindow& window)
+{
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"));
+    auto* page = window.findChild<QWidget*>(QStringLiteral("tab_3d"));
+    window.txb->sensor = new QSensors;
+    tabs->setTabVisible(tabs->indexOf(page), true);
+    tabs->setCurrentWidget(page);
+}
+
+} // namespace
 
 class TestGlWindow : public QObject
 {
@@ -36,9 +66,10 @@ private slots:
         QCOMPARE(layout->itemAt(1)->widget(), view);
     }
 
-    // On Mesa's software rasteriser (Xvfb's) the chart series are drawn by the painter, while
-    // the 3-D view stays an OpenGL widget.
-    void series_without_opengl_on_a_software_renderer()
+    // On Mesa's software rasteriser (Xvfb's) the chart series are drawn by the painter, and the
+    // 3-D view draws into an OpenGL window of its own: the main window's top level stays a
+    // raster surface, so its repaints do not go through OpenGL, also while the cube is shown.
+    void nothing_composes_the_window_through_opengl()
     {
         const QString renderer = cube::gl_renderer();
         QVERIFY2(cube::is_software_renderer(renderer), qPrintable(renderer));
@@ -55,11 +86,18 @@ private slots:
             }
         }
         QVERIFY(series > 0);
+        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+
         auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
         QVERIFY(view);
-        window.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(4);
-        QTRY_VERIFY_WITH_TIMEOUT(view->isValid(), 10000);
-        QVERIFY(view->context());
+        show_3d_tab(window);
+        QTRY_VERIFY_WITH_TIMEOUT(view->surface()->isValid(), 10000);
+        QVERIFY(view->surface()->context());
+        QCOMPARE(view->surface()->surfaceType(), QSurface::OpenGLSurface);
+        // The cube is drawn.
+        const auto frame = [view]() { return view->surface()->grabFramebuffer(); };
+        QTRY_VERIFY_WITH_TIMEOUT(shows_level_cube(frame(), frame().rect()), 10000);
+        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
     }
 
     void shaders_compile_and_link()
@@ -110,26 +148,23 @@ private slots:
             qInfo("wrote %s", qPrintable(QDir(path).absolutePath()));
         }
 
-        // The 3-D page as the picture shows it: the level cube turns its light-grey front face to
-        // the viewer, and black background lies around it.
-        auto* page = window.findChild<QWidget*>(QStringLiteral("tab_3d"));
+        // The 3-D page as the screen shows it: the level cube turns its light-grey front face to
+        // the viewer, and black background lies around it. The view's own window is read from
+        // the screen, where it must lie at the view's place in the window, above the page.
         auto* view = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
-        QVERIFY(page && view);
-        // The 3-D tab opens only for a sensor (the board object owns it).
-        window.txb->sensor = new QSensors;
-        tabs->setTabVisible(tabs->indexOf(page), true);
-        tabs->setCurrentWidget(page);
-        const qreal ratio = window.devicePixelRatio();
-        const auto pixel_at = [&](const QImage& picture, QPoint in_view) {
-            return picture.pixel((QPointF(view->mapTo(&window, in_view)) * ratio).toPoint());
+        QVERIFY(view);
+        show_3d_tab(window);
+        // The view's place in the window's pixels, once the page is laid out.
+        const auto area = [&]() {
+            const qreal ratio = window.devicePixelRatio();
+            return QRect((QPointF(view->mapTo(&window, QPoint(0, 0))) * ratio).toPoint(), view->size() * ratio);
         };
-        const auto light_grey = [](QRgb c) {
-            return qAbs(qRed(c) - qGreen(c)) < 20 && qAbs(qGreen(c) - qBlue(c)) < 20 && qRed(c) > 150;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(light_grey(pixel_at(window.grab().toImage(), view->rect().center())), 10000);
-        const QImage picture = window.grab().toImage();
-        QCOMPARE(QColor(pixel_at(picture, QPoint(3, 3))), QColor(Qt::black));
-        QCOMPARE(QColor(pixel_at(picture, QPoint(view->width() - 4, view->height() - 4))), QColor(Qt::black));
+        const auto on_screen = [&]() { return window.screen()->grabWindow(window.winId()).toImage(); };
+        QTRY_VERIFY_WITH_TIMEOUT(shows_level_cube(on_screen(), area()), 10000);
+        const QImage picture = on_screen();
+        QVERIFY(light_grey(picture.pixel(area().center())));
+        QCOMPARE(QColor(picture.pixel(area().topLeft() + QPoint(3, 3))), QColor(Qt::black));
+        QCOMPARE(QColor(picture.pixel(area().bottomRight() - QPoint(3, 3))), QColor(Qt::black));
         QVERIFY(window.close());
     }
 };

@@ -1,12 +1,18 @@
 // The 3-D view on a real display with OpenGL: which tile of the texture faces the viewer, and
-// how it lies, for the three angle cells; the redraw that follows a cell on its own; and a view
-// whose shaders are missing.
+// how it lies, for the three angle cells; the redraw that follows a cell on its own; a click on
+// the view, which leaves the keyboard focus where it was; and a view whose shaders are missing.
 #include <QtTest>
 
-#include <QMatrix4x4>
 #include <QLabel>
+#include <QMatrix4x4>
+#include <QOpenGLWindow>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#ifdef TRELMO_TEST_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include "MainWindow.h"
 #include "QSensors.h"
@@ -78,6 +84,9 @@ int distance(QRgb a, QRgb b)
 // wrong or turned one.
 double share_shown(const QImage& frame, const FacingTile& tile)
 {
+    // No picture before the view's window has drawn once.
+    if (frame.isNull())
+        return 0;
     int compared = 0, matched = 0;
     for (int i = 0; i <= 60; ++i) {
         for (int j = 0; j <= 60; ++j) {
@@ -116,6 +125,56 @@ Hue hue(QRgb c)
     return Hue(-1);
 }
 
+#ifdef TRELMO_TEST_XCB
+xcb_connection_t* x_connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A left click at `at` in `target`, sent through the X server as the pointer's would come: the
+// platform's own handling of a press (which activates the window clicked) runs.
+void x_click(xcb_connection_t* connection, const QWindow& target, QPoint at)
+{
+    for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+        xcb_button_press_event_t event{};
+        event.response_type = type;
+        event.detail = 1;
+        event.time = XCB_CURRENT_TIME;
+        event.event = xcb_window_t(target.winId());
+        event.event_x = int16_t(at.x());
+        event.event_y = int16_t(at.y());
+        event.same_screen = 1;
+        event.state = type == XCB_BUTTON_RELEASE ? uint16_t(XCB_BUTTON_MASK_1) : uint16_t(0);
+        xcb_send_event(connection, 0, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection);
+}
+
+// The window that has the X server's keyboard focus.
+xcb_window_t x_focus(xcb_connection_t* connection)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : 0;
+    free(reply);
+    return focus;
+}
+#endif
+
+class ReleaseCounter : public QObject
+{
+public:
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Hue)
@@ -127,7 +186,13 @@ class TestGlCube : public QObject
     double pitch = 0, yaw = 0, roll = 0;
     std::unique_ptr<cube> view;
 
-    QImage frame() { return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+    // The view draws into a native window of its own, which grab() leaves out: its pixels are
+    // read from that window's framebuffer.
+    static QImage frame_of(const cube& shown)
+    {
+        return shown.surface()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    }
+    QImage frame() { return frame_of(*view); }
 
 private slots:
     void initTestCase()
@@ -138,6 +203,7 @@ private slots:
         view->resize(400, 400);
         view->show();
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view->surface()));
     }
 
     void cleanupTestCase() { view.reset(); }
@@ -207,8 +273,7 @@ private slots:
         level.show();
         QVERIFY(QTest::qWaitForWindowExposed(&level));
         const FacingTile front{0.0f, 0.33f, 0.0f, 0};
-        QTRY_VERIFY_WITH_TIMEOUT(share_shown(level.grabFramebuffer().convertToFormat(QImage::Format_RGB32), front) > 0.95,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(frame_of(level), front) > 0.95, 10000);
     }
 
     void window_view_turns_by_the_window_cells()
@@ -231,7 +296,7 @@ private slots:
             front_turned{0.0f, 0.33f, 0.0f, 1};
         const FacingTile candidates[] = {front, top, left, front_turned};
         const auto facing = [&]() {
-            const QImage frame = shown->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+            const QImage frame = frame_of(*shown);
             int best = -1;
             double best_share = 0.8;
             for (int i = 0; i < 4; ++i) {
@@ -252,6 +317,45 @@ private slots:
         *window.cube_yaw = 0;
         *window.cube_roll = 90;
         QTRY_COMPARE_WITH_TIMEOUT(facing(), 3, 10000);
+    }
+
+    // The view is a native window of its own; clicked, it must not take the keyboard focus
+    // from the window it is in, and Tab passes it by.
+    void a_click_leaves_the_keyboard_focus()
+    {
+#ifndef TRELMO_TEST_XCB
+        QSKIP("needs the X client library");
+#else
+        xcb_connection_t* connection = x_connection();
+        if (!connection)
+            QSKIP("needs an X display");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("before"));
+        auto* shown = new cube;
+        auto* after = new QPushButton(QStringLiteral("after"));
+        for (QWidget* widget : {static_cast<QWidget*>(before), static_cast<QWidget*>(shown), static_cast<QWidget*>(after)})
+            layout->addWidget(widget);
+        window.resize(400, 500);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(shown->surface()));
+        before->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), before);
+
+        ReleaseCounter clicks;
+        shown->surface()->installEventFilter(&clicks);
+        x_click(connection, *shown->surface(), shown->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(clicks.releases, 1, 10000);
+        // The press has been handled: whatever it asked of the server is answered by now.
+        QCOMPARE(x_focus(connection), xcb_window_t(window.winId()));
+        QCOMPARE(QGuiApplication::focusWindow(), window.windowHandle());
+        QCOMPARE(QApplication::focusWidget(), before);
+
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), after);
+#endif
     }
 
     void missing_shaders_close_the_view_only()
