@@ -108,8 +108,8 @@ Round timed_round(MainWindow& window, const std::function<void()>& stop, std::in
     round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;
     for (const char* name : views) {
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        for (const auto& series : view->series)
-            round.points += int(series->count());
+        for (int i = 0; i < view->series_count; ++i)
+            round.points += int(view->point_count(uint8_t(i)));
     }
     return round;
 }
@@ -232,7 +232,7 @@ void show_tab(MainWindow& window, int tab, const char* panel)
     QList<QPointF> points;
     for (int i = 0; i < 1000; ++i)
         points.append(QPointF(i / 1000.0, std::sin(i / 100.0)));
-    live->series[0]->replace(points);
+    live->set_points(0, points);
     live->show_series(0);
     settle(500);
     widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(tab);

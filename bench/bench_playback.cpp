@@ -203,8 +203,9 @@ int draw(int rounds)
         const double cpu_ms = (cpu_seconds() - cpu0) * 1e3;
         int points = 0;
         for (const char* name : {"chartView_load_accel", "chartView_load_gyro", "chartView_load_temp"}) {
-            for (const auto& series : widget<QChartViewWithScrollBar>(window, name)->series)
-                points += int(series->count());
+            const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
+            for (int i = 0; i < view->series_count; ++i)
+                points += int(view->point_count(uint8_t(i)));
         }
         if (points != 7 * 1000000) {
             std::fprintf(stderr, "not drawn whole: %d points\n", points);

@@ -413,8 +413,8 @@ qsizetype realtime_point_count(const MainWindow& w)
     qsizetype points = 0;
     for (const QChartViewWithScrollBar* view : w.charts) {
         if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
-            for (const auto& line : view->series)
-                points += line->count();
+            for (int i = 0; i < view->series_count; ++i)
+                points += view->point_count(uint8_t(i));
         }
     }
     return points;
