@@ -330,7 +330,8 @@ int full_view(int rounds, bool bare)
     if (bare)
         return report_bare(scenario, results);
     print(scenario, results);
-    return compare(scenario, results, bare_times, 1.3, 2000);
+    // Drawn from what the plot's columns show of the points: before that, 9-20 s warm here.
+    return compare(scenario, results, bare_times, 1.3, 1000);
 }
 
 int analysis(int rounds, bool every_channel, bool bare)
@@ -461,7 +462,8 @@ int analysis(int rounds, bool every_channel, bool bare)
     if (bare)
         return report_bare(scenario.c_str(), results);
     print(scenario.c_str(), results);
-    return compare(scenario.c_str(), results, bare_times, 1.3, 0);
+    // Every channel: 2.5-4.4 s warm here before the series showed only what the columns can.
+    return compare(scenario.c_str(), results, bare_times, 1.3, every_channel ? 500 : 0);
 }
 
 } // namespace

@@ -228,8 +228,8 @@ int draw(int rounds)
     const double ours_ms = median(warm);
     const double bare_ms = median(warm_rounds(bare));
     std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; bare hand-over "
-                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 2000 ms warm, a bar step of at "
-                "most 10 %%)\n",
+                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 1000 ms warm, 9-11 s before "
+                "the series showed only what the columns can; a bar step of at most 10 %%)\n",
                 warm.front(), ours_ms, bare_ms, ours_ms / bare_ms, peak);
     return 0;
 }
