@@ -77,7 +77,11 @@ int render(MainWindow& window, std::initializer_list<const char*> views)
     int rendered = 0;
     for (const char* name : views) {
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        rendered += !view->all_series_empty() && view->isVisible();
+        // The baseline hands the series its points, past the view's stores.
+        const bool any = !view->all_series_empty() ||
+                         std::any_of(view->series.cbegin(), view->series.cend(),
+                                     [](const auto& line) { return line->count() > 0; });
+        rendered += any && view->isVisible();
     }
     return rendered;
 }
@@ -109,7 +113,7 @@ Round timed_round(MainWindow& window, const std::function<void()>& stop, std::in
     for (const char* name : views) {
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
         for (int i = 0; i < view->series_count; ++i)
-            round.points += int(view->point_count(uint8_t(i)));
+            round.points += int(std::max<qsizetype>(view->point_count(uint8_t(i)), view->series[std::size_t(i)]->count()));
     }
     return round;
 }
