@@ -120,7 +120,7 @@ void LineStore::append(const QList<QPointF>& points)
     all.append(points);
     descents += disorder(all, from, all.size());
     for (qsizetype i = from; i < all.size(); ++i)
-        add_to_levels(first + i, all[i].y());
+        add_to_levels(first + i, all.at(i).y());
     add_top_levels();
 }
 
@@ -128,9 +128,9 @@ void LineStore::trim(double window)
 {
     if (all.isEmpty())
         return;
-    const double last = all.last().x();
+    const double last = all.constLast().x();
     qsizetype old = 0;
-    while (old < all.size() - 1 && last - all[old].x() > window)
+    while (old < all.size() - 1 && last - all.at(old).x() > window)
         ++old;
     drop_front(old);
 }
@@ -222,7 +222,8 @@ void LineStore::rebuild_levels()
         const qint64 at = first + i;
         if (bottom.blocks.empty() || bottom.first_block + qint64(bottom.blocks.size()) <= (at >> block_shift))
             bottom.blocks.emplace_back();
-        bottom.blocks.back().take(at, all[i].y());
+        // Read only: the list is often shared with the caller's, and a write access would copy it.
+        bottom.blocks.back().take(at, all.at(i).y());
     }
     levels.push_back(std::move(bottom));
     add_top_levels();
