@@ -134,12 +134,12 @@ void MainWindow::AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash)
             if (!found)
                 continue;
             held |= 1u << i;
-            QList<QPointF> points = view->series[std::size_t(i)]->points();
+            QList<QPointF> points = view->all_points(uint8_t(i));
             const qsizetype count = std::min(found->tau.size(), found->sigma.size());
             points.reserve(points.size() + count);
             for (qsizetype j = 0; j < count; ++j)
                 points.append(QPointF(found->tau[j], found->sigma[j]));
-            view->series[std::size_t(i)]->replace(points);
+            view->set_points(uint8_t(i), points);
         }
         const bool wanted = std::any_of(live_boxes[g].begin(), live_boxes[g].end(),
                                         [](const QCheckBox* box) { return box->isChecked(); });

@@ -87,14 +87,14 @@ void MainWindow::on_pushButton_load_draw_clicked()
                         file.angular_accel_series, n);
         add_axis_builds(builds, ui->chartView_load_gyro, sensor->gyro_axes, file.gyro_series, n);
         if (sensor->has_temperature)
-            builds.push_back(series_build(ui->chartView_load_temp->series[0].get(), file.temperature_series, n));
+            builds.push_back(series_build(ui->chartView_load_temp, 0, file.temperature_series, n));
         if (sensor->has_external_adc)
-            builds.push_back(series_build(ui->chartView_load_EADC->series[0].get(), file.external_adc_series, n));
+            builds.push_back(series_build(ui->chartView_load_EADC, 0, file.external_adc_series, n));
         fill_points(builds, file.time_series, bar);
 
         for (int line = 0; line < 3; ++line) {
             if (sensor->interrupt_mask & (1u << line))
-                steps.push_back(step_build(ui->chartView_load_interrupts->series[std::size_t(line)].get(),
+                steps.push_back(step_build(ui->chartView_load_interrupts, uint8_t(line),
                                            file.interrupt_series[line], 2.0 * line,
                                            file.interrupt_time_series.size()));
         }
@@ -104,18 +104,17 @@ void MainWindow::on_pushButton_load_draw_clicked()
         const qsizetype n = file.magnet_time_series.size();
         std::vector<SeriesBuild> magnet_builds;
         for (int axis = 0; axis < 3; ++axis)
-            magnet_builds.push_back(series_build(ui->chartView_load_magnet->series[std::size_t(axis)].get(),
-                                                 file.magnet_series[axis], n));
-        magnet_builds.push_back(series_build(ui->chartView_load_magnet->series[3].get(), file.magnet_norm_series, n));
-        magnet_builds.push_back(series_build(ui->chartView_load_magnet_temp->series[0].get(),
-                                             file.magnet_temperature_series, n));
+            magnet_builds.push_back(series_build(ui->chartView_load_magnet, uint8_t(axis), file.magnet_series[axis], n));
+        magnet_builds.push_back(series_build(ui->chartView_load_magnet, 3, file.magnet_norm_series, n));
+        magnet_builds.push_back(series_build(ui->chartView_load_magnet_temp, 0, file.magnet_temperature_series, n));
         fill_points(magnet_builds, file.magnet_time_series, bar);
         builds.insert(builds.end(), std::make_move_iterator(magnet_builds.begin()),
                       std::make_move_iterator(magnet_builds.end()));
     }
-    const auto built = [&builds](QLineSeries* series) {
-        return std::any_of(builds.cbegin(), builds.cend(),
-                           [series](const SeriesBuild& b) { return b.series == series && !b.points.isEmpty(); });
+    const auto built = [&builds](const QChartViewWithScrollBar* view, uint8_t line) {
+        return std::any_of(builds.cbegin(), builds.cend(), [view, line](const SeriesBuild& b) {
+            return b.view == view && b.line == line && !b.points.isEmpty();
+        });
     };
 
     // The charts and their lines are shown while the lines are still empty, and get their points
@@ -162,7 +161,7 @@ void MainWindow::on_pushButton_load_draw_clicked()
         magnet->frame->show();
         for (uint8_t line = 0; line < 4; ++line)
             magnet->show_series(line);
-        if (built(magnet->series[0].get())) {
+        if (built(magnet, 0)) {
             fitted.append(magnet);
             ui->groupBox_load_magnet_axis->show();
         }
@@ -171,7 +170,7 @@ void MainWindow::on_pushButton_load_draw_clicked()
         QChartViewWithScrollBar* magnet_temperature = ui->chartView_load_magnet_temp;
         magnet_temperature->frame->show();
         magnet_temperature->show_series(0);
-        if (built(magnet_temperature->series[0].get()))
+        if (built(magnet_temperature, 0))
             fitted.append(magnet_temperature);
     }
     hand_over_fitted(fitted, builds, steps, range_mode);

@@ -37,9 +37,13 @@ T* widget(MainWindow& window, const char* name)
 }
 
 // The series of a chart put on it for a baseline, on the axes the chart has, as the window
-// shows them.
+// shows them. The baseline hands the series their points itself: the view's own rebuilds of
+// them (at every x range or plot area change) are switched off.
 inline void put_on_chart(QChartViewWithScrollBar* view, std::initializer_list<int> indexes)
 {
+    QObject::disconnect(&view->x_axis, &QValueAxis::rangeChanged, view, nullptr);
+    QObject::disconnect(&view->x_log_axis, &QLogValueAxis::rangeChanged, view, nullptr);
+    QObject::disconnect(view->chart(), &QChart::plotAreaChanged, view, nullptr);
     view->frame->show();
     view->setVisible(true);
     view->setEnabled(true);

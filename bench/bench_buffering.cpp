@@ -77,7 +77,11 @@ int render(MainWindow& window, std::initializer_list<const char*> views)
     int rendered = 0;
     for (const char* name : views) {
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        rendered += !view->all_series_empty() && view->isVisible();
+        // The baseline hands the series its points, past the view's stores.
+        const bool any = !view->all_series_empty() ||
+                         std::any_of(view->series.cbegin(), view->series.cend(),
+                                     [](const auto& line) { return line->count() > 0; });
+        rendered += any && view->isVisible();
     }
     return rendered;
 }
@@ -108,8 +112,8 @@ Round timed_round(MainWindow& window, const std::function<void()>& stop, std::in
     round.cpu_ms = (cpu_seconds() - cpu0) * 1e3;
     for (const char* name : views) {
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        for (const auto& series : view->series)
-            round.points += int(series->count());
+        for (int i = 0; i < view->series_count; ++i)
+            round.points += int(std::max<qsizetype>(view->point_count(uint8_t(i)), view->series[std::size_t(i)]->count()));
     }
     return round;
 }
@@ -232,7 +236,7 @@ void show_tab(MainWindow& window, int tab, const char* panel)
     QList<QPointF> points;
     for (int i = 0; i < 1000; ++i)
         points.append(QPointF(i / 1000.0, std::sin(i / 100.0)));
-    live->series[0]->replace(points);
+    live->set_points(0, points);
     live->show_series(0);
     settle(500);
     widget<QTabWidget>(window, "tabWidget_charts")->setCurrentIndex(tab);
@@ -330,7 +334,8 @@ int full_view(int rounds, bool bare)
     if (bare)
         return report_bare(scenario, results);
     print(scenario, results);
-    return compare(scenario, results, bare_times, 1.3, 2000);
+    // Drawn from what the plot's columns show of the points: before that, 9-20 s warm here.
+    return compare(scenario, results, bare_times, 1.3, 1000);
 }
 
 int analysis(int rounds, bool every_channel, bool bare)
@@ -461,7 +466,8 @@ int analysis(int rounds, bool every_channel, bool bare)
     if (bare)
         return report_bare(scenario.c_str(), results);
     print(scenario.c_str(), results);
-    return compare(scenario.c_str(), results, bare_times, 1.3, 0);
+    // Every channel: 2.5-4.4 s warm here before the series showed only what the columns can.
+    return compare(scenario.c_str(), results, bare_times, 1.3, every_channel ? 500 : 0);
 }
 
 } // namespace

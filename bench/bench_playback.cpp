@@ -203,8 +203,9 @@ int draw(int rounds)
         const double cpu_ms = (cpu_seconds() - cpu0) * 1e3;
         int points = 0;
         for (const char* name : {"chartView_load_accel", "chartView_load_gyro", "chartView_load_temp"}) {
-            for (const auto& series : widget<QChartViewWithScrollBar>(window, name)->series)
-                points += int(series->count());
+            const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
+            for (int i = 0; i < view->series_count; ++i)
+                points += int(view->point_count(uint8_t(i)));
         }
         if (points != 7 * 1000000) {
             std::fprintf(stderr, "not drawn whole: %d points\n", points);
@@ -227,8 +228,8 @@ int draw(int rounds)
     const double ours_ms = median(warm);
     const double bare_ms = median(warm_rounds(bare));
     std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; bare hand-over "
-                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 2000 ms warm, a bar step of at "
-                "most 10 %%)\n",
+                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 1000 ms warm, 9-11 s before "
+                "the series showed only what the columns can; a bar step of at most 10 %%)\n",
                 warm.front(), ours_ms, bare_ms, ours_ms / bare_ms, peak);
     return 0;
 }

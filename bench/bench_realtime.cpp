@@ -413,8 +413,8 @@ qsizetype realtime_point_count(const MainWindow& w)
     qsizetype points = 0;
     for (const QChartViewWithScrollBar* view : w.charts) {
         if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
-            for (const auto& line : view->series)
-                points += line->count();
+            for (int i = 0; i < view->series_count; ++i)
+                points += view->point_count(uint8_t(i));
         }
     }
     return points;
@@ -431,7 +431,7 @@ void settle(int ms)
 
 // The window's tick and the bare program's at one stream rate and view rate, 10 s each, the
 // time scope filled with history first.
-void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate)
+void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, bool opengl)
 {
     w.txb->view_rate = view_rate;
     bare.pending.view_rate = view_rate;
@@ -462,6 +462,15 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate)
                 base.tick_cpu_ms.size(), static_cast<long long>(bare_points));
     std::printf("  ratio ours/bare: median %.2fx, 95th percentile %.2fx (target at most 1.2x)\n",
                 ours_median / base_median, ours_p95 / base_p95);
+    // The series show what the plot's columns can of the points: before that, every channel over
+    // 60 s took 336-356 ms of the GUI thread by the painter here, 7 ms through OpenGL.
+    const double tick_target = opengl ? 5 : 20;
+    const double interval = percentile(ours.interval_ms, 0.5);
+    std::printf("  target for ours: tick CPU median at most %.0f ms (%.2f ms%s)", tick_target, ours_median,
+                ours_median > tick_target ? ", over" : "");
+    if (!opengl)
+        std::printf(", interval median at most 40 ms (%.1f ms%s)", interval, interval > 40 ? ", over" : "");
+    std::printf("\n");
 }
 
 } // namespace
@@ -548,8 +557,8 @@ int main(int argc, char** argv)
             std::printf("the window's tick beside a bare Qt Charts program with the same charts and points, series"
                         " drawn %s:\n",
                         opengl ? "through OpenGL" : "as the window chooses");
-            compare(w, bare, 3200, 1000);
-            compare(w, bare, 256000, highest_view_rate);
+            compare(w, bare, 3200, 1000, opengl);
+            compare(w, bare, 256000, highest_view_rate, opengl);
         }
         for (std::size_t i = 0; i < lines.size(); ++i)
             lines[i]->setUseOpenGL(chosen[i]);
@@ -613,6 +622,8 @@ int main(int argc, char** argv)
                         percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
         }
     }
+    std::printf("  target: peak memory no higher than before the series showed only what the plot's columns can"
+                " (799-800 MiB here)\n");
     for (std::size_t i = 0; i < realtime_series.size(); ++i)
         realtime_series[i]->setUseOpenGL(chosen[i]);
 

@@ -137,10 +137,11 @@ void MainWindow::draw_spectra()
         if (ui->checkBox_GX->isChecked() || ui->checkBox_GY->isChecked() || ui->checkBox_GZ->isChecked())
             ui->chartView_da_gyro->setEnabled(true);
         show_checked_channels(ui->chartView_da_gyro, sensor->gyro_axes, false);
-        QList<QPointF> spectra[3][3];
-        for (int t = 0; t < 3; ++t) {
-            const auto& triad = triads[t];
-            std::vector<const QList<QPointF>*> drawn(triad.view->series.size(), nullptr);
+        // The lines get their spectra and the charts their final ranges, and the layouts those
+        // ask for run, before the series are rebuilt: the chart maps the spectra once.
+        for (QChartViewWithScrollBar* view : views)
+            view->hold_series();
+        for (const auto& triad : triads) {
             for (int a = 0; a < 3; ++a) {
                 // Only the workers the hand-over asked: an axis beyond the count got no request.
                 if (!(triad.axes & (1u << a)) || a >= triad.count)
@@ -150,22 +151,17 @@ void MainWindow::draw_spectra()
                 if (bins <= 1)
                     continue;
                 // Bin 0, the constant component, is not drawn.
-                QList<QPointF>& points = spectra[t][a];
+                QList<QPointF> points;
                 points.reserve(bins - 1);
                 for (qsizetype j = 1; j < bins; ++j)
                     points.append(QPointF(worker.frequencies[j], worker.magnitudes[j]));
-                drawn[std::size_t(a)] = &points;
+                triad.view->set_points(uint8_t(a), points);
             }
-            // The final ranges first: the chart maps the spectra once, when it gets them.
-            triad.view->fit_ranges_to(drawn, range_mode);
+            triad.view->rescale(range_mode);
         }
         settle_chart_layouts();
-        for (int a = 0; a < 3; ++a) {
-            for (int t = 0; t < 3; ++t) {
-                if (!spectra[t][a].isEmpty())
-                    triads[t].view->set_points(uint8_t(a), spectra[t][a]);
-            }
-        }
+        for (QChartViewWithScrollBar* view : views)
+            view->release_series();
     }
     for (QChartViewWithScrollBar* view : views)
         view->fit_x_to_data();

@@ -183,7 +183,7 @@ void MainWindow::switch_acceleration_unit(double factor, const QString& title, c
     // one that is off its chart stays off.
     for (QChartViewWithScrollBar* view : {ui->chartView_fv_accel, ui->chartView_da_accel}) {
         for (uint8_t i = 0; i < 3; ++i) {
-            if (view->series[i]->count() == 0)
+            if (view->point_count(i) == 0)
                 continue;
             statusBar()->showMessage(QStringLiteral("Wait until full view charts updated ..."), 1000);
             ui->centralwidget->setCursor(Qt::WaitCursor);

@@ -148,9 +148,9 @@ void MainWindow::draw_full_view_sensor_channels()
     add_axis_builds(builds, ui->chartView_fv_angular_accel, sensor.angular_accel_axes, fv_angular_accel, n);
     add_axis_builds(builds, ui->chartView_fv_gyro, sensor.gyro_axes, fv_gyro, n);
     if (sensor.has_temperature)
-        builds.push_back(series_build(ui->chartView_fv_temp->series[0].get(), fv_temperature, n));
+        builds.push_back(series_build(ui->chartView_fv_temp, 0, fv_temperature, n));
     if (sensor.has_external_adc)
-        builds.push_back(series_build(ui->chartView_fv_EADC->series[0].get(), fv_external_adc, n));
+        builds.push_back(series_build(ui->chartView_fv_EADC, 0, fv_external_adc, n));
 
     ui->progressBar_fv->setValue(0);
     fill_points(builds, fv_time, ui->progressBar_fv);
@@ -168,7 +168,7 @@ void MainWindow::draw_full_view_interrupts()
     std::vector<StepBuild> steps;
     for (int l = 0; l < std::min(line_count, 3); ++l) {
         if (sensor.interrupt_mask & (1u << l))
-            steps.push_back(step_build(ui->chartView_fv_interrupts->series[l].get(), fv_interrupt_lines[l],
+            steps.push_back(step_build(ui->chartView_fv_interrupts, uint8_t(l), fv_interrupt_lines[l],
                                        2.0 * (line_count - 1 - l), m));
     }
     fill_steps(steps, fv_interrupt_time, ui->progressBar_fv);
@@ -196,9 +196,9 @@ void MainWindow::draw_full_view_magnet()
     }
     std::vector<SeriesBuild> builds;
     for (int c = 0; c < 3; ++c)
-        builds.push_back(series_build(magnet->series[c].get(), fv_magnet[c], n));
-    builds.push_back(series_build(magnet->series[3].get(), fv_magnet_norm, n));
-    builds.push_back(series_build(magnet_temperature->series[0].get(), fv_magnet_temperature, n));
+        builds.push_back(series_build(magnet, uint8_t(c), fv_magnet[c], n));
+    builds.push_back(series_build(magnet, 3, fv_magnet_norm, n));
+    builds.push_back(series_build(magnet_temperature, 0, fv_magnet_temperature, n));
     fill_points(builds, fv_magnet_time, nullptr);
     hand_over_fitted({magnet, magnet_temperature}, builds, {}, range_mode);
 

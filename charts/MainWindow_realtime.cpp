@@ -133,10 +133,20 @@ void MainWindow::ui_timer_tick()
     if (!txb->time_series.isEmpty() || !txb->magnet_time_series.isEmpty()) {
         if (ui->tabWidget_charts->currentIndex() == charts_tab_3d)
             update_3d_view();
+        // The live lines take the tick's points, are trimmed and rescaled, and then each series
+        // is rebuilt once for its new points and range.
+        QChartViewWithScrollBar* const live[] = {ui->chartView_rt_accel, ui->chartView_rt_angular_accel,
+                                                 ui->chartView_rt_gyro,  ui->chartView_rt_temp,
+                                                 ui->chartView_rt_EADC,  ui->chartView_rt_magnet,
+                                                 ui->chartView_rt_magnet_temp};
+        for (QChartViewWithScrollBar* view : live)
+            view->hold_series();
         update_realtime_charts();
         update_full_view();
         update_data_analysis();
         rescale_realtime_charts(ChartKind::All);
+        for (QChartViewWithScrollBar* view : live)
+            view->release_series();
     }
 
     // Interrupt samples feed only the full view, and only while it buffers; the lines are read

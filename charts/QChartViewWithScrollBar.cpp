@@ -27,12 +27,24 @@ bool series_may_use_opengl()
 QChartViewWithScrollBar::QChartViewWithScrollBar(QWidget* parent)
     : QChartView(parent)
 {
+    // The series show what the plot's columns can show: a new x range or plot area asks for
+    // new columns. The plot area is looked at once its layout is over.
+    connect(&x_axis, &QValueAxis::rangeChanged, this, [this] {
+        if (x_axis_type != axis_log)
+            columns_changed();
+    });
+    connect(&x_log_axis, &QLogValueAxis::rangeChanged, this, [this] {
+        if (x_axis_type == axis_log)
+            columns_changed();
+    });
+    connect(chart(), &QChart::plotAreaChanged, this, &QChartViewWithScrollBar::columns_changed, Qt::QueuedConnection);
 }
 
 QChartViewWithScrollBar::~QChartViewWithScrollBar()
 {
     // The chart deletes what it holds after this view's members are gone: take back the
     // callouts, the series and the axes first (Qt aborts when an axis dies still attached).
+    disconnect(chart(), nullptr, this, nullptr);
     clear_callouts();
     for (const auto& line : series) {
         if (on_chart(line.get()))
@@ -92,6 +104,9 @@ void QChartViewWithScrollBar::setup_chart(int count, bool interrupts)
     series.clear();
     for (int i = 0; i < count; ++i)
         series.push_back(std::make_unique<QLineSeries>());
+    stores.assign(std::size_t(count), LineStore());
+    shown_columns.assign(std::size_t(count), LineStore::Columns());
+    stale.assign(std::size_t(count), false);
     check_boxes = QList<QCheckBox*>(count, nullptr);
 
     x_axis.setMin(0);
@@ -258,7 +273,7 @@ void QChartViewWithScrollBar::uncheck_all_channels()
 
 bool QChartViewWithScrollBar::all_series_empty() const
 {
-    return std::all_of(series.cbegin(), series.cend(), [](const auto& line) { return line->count() == 0; });
+    return std::all_of(stores.cbegin(), stores.cend(), [](const LineStore& store) { return store.isEmpty(); });
 }
 
 void QChartViewWithScrollBar::set_interrupt_axis(uint8_t tick_count)
@@ -299,10 +314,12 @@ void QChartViewWithScrollBar::use_linear_x_axis()
 {
     x_axis_type = axis_linear;
     replace_x_axis(&x_log_axis, &x_axis);
+    columns_changed();
 }
 
 void QChartViewWithScrollBar::use_log_x_axis()
 {
     x_axis_type = axis_log;
     replace_x_axis(&x_axis, &x_log_axis);
+    columns_changed();
 }

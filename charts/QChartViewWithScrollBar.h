@@ -9,12 +9,12 @@
 #include <QValueAxis>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
 #include "AxisType.h"
 #include "CalloutEntry.h"
+#include "LineStore.h"
 #include "RangeMode.h"
 
 class QCheckBox;
@@ -64,24 +64,19 @@ public:
     void reset_y_range();
     void fit_x_to_data();
     void trim_series(uint8_t index, double window);
-    // Appends the points to series `index` and drops those that trim_series would drop, in one
-    // replacement of the series' points (a chart redraws a series once per change). With
-    // `restart` the series' present points go first, in the same replacement.
+    // Appends the points to line `index` and drops those that trim_series would drop. With
+    // `restart` the line's present points are dropped first.
     void append_points(uint8_t index, const QList<QPointF>& points, double window, bool restart = false);
-    // Hands `points` to series `index` in one replacement. A logarithmic axis cannot place a
-    // value at zero or below, and Qt Charts then leaves the whole series off it: such points
-    // stay off the series, while all_points() and the CSV export keep them.
+    // Gives line `index` these points. A logarithmic axis cannot place a value at zero or below,
+    // and a chart then leaves the whole series off it: such points stay off the series, while
+    // all_points() and the CSV export keep them.
     void set_points(uint8_t index, const QList<QPointF>& points);
-    // The points last handed to series `index`, shown or not.
+    // All points of line `index`, shown or not; what everything that reads a line's data reads.
     QList<QPointF> all_points(uint8_t index) const;
+    qsizetype point_count(uint8_t index) const;
     void scale_series(uint8_t index, double factor);
     void scale_y_range(double factor);
     void rescale(int range_mode);
-    // Sets the ranges that fit_x_to_data and rescale(mode) will find once each series i has
-    // been handed points[i] (a missing or null entry: its present points), so that the chart,
-    // which maps every point of a series again at each range change, maps the points once, at
-    // their final ranges, and the fit and the rescale after the hand-over change nothing.
-    void fit_ranges_to(const std::vector<const QList<QPointF>*>& points, int mode);
     void reset_chart();
     // Zooms to a sub-rectangle of the visible area, given as fractions of its width from the
     // left and of its height from the top. False when the visible width or height is already
@@ -99,6 +94,15 @@ public:
     void update_vertical_bar();
     void scroll_bar_action(int action);
     void scroll_to(int h_pos, int h_page, int v_pos, int v_page, bool x_only);
+
+    // Each line keeps all its points in a store of its own; its series holds what the plot can
+    // show of them (LineStore::decimated for the current x range and plot area), rebuilt when the
+    // points, the x range or the plot area change. Between hold_series and the matching
+    // release_series the rebuilds wait, and each line whose points or columns changed is rebuilt
+    // once at the release: a tick or a draw that changes points and ranges of several lines
+    // hands each series its points once.
+    void hold_series();
+    void release_series();
 
     // --- Callouts and data text -----------------------------------------------------------
     void show_callout(const QPointF& point, bool state, const QString& series_name);
@@ -134,48 +138,24 @@ public:
     int range_mode = range_automatic;  // RangeMode of the last rescale: 0 automatic, 1 full, 2 manual
 
 private:
-    // Per series, the points handed over when some were kept off the series, and what the
-    // series was given; a series changed since then no longer matches and is read as it is.
-    struct Withheld
-    {
-        QList<QPointF> all;
-        QList<QPointF> shown;
-    };
-    std::vector<Withheld> withheld;
+    std::vector<LineStore> stores;
+    // Per line, the columns its series was last decimated for.
+    std::vector<LineStore::Columns> shown_columns;
+    int hold_depth = 0;
+    std::vector<bool> stale;  // lines to rebuild at the release
 
-    // Per series, the points append_points last handed it and the extremes of their y values,
-    // kept as points come and go so that a live chart's rescale scans nothing. `points` shares
-    // the series' own: while the series still holds that very list, the extremes are its own.
-    struct Kept
-    {
-        struct Entry
-        {
-            qint64 at;  // sequence number of the point: `first` is that of points[0]
-            double y;
-        };
-        QList<QPointF> points;
-        qint64 first = 0;
-        // Sliding-window extremes: each queue holds, in point order, the points that can still
-        // become its extreme once those before them are trimmed; its front is the extreme, the
-        // earliest of equal ones, as a scan in point order finds it.
-        std::deque<Entry> lowest;
-        std::deque<Entry> highest;
-        std::deque<Entry> lowest_positive;
-
-        bool holds(const QLineSeries& line) const;
-        void restart(const QList<QPointF>& from);
-        // Takes points[from] on into the queues.
-        void track_from(qsizetype from);
-        void drop_front(qsizetype count);
-    };
-    std::vector<Kept> kept_series;
-    // Min, max and smallest positive y of series `index` so far, folded into the three values
-    // in the order a scan of its points would visit them.
-    void fold_extremes(int index, double& min, double& max, double& smallest_positive) const;
-    static void fold_points(const QList<QPointF>& points, double& min, double& max, double& smallest_positive);
-    // The points of the list that set_points puts on a series: all of them but those a
-    // logarithmic axis cannot place (the list itself when there are none).
-    QList<QPointF> placeable(const QList<QPointF>& points) const;
+    // The plot's columns now: the x range in use over the plot area's pixels.
+    LineStore::Columns columns() const;
+    // Rebuilds the series of line `index`, or marks it for the release while held.
+    void line_changed(std::size_t index);
+    // Rebuilds the lines whose columns are no longer those of the plot.
+    void columns_changed();
+    void rebuild_series(std::size_t index);
+    // First and last x of line `index`; false unless it holds two points.
+    bool line_span(std::size_t index, double& first_x, double& last_x) const;
+    // Min, max and smallest positive y of line `index`, folded into the three in the order a scan
+    // of its points would visit them.
+    void fold_extremes(std::size_t index, double& min, double& max, double& smallest_positive) const;
     void fit_x_between(double first, double last);
     // The y range of rescale's automatic mode for data of these extremes.
     void fit_y_to_extremes(double min, double max, double smallest_positive);
@@ -195,13 +175,12 @@ private:
     QAbstractAxis* y_axis_in_use();
     const QAbstractAxis* y_axis_in_use() const;
     bool on_chart(const QLineSeries* line) const;
-    // A point a logarithmic axis of this chart cannot place.
-    bool off_log_axis(const QPointF& point) const;
     void channel_box_changed(uint8_t index, int state);
     // Takes old_axis off the chart and its series and puts new_axis in its place.
     void replace_x_axis(QAbstractAxis* old_axis, QAbstractAxis* new_axis);
     void connect_x_to_bar(bool on);
     void connect_y_to_bar(bool on);
+    bool zoom_ranges(double x0, double y0, double x1, double y1);
     void update_bar(QScrollBar* bar, const QAbstractAxis* axis, double full_min, double full_max,
                     bool at_least_one_step);
     void scroll_axis(QAbstractAxis* axis, int pos, int page, double full_min, double full_max);

@@ -43,8 +43,8 @@ void QChartViewWithScrollBar::update_callouts()
 {
     // Callouts older than the chart's first point have left the data. A chart whose series 0
     // is empty (a sensor without that axis) keeps them all.
-    const bool has_first = !series.empty() && series[0]->count() > 0;
-    const double first = has_first ? series[0]->at(0).x() : 0;
+    const bool has_first = !stores.empty() && !stores[0].isEmpty();
+    const double first = has_first ? stores[0].points().first().x() : 0;
     for (auto entry = held_callouts.begin(); entry != held_callouts.end();) {
         (*entry)->item->update_geometry();
         if (has_first && first > (*entry)->x) {

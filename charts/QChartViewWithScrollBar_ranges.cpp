@@ -123,10 +123,14 @@ void QChartViewWithScrollBar::reset_y_range()
 
 void QChartViewWithScrollBar::fit_x_to_data()
 {
-    const auto line = std::find_if(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; });
-    if (line == series.cend())
-        return;
-    fit_x_between((*line)->at(0).x(), (*line)->at((*line)->count() - 1).x());
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        double first = 0;
+        double last = 0;
+        if (line_span(i, first, last)) {
+            fit_x_between(first, last);
+            return;
+        }
+    }
 }
 
 void QChartViewWithScrollBar::fit_x_between(double first, double last)
@@ -135,195 +139,6 @@ void QChartViewWithScrollBar::fit_x_between(double first, double last)
     full_x_min = first;
     full_x_max = last;
     chart()->update();
-}
-
-namespace {
-
-// How many leading points lie more than `window` before `last`.
-qsizetype points_before_window(const QList<QPointF>& points, double last, double window)
-{
-    qsizetype old = 0;
-    while (old < points.size() && last - points[old].x() > window)
-        ++old;
-    return old;
-}
-
-} // namespace
-
-void QChartViewWithScrollBar::trim_series(uint8_t index, double window)
-{
-    QLineSeries* line = series[index].get();
-    if (line->count() == 0)
-        return;
-    const QList<QPointF> points = line->points();
-    const qsizetype old = points_before_window(points, points.last().x(), window);
-    if (old > 0)
-        line->removePoints(0, int(old));
-}
-
-bool QChartViewWithScrollBar::Kept::holds(const QLineSeries& line) const
-{
-    // This list keeps its buffer alive and unchanged, so a series showing the same buffer at
-    // the same length shows exactly these points.
-    const QList<QPointF> shown = line.points();
-    return shown.constData() == points.constData() && shown.size() == points.size();
-}
-
-void QChartViewWithScrollBar::Kept::restart(const QList<QPointF>& from)
-{
-    points = from;
-    first = 0;
-    lowest.clear();
-    highest.clear();
-    lowest_positive.clear();
-    track_from(0);
-}
-
-void QChartViewWithScrollBar::Kept::track_from(qsizetype from)
-{
-    const QPointF* const data = points.constData();  // read only: a shared list stays shared
-    for (qsizetype i = from; i < points.size(); ++i) {
-        const qint64 at = first + i;
-        const double y = data[i].y();
-        // A scan passes NaN by: no comparison picks it.
-        if (std::isnan(y))
-            continue;
-        // Strict comparisons keep the earlier of equal values, the one a scan keeps.
-        while (!lowest.empty() && lowest.back().y > y)
-            lowest.pop_back();
-        lowest.push_back({at, y});
-        while (!highest.empty() && highest.back().y < y)
-            highest.pop_back();
-        highest.push_back({at, y});
-        if (y > 0) {
-            while (!lowest_positive.empty() && lowest_positive.back().y > y)
-                lowest_positive.pop_back();
-            lowest_positive.push_back({at, y});
-        }
-    }
-}
-
-void QChartViewWithScrollBar::Kept::drop_front(qsizetype count)
-{
-    if (count <= 0)
-        return;
-    points.remove(0, count);
-    first += count;
-    for (std::deque<Entry>* queue : {&lowest, &highest, &lowest_positive}) {
-        while (!queue->empty() && queue->front().at < first)
-            queue->pop_front();
-    }
-}
-
-void QChartViewWithScrollBar::append_points(uint8_t index, const QList<QPointF>& points, double window,
-                                            bool restart)
-{
-    if (points.isEmpty() && !restart)
-        return;
-    QLineSeries* line = series[index].get();
-    if (kept_series.size() < series.size())
-        kept_series.resize(series.size());
-    Kept& own = kept_series[index];
-    if (restart)
-        own.restart(QList<QPointF>());
-    else if (!own.holds(*line))
-        own.restart(line->points());
-    // The series lets go of its list without a word, so the list is changed where it lies
-    // instead of copied whole; the replacement below hands it back and is the one change the
-    // chart sees.
-    {
-        const QSignalBlocker quiet(line);
-        line->replace(QList<QPointF>());
-    }
-    if (!points.isEmpty()) {
-        const QList<QPointF>& present = own.points;
-        const double last = points.last().x();
-        const qsizetype old = points_before_window(present, last, window);
-        // New points follow the present ones, so the window's start lies in one of the two lists.
-        const qsizetype first_new = old > present.size() - 1 ? points_before_window(points, last, window) : 0;
-        own.drop_front(std::min(old, present.size()));
-        const qsizetype from = own.points.size();
-        own.points.append(points.cbegin() + first_new, points.cend());
-        own.track_from(from);
-    }
-    line->replace(own.points);
-}
-
-void QChartViewWithScrollBar::fold_extremes(int index, double& min, double& max, double& smallest_positive) const
-{
-    const QLineSeries& line = *series[std::size_t(index)];
-    if (std::size_t(index) < kept_series.size() && kept_series[std::size_t(index)].holds(line)) {
-        const Kept& own = kept_series[std::size_t(index)];
-        if (!own.lowest.empty()) {
-            min = std::min(min, own.lowest.front().y);
-            max = std::max(max, own.highest.front().y);
-        }
-        if (!own.lowest_positive.empty())
-            smallest_positive = std::min(smallest_positive, own.lowest_positive.front().y);
-        return;
-    }
-    fold_points(line.points(), min, max, smallest_positive);
-}
-
-void QChartViewWithScrollBar::fold_points(const QList<QPointF>& points, double& min, double& max,
-                                          double& smallest_positive)
-{
-    for (const QPointF& point : points) {
-        min = std::min(min, point.y());
-        max = std::max(max, point.y());
-        if (point.y() > 0)
-            smallest_positive = std::min(smallest_positive, point.y());
-    }
-}
-
-bool QChartViewWithScrollBar::off_log_axis(const QPointF& point) const
-{
-    // Also NaN, which no axis can place.
-    return (x_axis_type == axis_log && !(point.x() > 0)) || (y_axis_type == axis_log && !(point.y() > 0));
-}
-
-QList<QPointF> QChartViewWithScrollBar::placeable(const QList<QPointF>& points) const
-{
-    if (std::none_of(points.cbegin(), points.cend(), [this](const QPointF& p) { return off_log_axis(p); }))
-        return points;
-    QList<QPointF> shown;
-    shown.reserve(points.size());
-    for (const QPointF& point : points) {
-        if (!off_log_axis(point))
-            shown.append(point);
-    }
-    return shown;
-}
-
-void QChartViewWithScrollBar::set_points(uint8_t index, const QList<QPointF>& points)
-{
-    if (withheld.size() < series.size())
-        withheld.resize(series.size());
-    Withheld& kept = withheld[index];
-    kept = Withheld();
-    QList<QPointF> shown = placeable(points);
-    if (shown.size() != points.size()) {
-        kept.all = points;
-        kept.shown = shown;
-    }
-    series[index]->replace(shown);
-}
-
-QList<QPointF> QChartViewWithScrollBar::all_points(uint8_t index) const
-{
-    const QList<QPointF> shown = series[index]->points();
-    if (index < withheld.size() && !withheld[index].all.isEmpty() && shown == withheld[index].shown)
-        return withheld[index].all;
-    return shown;
-}
-
-void QChartViewWithScrollBar::scale_series(uint8_t index, double factor)
-{
-    // One replacement: point-wise changes would make the chart rebuild the series every time.
-    QList<QPointF> points = all_points(index);
-    for (QPointF& point : points)
-        point.setY(point.y() * factor);
-    set_points(index, points);
 }
 
 void QChartViewWithScrollBar::scale_y_range(double factor)
@@ -339,40 +154,29 @@ void QChartViewWithScrollBar::scale_y_range(double factor)
 void QChartViewWithScrollBar::rescale(int mode)
 {
     range_mode = mode;
-    if (std::none_of(series.cbegin(), series.cend(), [](const auto& s) { return s->count() > 1; }))
+    double first = 0;
+    double last = 0;
+    std::size_t line = 0;
+    while (line < series.size() && !line_span(line, first, last))
+        ++line;
+    if (line == series.size())
         return;
     update_callouts();
-    fit_ranges_to({}, mode);
-}
-
-void QChartViewWithScrollBar::fit_ranges_to(const std::vector<const QList<QPointF>*>& points, int mode)
-{
-    const auto given = [&points](std::size_t i) { return i < points.size() && points[i]; };
-    // What each series will show.
-    std::vector<QList<QPointF>> shown;
-    shown.reserve(series.size());
-    for (std::size_t i = 0; i < series.size(); ++i)
-        shown.push_back(given(i) ? placeable(*points[i]) : series[i]->points());
-    const auto line = std::find_if(shown.cbegin(), shown.cend(), [](const auto& list) { return list.size() > 1; });
-    if (line == shown.cend())
-        return;
-    fit_x_between(line->first().x(), line->last().x());
-    if (mode != range_automatic)
-        return;
-
-    // The checked box decides, not whether the series is on the chart.
-    double min = std::numeric_limits<double>::infinity();
-    double max = -std::numeric_limits<double>::infinity();
-    double smallest_positive = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < series_count; ++i) {
-        if (!check_boxes[i] || !check_boxes[i]->isChecked())
-            continue;
-        if (given(std::size_t(i)))
-            fold_points(shown[std::size_t(i)], min, max, smallest_positive);
-        else
-            fold_extremes(i, min, max, smallest_positive);
+    // One rebuild of each series for both ranges.
+    hold_series();
+    fit_x_between(first, last);
+    if (mode == range_automatic) {
+        // The checked box decides, not whether the series is on the chart.
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+        double smallest_positive = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < series_count; ++i) {
+            if (check_boxes[i] && check_boxes[i]->isChecked())
+                fold_extremes(std::size_t(i), min, max, smallest_positive);
+        }
+        fit_y_to_extremes(min, max, smallest_positive);
     }
-    fit_y_to_extremes(min, max, smallest_positive);
+    release_series();
 }
 
 void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double smallest_positive)
@@ -423,9 +227,11 @@ void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double s
 
 void QChartViewWithScrollBar::reset_chart()
 {
-    for (const auto& line : series)
-        line->clear();
-    kept_series.clear();  // the old points need not outlive the series' own
+    hold_series();
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        stores[i].clear();
+        line_changed(i);
+    }
     if (x_axis_type == axis_log)
         set_axis_range(&x_log_axis, 0.1, 1000);
     else
@@ -437,9 +243,19 @@ void QChartViewWithScrollBar::reset_chart()
     reset_x_range();
     reset_y_range();
     rescale(range_mode);
+    release_series();
 }
 
 bool QChartViewWithScrollBar::zoom_to(double x0, double y0, double x1, double y1)
+{
+    // One rebuild of each series for both ranges.
+    hold_series();
+    const bool zoomed = zoom_ranges(x0, y0, x1, y1);
+    release_series();
+    return zoomed;
+}
+
+bool QChartViewWithScrollBar::zoom_ranges(double x0, double y0, double x1, double y1)
 {
     double min = 0;
     double max = 0;
@@ -595,6 +411,7 @@ void QChartViewWithScrollBar::scroll_axis(QAbstractAxis* axis, int pos, int page
 
 void QChartViewWithScrollBar::scroll_to(int h_pos, int h_page, int v_pos, int v_page, bool x_only)
 {
+    hold_series();
     // The bar slots are off while the axes move, so the bars keep what the user gave them.
     connect_x_to_bar(false);
     scroll_axis(x_axis_in_use(), h_pos, h_page, full_x_min, full_x_max);
@@ -606,5 +423,6 @@ void QChartViewWithScrollBar::scroll_to(int h_pos, int h_page, int v_pos, int v_
         chart()->update();
         connect_y_to_bar(true);
     }
+    release_series();
     update_callouts();
 }

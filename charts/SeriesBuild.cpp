@@ -6,9 +6,9 @@
 
 #include "QChartViewWithScrollBar.h"
 
-SeriesBuild series_build(QLineSeries* series, const QList<double>& values, qsizetype extra)
+SeriesBuild series_build(QChartViewWithScrollBar* view, uint8_t line, const QList<double>& values, qsizetype extra)
 {
-    SeriesBuild build{series, &values, series->points()};
+    SeriesBuild build{view, line, &values, view->all_points(line)};
     build.points.reserve(build.points.size() + extra);
     return build;
 }
@@ -18,13 +18,14 @@ void add_axis_builds(std::vector<SeriesBuild>& builds, QChartViewWithScrollBar* 
 {
     for (int axis = 0; axis < 3; ++axis) {
         if (axes & (1u << axis))
-            builds.push_back(series_build(view->series[std::size_t(axis)].get(), lists[axis], extra));
+            builds.push_back(series_build(view, uint8_t(axis), lists[axis], extra));
     }
 }
 
-StepBuild step_build(QLineSeries* series, const QList<uint8_t>& levels, double base, qsizetype extra)
+StepBuild step_build(QChartViewWithScrollBar* view, uint8_t line, const QList<uint8_t>& levels, double base,
+                     qsizetype extra)
 {
-    StepBuild build{series, &levels, base, series->points()};
+    StepBuild build{view, line, &levels, base, view->all_points(line)};
     build.points.reserve(build.points.size() + 2 * extra);
     return build;
 }
@@ -76,25 +77,17 @@ void fill_steps(std::vector<StepBuild>& steps, const QList<double>& times, QProg
 void hand_over_fitted(const QList<QChartViewWithScrollBar*>& views, const std::vector<SeriesBuild>& builds,
                       const std::vector<StepBuild>& steps, int mode)
 {
-    for (QChartViewWithScrollBar* view : views) {
-        std::vector<const QList<QPointF>*> points(view->series.size(), nullptr);
-        for (std::size_t i = 0; i < view->series.size(); ++i) {
-            for (const SeriesBuild& build : builds) {
-                if (build.series == view->series[i].get())
-                    points[i] = &build.points;
-            }
-            for (const StepBuild& step : steps) {
-                if (step.series == view->series[i].get())
-                    points[i] = &step.points;
-            }
-        }
-        view->fit_ranges_to(points, mode);
-    }
-    settle_chart_layouts();
+    for (QChartViewWithScrollBar* view : views)
+        view->hold_series();
     for (const SeriesBuild& build : builds)
-        build.series->replace(build.points);
+        build.view->set_points(build.line, build.points);
     for (const StepBuild& step : steps)
-        step.series->replace(step.points);
+        step.view->set_points(step.line, step.points);
+    for (QChartViewWithScrollBar* view : views)
+        view->rescale(mode);
+    settle_chart_layouts();
+    for (QChartViewWithScrollBar* view : views)
+        view->release_series();
 }
 
 void settle_chart_layouts()

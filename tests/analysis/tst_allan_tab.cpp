@@ -36,7 +36,7 @@ struct AllanWindow : AnalysisWindow
 {
     AllanWindow() { child<QTabWidget>("tabWidget_charts")->setCurrentIndex(3); }
     QChartViewWithScrollBar* view(const char* name) const { return child<QChartViewWithScrollBar>(name); }
-    qsizetype points(const char* name, int line) const { return view(name)->series[std::size_t(line)]->count(); }
+    qsizetype points(const char* name, int line) const { return view(name)->point_count(uint8_t(line)); }
     bool idle() const
     {
         QPushButton* load = button("pushButton_av_load");
@@ -112,7 +112,7 @@ void TestAllanTab::summary()
         }
     }
     if (columns.contains(QStringLiteral("Ax(m/s2)"))) {
-        const QList<QPointF> curve = w.view("chartView_av_accel")->series[0]->points();
+        const QList<QPointF> curve = w.view("chartView_av_accel")->all_points(0);
         QCOMPARE(curve[2], QPointF(0.4, 1.0 / 3));
     }
 }

@@ -91,7 +91,7 @@ struct LoadWindow : AnalysisWindow
     bool shown(const char* view_name) const { return view(view_name)->frame->isVisible(); }
     QList<QPointF> points(const char* view_name, int line) const
     {
-        return view(view_name)->series[std::size_t(line)]->points();
+        return view(view_name)->all_points(uint8_t(line));
     }
 };
 

@@ -277,7 +277,7 @@ private slots:
         // with samples; the sensor's views in a state that SensorConfig undoes.
         for (QChartViewWithScrollBar* chart : window->charts) {
             for (int i = 0; i < chart->series_count; ++i) {
-                chart->series[i]->replace({{1, 1}, {2, 2}});
+                chart->set_points(uint8_t(i), {{1, 1}, {2, 2}});
                 chart->show_series(uint8_t(i));
             }
             chart->show_callout({2, 2}, true, chart->series[0]->name());
@@ -361,7 +361,7 @@ private slots:
             QCOMPARE(chart->chart()->series().isEmpty(), magnet);
         }
         if (magnet && !realtime)
-            QCOMPARE(view("chartView_rt_magnet")->series[3]->count(), 2);
+            QCOMPARE(view("chartView_rt_magnet")->point_count(3), 2);
 
         const bool sensor = cleared.contains(QLatin1Char('S'));
         QCOMPARE(window->config_combos.isEmpty(), sensor);

@@ -276,8 +276,8 @@ private slots:
             QVERIFY(angular_result != results.cend());
             QVERIFY(accel_result != results.cend());
             QVERIFY(!angular_result->tau.isEmpty());
-            QCOMPARE(angular->series[0]->points().size(), angular_result->tau.size());
-            QCOMPARE(accel->series[0]->points().size(), accel_result->tau.size());
+            QCOMPARE(angular->all_points(0).size(), angular_result->tau.size());
+            QCOMPARE(accel->all_points(0).size(), accel_result->tau.size());
         }
     }
 

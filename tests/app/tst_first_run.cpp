@@ -31,7 +31,7 @@ int label_rate(MainWindow& window, const char* name)
 qsizetype points_of(MainWindow& window, const char* view_name, int series)
 {
     auto* view = child<QChartViewWithScrollBar>(&window, view_name);
-    return view->series[std::size_t(series)]->points().size();
+    return view->all_points(uint8_t(series)).size();
 }
 
 } // namespace

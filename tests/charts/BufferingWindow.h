@@ -236,8 +236,8 @@ public:
             const BufferingState state = fv ? window->fv_state : window->da_state;
             QVERIFY2(state == step.state, where + ": state " + QByteArray::number(int(state)));
             QVERIFY2(start->text() == step.button, where + ": " + start->text().toUtf8());
-            QVERIFY2(chart->series[0]->count() == step.points,
-                     where + ": " + QByteArray::number(chart->series[0]->count()) + " points");
+            QVERIFY2(chart->point_count(0) == step.points,
+                     where + ": " + QByteArray::number(chart->point_count(0)) + " points");
             if (step.progress >= 0)
                 QVERIFY2(bar->value() == step.progress, where + ": progress " + QByteArray::number(bar->value()));
             QVERIFY2(!bar->isHidden() == step.progress_shown, where + ": progress bar shown or hidden");

@@ -63,7 +63,7 @@ public:
     }
 
     // Replaces the points of series `index` with (x, y) pairs.
-    void set_points(int index, const QList<QPointF>& points) { view->series[index]->replace(points); }
+    void set_points(int index, const QList<QPointF>& points) { view->set_points(uint8_t(index), points); }
 
     std::unique_ptr<QWidget> host;
     QWidget* frame;

@@ -131,7 +131,7 @@ public:
                 points.append(QPointF(k / 10.0, y));
             }
             view->show_series(uint8_t(i));
-            view->series[i]->replace(points);
+            view->set_points(uint8_t(i), points);
         }
         view->rescale(0);
     }

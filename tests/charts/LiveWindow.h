@@ -134,7 +134,7 @@ struct LiveWindow
 
     QList<QPointF> points(const char* view_name, int series)
     {
-        return view(view_name)->series[std::size_t(series)]->points();
+        return view(view_name)->all_points(uint8_t(series));
     }
 
     std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();

@@ -44,7 +44,7 @@ private slots:
         const double scale = txb.sensor->accel_scale;
         auto* fv_accel = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_fv_accel"));
         for (int axis = 0; axis < 3; ++axis) {
-            const QList<QPointF> points = fv_accel->series[std::size_t(axis)]->points();
+            const QList<QPointF> points = fv_accel->all_points(uint8_t(axis));
             QCOMPARE(points.size(), taken);
             for (qsizetype i = 0; i < points.size(); ++i) {
                 QCOMPARE(points[i].x(), double(EmuStreamService::block_ticks(stream, int(i))) * 1e-5);
@@ -65,7 +65,7 @@ private slots:
             n *= 2;
         auto* da_accel = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_da_accel"));
         for (int axis = 0; axis < 3; ++axis)
-            QCOMPARE(da_accel->series[std::size_t(axis)]->count(), n / 2 - 1);
+            QCOMPARE(da_accel->point_count(uint8_t(axis)), n / 2 - 1);
     }
 };
 

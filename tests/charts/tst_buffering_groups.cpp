@@ -38,7 +38,7 @@ private slots:
         da_sync->click();
         QVERIFY(w.fv_da_synchronised);
         QCOMPARE(w.fv_state, Idle);
-        QCOMPARE(bench->view("chartView_fv_accel")->series[0]->count(), 100);
+        QCOMPARE(bench->view("chartView_fv_accel")->point_count(0), 100);
         QCOMPARE(w.da_state, Buffering);
         QCOMPARE(bench->button("pushButton_da_sb")->text(), QStringLiteral("Stop and draw charts"));
         for (const char* combo : {"comboBox_fv_buffering_type", "comboBox_da_buffering_type"})
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(w.fv_state, Idle);
         QCOMPARE(w.da_state, Waiting);
         bench->tick_until_spectra_drawn();
-        QCOMPARE(bench->view("chartView_da_accel")->series[0]->count(), 31);
+        QCOMPARE(bench->view("chartView_da_accel")->point_count(0), 31);
 
         // Off again (both buttons are disabled while their groups buffer; the shortcut runs the
         // same slot): the buttons offer synchronising, and nothing else changes.
@@ -184,8 +184,8 @@ private slots:
         bench->button("pushButton_fv_sb")->click();
         bench->tick(0.3);
         bench->button("pushButton_fv_sb")->click();
-        QCOMPARE(bench->view("chartView_fv_angular_accel")->series[0]->count(), 100);
-        QCOMPARE(bench->view("chartView_fv_accel")->series[0]->count(), 0);
+        QCOMPARE(bench->view("chartView_fv_angular_accel")->point_count(0), 100);
+        QCOMPARE(bench->view("chartView_fv_accel")->point_count(0), 0);
     }
 
     void sensor_change_empties_the_kept_stretch()
@@ -201,8 +201,8 @@ private slots:
         bench->widget<QRadioButton>("radioButton_psd")->click();
         QCOMPARE(w.da_state, Idle);
         QVERIFY(w.da_time.isEmpty());
-        QCOMPARE(bench->view("chartView_da_accel")->series[0]->count(), 0);
-        QCOMPARE(bench->view("chartView_da_angular_accel")->series[0]->count(), 0);
+        QCOMPARE(bench->view("chartView_da_accel")->point_count(0), 0);
+        QCOMPARE(bench->view("chartView_da_angular_accel")->point_count(0), 0);
     }
 };
 

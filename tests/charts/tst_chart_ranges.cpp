@@ -423,14 +423,14 @@ private slots:
 
         ChartFixture f;
         f.set_points(1, points_from(0, QList<double>(count, 1.0)));
-        QSignalSpy removed(f.view->series[1].get(), &QXYSeries::pointsRemoved);
+        QSignalSpy replaced(f.view->series[1].get(), &QXYSeries::pointsReplaced);
         f.view->trim_series(1, window);
-        QCOMPARE(f.view->series[1]->count(), left);
+        QCOMPARE(f.view->point_count(1), left);
         if (left > 0) {
-            QCOMPARE(f.view->series[1]->at(0).x(), first_left);
-            QCOMPARE(f.view->series[1]->at(left - 1).x(), double(count - 1));
+            QCOMPARE(f.view->all_points(1).at(0).x(), first_left);
+            QCOMPARE(f.view->all_points(1).at(left - 1).x(), double(count - 1));
         }
-        QVERIFY(removed.size() <= 1);  // one removal
+        QVERIFY(replaced.size() <= 1);  // one hand-over
     }
 
     void kept_extremes_follow_the_points_data()
@@ -533,7 +533,7 @@ private slots:
             }
             const QString where = QStringLiteral("after step %1").arg(n);
             for (int i = 0; i < 3; ++i) {
-                const QList<QPointF> shown = f.view->series[std::size_t(i)]->points();
+                const QList<QPointF> shown = f.view->all_points(uint8_t(i));
                 QVERIFY2(shown.size() == expected[i].size(), qPrintable(where));
                 for (qsizetype j = 0; j < shown.size(); ++j) {
                     const QPointF a = shown[j], b = expected[i][j];
@@ -664,7 +664,7 @@ private slots:
 
         // Unit switch: every y by the factor, the full and visible y ranges with it.
         f.view->scale_series(1, 9.78);
-        QCOMPARE(f.view->series[1]->points(), (QList<QPointF>{{2, 4 * 9.78}, {3, 5 * 9.78}, {4, 6 * 9.78}}));
+        QCOMPARE(f.view->all_points(1), (QList<QPointF>{{2, 4 * 9.78}, {3, 5 * 9.78}, {4, 6 * 9.78}}));
         const Range before = range_of(&f.view->y_axis);
         const double full_before = f.view->full_y_max;
         f.view->scale_y_range(9.78);

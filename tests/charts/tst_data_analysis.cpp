@@ -208,12 +208,15 @@ private slots:
             if (bin.y() > 0)
                 positive << bin;
         QVERIFY(positive.size() < sine.size() || rest.size() > 0);
-        QCOMPARE(view->series[0]->points(), positive);
-        QVERIFY(view->series[0]->points().contains(QPointF(64.0, sine[63].y())));
-        QCOMPARE(view->series[1]->count(), 0);
-        // Drawn, with the range starting at the smallest positive bin.
+        // Drawn, with the range starting at the smallest positive bin; the series shows positive
+        // bins only, the peak among them.
+        bench->widget<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_data_analysis);
         view->grab();
         QVERIFY(view->y_log_axis.min() > 0);
+        QTRY_VERIFY(view->series[0]->points().contains(QPointF(64.0, sine[63].y())));
+        const QList<QPointF> shown = view->series[0]->points();
+        QVERIFY(std::all_of(shown.cbegin(), shown.cend(), [&positive](const QPointF& p) { return positive.contains(p); }));
+        QCOMPARE(view->series[1]->count(), 0);
 
         const QStringList rows = view->chart_data_csv().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 1 + 511);
@@ -254,9 +257,9 @@ private slots:
     {
         MainWindow& w = *bench->window;
         QChartViewWithScrollBar* accel = bench->view("chartView_da_accel");
-        accel->series[0]->replace({{1, 1}, {2, 2}});
+        accel->set_points(0, {{1, 1}, {2, 2}});
         bench->widget<QRadioButton>("radioButton_psd")->click();
-        QCOMPARE(accel->series[0]->count(), 0);
+        QCOMPARE(accel->point_count(0), 0);
         QCOMPARE(accel->x_axis_type, 1);
         QCOMPARE(accel->y_axis.titleText(), QStringLiteral("Acceleration PSD (m/s2√Hz)"));
         QCOMPARE(w.da_state, Idle);

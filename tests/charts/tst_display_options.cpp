@@ -145,10 +145,10 @@ private slots:
         auto* da = live.view("chartView_da_accel");
         // Series 0 shown in both groups; series 1 in the data analysis only; series 2 filled
         // but off its chart.
-        fv->series[0]->replace({{0, 9.78}, {1, -4.5}});
-        da->series[0]->replace({{1, 0.5}, {2, 0.25}});
-        da->series[1]->replace({{1, 2}, {2, 3}});
-        fv->series[2]->replace({{0, 1}, {1, 2}});
+        fv->set_points(0, {{0, 9.78}, {1, -4.5}});
+        da->set_points(0, {{1, 0.5}, {2, 0.25}});
+        da->set_points(1, {{1, 2}, {2, 3}});
+        fv->set_points(2, {{0, 1}, {1, 2}});
         fv->show_series(0);
         da->show_series(0);
         da->show_series(1);
@@ -161,17 +161,17 @@ private slots:
         w.da_accel[1] = {-9.78};
         live.append_samples(1, 10, 0, 0.01);
         const double scale = live.sensor().accel_scale;
-        const QList<QPointF> fv0 = fv->series[0]->points(), da0 = da->series[0]->points(),
-                             da1 = da->series[1]->points(), fv2 = fv->series[2]->points();
+        const QList<QPointF> fv0 = fv->all_points(0), da0 = da->all_points(0),
+                             da1 = da->all_points(1), fv2 = fv->all_points(2);
 
         live.child<QRadioButton>("radioButton_g")->click();
         QVERIFY(!live.txb().accel_in_ms2);
         QCOMPARE(live.sensor().accel_scale, scale / 9.78);
         QVERIFY(live.txb().time_series.isEmpty());  // pending samples were in m/s2
-        QCOMPARE(fv->series[0]->points().first().y(), 9.78 * 0.10224948875255624);
+        QCOMPARE(fv->all_points(0).first().y(), 9.78 * 0.10224948875255624);
         // A spectrum is converted although its full-view twin holds points.
-        QCOMPARE(da->series[0]->points().first().y(), 0.5 * 0.10224948875255624);
-        QCOMPARE(da->series[1]->points().last().y(), 3 * 0.10224948875255624);
+        QCOMPARE(da->all_points(0).first().y(), 0.5 * 0.10224948875255624);
+        QCOMPARE(da->all_points(1).last().y(), 3 * 0.10224948875255624);
         QVERIFY(!fv->chart()->series().contains(fv->series[2].get()));
         QCOMPARE(w.fv_accel[0].last(), 19.56 * 0.10224948875255624);
         QCOMPARE(fv->full_y_max, 30 * 0.10224948875255624);
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(near(live.sensor().accel_scale, scale));
         for (const auto& [view, index, before] :
              {std::tuple{fv, 0, fv0}, std::tuple{da, 0, da0}, std::tuple{da, 1, da1}, std::tuple{fv, 2, fv2}}) {
-            const QList<QPointF> after = view->series[std::size_t(index)]->points();
+            const QList<QPointF> after = view->all_points(uint8_t(index));
             QCOMPARE(after.size(), before.size());
             for (qsizetype i = 0; i < after.size(); ++i)
                 QVERIFY(near(after[i].y(), before[i].y()) && after[i].x() == before[i].x());
@@ -297,7 +297,7 @@ private slots:
 
         // Activating an entry takes the first enabled one from there and clears the charts.
         live.append_samples(1, 10, 0, 0.01);
-        live.view("chartView_rt_accel")->series[0]->replace({{0, 1}, {1, 2}});
+        live.view("chartView_rt_accel")->set_points(0, {{0, 1}, {1, 2}});
         QMetaObject::invokeMethod(&w, "on_comboBox_pps_activated", Q_ARG(int, 0));
         QCOMPARE(combo->currentIndex(), 2);
         QCOMPARE(live.txb().view_rate, 500.0);
@@ -333,9 +333,9 @@ private slots:
         LiveWindow live;
         MainWindow& w = *live.window;
         live.append_samples(1, 10, 0, 0.01);
-        live.view("chartView_rt_gyro")->series[1]->replace({{0, 1}, {1, 2}});
-        live.view("chartView_da_gyro")->series[1]->replace({{1, 1}, {2, 2}});
-        live.view("chartView_fv_gyro")->series[1]->replace({{0, 1}, {1, 2}});
+        live.view("chartView_rt_gyro")->set_points(1, {{0, 1}, {1, 2}});
+        live.view("chartView_da_gyro")->set_points(1, {{1, 1}, {2, 2}});
+        live.view("chartView_fv_gyro")->set_points(1, {{0, 1}, {1, 2}});
         QMetaObject::invokeMethod(&w, "on_comboBox_time_scope_currentTextChanged", Q_ARG(QString, text));
         QCOMPARE(int(live.txb().time_scope), seconds);
         QVERIFY(live.txb().time_series.isEmpty());
@@ -393,9 +393,9 @@ private slots:
         auto* gyro = live.view("chartView_rt_gyro");
         for (const char* name : {"checkBox_GX", "checkBox_GY", "checkBox_GZ"})
             live.child<QCheckBox>(name)->setChecked(true);
-        gyro->series[0]->replace({{0, -100}, {1, 100}});
-        gyro->series[1]->replace({{0, -1}, {1, 1}});
-        gyro->series[2]->replace({{0, -1}, {1, 1}});
+        gyro->set_points(0, {{0, -100}, {1, 100}});
+        gyro->set_points(1, {{0, -1}, {1, 1}});
+        gyro->set_points(2, {{0, -1}, {1, 1}});
         w.range_mode = 0;
         live.child<QCheckBox>("checkBox_GX")->setChecked(false);
         QVERIFY(y_range(gyro).max < 5);

@@ -72,7 +72,7 @@ private slots:
             QVERIFY(bench->widget<QComboBox>("comboBox_fv_buffering_type")->isEnabled());
             QVERIFY(bench->widget<QLineEdit>("lineEdit_fv_buffering_time")->isEnabled());
             // The samples of the last period stay for later.
-            QCOMPARE(w.fv_time.size(), bench->view("chartView_fv_accel")->series[0]->count());
+            QCOMPARE(w.fv_time.size(), bench->view("chartView_fv_accel")->point_count(0));
         } else {
             QVERIFY(!bench->widget<QComboBox>("comboBox_fv_buffering_type")->isEnabled());
         }
@@ -110,7 +110,7 @@ private slots:
         for (const auto& chart : charts) {
             QChartViewWithScrollBar* view = bench->view(chart.view);
             for (int a = 0; a < 3; ++a) {
-                const QList<QPointF> points = view->series[a]->points();
+                const QList<QPointF> points = view->all_points(uint8_t(a));
                 QCOMPARE(points.size(), 10);
                 QCOMPARE(points.first(), QPointF(0.001, ramp(chart.first_channel + a, 0.001)));
                 QCOMPARE(points.last(), QPointF(0.01, ramp(chart.first_channel + a, 0.01)));
@@ -119,11 +119,11 @@ private slots:
             QCOMPARE(view->full_x_min, 0.001);
             QCOMPARE(view->full_x_max, 0.01);
         }
-        QCOMPARE(bench->view("chartView_fv_temp")->series[0]->count(), 10);
+        QCOMPARE(bench->view("chartView_fv_temp")->point_count(0), 10);
         QVERIFY(bench->view("chartView_fv_temp")->chart()->series().size() == 1);
         // This sensor has neither angular acceleration nor an external ADC.
-        QCOMPARE(bench->view("chartView_fv_angular_accel")->series[0]->count(), 0);
-        QCOMPARE(bench->view("chartView_fv_EADC")->series[0]->count(), 0);
+        QCOMPARE(bench->view("chartView_fv_angular_accel")->point_count(0), 0);
+        QCOMPARE(bench->view("chartView_fv_EADC")->point_count(0), 0);
         QCOMPARE(w.fv_state, Idle);
     }
 
@@ -149,7 +149,7 @@ private slots:
         };
         QChartViewWithScrollBar* view = bench->view("chartView_fv_interrupts");
         for (int l = 0; l < 3; ++l) {
-            QCOMPARE(view->series[l]->points(), expected[l]);
+            QCOMPARE(view->all_points(uint8_t(l)), expected[l]);
             QVERIFY(view->chart()->series().contains(view->series[l].get()));
         }
     }
@@ -163,7 +163,7 @@ private slots:
         bench->button("pushButton_fv_sb")->click();
         QChartViewWithScrollBar* view = bench->view("chartView_fv_accel");
         QVERIFY(bench->widget<QCheckBox>("checkBox_AX")->isChecked());
-        QCOMPARE(view->series[0]->count(), 50);
+        QCOMPARE(view->point_count(0), 50);
         QVERIFY(!view->chart()->series().contains(view->series[0].get()));
         QVERIFY(view->chart()->series().contains(view->series[1].get()));
     }
@@ -188,16 +188,16 @@ private slots:
         w.fv_magnet_norm = {1};
         bench->button("pushButton_fv_sb")->click();
 
-        QCOMPARE(bench->view("chartView_fv_accel")->series[0]->count(), 6);
-        QCOMPARE(bench->view("chartView_fv_accel")->series[1]->count(), 2);
-        QCOMPARE(bench->view("chartView_fv_accel")->series[2]->count(), 0);
-        QCOMPARE(bench->view("chartView_fv_temp")->series[0]->count(), 1);
-        QCOMPARE(bench->view("chartView_fv_interrupts")->series[0]->count(), 5);
-        QCOMPARE(bench->view("chartView_fv_interrupts")->series[1]->count(), 1);
-        QCOMPARE(bench->view("chartView_fv_interrupts")->series[2]->count(), 0);
-        QCOMPARE(bench->view("chartView_fv_magnet")->series[0]->count(), 3);
-        QCOMPARE(bench->view("chartView_fv_magnet")->series[1]->count(), 0);
-        QCOMPARE(bench->view("chartView_fv_magnet")->series[3]->count(), 1);
+        QCOMPARE(bench->view("chartView_fv_accel")->point_count(0), 6);
+        QCOMPARE(bench->view("chartView_fv_accel")->point_count(1), 2);
+        QCOMPARE(bench->view("chartView_fv_accel")->point_count(2), 0);
+        QCOMPARE(bench->view("chartView_fv_temp")->point_count(0), 1);
+        QCOMPARE(bench->view("chartView_fv_interrupts")->point_count(0), 5);
+        QCOMPARE(bench->view("chartView_fv_interrupts")->point_count(1), 1);
+        QCOMPARE(bench->view("chartView_fv_interrupts")->point_count(2), 0);
+        QCOMPARE(bench->view("chartView_fv_magnet")->point_count(0), 3);
+        QCOMPARE(bench->view("chartView_fv_magnet")->point_count(1), 0);
+        QCOMPARE(bench->view("chartView_fv_magnet")->point_count(3), 1);
         QCOMPARE(w.fv_state, Idle);
     }
 

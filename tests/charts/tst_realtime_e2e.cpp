@@ -33,7 +33,7 @@ private slots:
         const double scale = txb.sensor->accel_scale;
         auto* view = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"));
         for (int axis = 0; axis < 3; ++axis) {
-            const QList<QPointF> points = view->series[std::size_t(axis)]->points();
+            const QList<QPointF> points = view->all_points(uint8_t(axis));
             // One second at view rate 100: a point for about every fourth block.
             QVERIFY2(points.size() >= 95 && points.size() <= 106, qPrintable(QString::number(points.size())));
             for (qsizetype i = 0; i < points.size(); ++i) {

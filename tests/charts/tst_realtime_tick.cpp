@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "LiveWindow.h"
 
@@ -186,6 +187,41 @@ private slots:
         // The lists stay short however long the stream runs.
         QVERIFY(live.txb().time_series.size() < 20);
         QVERIFY(live.txb().magnet_time_series.size() < 5);
+    }
+
+    // A minute of history at 1000 points a second on a shown chart: the line keeps every point,
+    // its series what the plot's columns show of them, and every tick's new points and moved
+    // range reach the series, a one-sample spike in the history among them.
+    void a_long_history_is_shown_column_by_column()
+    {
+        LiveWindow live(Channels{1, 0, 0, 0, false, false}, 1000);
+        MainWindow& w = *live.window;
+        w.resize(1400, 900);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.windowHandle()));
+        live.child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_realtime);
+        QChartViewWithScrollBar* view = live.view("chartView_rt_accel");
+        view->show_series(0);
+        live.txb().time_scope = 60;
+        live.append_samples(1, 60000, 0, 0.001);
+        live.txb().accel_series[0][30000] = 1e3;  // one sample far above the rest
+        w.ui_timer_tick();
+        QTRY_VERIFY(view->chart()->plotArea().width() > 500);
+        for (int tick = 0; tick < 10; ++tick) {
+            live.append_samples(60001 + 20 * tick, 20, 0, 0.001);
+            w.ui_timer_tick();
+            QCoreApplication::processEvents();
+            const QList<QPointF> all = view->all_points(0);
+            const QList<QPointF> shown = view->series[0]->points();
+            QVERIFY(all.size() > 59000);
+            QVERIFY2(shown.size() <= 8 * (view->chart()->plotArea().width() + 2) + 2,
+                     qPrintable(QString::number(shown.size())));
+            QCOMPARE(shown.first(), all.first());
+            QCOMPARE(shown.last(), all.last());
+            QCOMPARE(view->x_axis.min(), all.first().x());
+            QCOMPARE(view->x_axis.max(), all.last().x());
+            QVERIFY(shown.contains(QPointF(30001 * 0.001, 1e3)));
+        }
     }
 
     void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()

@@ -468,7 +468,7 @@ private slots:
         auto* view = w.findChild<QChartViewWithScrollBar*>("chartView_fv_accel");
         for (int axis = 0; axis < 3; ++axis) {
             QVERIFY(view->chart()->series().contains(view->series[std::size_t(axis)].get()));
-            QCOMPARE(view->series[std::size_t(axis)]->count(), 3);
+            QCOMPARE(view->point_count(uint8_t(axis)), 3);
         }
     }
 
