@@ -79,10 +79,14 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
     const double variance = count > 0 ? squares / count - mean * mean : 0;
     const double sd = variance > 0 ? std::sqrt(variance) : 0;
 
+    // With two files mean + SD is the larger error itself, which rounding can put a few units
+    // of the last place below it: only an error clearly above the limit leaves a file out.
+    const double limit = mean + sd;
+    const double slack = 1e-9 * std::fabs(limit);
     std::vector<double> weights(n, 0.0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        weights[i] = usable[i] && !(e[i] > mean + sd) ? 1.0 : 0.0;
+        weights[i] = usable[i] && !(e[i] > limit + slack) ? 1.0 : 0.0;
         any = any || weights[i] != 0;
     }
     for (std::size_t i = 0; i < n; ++i) {

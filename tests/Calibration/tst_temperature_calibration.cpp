@@ -173,6 +173,20 @@ private slots:
         QCOMPARE(result.gyroscopes[0].g_sensitivity_at_zero[8], 1e-3f);
     }
 
+    // Two files: mean + SD is the larger error itself, so neither is eliminated, also where
+    // rounding puts mean + SD just below it (0.3 and 0.5 give 0.4999999999999998).
+    void two_files_both_kept()
+    {
+        const std::vector<CalibrationData> sets =
+            files({{"cold.csv", 0.3, 20, 0.10, 0.001}, {"hot.csv", 0.5, 40, 0.30, 0.003}});
+        CalibrationData result;
+        QVERIFY(CalibrationData::calibrate_temperature(result, sets));
+        QCOMPARE(result.log.back(), std::string());
+        const Line x = line(result.accelerometers[0], 0);
+        QVERIFY(std::fabs(x.bias_slope - 0.01f) < 1e-6f);
+        QVERIFY(std::fabs(x.bias + 0.10f) < 1e-5f);
+    }
+
     // A file that cannot take part stays out of the mean and spread: here a file that was not
     // calibrated would otherwise hide the outlier 4 among 1, 1, 1.
     void statistics_of_usable_files_only()
