@@ -25,6 +25,7 @@
 
 #include "EmuBoard.h"
 #include "EmuBootService.h"
+#include "EmuCurrentService.h"
 #include "EmuFittedModels.h"
 #include "EmuLiveSensor.h"
 #include "EmuRegisterFileService.h"
@@ -104,6 +105,8 @@ int main(int argc, char** argv)
         }
         board.boot().set_key(key);
     }
+    // A running current measurement reports twice a second.
+    board.current().set_report_period(500);
     // A family without a register table of its own simply sends no register values.
     board.register_file().load_family(family);
     board.set_host_frame_observer([](const EmuFrame& frame) {
