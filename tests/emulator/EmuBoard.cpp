@@ -164,6 +164,10 @@ void EmuBoard::on_host_bytes(const char* data, qsizetype size)
             host_observer(frame);
         if (silent_board)
             continue;
+        // The boot loader knows only its own requests (0xFF): the sensor, the card and the
+        // rest belong to the normal firmware.
+        if (frame.cmd != 0xFF && system_service->mode() == 1)
+            continue;
         EmuService* service = routes.value(route_key(frame.cmd, frame.sub), nullptr);
         if (service)
             service->handle(frame);

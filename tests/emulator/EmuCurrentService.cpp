@@ -1,6 +1,7 @@
 #include "EmuCurrentService.h"
 
 #include "EmuBoard.h"
+#include "EmuSystemService.h"
 
 EmuCurrentService::EmuCurrentService(EmuBoard& owner)
     : EmuService(owner)
@@ -36,7 +37,8 @@ EmuService::Clock::time_point EmuCurrentService::next_tick() const
 
 void EmuCurrentService::tick(Clock::time_point now)
 {
-    if (!measuring() || report_ms <= 0) {
+    // The boot loader measures nothing.
+    if (!measuring() || report_ms <= 0 || board.system().mode() == 1) {
         next_report = Clock::time_point::max();
         return;
     }

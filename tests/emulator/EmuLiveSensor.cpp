@@ -8,6 +8,7 @@
 #include "EmuMagnetStreamService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuStreamService.h"
+#include "EmuSystemService.h"
 #include "QTXB.h"
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
@@ -122,6 +123,18 @@ uint64_t EmuLiveSensor::board_ticks(Clock::time_point now) const
 void EmuLiveSensor::tick(Clock::time_point now)
 {
     last_look = now;
+    // In its boot loader the board runs no sensor: the streams end, and start again from the
+    // normal firmware's restart.
+    if (board.system().mode() == 1) {
+        if (streaming) {
+            board.stream().stop();
+            interrupts.stop();
+            magnet.stop();
+            streaming = false;
+            streamed_magnet_rate = 0;
+        }
+        return;
+    }
     // A board streams from power-on; waiting for the host keeps an unread terminal from
     // piling up output.
     if (!streaming && board.host_frame_count() == 0)
