@@ -243,6 +243,7 @@ void EmuBoard::send(uint8_t cmd, uint8_t sub, const QByteArray& payload)
 {
     std::lock_guard lock(state_mutex);
     QByteArray frame = EmuFrame::encode(cmd, sub, payload);
+    sd_service->record_sent(cmd, sub, frame);
     if (corrupt_count > 0) {
         EmuFrame::corrupt_checksum(frame);
         --corrupt_count;
