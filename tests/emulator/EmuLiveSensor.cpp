@@ -291,6 +291,12 @@ double EmuLiveSensor::motion_start() const
     return body->motion.start();
 }
 
+int EmuLiveSensor::round_now() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->motion.round_at(board_seconds(Clock::now()));
+}
+
 void EmuLiveSensor::tick(Clock::time_point now)
 {
     last_look = now;

@@ -53,6 +53,8 @@ public:
     // began at.
     double round_duration() const;
     double motion_start() const;
+    // The round of the motion under way now (-1 at rest or before the first).
+    int round_now() const;
 
     // Rates being streamed, in samples per second (0: not streaming).
     double sample_rate() const;

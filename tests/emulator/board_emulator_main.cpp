@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             return usage();
     }
 
-    // Block the stop signals before the board's thread starts, so only sigwait sees them.
+    // Block the stop signals before the board's thread starts, so only the wait below sees them.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -192,8 +192,21 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stop_signals, &received);
+    // Until stopped; in calibration rounds, each round's start is told, so that a recording
+    // can begin in its first rest.
+    int announced = -1;
+    const timespec look{0, 200 * 1000 * 1000};
+    while (sigtimedwait(&stop_signals, nullptr, &look) < 0) {
+        if (signal != EmuLiveSensor::Signal::Calibration)
+            continue;
+        const int round = live.round_now();
+        if (round > announced) {
+            announced = round;
+            std::printf("calibration round %d begins: at rest for %g s, keep still\n", round + 1,
+                        EmuMotion::default_initial_rest);
+            std::fflush(stdout);
+        }
+    }
     board.stop();
     if (!link.isEmpty())
         ::unlink(link_path.constData());
