@@ -162,7 +162,9 @@ public:
         // A layout still pending (a run's end hides the progress bar) would move the list.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        const QPoint at = list->viewport()->mapTo(window.get(), list->visualItemRect(list->item(row)).center());
+        // On the part of the item the list shows: a long name runs past its right edge.
+        const QRect shown = list->visualItemRect(list->item(row)).intersected(list->viewport()->rect());
+        const QPoint at = list->viewport()->mapTo(window.get(), shown.center());
         QTest::mouseMove(window->windowHandle(), at);
         QTest::mousePress(window->windowHandle(), button, Qt::NoModifier, at);
         QTest::mouseRelease(window->windowHandle(), button, Qt::NoModifier, at);

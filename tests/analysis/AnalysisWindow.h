@@ -64,6 +64,11 @@ public:
         open_dialogs.append(FileDialog{caption, folder, filter, true, QString()});
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
+    QString existing_folder(QWidget*, const QString& caption, const QString& folder) override
+    {
+        open_dialogs.append(FileDialog{caption, folder, QString(), false, QString()});
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
     bool open_url(const QUrl& url) override
     {
         opened.append(url);

@@ -3,52 +3,14 @@
 
 #include <QLabel>
 
-#include "AnalysisWindow.h"
-#include "EmuBoard.h"
-#include "EmuInterruptStreamService.h"
-#include "EmuMagnetStreamService.h"
-#include "EmuSensorService.h"
-#include "EmuStreamService.h"
-#include "PortList.h"
-#include "QSerialPortAsync.h"
+#include "BoardBench.h"
 
 using namespace analysis_test;
 
 namespace {
 
-// The board comes first: the window's start-up scan finds it through the extra-ports list.
-struct Board
+struct Bench : BoardBench
 {
-    Board()
-    {
-        QString error;
-        started = board.start(&error) && board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"),
-                                                                    {QStringLiteral("TVA685")});
-        qputenv(PortList::extra_ports_variable, (board.port_path() + QStringLiteral("=NRV TXB")).toLocal8Bit());
-    }
-    ~Board() { qunsetenv(PortList::extra_ports_variable); }
-
-    EmuBoard board;
-    EmuInterruptStreamService& interrupts = board.add_service<EmuInterruptStreamService>();
-    EmuMagnetStreamService& magnets = board.add_service<EmuMagnetStreamService>();
-    bool started = false;
-};
-
-struct Bench : Board, AnalysisWindow
-{
-    ~Bench()
-    {
-        window->ui_timer.stop();
-        window->serial->close();
-    }
-    bool connect()
-    {
-        if (!started || !click("pushButton_connect"))
-            return false;
-        QTXB& txb = *window->txb;
-        return QTest::qWaitFor([&] { return txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected; },
-                               20000);
-    }
     quint64 counter(const char* label_name) const { return label(label_name).section(QLatin1Char(' '), -1).toULongLong(); }
 };
 

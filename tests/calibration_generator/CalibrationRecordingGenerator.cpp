@@ -156,16 +156,19 @@ std::vector<std::pair<std::size_t, std::size_t>> CalibrationRecordingGenerator::
     return rests;
 }
 
+double CalibrationRecordingGenerator::standard_normal(uint64_t key)
+{
+    const double u1 = uniform(key), u2 = uniform(key ^ 0x5555555555555555ull);
+    return std::sqrt(-2 * std::log(u1)) * std::cos(2 * pi * u2);
+}
+
 Triad CalibrationRecordingGenerator::noise(std::size_t i, unsigned channel, double sd) const
 {
     if (sd == 0)
         return {};
     double v[3];
-    for (unsigned axis = 0; axis < 3; ++axis) {
-        const uint64_t key = mix(recording.seed) ^ (uint64_t(i) << 8) ^ (uint64_t(channel) << 4) ^ axis;
-        const double u1 = uniform(key), u2 = uniform(key ^ 0x5555555555555555ull);
-        v[axis] = sd * std::sqrt(-2 * std::log(u1)) * std::cos(2 * pi * u2);
-    }
+    for (unsigned axis = 0; axis < 3; ++axis)
+        v[axis] = sd * standard_normal(mix(recording.seed) ^ (uint64_t(i) << 8) ^ (uint64_t(channel) << 4) ^ axis);
     return {v[0], v[1], v[2]};
 }
 

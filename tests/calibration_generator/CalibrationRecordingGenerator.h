@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ public:
     {
         return recording.has_gyroscope ? 1 + recording.more_gyroscopes.size() : 0;
     }
+
+    // A standard normal number from a key, the same for the same key: the noise of the
+    // readings, also for whoever makes readings of their own.
+    static double standard_normal(uint64_t key);
 
     std::string header() const;
     // The fields of row i as they are written (gyroscope in deg/s).

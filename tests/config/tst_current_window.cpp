@@ -106,6 +106,48 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.modes_since(mark), QByteArray("\x03\x00\x04\x00\x07\x06\x05\x02", 8), timeout);
     }
 
+    // A running measurement: the board's readings of the sensor's current reach the label in
+    // every mode, in the mode's unit, without being asked for; stopped, they end.
+    void readings_of_a_running_measurement()
+    {
+        CurrentWindow w;
+        w.board.current().set_report_period(500);
+        QVERIFY(w.connect(3));
+        w.click_widget(w.enable());
+        QTRY_COMPARE_WITH_TIMEOUT(w.info(), QStringLiteral("Automatic Current Measurement."), timeout);
+        const auto reads = [&w](const QString& unit, double low, double high) {
+            return QTest::qWaitFor(
+                [&] {
+                    const QString text = w.value();
+                    bool number = false;
+                    const double value = text.section(QLatin1Char(' '), 0, 0).toDouble(&number);
+                    return number && text.endsWith(unit) && value >= low && value <= high;
+                },
+                timeout);
+        };
+        // About 850 uA.
+        QVERIFY2(reads(QStringLiteral(" uA"), 840, 860), qPrintable(w.value()));
+        w.click_widget(w.radio("radioButton_manual_current"));
+        w.click_widget(w.radio("radioButton_ma_current"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.info(), QStringLiteral("Manual mA Current Measurement."), timeout);
+        QVERIFY2(reads(QStringLiteral(" mA"), 0.840, 0.860), qPrintable(w.value()));
+        w.click_widget(w.radio("radioButton_ua_current"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.info(), QStringLiteral("Manual uA Current Measurement."), timeout);
+        QVERIFY2(reads(QStringLiteral(" uA"), 840, 860), qPrintable(w.value()));
+
+        w.click_widget(w.enable());
+        QCOMPARE(w.value(), QStringLiteral("Disabled"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.board.current().mode(), uint8_t(1), timeout);
+        // What was on its way when the board stopped has arrived.
+        QVERIFY(w.board.wait_until_sent());
+        QTest::qWait(300);
+        int readings = 0;
+        QObject::connect(w.window->txb, &QTXB::current_status, w.window.get(),
+                         [&readings](CurrentState state, uint32_t) { readings += state == CurrentState::Value; });
+        QTest::qWait(1200);
+        QCOMPARE(readings, 0);
+    }
+
     // Unchecking the enable box stops the measurement and leaves precise measurement.
     void disable_during_precise_measurement()
     {

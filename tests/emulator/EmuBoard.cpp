@@ -164,6 +164,10 @@ void EmuBoard::on_host_bytes(const char* data, qsizetype size)
             host_observer(frame);
         if (silent_board)
             continue;
+        // The boot loader knows only its own requests (0xFF): the sensor, the card and the
+        // rest belong to the normal firmware.
+        if (frame.cmd != 0xFF && system_service->mode() == 1)
+            continue;
         EmuService* service = routes.value(route_key(frame.cmd, frame.sub), nullptr);
         if (service)
             service->handle(frame);
@@ -239,6 +243,7 @@ void EmuBoard::send(uint8_t cmd, uint8_t sub, const QByteArray& payload)
 {
     std::lock_guard lock(state_mutex);
     QByteArray frame = EmuFrame::encode(cmd, sub, payload);
+    sd_service->record_sent(cmd, sub, frame);
     if (corrupt_count > 0) {
         EmuFrame::corrupt_checksum(frame);
         --corrupt_count;

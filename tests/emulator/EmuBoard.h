@@ -36,7 +36,8 @@ class EmuSystemService;
 //
 // Every frame the host writes is logged (host_frames()) and then routed on (cmd, sub) to the
 // service that answers it; requests no service knows are logged and left unanswered, as the
-// board does. The board's own output goes through one queue, written in order, with optional
+// board does. In boot mode (system mode 1) only the boot loader's requests (command 0xFF) are
+// answered. The board's own output goes through one queue, written in order, with optional
 // pauses between pieces, and with the faults set below.
 //
 // All public members may be called from any thread.

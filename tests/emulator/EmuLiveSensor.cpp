@@ -1,13 +1,18 @@
 #include "EmuLiveSensor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
+#include "CalibrationRecordingGenerator.h"
 #include "EmuBoard.h"
+#include "EmuChannelMap.h"
 #include "EmuInterruptStreamService.h"
 #include "EmuMagnetService.h"
 #include "EmuMagnetStreamService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuStreamService.h"
+#include "EmuSystemService.h"
 #include "QTXB.h"
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
@@ -23,13 +28,90 @@ bool is_analog(int type)
     return type >= 27 && type <= 33;
 }
 
+// The board magnetometer's codes: 6842 per gauss at 4 gauss, fewer at the wider ranges, and
+// 8 per degC.
+constexpr double magnet_codes_per_gauss = 6842;
+constexpr double magnet_codes_per_degree = 8;
+
+int16_t to_word(double code)
+{
+    return int16_t(std::clamp(std::round(code), -32768.0, 32767.0));
+}
+
 }  // namespace
+
+// What the streams' sources share with the service: the board thread reads it while it sends
+// (the board's mutex held), the service changes it under the same mutex.
+struct EmuLiveSensor::Body
+{
+    Signal signal = Signal::Bench;
+    EmuMotion motion;
+    int type = 0;
+    int model_code = 0;
+    bool probed = false;
+    QPayload::Scales scales;
+    EmuChannelMap maps[2];  // for 16- and 32-bit words
+    // The running sample stream: its first sample's index and board time, and its rate.
+    int first_sample = 0;
+    double start_s = 0;
+    double rate = 1;
+
+    static double normal(uint64_t sample, int channel)
+    {
+        return CalibrationRecordingGenerator::standard_normal((sample << 8) ^ uint64_t(channel) ^ 0x3C6EF372FE94F82Bull);
+    }
+
+    QList<int32_t> codes(int sample, int bits)
+    {
+        const EmuChannelMap& map = maps[bits == 32 ? 1 : 0];
+        if (signal == Signal::Ramp || map.empty()) {
+            QList<int32_t> ramp;
+            for (int c = 0; c < EmuStreamService::channel_count(type); ++c)
+                ramp << EmuStreamService::ramp_code(type, sample, c, bits);
+            return ramp;
+        }
+        const EmuMotion::Reading r = motion.at(start_s + (sample - first_sample) / rate);
+        EmuChannelMap::Values v;
+        for (int k = 0; k < 3; ++k) {
+            v.accel[k] = component(r.accel, k);
+            v.gyro[k] = component(r.rate, k);
+            v.angular_accel[k] = component(r.angular_accel, k);
+        }
+        v.temperature = r.temperature;
+        return map.codes(v, [sample](int c) { return normal(uint64_t(sample), c); });
+    }
+
+    EmuMagnetStreamService::Sample field(int index, uint64_t ticks, uint8_t range_index)
+    {
+        if (signal == Signal::Ramp)
+            return EmuMagnetStreamService::sample(index);
+        const EmuMotion::Reading r = motion.at(double(ticks) * 1e-5);
+        const double per_gauss = magnet_codes_per_gauss / (range_index + 1);
+        const uint64_t key = (uint64_t(index) << 8) ^ 0xA54FF53A5F1D36F1ull;
+        EmuMagnetStreamService::Sample s;
+        s.x = to_word(r.field.x * per_gauss + 2 * normal(key, 0));
+        s.y = to_word(r.field.y * per_gauss + 2 * normal(key, 1));
+        s.z = to_word(r.field.z * per_gauss + 2 * normal(key, 2));
+        s.temperature = to_word(r.temperature * magnet_codes_per_degree);
+        return s;
+    }
+};
 
 EmuLiveSensor::EmuLiveSensor(EmuBoard& owner)
     : EmuService(owner)
     , interrupts(owner.add_service<EmuInterruptStreamService>())
     , magnet(owner.add_service<EmuMagnetStreamService>())
+    , body(std::make_shared<Body>())
 {
+    install_sources();
+}
+
+void EmuLiveSensor::install_sources()
+{
+    EmuBoard* owner = &board;
+    magnet.set_source([b = body, owner](int index, uint64_t ticks) {
+        return b->field(index, ticks, owner->magnet().configuration().range_index);
+    });
 }
 
 EmuLiveSensor::~EmuLiveSensor() = default;
@@ -46,7 +128,7 @@ bool EmuLiveSensor::fit(const QString& family, const QString& model)
     const SensorCatalogue::Entry* entry = SensorCatalogue::find(family);
     if (!entry || !entry->can_build())
         return false;
-    const std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
+    std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
     if (!sensor)
         return false;
     Fitted part;
@@ -57,8 +139,15 @@ bool EmuLiveSensor::fit(const QString& family, const QString& model)
     part.sample_rate_setting = sensor->settings[QSensors::slot_sample_rate];
     part.data_rate_setting = sensor->settings[QSensors::slot_data_rate];
 
+    sensor->select_model(family, model);
+
     std::lock_guard lock(board.mutex());
     fitted = part;
+    part_object.reset(sensor.release());
+    body->type = part.type;
+    body->model_code = part_object->model_code;
+    body->probed = false;
+    follow_scales();
     streaming = false;
     // The board's ADC starts at the family's default rate, in its steps of 1 kHz.
     if (is_analog(part.type) || part.type == 16)
@@ -119,9 +208,110 @@ uint64_t EmuLiveSensor::board_ticks(Clock::time_point now) const
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now - power_on).count() / 10);
 }
 
+double EmuLiveSensor::board_seconds(Clock::time_point now) const
+{
+    return double(board_ticks(now)) * 1e-5;
+}
+
+void EmuLiveSensor::follow_scales()
+{
+    if (!part_object)
+        return;
+    const QSensors& sn = *part_object;
+    QPayload::Scales scales;
+    scales.accel = sn.accel_scale;
+    scales.gyro = sn.gyro_scale;
+    scales.angular_accel = sn.angular_accel_scale;
+    scales.temperature = sn.temperature_scale;
+    scales.temperature_offset = sn.temperature_offset;
+    scales.external_adc = sn.external_adc_scale;
+    // The range the registers hold sets the accelerometer's scale, as the program reads it.
+    QSensors::Setting_t range = sn.settings[QSensors::slot_accel_range];
+    const std::optional<uint16_t> value = board.register_file().value(range.address);
+    if (!sn.accel_ranges.isEmpty() && value && SettingSync::select_last_match(range, *value) &&
+        range.index < sn.accel_ranges.size() && sn.accel_ranges[range.index])
+        scales.accel = sn.accel_ranges[range.index]->accel_scale;
+    Body& b = *body;
+    const auto same = [](const QPayload::Scales& x, const QPayload::Scales& y) {
+        return x.accel == y.accel && x.gyro == y.gyro && x.angular_accel == y.angular_accel &&
+               x.temperature == y.temperature && x.temperature_offset == y.temperature_offset &&
+               x.external_adc == y.external_adc;
+    };
+    if (b.probed && same(scales, b.scales))
+        return;
+    b.scales = scales;
+    b.maps[0] = EmuChannelMap::probe(b.type, 16, b.model_code, scales);
+    b.maps[1] = EmuChannelMap::probe(b.type, 32, b.model_code, scales);
+    b.probed = true;
+}
+
+void EmuLiveSensor::set_signal(Signal signal)
+{
+    std::lock_guard lock(board.mutex());
+    Body& b = *body;
+    b.signal = signal;
+    const double now = board_seconds(Clock::now());
+    switch (signal) {
+    case Signal::Turning:
+        b.motion.set_turning();
+        break;
+    case Signal::Calibration:
+        b.motion.set_calibration(b.motion.temperature(), b.motion.initial_rest());
+        break;
+    default:
+        b.motion.set_bench();
+        break;
+    }
+    b.motion.restart(now);
+}
+
+EmuLiveSensor::Signal EmuLiveSensor::signal() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->signal;
+}
+
+void EmuLiveSensor::set_calibration(double temperature, double initial_rest)
+{
+    std::lock_guard lock(board.mutex());
+    body->signal = Signal::Calibration;
+    body->motion.set_calibration(temperature, initial_rest);
+    body->motion.restart(board_seconds(Clock::now()));
+}
+
+double EmuLiveSensor::round_duration() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->motion.round_duration();
+}
+
+double EmuLiveSensor::motion_start() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->motion.start();
+}
+
+int EmuLiveSensor::round_now() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->motion.round_at(board_seconds(Clock::now()));
+}
+
 void EmuLiveSensor::tick(Clock::time_point now)
 {
     last_look = now;
+    // In its boot loader the board runs no sensor: the streams end, and start again from the
+    // normal firmware's restart.
+    if (board.system().mode() == 1) {
+        if (streaming) {
+            board.stream().stop();
+            interrupts.stop();
+            magnet.stop();
+            streaming = false;
+            streamed_magnet_rate = 0;
+        }
+        return;
+    }
     // A board streams from power-on; waiting for the host keeps an unread terminal from
     // piling up output.
     if (!streaming && board.host_frame_count() == 0)
@@ -131,6 +321,7 @@ void EmuLiveSensor::tick(Clock::time_point now)
 
     const double rate = rate_of(
         part, [this](uint16_t address) { return board.register_file().value(address); }, stream.rate_code());
+    follow_scales();
     if (!streaming || rate != streamed_rate) {
         if (streaming)
             first_block += stream.samples_sent();
@@ -142,6 +333,11 @@ void EmuLiveSensor::tick(Clock::time_point now)
         s.rate_code = stream.rate_code();
         s.status = stream.pins();
         s.samples = part.type == 16 ? part.samples_per_block : 0;
+        Body& b = *body;
+        b.first_sample = EmuStreamService::sample_index(s, 0, 0);
+        b.start_s = double(s.start_ticks) * 1e-5;
+        b.rate = rate;
+        s.codes = [held = body](int sample, int bits) { return held->codes(sample, bits); };
         stream.start(s);
         streamed_rate = rate;
     }

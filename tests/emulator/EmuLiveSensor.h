@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "EmuMotion.h"
 #include "EmuService.h"
 #include "QSensors.h"
 
@@ -19,7 +21,7 @@ class EmuMagnetStreamService;
 // interrupt lines of a family that has them, and the magnetometer's samples at its configured
 // rate while it is enabled. Every 50 ms it looks again at what the host may have written
 // (rate registers, the ADC rate, the magnetometer's rate and enable) and restarts a stream
-// whose rate changed, its board time and ramp carrying on.
+// whose rate changed, its board time and samples carrying on.
 class EmuLiveSensor : public EmuService
 {
 public:
@@ -34,6 +36,25 @@ public:
     // The family and model the board reports; false for a family the program's catalogue
     // does not build. Sets the ADC rate code of an analog family to its default rate.
     bool fit(const QString& family, const QString& model);
+
+    // What the samples carry. Bench (the default): a sensor at rest on a bench (EmuMotion);
+    // Turning: turning slowly; Calibration: rounds of the calibration's static positions (see
+    // set_calibration()); Ramp: the stream services' known ramps, sample after sample.
+    // The motions reach the host in the codes that decode, at the range the registers hold,
+    // to the motion's values, with a noise of two codes; the magnetometer reads the earth's
+    // field turned with the body.
+    enum class Signal { Bench, Turning, Calibration, Ramp };
+    void set_signal(Signal signal);
+    Signal signal() const;
+    // Calibration rounds at `temperature` degC, each beginning with `initial_rest` seconds at
+    // rest; the first round begins now.
+    void set_calibration(double temperature, double initial_rest = EmuMotion::default_initial_rest);
+    // Length of one round of the motion (s; 0 at rest), and the board time (s) the first round
+    // began at.
+    double round_duration() const;
+    double motion_start() const;
+    // The round of the motion under way now (-1 at rest or before the first).
+    int round_now() const;
 
     // Rates being streamed, in samples per second (0: not streaming).
     double sample_rate() const;
@@ -55,12 +76,21 @@ public:
                           uint16_t adc_rate_code);
 
 private:
+    struct Body;
     void restart_streams();
     uint64_t board_ticks(Clock::time_point now) const;
+    // Board time in seconds.
+    double board_seconds(Clock::time_point now) const;
+    // The scales the program decodes with at the range the registers hold; the channel
+    // maps follow them.
+    void follow_scales();
+    void install_sources();
 
     std::optional<Fitted> fitted;
+    std::unique_ptr<QSensors> part_object;  // the program's object of the fitted part
     EmuInterruptStreamService& interrupts;
     EmuMagnetStreamService& magnet;
+    std::shared_ptr<Body> body;
     Clock::time_point power_on = Clock::now();
     Clock::time_point last_look{};
     bool streaming = false;

@@ -2,6 +2,8 @@
 
 #include "EmuBoard.h"
 
+#include <mutex>
+
 namespace {
 
 int16_t ramp(int index, int start, int step)
@@ -35,5 +37,11 @@ QByteArray EmuMagnetStreamService::payload(uint64_t ticks, const Sample& sample)
 
 void EmuMagnetStreamService::send_sample(int index, uint64_t ticks)
 {
-    board.send('m', 0x10, payload(ticks, sample(index)));
+    board.send('m', 0x10, payload(ticks, source ? source(index, ticks) : sample(index)));
+}
+
+void EmuMagnetStreamService::set_source(Source given)
+{
+    std::lock_guard lock(board.mutex());
+    source = std::move(given);
 }

@@ -2,6 +2,7 @@
 
 #include "EmuBoard.h"
 #include "EmuFrame.h"
+#include "EmuSystemService.h"
 
 namespace {
 
@@ -305,7 +306,9 @@ EmuService::Clock::time_point EmuRegisterFileService::next_tick() const
 void EmuRegisterFileService::tick(Clock::time_point now)
 {
     last_sent = now;
-    send_values();
+    // The boot loader does not read the sensor's registers.
+    if (board.system().mode() != 1)
+        send_values();
 }
 
 QByteArray EmuRegisterFileService::values_payload(const QList<Register>& registers, const QList<uint16_t>& values,

@@ -1,6 +1,7 @@
 #include "EmuSdService.h"
 
 #include "EmuBoard.h"
+#include "EmuSensorService.h"
 
 #include <algorithm>
 #include <random>
@@ -72,6 +73,9 @@ void EmuSdService::handle(const EmuFrame& request)
         }
         recording_name = QByteArray("REC_") + QByteArray::number(next_record++).rightJustified(3, '0') + ".klr";
         card_state = 4;
+        // The file opens with the sensor it records, as a record file does.
+        record_data = EmuFrame::encode('S', 0xDE, board.sensor().report());
+        record_counts = {};
         board.send('s', 0xFA, done(true) + recording_name);
         break;
     case 'p':
@@ -82,11 +86,13 @@ void EmuSdService::handle(const EmuFrame& request)
     case 's': {
         const bool ok = card_state == 4 || card_state == 5;
         QByteArray reply = done(ok);
-        const RecordCounts counts = ok ? record_counts : RecordCounts{};
+        const RecordCounts counts = !ok ? RecordCounts{} : record_given ? given_counts : record_counts;
         for (uint32_t count : {counts.data, counts.interrupts, counts.magnet, counts.packets})
             EmuFrame::append_u32(reply, count);
         if (ok) {
-            card_files.append({recording_name, record_data});
+            card_files.append({recording_name, record_given ? given_data : record_data});
+            record_given = false;
+            record_data.clear();
             recording_name.clear();
             card_state = 1;
         }
@@ -226,8 +232,25 @@ void EmuSdService::set_files(const QList<File>& files)
 void EmuSdService::set_record(const QByteArray& data, const RecordCounts& counts)
 {
     std::lock_guard lock(board.mutex());
-    record_data = data;
-    record_counts = counts;
+    record_given = true;
+    given_data = data;
+    given_counts = counts;
+}
+
+void EmuSdService::record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame)
+{
+    if (card_state != 4)
+        return;
+    if (cmd == 'S' && sub == 0xE2)
+        ++record_counts.data;
+    else if (cmd == 'S' && sub == 0xCC)
+        ++record_counts.interrupts;
+    else if (cmd == 'm' && sub == 0x10)
+        ++record_counts.magnet;
+    else
+        return;
+    ++record_counts.packets;
+    record_data += frame;
 }
 
 QList<EmuSdService::File> EmuSdService::files() const

@@ -12,6 +12,12 @@
 // 0xF8 size, the file in 0xF7 chunks of one 512-byte sector each, 0xF6 done). A request the
 // card cannot serve is answered with its "not done" form.
 //
+// A card recording stores what a board writes on its card: the sensor report, then every
+// sensor-data block ('S',0xE2), interrupt-line sample ('S',0xCC) and magnetometer sample
+// ('m',0x10) the board sends while it records (not while paused), each frame as it goes out
+// before any link fault; the stop report counts them (packets: all three together).
+// set_record() replaces the next recording with a given file and counts.
+//
 // A download is sent at the pace the host reads it (a bounded amount waits in the output), so a
 // large file costs the board no more memory than the file; a download request while one is
 // being sent ends the first without its end report. set_download_fault() makes downloads go
@@ -52,8 +58,11 @@ public:
     void set_state(uint8_t state);
     void set_sectors(uint32_t sectors);
     void set_files(const QList<File>& files);
-    // What the next card recording leaves on the card and reports when it stops.
+    // What the next card recording leaves on the card and reports when it stops, whatever
+    // the board sends meanwhile.
     void set_record(const QByteArray& data, const RecordCounts& counts);
+    // Called by the board for every message it sends: a recording keeps the samples.
+    void record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame);
     QList<File> files() const;
     uint8_t state() const;
     void set_download_fault(DownloadFault fault);
@@ -72,8 +81,12 @@ private:
     QList<File> card_files;
     QByteArray recording_name;
     int next_record = 1;
-    QByteArray record_data = QByteArray("\xAA\xBB\x4D\x42\x00\x00\x8F\x00", 8);
-    RecordCounts record_counts{100, 2, 10, 112};
+    // The recording under way: its file and counts; a given record replaces the next one.
+    QByteArray record_data;
+    RecordCounts record_counts;
+    bool record_given = false;
+    QByteArray given_data;
+    RecordCounts given_counts;
 
     // The download being sent: its file, the order of its chunks (empty: in order), the next
     // chunk, and the bytes queued since it started, against the board's written count.

@@ -46,6 +46,12 @@ void EmuSensorService::choose(uint8_t index)
     board.register_file().load_family(catalogue.first().name);
 }
 
+QByteArray EmuSensorService::report() const
+{
+    std::lock_guard lock(board.mutex());
+    return report_payload(status, catalogue);
+}
+
 QByteArray EmuSensorService::report_payload(uint8_t report_status, const QList<Family>& families)
 {
     QByteArray lines;

@@ -38,6 +38,8 @@ public:
     void set_status(uint8_t status);
     uint8_t filter_type() const;  // 0 detected, 1 not inserted, 2 not initialised, 3 unknown family, 4 detached
 
+    // The report the board sends now.
+    QByteArray report() const;
     // The report payload for a status and catalogue (Latin-1 texts); empty if a block is too long.
     static QByteArray report_payload(uint8_t status, const QList<Family>& families);
 

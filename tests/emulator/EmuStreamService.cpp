@@ -115,7 +115,7 @@ bool burst_register(int type, uint16_t& address, int& bit)
 }
 
 // Codes a field can carry.
-void code_range(const Field& field, int64_t& low, int64_t& high)
+void field_range(const Field& field, int64_t& low, int64_t& high)
 {
     switch (field.coding) {
     case Coding::i24_le:
@@ -204,6 +204,15 @@ int EmuStreamService::channel_count(int type)
     return layout ? int(layout->fields.size()) : 0;
 }
 
+bool EmuStreamService::code_range(int type, int channel, int data_bits, int64_t& low, int64_t& high)
+{
+    const Layout* layout = layout_of(type, data_bits);
+    if (!layout || channel < 0 || channel >= layout->fields.size())
+        return false;
+    field_range(layout->fields[channel], low, high);
+    return true;
+}
+
 int EmuStreamService::block_samples(const Stream& stream)
 {
     const Layout* layout = layout_of(stream.type);
@@ -225,7 +234,7 @@ int32_t EmuStreamService::ramp_code(int type, int index, int channel, int data_b
     if (!layout || channel < 0 || channel >= layout->fields.size())
         return 0;
     int64_t low = 0, high = 0;
-    code_range(layout->fields[channel], low, high);
+    field_range(layout->fields[channel], low, high);
     // Channels start apart, on both sides of zero (of the midpoint for ADC codes), and rise by
     // 37 codes per sample.
     const int64_t center = layout->fields[channel].coding == Coding::adc24 ? adc_midpoint : 0;

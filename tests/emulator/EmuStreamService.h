@@ -71,6 +71,9 @@ public:
     // Channels of one sample of a type's block, in block order; 0 when the type has no
     // layout here.
     static int channel_count(int type);
+    // The codes channel `channel` of a type's layout can carry for a word size; false when the
+    // type has no such channel.
+    static bool code_range(int type, int channel, int data_bits, int64_t& low, int64_t& high);
     // Samples per block of a stream: 1, 60 or 64, the stream's own count for type 16.
     static int block_samples(const Stream& stream);
     // The ramp index of sample `sample` of block `block`.

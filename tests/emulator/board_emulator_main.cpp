@@ -1,6 +1,7 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
-//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]
+//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]
+//                           [--turning | --calibration DEGC | --ramp] [LINK]
 //     trelmo_board_emulator --help
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
@@ -12,12 +13,18 @@
 // as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
 // the emulator's own test key.
+//
+// The sensor rests on a bench (1 g up, a little noise and vibration, about 25 degC, the earth's
+// field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
+// through the static positions of a calibration at DEGC degC, with known errors that it
+// prints; --ramp sends every channel's known ramp instead.
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -25,14 +32,40 @@
 
 #include "EmuBoard.h"
 #include "EmuBootService.h"
+#include "EmuCurrentService.h"
 #include "EmuFittedModels.h"
 #include "EmuLiveSensor.h"
+#include "EmuMotion.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
 
 namespace {
 
-const char* const usage_line = "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [LINK]\n";
+const char* const usage_line =
+    "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]\n"
+    "                             [--turning | --calibration DEGC | --ramp] [LINK]\n";
+
+void print_triad(const char* name, const Triad& v, double unit)
+{
+    std::printf("  %-34s %12.6g %12.6g %12.6g\n", name, v.x / unit, v.y / unit, v.z / unit);
+}
+
+// The errors the calibration motion reads through, for comparing with a calibration's result.
+void print_calibration_truth(double temperature)
+{
+    const RecordingTruth truth = EmuMotion::calibration_truth(temperature);
+    constexpr double degree = 0.017453292519943295;
+    std::printf("calibration rounds at %g degC; errors at 25 degC and their change per degC:\n", temperature);
+    print_triad("accelerometer bias (m/s2)", truth.accelerometer.bias, 1);
+    print_triad("accelerometer bias slope (m/s2/degC)", truth.accelerometer.bias_slope, 1);
+    print_triad("accelerometer scale error", truth.accelerometer.scale, 1);
+    print_triad("accelerometer scale slope (1/degC)", truth.accelerometer.scale_slope, 1);
+    print_triad("gyroscope bias (deg/s)", truth.gyroscope.bias, degree);
+    print_triad("gyroscope bias slope (deg/s/degC)", truth.gyroscope.bias_slope, degree);
+    print_triad("gyroscope scale error", truth.gyroscope.scale, 1);
+    print_triad("gyroscope scale slope (1/degC)", truth.gyroscope.scale_slope, 1);
+    std::fflush(stdout);
+}
 
 int usage()
 {
@@ -61,12 +94,25 @@ int main(int argc, char** argv)
     QString model;
     QString link;
     QString key_file;
+    EmuLiveSensor::Signal signal = EmuLiveSensor::Signal::Bench;
+    double calibration_temperature = 25;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
             (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--key-file") && i + 1 < argc)
             key_file = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == QLatin1String("--turning"))
+            signal = EmuLiveSensor::Signal::Turning;
+        else if (arg == QLatin1String("--ramp"))
+            signal = EmuLiveSensor::Signal::Ramp;
+        else if (arg == QLatin1String("--calibration") && i + 1 < argc) {
+            bool number = false;
+            calibration_temperature = QString::fromLocal8Bit(argv[++i]).toDouble(&number);
+            if (!number || !std::isfinite(calibration_temperature))
+                return usage();
+            signal = EmuLiveSensor::Signal::Calibration;
+        }
         else if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
             return help();
         else if (!arg.startsWith(QLatin1Char('-')) && link.isEmpty())
@@ -75,7 +121,7 @@ int main(int argc, char** argv)
             return usage();
     }
 
-    // Block the stop signals before the board's thread starts, so only sigwait sees them.
+    // Block the stop signals before the board's thread starts, so only the wait below sees them.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGINT);
@@ -89,8 +135,15 @@ int main(int argc, char** argv)
         model = family;
 
     EmuBoard board;
-    if (!board.add_service<EmuLiveSensor>().fit(family, model))
+    EmuLiveSensor& live = board.add_service<EmuLiveSensor>();
+    if (!live.fit(family, model))
         std::fprintf(stderr, "no sample stream: the program does not know the family \"%s\"\n", qPrintable(family));
+    if (signal == EmuLiveSensor::Signal::Calibration) {
+        live.set_calibration(calibration_temperature);
+        print_calibration_truth(calibration_temperature);
+    } else {
+        live.set_signal(signal);
+    }
     if (!board.sensor().set_sensor(family, {model})) {
         std::fprintf(stderr, "family or model name too long\n");
         return 2;
@@ -104,6 +157,8 @@ int main(int argc, char** argv)
         }
         board.boot().set_key(key);
     }
+    // A running current measurement reports twice a second.
+    board.current().set_report_period(500);
     // A family without a register table of its own simply sends no register values.
     board.register_file().load_family(family);
     board.set_host_frame_observer([](const EmuFrame& frame) {
@@ -137,8 +192,21 @@ int main(int argc, char** argv)
     }
     std::fflush(stdout);
 
-    int received = 0;
-    sigwait(&stop_signals, &received);
+    // Until stopped; in calibration rounds, each round's start is told, so that a recording
+    // can begin in its first rest.
+    int announced = -1;
+    const timespec look{0, 200 * 1000 * 1000};
+    while (sigtimedwait(&stop_signals, nullptr, &look) < 0) {
+        if (signal != EmuLiveSensor::Signal::Calibration)
+            continue;
+        const int round = live.round_now();
+        if (round > announced) {
+            announced = round;
+            std::printf("calibration round %d begins: at rest for %g s, keep still\n", round + 1,
+                        EmuMotion::default_initial_rest);
+            std::fflush(stdout);
+        }
+    }
     board.stop();
     if (!link.isEmpty())
         ::unlink(link_path.constData());

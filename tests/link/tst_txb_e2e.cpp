@@ -120,7 +120,9 @@ const std::vector<Exchange>& exchanges()
          nullptr},
         {"SD not detected", [](EmuBoard& b, QTXB&) { b.sd().set_state(0); }, [](QTXB& t) { t.refresh_sd_status(); },
          {"sd_status(0, 0, \"\")"}, nullptr},
-        {"SD record start, pause, resume, status, stop", nullptr,
+        {"SD record start, pause, resume, status, stop",
+         // A record of known counts, as the card reports it whatever was streamed.
+         [](EmuBoard& b, QTXB&) { b.sd().set_record(QByteArray("\xAA\xBB\x4D\x42\x00\x00\x8F\x00", 8), {100, 2, 10, 112}); },
          [](QTXB& t) {
              t.start_sd_record();
              t.pause_sd_record();

@@ -1,0 +1,153 @@
+// A calibration the way a newcomer tries it without a board: the emulated IMU turns through
+// the calibration's static positions at one temperature, then at another; each round is
+// recorded from the calibration tab; the run over both recordings gives a settings file whose
+// coefficients are the emulated sensor's errors, and the upload stores it on the board.
+#include <QtTest>
+
+#include <QListWidget>
+#include <QFileInfo>
+#include <QTextBrowser>
+
+#include <cmath>
+#include <string>
+
+#include "CalibrationWindow.h"
+#include "EmuLiveSensor.h"
+#include "EmuMotion.h"
+#include "EmuRegisterFileService.h"
+#include "EmuCalibrationService.h"
+#include "SettingsFileWalker.h"
+
+using namespace calibration_window_test;
+
+namespace {
+
+constexpr double degree = 0.017453292519943295;
+// The shortest rest before the first turn that still leaves the calibration the 700 still
+// samples it takes its thresholds from (at 200 Hz), with time to start the recording.
+constexpr double initial_rest = 5;
+constexpr double rate = 200;
+
+struct Expected
+{
+    const char* record;
+    Triad value;
+    double tolerance;
+};
+
+// The settings file holds, per axis, lines over temperature referred to 0 degC. Its scale is
+// the calibration's factor less one, to first order the opposite of the sensor's scale error.
+// The tolerances are the accuracy two short recordings give with noise of two codes (a few
+// times the largest error of many runs): each is well below the error it checks.
+std::vector<Expected> expected()
+{
+    const RecordingTruth truth = EmuMotion::calibration_truth(25);
+    const TriadTruth& a = truth.accelerometer;
+    const TriadTruth& g = truth.gyroscope;
+    return {
+        {"Acc1 Bias", a.bias_at(-25), 3e-3},
+        {"Acc1 Bias Temperature Slope", a.bias_slope, 1e-4},
+        {"Acc1 Scale", (a.scale + a.scale_slope * -25) * -1, 3e-4},
+        {"Acc1 Scale Temperature Slope", a.scale_slope * -1, 1.5e-5},
+        {"Acc1 Reference Temperature", {}, 0},
+        {"Gyr1 Bias", g.bias_at(-25), 2e-4},
+        {"Gyr1 Bias Temperature Slope", g.bias_slope, 4e-6},
+        {"Gyr1 Scale", (g.scale + g.scale_slope * -25) * -1, 5e-4},
+        {"Gyr1 Scale Temperature Slope", g.scale_slope * -1, 2e-5},
+        {"Gyr1 Reference Temperature", {}, 0},
+    };
+}
+
+}  // namespace
+
+class TestCalibrationWindowEmulated : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void two_temperatures_recorded_calibrated_and_uploaded();
+};
+
+void TestCalibrationWindowEmulated::two_temperatures_recorded_calibrated_and_uploaded()
+{
+    CalibrationWindow bench;
+    const QString family = QStringLiteral("TVI81x");
+    const QString model = QStringLiteral("TVI817_1Q");
+    EmuLiveSensor& live = bench.board.add_service<EmuLiveSensor>();
+    QVERIFY(live.fit(family, model));
+    QVERIFY(bench.board.register_file().load_family(family));
+    // Decimation 9: 2000 / 10 = 200 Hz, enough for the calibration and cheap to stream.
+    QVERIFY(bench.board.register_file().set_value(0x64, 9));
+    live.set_calibration(15, initial_rest);
+    QVERIFY(bench.connect_with_sensor(family, model));
+    MainWindow& w = *bench.window;
+    w.txb->sensor->select_model(family, model);
+    QTRY_COMPARE_WITH_TIMEOUT(w.txb->sensor->sample_rate, rate, 20000);
+
+    // One round at each temperature, from just after it begins to a second into the next
+    // round's rest, recorded with the tab's button.
+    const int rows = int((live.round_duration() + 0.7) * rate);
+    QStringList recordings;
+    for (double temperature : {15.0, 35.0}) {
+        live.set_calibration(temperature, initial_rest);
+        // Samples made before the round began may still be on their way: start once the
+        // window has samples of the round's rest.
+        const double round_start = live.motion_start();
+        QTRY_VERIFY_WITH_TIMEOUT(w.txb->last_time >= round_start + 0.3, 20000);
+        bench.click("pushButton_calibration_record");
+        QVERIFY(w.calibration_recording_on);
+        recordings << QFileInfo(w.txb->data_file_name).fileName();
+        QTRY_VERIFY_WITH_TIMEOUT(w.txb->data_lines >= quint64(rows), 120000);
+        bench.click("pushButton_calibration_record");
+        QVERIFY(!w.calibration_recording_on);
+        // The file names carry the time to the second.
+        QTest::qWait(1100);
+    }
+    QCOMPARE(recordings.size(), 2);
+    QVERIFY(recordings[0] != recordings[1]);
+    w.update_calibration_files_list();
+    QCOMPARE(bench.recordings()->count(), 2);
+
+    bench.click("pushButton_calibration_start");
+    QVERIFY(w.calibration_thread);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.calibration_thread, 400000);
+    const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text() + QLatin1Char('\n') + report));
+    QVERIFY2(!report.contains(QStringLiteral("Not enough static packets")), qPrintable(report));
+
+    // The settings file: the emulated errors, found again.
+    const QString name = QStringLiteral("Settings_Ref_%1_Slope_%2.bin")
+                             .arg(recordings[0].chopped(4), recordings[1].chopped(4));
+    const QByteArray settings = bench.read_file(bench.calibration_path(name));
+    const auto records = settings_walker::walk(settings.toStdString());
+    QString mismatch;
+    for (const Expected& e : expected()) {
+        const settings_walker::Record* r = settings_walker::find(records, e.record);
+        const std::vector<float> v = r ? r->numbers() : std::vector<float>();
+        if (v.size() != 3) {
+            mismatch += QStringLiteral("%1: not three numbers\n").arg(QLatin1String(e.record));
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            if (!(std::abs(double(v[std::size_t(axis)]) - component(e.value, axis)) <= e.tolerance))
+                mismatch += QStringLiteral("%1 %2: %3 for %4\n")
+                                .arg(QLatin1String(e.record))
+                                .arg(QLatin1Char(char('x' + axis)))
+                                .arg(double(v[std::size_t(axis)]))
+                                .arg(component(e.value, axis));
+    }
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Uploaded: the board stores the same bytes for the same sensor.
+    QListWidget* bins = bench.settings_files();
+    QCOMPARE(bins->count(), 1);
+    QVERIFY(bench.select(bins, 0));
+    bench.click("pushButton_calibration_upload");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bench.user.showed(QMessageBox::Information, "calibration", "Calibration file uploaded on the TXB."), 30000);
+    QCOMPARE(bench.board.calibration().file(), settings);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.calibration().identity(), QByteArray("TVI81x\tTVI817_1Q\t"), 10000);
+}
+
+QTEST_MAIN(TestCalibrationWindowEmulated)
+#include "tst_calibration_window_emulated.moc"

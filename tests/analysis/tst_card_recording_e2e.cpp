@@ -1,0 +1,149 @@
+// A recording on the emulated board's SD card, start to export, through the window connected to
+// the board over the pseudo-terminal: the card stores what the board streams while it records,
+// the stop report counts it, and the downloaded file loads, draws and exports as those samples.
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include <cmath>
+
+#include "BoardBench.h"
+#include "EmuSdService.h"
+#include "QChartViewWithScrollBar.h"
+
+using namespace analysis_test;
+
+namespace {
+
+constexpr int timeout = 30000;
+
+struct Bench : BoardBench
+{
+    QString sd_info() const { return label("label_sd_info"); }
+    QListWidget* files() const { return child<QListWidget>("listWidget_files"); }
+    void click_file(int row)
+    {
+        QListWidget* list = files();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+};
+
+}  // namespace
+
+class TestCardRecordingEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void record_download_load_export();
+};
+
+void TestCardRecordingEndToEnd::record_download_load_export()
+{
+    Bench bench;
+    QVERIFY(bench.connect());
+    bench.child<QTabWidget>("tabWidget_tools")->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.button("pushButton_start_sd")->isEnabled(), timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.sd_info().contains(QStringLiteral("0 files - ")), timeout);
+
+    QVERIFY(bench.click("pushButton_start_sd"));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.sd_info(), QStringLiteral("File record started."), timeout);
+    QCOMPARE(bench.board.sd().state(), uint8_t(4));
+
+    // One second of the three streams while the card records.
+    EmuStreamService::Stream data;
+    data.type = 2;
+    data.rate_hz = 200;
+    data.count = 200;
+    data.start_ticks = 300000;
+    EmuPacedStream::Pace lines;
+    lines.rate_hz = 20;
+    lines.count = 20;
+    lines.start_ticks = 300003;
+    EmuPacedStream::Pace field;
+    field.rate_hz = 10;
+    field.count = 10;
+    field.start_ticks = 300007;
+    QVERIFY(bench.board.stream().start(data));
+    QVERIFY(bench.interrupts.start(lines));
+    QVERIFY(bench.magnets.start(field));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.board.stream().running() && !bench.interrupts.running() &&
+                                 !bench.magnets.running(),
+                             timeout);
+    QVERIFY(bench.board.wait_until_sent(timeout));
+
+    QVERIFY(bench.click("pushButton_stop_sd"));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.user.titles(), QStringList{QStringLiteral("Recorded file report")}, timeout);
+    const QString report = bench.user.boxes[0].text;
+    const QString counts = QStringLiteral(
+        "File \"REC_001.klr\" record stoped.\r\n200 data sample recorded.\r\n20 interrupt sample recorded.\r\n"
+        "10 magnet sample recorded.\r\n230 packet recorded.\r\nFile duration is ");
+    QVERIFY2(report.startsWith(counts), qPrintable(report));
+    // The duration is the window's own clock from start to stop: at least the second streamed.
+    const QString duration = report.mid(counts.size());
+    QVERIFY2(duration.endsWith(QStringLiteral(" s")), qPrintable(duration));
+    QVERIFY2(duration.chopped(2).toDouble() >= 1.0, qPrintable(duration));
+    bench.user.boxes.clear();
+
+    // Download into a folder of the test's.
+    QTRY_COMPARE_WITH_TIMEOUT(bench.files()->count(), 1, timeout);
+    QCOMPARE(bench.files()->item(0)->text(), QStringLiteral("REC_001.klr"));
+    bench.click_file(0);
+    QTRY_VERIFY_WITH_TIMEOUT(bench.sd_info().startsWith(QStringLiteral("Size is ")), timeout);
+    const QString folder = bench.path(QStringLiteral("card"));
+    QVERIFY(QDir().mkpath(folder));
+    bench.user.answers << folder;
+    QVERIFY(bench.click("pushButton_download_sd"));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr.klr)"),
+                              timeout);
+    const QString klr = folder + QStringLiteral("/REC_001.klr.klr");
+    QFile file(klr);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bench.board.sd().files().value(0).data);
+
+    // Load: the samples the board streamed, and the sensor it reported.
+    bench.child<QTabWidget>("tabWidget_charts")->setCurrentIndex(6);
+    bench.user.answers << klr;
+    QVERIFY(bench.click("pushButton_load_klr"));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.button("pushButton_load_klr")->isEnabled(), timeout);
+    QCOMPARE(bench.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+    QCOMPARE(bench.user.boxes[1].text,
+             QStringLiteral("Total loaded valid packets: 231\r\nTotal loaded lost packets: 0"));
+    const QTXB& loaded = *bench.window->file_txb;
+    QCOMPARE(loaded.time_series.size(), qsizetype(data.count));
+    QCOMPARE(loaded.magnet_time_series.size(), qsizetype(field.count));
+    QCOMPARE(loaded.sensor->family, QStringLiteral("TVA6xx(D)"));
+
+    // Drawn: one point per sample.
+    QVERIFY(bench.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+    QVERIFY(bench.click("pushButton_load_draw"));
+    auto* chart = bench.child<QChartViewWithScrollBar>("chartView_load_accel");
+    QTRY_COMPARE_WITH_TIMEOUT(chart->series[2]->points().size(), qsizetype(data.count), timeout);
+
+    // Exported: row k is streamed sample k, its board time and its codes at the part's scale.
+    bench.user.boxes.clear();
+    bench.user.answers << bench.path(QStringLiteral("data.csv")) << bench.path(QStringLiteral("ints.csv"))
+                       << bench.path(QStringLiteral("magnet.csv"));
+    QVERIFY(bench.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty() && !bench.window->export_running, 60000);
+    const QStringList rows = file_lines(bench.path(QStringLiteral("data.csv")));
+    QCOMPARE(rows.size(), qsizetype(data.count + 1));
+    QCOMPARE(rows[0], QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)"));
+    const double scale = loaded.sensor->accel_scale;
+    for (int k = 0; k < data.count; ++k) {
+        const QStringList fields = rows[k + 1].split(QLatin1Char(','));
+        QCOMPARE(fields.size(), qsizetype(4));
+        QVERIFY2(std::abs(fields[0].toDouble() - double(EmuStreamService::block_ticks(data, k)) / 100000) < 1e-9,
+                 qPrintable(rows[k + 1]));
+        for (int c = 0; c < 3; ++c) {
+            const double expected = EmuStreamService::ramp_code(2, EmuStreamService::sample_index(data, k, 0), c) * scale;
+            QVERIFY2(std::abs(fields[c + 1].toDouble() - expected) < 1e-9, qPrintable(rows[k + 1]));
+        }
+    }
+    QCOMPARE(file_lines(bench.path(QStringLiteral("ints.csv"))).size(), qsizetype(lines.count + 1));
+    QCOMPARE(file_lines(bench.path(QStringLiteral("magnet.csv"))).size(), qsizetype(field.count + 1));
+}
+
+QTEST_MAIN(TestCardRecordingEndToEnd)
+#include "tst_card_recording_e2e.moc"
