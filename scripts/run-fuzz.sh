@@ -10,13 +10,16 @@
 #                                         FUZZ_JOBS=N runs N processes at once
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/configure.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 dir=build-fuzz
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 flags+=" -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"
 
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Line tables are all a sanitizer report needs.
+trelmo_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
   -DTRELMO_FUZZ=ON -DTRELMO_BUILD_BENCH=OFF
 cmake --build "$dir" --parallel "$jobs" --target fuzz_targets

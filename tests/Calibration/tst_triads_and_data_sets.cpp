@@ -84,7 +84,8 @@ private slots:
         // Gap after row 400 of `periods` sample periods of 1 s (so that 1.5
         // periods reads back as exactly a half); {periods, inserted}.
         const std::pair<double, int> cases[] = {{3, 2}, {1.4, 0}, {1.5, 1}, {1, 0}, {0, 0}, {-5, 0}};
-        for (const auto& [periods, inserted] : cases) {
+        for (const auto& [gap, inserted] : cases) {
+            const double periods = gap; // a lambda may not capture a structured binding in C++17
             const std::string path = fixtures::write_rows(dir.path("gap.csv"), imu_header, 1000, [&](std::size_t i) {
                 const double t = i <= 400 ? double(i) : 400 + periods + double(i - 401);
                 return imu_row(t, i);
