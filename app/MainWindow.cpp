@@ -6,12 +6,15 @@
 #include <QLineEdit>
 #include <QMovie>
 #include <QRubberBand>
+#include <QScreen>
+#include <QTreeView>
 #include <QWindow>
 
 #include "ChartsKeyBoardEventsFilter.h"
 #include "ChartsMouseEventsFilter.h"
 #include "FileListsKeyBoardEventsFilter.h"
 #include "FileListsMouseEventsFilter.h"
+#include "FlowLayout.h"
 #include "QChartViewWithScrollBar.h"
 #include "QScanner.h"
 #include "QSerialPortAsync.h"
@@ -86,6 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
     fit_option_widths();
     set_initial_visibility();
     setAcceptDrops(true);
+    fit_to_screen();
 
     cube_roll = new double(0);
     cube_yaw = new double(0);
@@ -102,6 +106,47 @@ MainWindow::MainWindow(QWidget* parent)
     warning_relay = new WarningRelay(this);
     connect(warning_relay, &WarningRelay::warning, this, [this](const QString& text) { log_message(false, text); });
     connect(warning_relay, &WarningRelay::warning_repeated, this, &MainWindow::count_repeated_warning);
+}
+
+// The form is wider than many screens: a window opened at its size would put the configuration
+// tree and the tools out of reach. The window takes the form's size where that fits the screen's
+// available area, and that area, less room for the window system's frame, where it does not.
+void MainWindow::fit_to_screen()
+{
+    // The shared option row wraps onto a second line rather than squeeze its groups where the
+    // left column is narrower than the row.
+    QBoxLayout* row = ui->horizontalLayout_view_options;
+    auto* flow = new FlowLayout;
+    flow->setSpacing(row->spacing());
+    while (QLayoutItem* item = row->takeAt(0))
+        flow->addItem(item);
+    row->addLayout(flow);
+
+    const QScreen* where = screen();
+    if (!where)
+        return;
+    // The frame is not known before the window is first shown; title bars and borders of the
+    // common desktops stay within this.
+    const QSize frame(16, 48);
+    const QSize room = where->availableGeometry().size() - frame;
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
+    if (fitted != size())
+        resize(fitted);
+}
+
+// The configuration tree is read whole: where the right column is narrower than the tree needs,
+// the charts give it the difference.
+void MainWindow::fit_right_column()
+{
+    const QMargins margins = ui->tab_config->layout()->contentsMargins();
+    const int room = ui->tab_config->width() - margins.left() - margins.right();
+    const int short_by = ui->treeView_config->minimumWidth() - room;
+    QList<int> sizes = ui->splitter_main->sizes();
+    if (short_by <= 0 || !isVisible() || sizes.size() != 2 || sizes[0] <= short_by)
+        return;
+    sizes[0] -= short_by;
+    sizes[1] += short_by;
+    ui->splitter_main->setSizes(sizes);
 }
 
 MainWindow::~MainWindow()

@@ -221,8 +221,13 @@ public:
     void update_3d_view();
     // The 29 chart views set up and listed in `charts`.
     void setup_charts();
-    // The option texts beside the charts get the widths their longest texts need in their font.
+    // The option texts beside the charts, and the labels of the sensor's row and the register
+    // map, get the widths their longest texts need in their font.
     void fit_option_widths();
+    // The window opens within the screen's available area.
+    void fit_to_screen();
+    // The right column grows to the width the configuration tree needs, taken from the charts.
+    void fit_right_column();
     // Empties the chart groups and views named by a ChartClearFlags bit set.
     void clear_charts(int flags);
     // Feedback of the Allan-variance worker, called in the GUI thread.

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QPen>
 #include <QScrollBar>
@@ -204,6 +205,23 @@ void MainWindow::setup_charts()
             pen.setColor(QColor::fromRgb((*row.pens)[i]));
             charts[c]->series[i]->setPen(pen);
         }
+    }
+
+    // A value axis's title runs along the plot and is cut to "..." where the plot is shorter: a
+    // group whose chart would be raises its minimum height, in the 50-pixel steps of the chart
+    // resize keys. Above and below the plot go the legend, the time axis's labels and title, the
+    // scroll bar and the margins.
+    for (QChartViewWithScrollBar* view : std::as_const(charts)) {
+        const QAbstractAxis* axis = view->chart()->axes(Qt::Vertical).value(0);
+        if (!axis || !view->frame)
+            continue;
+        const int around = 4 * QFontMetrics(axis->labelsFont()).height() + 40;
+        const int title = QFontMetrics(axis->titleFont()).horizontalAdvance(axis->titleText());
+        const int needed = title + 10 + around;
+        int height = view->frame->minimumHeight();
+        while (height < needed)
+            height += 50;
+        view->frame->setMinimumHeight(height);
     }
 }
 

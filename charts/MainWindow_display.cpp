@@ -53,7 +53,8 @@ void fit_width(Widget* widget, const QString& widest)
 
 void MainWindow::fit_option_widths()
 {
-    for (QLabel* label : {ui->label_pps, ui->label_time_scope, ui->label_magnet_axis})
+    for (QLabel* label : {ui->label_pps, ui->label_time_scope, ui->label_magnet_axis, ui->label_family,
+                          ui->label_sensor, ui->label_registry_update_rate})
         fit_width(label, QString());
     // The read-outs the tick writes, with room for a sign and wide numbers.
     fit_width(ui->label_accel_unit, QStringLiteral("Accel unit: |A| = -0000.000"));

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include "Dialogs.h"
@@ -140,7 +141,18 @@ void MainWindow::build_config_tree()
 
     if (range_mode == range_full)
         set_realtime_full_ranges();
-    ui->treeView_config->resizeColumnToContents(0);
+    // Titles and values are read whole: the tree is as wide as its two columns.
+    QTreeView* tree = ui->treeView_config;
+    tree->resizeColumnToContents(0);
+    tree->resizeColumnToContents(1);
+    // The last column stretches to the view's width: its contents' own width is asked for. Both
+    // columns are at least the header's minimum section size, wider than the form's minimum.
+    const QAbstractItemView* view = tree;
+    const int columns = tree->columnWidth(0) + std::max(tree->header()->minimumSectionSize(), view->sizeHintForColumn(1));
+    // Room for the vertical scroll bar too, which a long tree shows.
+    const int bar = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+    tree->setMinimumWidth(columns + 2 * tree->frameWidth() + bar);
+    fit_right_column();
     apply_power_mode(0);
     txb->config_tree_ready = true;
 }

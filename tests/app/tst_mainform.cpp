@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<bool>("inverted");
         QTest::addColumn<QString>("grid");
 
-        // Page, quantity, minimum group height, inverted vertical bar; in splitter order per page.
+        // Page, quantity, the form's minimum group height, inverted vertical bar; in splitter order
+        // per page.
         const QList<std::tuple<const char*, const char*, int, bool>> groups = {
             {"rt", "accel", 250, true},          {"rt", "angular_accel", 250, false}, {"rt", "gyro", 250, true},
             {"rt", "EADC", 200, false},          {"rt", "temp", 200, true},           {"rt", "magnet", 250, true},
@@ -156,7 +157,10 @@ private slots:
         auto* group = child<QGroupBox>(QStringLiteral("groupBox_") + stem);
         QVERIFY(group);
         QCOMPARE(splitter->widget(position), group);
-        QCOMPARE(group->minimumHeight(), minimumHeight);
+        // The window raises a group whose chart needs more room to show its value axis's title
+        // whole, in the 50-pixel steps of the chart resize keys.
+        QVERIFY2(group->minimumHeight() >= minimumHeight && group->minimumHeight() % 50 == 0,
+                 qPrintable(QString::number(group->minimumHeight())));
         QCOMPARE(group->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
         QCOMPARE(group->title(), QString());
 

@@ -1,0 +1,552 @@
+// The first screen on a common desktop: a 1920 x 1080 screen. The window opens inside the
+// screen's available area, and no text of the form is cut at the window's size: labels, buttons,
+// group titles, tabs, the configuration tree's titles and values, and the charts' axis titles,
+// on every page, before a board, with each family's configuration tree, and with the firmware
+// page's message of a missing key.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QChart>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+#include <QTreeView>
+
+#include "../config/SensorWindow.h"
+#include "BoardWindow.h"
+#include "EmuFittedModels.h"
+#include "EmuMagnetService.h"
+#include "EmuRecordFile.h"
+#include "EmuSensorService.h"
+#include "EmuSystemService.h"
+#include "FirmwareKey.h"
+#include "QChartViewWithScrollBar.h"
+#include "QSerialPortAsync.h"
+#include "QTXB.h"
+
+using namespace window_test;
+
+namespace {
+
+constexpr int screen_width = 1920;
+constexpr int screen_height = 1080;
+
+QString name_of(const QWidget* widget)
+{
+    QString name = widget->objectName();
+    for (const QWidget* parent = widget->parentWidget(); name.isEmpty() && parent; parent = parent->parentWidget())
+        if (!parent->objectName().isEmpty())
+            name = QStringLiteral("(in ") + parent->objectName() + QLatin1Char(')');
+    return name;
+}
+
+QString cut(const QWidget* widget, const QString& text, int needed, int room)
+{
+    return name_of(widget) + QStringLiteral(" \"") + text + QStringLiteral("\" needs ") + QString::number(needed)
+           + QStringLiteral(", has ") + QString::number(room);
+}
+
+int icon_room(const QIcon& icon, const QSize& size)
+{
+    return icon.isNull() ? 0 : size.width() + 4;
+}
+
+// A label shows its text whole when the text, wrapped as the label wraps it, fits the label's
+// contents. Rich texts and pictures are laid out by their own rules and are left out.
+void check_label(const QLabel* label, QStringList& found)
+{
+    // Spaces at the end show nothing.
+    QString text = label->text();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (text.isEmpty() || label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
+        return;
+    const int margin = label->margin();
+    QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    if (label->indent() > 0)
+        room.setLeft(room.left() + label->indent());
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect needed = label->wordWrap()
+                             ? metrics.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text)
+                             : QRect(QPoint(0, 0), metrics.size(0, text));
+    if (needed.width() > room.width())
+        found << cut(label, text, needed.width(), room.width());
+    else if (needed.height() > room.height())
+        found << cut(label, text, needed.height(), room.height()) + QStringLiteral(" (height)");
+}
+
+// A button's text goes into the style's contents rectangle, beside its icon.
+void check_button(const QAbstractButton* button, QStringList& found)
+{
+    const QString text = button->text();
+    if (text.isEmpty())
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = text;
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement element = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(button))
+        element = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(button))
+        element = QStyle::SE_RadioButtonContents;
+    else if (!qobject_cast<const QPushButton*>(button))
+        return;
+    const int room = button->style()->subElementRect(element, &option, button).width();
+    const int needed = button->fontMetrics().size(Qt::TextShowMnemonic, text).width()
+                       + icon_room(option.icon, option.iconSize);
+    if (needed > room)
+        found << cut(button, text, needed, room);
+}
+
+void check_group_title(const QGroupBox* box, QStringList& found)
+{
+    if (box->title().isEmpty())
+        return;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.textAlignment = box->alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (box->isCheckable())
+        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+    option.features = box->isFlat() ? QStyleOptionFrame::Flat : QStyleOptionFrame::None;
+    option.lineWidth = 1;
+    const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    if (!box->rect().contains(title))
+        found << cut(box, box->title(), title.right() + 1, box->width());
+}
+
+// Every tab stands whole inside its bar: none is elided, none is pushed out of sight.
+void check_tabs(const QTabBar* bar, QStringList& found)
+{
+    for (int tab = 0; tab < bar->count(); ++tab) {
+        if (!bar->isTabVisible(tab) || bar->tabText(tab).isEmpty())
+            continue;
+        const QRect rect = bar->tabRect(tab);
+        const int needed = bar->fontMetrics().size(Qt::TextShowMnemonic, bar->tabText(tab)).width()
+                           + icon_room(bar->tabIcon(tab), bar->iconSize());
+        if (rect.width() < needed || !bar->rect().contains(rect))
+            found << cut(bar, bar->tabText(tab), needed, bar->rect().intersected(rect).width());
+    }
+}
+
+// A combo box shows its current entry whole; the configuration tree's combos show every entry
+// whole, since each may become the current one, and stand whole inside the tree.
+void check_combo(const QComboBox* combo, bool every_entry, QStringList& found)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.iconSize = combo->iconSize();
+    const int room =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    for (int item = 0; item < combo->count(); ++item) {
+        if (!every_entry && item != combo->currentIndex())
+            continue;
+        const int needed = combo->fontMetrics().horizontalAdvance(combo->itemText(item))
+                           + icon_room(combo->itemIcon(item), combo->iconSize());
+        if (needed > room)
+            found << cut(combo, combo->itemText(item), needed, room);
+    }
+}
+
+void check_tree(const QTreeView* tree, QStringList& found)
+{
+    const QAbstractItemModel* model = tree->model();
+    if (!model || model->columnCount() < 2)
+        return;
+    const QRect viewport = tree->viewport()->rect();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex title = model->index(row, 0);
+        const QString text = title.data().toString();
+        const QRect cell = tree->visualRect(title);
+        const int needed = tree->fontMetrics().horizontalAdvance(text);
+        if (cell.width() < needed || cell.left() < viewport.left() || cell.right() > viewport.right())
+            found << cut(tree, text, needed, viewport.intersected(cell).width());
+        if (QWidget* value = tree->indexWidget(model->index(row, 1))) {
+            if (auto* combo = qobject_cast<QComboBox*>(value))
+                check_combo(combo, true, found);
+            // Rows below the fold are scrolled to; a value beyond the right edge is cut.
+            const int left = value->mapTo(tree->viewport(), QPoint(0, 0)).x();
+            if (left < viewport.left() || left + value->width() - 1 > viewport.right())
+                found << cut(value, text + QStringLiteral(" value"), value->width(), viewport.right() + 1 - left);
+        }
+    }
+}
+
+// Qt Charts shortens an axis title that does not fit beside or below its plot to "...".
+void check_chart(const QChartViewWithScrollBar* view, QStringList& found)
+{
+    QStringList shown;
+    for (const QGraphicsItem* item : view->scene()->items()) {
+        if (item->isVisible() && item->type() == QGraphicsTextItem::Type)
+            shown << static_cast<const QGraphicsTextItem*>(item)->toPlainText();
+    }
+    for (const QAbstractAxis* axis : view->chart()->axes()) {
+        if (!axis->isVisible() || !axis->isTitleVisible() || axis->titleText().isEmpty())
+            continue;
+        const QString title = QTextDocumentFragment::fromHtml(axis->titleText()).toPlainText();
+        if (!shown.contains(title))
+            found << view->objectName() + QStringLiteral(" axis title \"") + title + QStringLiteral("\"");
+    }
+}
+
+// The ancestor that cuts a widget off: a widget drawn beyond its parent's edge is not seen there,
+// unless the parent is a scroll area's page that scrolls that way.
+const QWidget* clipping_ancestor(const QWidget* widget)
+{
+    QRect rect(QPoint(0, 0), widget->size());
+    for (const QWidget* child = widget; !child->isWindow(); child = child->parentWidget()) {
+        const QWidget* parent = child->parentWidget();
+        rect.translate(child->pos());
+        bool across = false;
+        bool down = false;
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            area && area->viewport() == parent) {
+            across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            down = area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+        }
+        const QRect room = parent->rect();
+        if ((!across && (rect.left() < room.left() || rect.right() > room.right()))
+            || (!down && (rect.top() < room.top() || rect.bottom() > room.bottom())))
+            return parent;
+        // What is scrolled out of sight is reached by scrolling; what shows goes on up.
+        rect = rect.intersected(room);
+        if (rect.isEmpty())
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The configuration tree's values, which the tree's own check looks at.
+bool in_tree(const QWidget* widget)
+{
+    const QWidget* page = widget->parentWidget();
+    return page && qobject_cast<const QTreeView*>(page->parentWidget());
+}
+
+bool shows_text(const QWidget* widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return !label->text().isEmpty();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return !button->text().isEmpty();
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget))
+        return !box->title().isEmpty();
+    return qobject_cast<const QTabBar*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QTreeView*>(widget) || qobject_cast<const QChartViewWithScrollBar*>(widget);
+}
+
+// Every text on the window as it is now, for each page that is visible.
+QStringList cut_texts(QWidget* window)
+{
+    QStringList found;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisible())
+            continue;
+        if (shows_text(widget)) {
+            if (const QWidget* parent = clipping_ancestor(widget))
+                found << name_of(widget) + QStringLiteral(" is cut off by ") + name_of(parent);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            check_label(label, found);
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            check_button(button, found);
+        else if (auto* box = qobject_cast<QGroupBox*>(widget))
+            check_group_title(box, found);
+        else if (auto* bar = qobject_cast<QTabBar*>(widget))
+            check_tabs(bar, found);
+        else if (auto* tree = qobject_cast<QTreeView*>(widget); tree && tree->objectName() == QLatin1String("treeView_config"))
+            check_tree(tree, found);
+        else if (auto* combo = qobject_cast<QComboBox*>(widget); combo && !in_tree(combo))
+            check_combo(combo, false, found);
+        else if (auto* view = qobject_cast<QChartViewWithScrollBar*>(widget))
+            check_chart(view, found);
+    }
+    return found;
+}
+
+void settle()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Opens every page of the window's tab widgets, one tab widget at a time, and gathers what is
+// cut on each; the pages come back as they were.
+QStringList cut_texts_on_every_page(QWidget* window)
+{
+    QStringList found;
+    QSet<QString> seen;
+    const auto gather = [&](const QString& page) {
+        settle();
+        for (const QString& text : cut_texts(window)) {
+            if (!seen.contains(text))
+                found << text + QStringLiteral(" [") + page + QLatin1Char(']');
+            seen.insert(text);
+        }
+    };
+    gather(QStringLiteral("first"));
+    for (const char* name : {"tabWidget_charts", "tabWidget_conf_reg", "tabWidget_tools"}) {
+        auto* tabs = child<QTabWidget>(window, name);
+        const int kept = tabs->currentIndex();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (!tabs->isTabVisible(page))
+                continue;
+            tabs->setCurrentIndex(page);
+            gather(tabs->widget(page)->objectName());
+        }
+        tabs->setCurrentIndex(kept);
+    }
+    return found;
+}
+
+// One line each: a failure message would cut the list short.
+void report(const QStringList& found)
+{
+    for (const QString& text : found)
+        qInfo("cut: %s", qPrintable(text));
+}
+
+bool shown(QWidget* window)
+{
+    window->show();
+    return QTest::qWaitForWindowExposed(window);
+}
+
+} // namespace
+
+class TestFirstScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void the_platform_reports_the_screen()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, screen_width, screen_height));
+    }
+
+    // The form is wider than the screen: the window opens within the available area, the
+    // configuration tree and the tools beside the charts included.
+    void window_fits_the_screen()
+    {
+        UserStandIn user;
+        MainWindow window;
+        QVERIFY(shown(&window));
+        settle();
+        const QRect available = window.screen()->availableGeometry();
+        const QRect frame = window.frameGeometry();
+        const QString where = QStringLiteral("window %1x%2 at %3,%4")
+                                  .arg(frame.width())
+                                  .arg(frame.height())
+                                  .arg(frame.x())
+                                  .arg(frame.y());
+        QVERIFY2(available.contains(frame), qPrintable(where));
+        for (const char* name : {"treeView_config", "tabWidget_tools", "tabWidget_charts"}) {
+            auto* widget = child<QWidget>(&window, name);
+            const QRect on_screen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            QVERIFY2(available.contains(on_screen), name);
+        }
+        // Where the form fits, it keeps its height.
+        QCOMPARE(window.height(), 750);
+    }
+
+    void no_text_is_cut_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("no board") << QString();
+        // An IMU, an accelerometer with three interrupt lines, the angular accelerometer, one
+        // with the external ADC, the one with the longest configuration tree, an analog one.
+        for (const char* family : {"TVI73x", "TVA73x(D)", "TVR410", "TVA770", "TVA655", "TVA6xx(A)"})
+            QTest::newRow(family) << QString::fromLatin1(family);
+    }
+
+    // As the window is at its size: before a board, and connected to the emulated board with
+    // the family fitted, its magnetometer and the magnetometer's temperature shown.
+    void no_text_is_cut()
+    {
+        QFETCH(QString, family);
+        UserStandIn user;
+        Boards boards;
+        EmuBoard& board = boards.add();
+        ExtraPorts extra({ExtraPorts::entry(board.port_path(), board_description)});
+        if (!family.isEmpty()) {
+            QVERIFY(board.sensor().set_sensor(family, EmuFittedModels::models(family)));
+            EmuMagnetService::Configuration magnet;
+            magnet.temperature = 1;
+            board.magnet().set_configuration(magnet);
+        }
+        MainWindow window;
+        QVERIFY(shown(&window));
+        if (!family.isEmpty()) {
+            QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+            QVERIFY(window.serial->isOpen());
+            QTRY_VERIFY_WITH_TIMEOUT(window.txb->sensor && window.txb->sensor_state == Sensor_Detect_Status::Detected
+                                         && window.txb->config_tree_ready,
+                                     20000);
+            // The magnetometer's temperature chart, as the user shows it: "MT" checked, then
+            // "Temp Enabled" chosen on the magnetometer's page.
+            auto* temperature = child<QCheckBox>(&window, "checkBox_MT");
+            QTRY_VERIFY_WITH_TIMEOUT(temperature->isVisible() && temperature->isEnabled(), 20000);
+            // On its box: the widget is as wide as the read-outs it shows later.
+            QTest::mouseClick(temperature, Qt::LeftButton, {}, QPoint(8, temperature->height() / 2));
+            QVERIFY(temperature->isChecked());
+            auto* output = child<QComboBox>(&window, "comboBox_magnet_temp");
+            QTRY_VERIFY_WITH_TIMEOUT(output->isEnabled(), 20000);
+            output->setCurrentIndex(0);
+            QTest::keyClick(output, Qt::Key_Down);
+            QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&window, "chartView_rt_magnet_temp")->isVisible(), 20000);
+        }
+        const QStringList found = cut_texts_on_every_page(&window);
+        if (window.serial->isOpen()) {
+            window.ui_timer.stop();
+            window.serial->close();
+        }
+        report(found);
+        QVERIFY2(found.isEmpty(), "texts are cut");
+    }
+
+    // Every family's configuration tree, as its detection builds it, shows its titles and every
+    // option of its values whole; the pages around it stay whole too.
+    void every_configuration_tree_is_readable()
+    {
+        config_test::SensorWindow bench;
+        QVERIFY(shown(bench.window.get()));
+        QStringList found;
+        for (const EmuFittedModels::Part& part : EmuFittedModels::all()) {
+            const QString family = QString::fromLatin1(part.family);
+            QVERIFY2(bench.detect(family, EmuFittedModels::models(family)), part.family);
+            QCOMPARE(bench.sensor().family, family);
+            for (const QString& text : cut_texts_on_every_page(bench.window.get()))
+                found << family + QStringLiteral(": ") + text;
+        }
+        report(found);
+        QVERIFY2(found.isEmpty(), "texts are cut");
+    }
+
+    void record_file_texts_are_whole_data()
+    {
+        QTest::addColumn<QString>("family");
+        for (const char* family : {"TVI73x", "TVA73x(D)", "TVR410", "TVA770"})
+            QTest::newRow(family) << QString::fromLatin1(family);
+    }
+
+    // A record file drawn on its page: every chart it fills shows its axis titles whole.
+    void record_file_texts_are_whole()
+    {
+        QFETCH(QString, family);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        EmuRecordFile::Recording recording;
+        recording.family = family;
+        recording.models = EmuFittedModels::models(family);
+        recording.duration_s = 0.5;
+        recording.rate_hz = 200;
+        recording.interrupt_rate_hz = 50;
+        recording.magnet_rate_hz = 20;
+        const QString path = folder.filePath(QStringLiteral("run.klr"));
+        QVERIFY(EmuRecordFile::write(path, recording));
+
+        UserStandIn user;
+        user.chosen_file = path;
+        MainWindow window;
+        QVERIFY(shown(&window));
+        child<QTabWidget>(&window, "tabWidget_charts")->setCurrentWidget(child<QWidget>(&window, "tab_load"));
+        auto* load = child<QPushButton>(&window, "pushButton_load_klr");
+        QTest::mouseClick(load, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(load->isEnabled() && child<QWidget>(&window, "groupBox_load_save_draw")->isVisible(),
+                                 60000);
+        QTest::mouseClick(child<QPushButton>(&window, "pushButton_load_draw"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status_text(window), QStringLiteral("Charts draw done."), 60000);
+        QVERIFY(child<QWidget>(&window, "chartView_load_magnet_temp")->isVisible());
+
+        settle();
+        const QStringList found = cut_texts(&window);
+        report(found);
+        QVERIFY2(found.isEmpty(), "texts are cut");
+    }
+
+    // Starting an update without a key leaves the page telling how to install one, whole.
+    void firmware_key_message_is_whole()
+    {
+        UserStandIn user;
+        Boards boards;
+        EmuBoard& board = boards.add();
+        board.system().set_mode(1);  // in its boot loader
+        ExtraPorts extra({ExtraPorts::entry(board.port_path(), board_description)});
+        MainWindow window;
+        QVERIFY(shown(&window));
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString image = folder.filePath(QStringLiteral("image.bin"));
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, '\0'));
+        file.close();
+
+        QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+        QVERIFY(window.serial->isOpen());
+        auto* info = child<QLabel>(&window, "label_txb_bl_info");
+        QTRY_COMPARE_WITH_TIMEOUT(info->text(), QStringLiteral("TXB is in Boot Mode."), 20000);
+        child<QLineEdit>(&window, "lineEdit_txb_bl_file_address")->setText(image);
+        QTest::mouseClick(child<QPushButton>(&window, "pushButton_txb_bl_update"), Qt::LeftButton);
+        QCOMPARE(user.boxes.size(), size_t(1));
+        QVERIFY2(info->text().contains(QLatin1String(FirmwareKey::path_variable)), qPrintable(info->text()));
+
+        settle();
+        const QStringList found = cut_texts(&window);
+        window.serial->close();
+        report(found);
+        QVERIFY2(found.isEmpty(), "texts are cut");
+    }
+};
+
+// The offscreen platform plays a 1920 x 1080 screen. The settings live in a folder of the test's
+// own, so that no key file named in the user's settings is found.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QStringLiteral("{ \"screens\": [ { \"name\": \"desktop\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                              "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1 } ] }\n")
+                   .arg(screen_width)
+                   .arg(screen_height)
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", (QStringLiteral("offscreen:configfile=") + config).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    qunsetenv(FirmwareKey::path_variable);
+
+    QApplication application(argc, argv);
+    TestFirstScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_first_screen.moc"
