@@ -52,7 +52,7 @@ void enable(QWidget* widget)
         widget->setEnabled(true);
 }
 
-const QString fifo_reason = QStringLiteral("it is a FIFO, a device or a socket, not a regular file");
+const QString other_reason = QStringLiteral("it is a FIFO, a device or a socket, not a regular file");
 const QString folder_reason = QStringLiteral("it is a folder");
 
 }  // namespace
@@ -62,38 +62,40 @@ class TestSpecialOutputs : public QObject
     Q_OBJECT
 
 private slots:
-    // Each output given a FIFO (or a folder) of the name it asks for; the box that says why, with
-    // the file named in it.
+    // Each output given a FIFO, a folder or a device of the name it asks for; the box that says
+    // why, with the file named in it.
     void special_file_as_output_data()
     {
         QTest::addColumn<QString>("place");
         QTest::addColumn<QString>("name");   // the special file, in the window's folder
-        QTest::addColumn<bool>("fifo");      // else a folder
+        QTest::addColumn<QString>("kind");   // "fifo", "folder", or "device" (a link to /dev/null)
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");   // %1: the file's path, %2: the reason
         const QString cannot_write = QStringLiteral("Cannot write %1: %2.");
-        QTest::newRow("recording, Overwrite on, FIFO") << "record" << "run.csv" << true << "saving data" << cannot_write;
+        QTest::newRow("recording, Overwrite on, FIFO") << "record" << "run.csv" << "fifo" << "saving data" << cannot_write;
         QTest::newRow("recording, Overwrite on, a folder")
-            << "record" << "run.csv" << false << "saving data" << cannot_write;
+            << "record" << "run.csv" << "folder" << "saving data" << cannot_write;
+        QTest::newRow("recording, Overwrite on, a device") << "record" << "run.csv" << "device" << "saving data" << cannot_write;
         QTest::newRow("record-file export, FIFO")
-            << "export" << "data.csv" << true << "Export failed" << cannot_write;
+            << "export" << "data.csv" << "fifo" << "Export failed" << cannot_write;
         QTest::newRow("register file, FIFO")
-            << "klrc" << "map.klrc" << true << "Load sensor registery" << cannot_write;
-        QTest::newRow("chart picture, FIFO") << "picture" << "gyro.png" << true << "Save chart as an image"
+            << "klrc" << "map.klrc" << "fifo" << "Load sensor registery" << cannot_write;
+        QTest::newRow("chart picture, FIFO") << "picture" << "gyro.png" << "fifo" << "Save chart as an image"
                                              << "The chart picture could not be saved to %1: %2";
-        QTest::newRow("chart data, a folder") << "chart csv" << "gyro.csv" << false
+        QTest::newRow("chart data, a folder") << "chart csv" << "gyro.csv" << "folder"
                                               << "Save chart data as a CSV file"
                                               << "The chart data could not be saved to %1: %2";
-        QTest::newRow("calibration settings, FIFO") << "calibration" << "Cal.bin" << true << "File problem"
+        QTest::newRow("calibration settings, FIFO") << "calibration" << "Cal.bin" << "fifo" << "File problem"
                                                     << cannot_write;
-        QTest::newRow("card file, FIFO") << "card" << "REC1.klr" << true << "file download"
+        QTest::newRow("card file, FIFO") << "card" << "REC1.klr" << "fifo" << "file download"
                                          << "The card's file \"REC1\" cannot be saved on the PC: \"%1\": %2.";
     }
     void special_file_as_output()
     {
         QFETCH(QString, place);
         QFETCH(QString, name);
-        QFETCH(bool, fifo);
+        QFETCH(QString, kind);
+        const bool fifo = kind == QLatin1String("fifo");
         QFETCH(QString, title);
         QFETCH(QString, text);
         QTemporaryDir dir;
@@ -128,8 +130,12 @@ private slots:
         if (fifo) {
             guard = std::make_unique<FifoGuard>(path, FifoGuard::Waits::Writer);
             QVERIFY(guard->made);
-        } else {
+        } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
+        } else {
+            if (!QFileInfo::exists(QStringLiteral("/dev/null")))
+                QSKIP("needs /dev/null");
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
         }
         user.chosen_save_file = path;
         user.chosen_folder = dir.path();
@@ -173,12 +179,12 @@ private slots:
 
         if (guard)
             QVERIFY2(!guard->released(), "the FIFO was opened for writing, and its open waited for a reader");
-        QVERIFY(!fifo || !QFileInfo(path).isFile());
-        QVERIFY(fifo || QDir(path).isEmpty());
+        QVERIFY(!QFileInfo(path).isFile());
+        QVERIFY(kind != QLatin1String("folder") || QDir(path).isEmpty());
         QCOMPARE(user.boxes.size(), size_t(1));
         QCOMPARE(user.boxes.front().icon, QMessageBox::Warning);
         QCOMPARE(user.boxes.front().title, title);
-        QCOMPARE(user.boxes.front().text, text.arg(path, fifo ? fifo_reason : folder_reason));
+        QCOMPARE(user.boxes.front().text, text.arg(path, kind == QLatin1String("folder") ? folder_reason : other_reason));
         // The board is not asked for what could not be saved.
         QCOMPARE(sent.count(), 0);
     }
