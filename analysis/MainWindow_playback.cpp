@@ -340,6 +340,13 @@ void MainWindow::on_pushButton_load_save_clicked()
         ui->label_load_klr_comment->show();
         return;
     }
+    // A folder, a FIFO or a device is refused before the record file is read again for it.
+    for (const QString& name : {data_name, interrupt_name, magnet_name}) {
+        if (!name.isEmpty() && DialogSteps::refused_to_write(this, QStringLiteral("Export failed"), name)) {
+            ui->label_load_klr_comment->show();
+            return;
+        }
+    }
 
     ui->centralwidget->setCursor(Qt::WaitCursor);
     ui->groupBox_load_save_draw->hide();

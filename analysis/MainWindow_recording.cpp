@@ -18,6 +18,7 @@
 
 #include <array>
 
+#include "DialogSteps.h"
 #include "Dialogs.h"
 #include "QSensors.h"
 #include "RecordingRate.h"
@@ -191,6 +192,10 @@ bool MainWindow::check_record_file(const QString& name, const QString& kind)
     if (!QFile::exists(name))
         return true;
     const QString title = QStringLiteral("saving ") + kind;
+    // A folder, a FIFO or a device is no file to record in, Overwrite or not; the open below
+    // would wait for ever on a FIFO.
+    if (DialogSteps::refused_to_write(this, title, name))
+        return false;
     if (ui->checkBox_overwrite->isChecked()) {
         // Whether it can be written, without emptying it: the writer empties it when the
         // recording starts, and a start refused at a later file leaves this one as it was.

@@ -11,13 +11,27 @@ void DialogSteps::show_box(QWidget* parent, QMessageBox::Icon icon, const QStrin
     Dialogs::current().run(box);
 }
 
-bool DialogSteps::refused_to_read(QWidget* parent, const QString& title, const QString& path)
+namespace {
+
+// A warning with the refusal, when there is one.
+bool warned(QWidget* parent, const QString& title, const QString& refusal)
 {
-    const QString refusal = UserFile::refusal(path);
     if (refusal.isEmpty())
         return false;
-    show_box(parent, QMessageBox::Warning, title, refusal);
+    DialogSteps::show_box(parent, QMessageBox::Warning, title, refusal);
     return true;
+}
+
+}  // namespace
+
+bool DialogSteps::refused_to_read(QWidget* parent, const QString& title, const QString& path)
+{
+    return warned(parent, title, UserFile::refusal(path));
+}
+
+bool DialogSteps::refused_to_write(QWidget* parent, const QString& title, const QString& path)
+{
+    return warned(parent, title, UserFile::write_refusal(path));
 }
 
 QString DialogSteps::proposed_file(const QString& file_name)

@@ -6,7 +6,7 @@
 class QWidget;
 
 // Steps the window's features share around the Dialogs seam: a box with an Ok button, the
-// refusal of a file that cannot be read, and the name of a file to save under.
+// refusal of a file that cannot be read or written, and the name of a file to save under.
 class DialogSteps
 {
 public:
@@ -18,6 +18,9 @@ public:
     // hold the window until a writer comes), a device, a file without read permission
     // (UserFile::refusal). A name of nothing is left to the caller's own open and its words.
     static bool refused_to_read(QWidget* parent, const QString& title, const QString& path);
+    // True, after a warning box titled `title` that names the file and why, when `path` names
+    // a folder, a FIFO or a device that a save would open for writing (UserFile::write_refusal).
+    static bool refused_to_write(QWidget* parent, const QString& title, const QString& path);
 
     // Where a save dialog proposes `file_name`: at the top of the drive on Windows; elsewhere the
     // root folder is not the user's to write in, so in the working folder.

@@ -13,6 +13,7 @@
 #include "DialogSteps.h"
 #include "Dialogs.h"
 #include "QChartViewWithScrollBar.h"
+#include "UserFile.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -24,6 +25,17 @@ void report_unsaved(QWidget* parent, const QString& caption, const QString& what
     DialogSteps::show_box(parent, QMessageBox::Warning, caption,
                           QStringLiteral("The %1 could not be saved to %2: %3")
                               .arg(what, QDir::toNativeSeparators(file_name), error));
+}
+
+// A folder, a FIFO or a device at the chosen name is refused before any open: the open of a
+// FIFO for writing waits for a reader, for ever when none comes.
+bool refused_to_save(QWidget* parent, const QString& caption, const QString& what, const QString& file_name)
+{
+    const QString fault = UserFile::write_fault(file_name);
+    if (fault.isEmpty())
+        return false;
+    report_unsaved(parent, caption, what, file_name, fault);
+    return true;
 }
 
 const char* const help_text =
@@ -57,7 +69,7 @@ void MainWindow::chart_action_save_image(QChartViewWithScrollBar* chart, QEvent*
     const QString caption = QStringLiteral("Save chart as an image");
     const QString file_name = DialogSteps::ask_save_name(this, caption, chart->name + QStringLiteral("_Chart.png"),
                                                         QStringLiteral(".png"), QStringLiteral("Images (*.png)"));
-    if (file_name.isEmpty())
+    if (file_name.isEmpty() || refused_to_save(this, caption, QStringLiteral("chart picture"), file_name))
         return;
 
     QImageWriter writer(file_name, "PNG");
@@ -74,7 +86,7 @@ void MainWindow::chart_action_save_csv(QChartViewWithScrollBar* chart, QEvent*)
     const QString caption = QStringLiteral("Save chart data as a CSV file");
     const QString file_name = DialogSteps::ask_save_name(this, caption, chart->name + QStringLiteral("_Data.csv"),
                                                         QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
-    if (file_name.isEmpty())
+    if (file_name.isEmpty() || refused_to_save(this, caption, QStringLiteral("chart data"), file_name))
         return;
 
     // Line ends stay as the text has them.

@@ -47,7 +47,7 @@ void MainWindow::on_pushButton_save_registery_clicked()
         DialogSteps::ask_save_name(this, QStringLiteral("Save sensor registery"),
                                    ui->comboBox_sensor->currentText() + QStringLiteral("-Registery-Configuration"),
                                    QStringLiteral(".klrc"), file_filter);
-    if (file_name.isEmpty())
+    if (file_name.isEmpty() || DialogSteps::refused_to_write(this, file_title, file_name))
         return;
 
     QByteArray text = RegisterFileLine::sensor_line(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());

@@ -26,6 +26,15 @@ namespace {
 // The rates the update-rate combo offers, by index, in Hz (0: never).
 constexpr uint8_t update_rates[] = {0, 1, 2, 5, 10};
 
+// The end of the warning for a typed number wider than its register or bitfield.
+QString too_wide(const QString& typed, int bits)
+{
+    return QStringLiteral(": \"%1\" does not fit its %2 %3.")
+        .arg(typed.trimmed())
+        .arg(bits)
+        .arg(bits == 1 ? QStringLiteral("bit") : QStringLiteral("bits"));
+}
+
 const QString synced_tip = QStringLiteral(" Sensor Basic Configurations (configuration is sync)");
 
 // Row r is entry r of the table; another entry of the address is looked for only when they differ.
@@ -255,10 +264,15 @@ void MainWindow::validate_register_edit()
 
     bool ok = false;
     const uint32_t typed = parse_register_text(text, &ok);
-    if (!ok) {
-        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("register value"),
-                              QStringLiteral("Enter a valid data for ") + RegisterText::format(table.address, width, base)
-                                  + QStringLiteral(" register"));
+    // A number wider than the register is refused as one that does not parse: Write Map would
+    // send its low bits, a value the user never typed.
+    const bool fits = ok && RegisterBits::fits(typed, width);
+    if (!fits) {
+        QString message = QStringLiteral("Enter a valid data for ") + RegisterText::format(table.address, width, base)
+                          + QStringLiteral(" register");
+        if (ok)
+            message += too_wide(text, width);
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("register value"), message);
         const bool writing = register_cells_writing;
         register_cells_writing = true;
         reg_map_model->setData(reg_map_model->index(row, 2), RegisterText::format(table.value, width, base));
@@ -311,13 +325,19 @@ void MainWindow::validate_bitfield_edit()
         return;
 
     const uint32_t typed = parse_register_text(text, &ok);
+    const QString refused = QStringLiteral("Enter a valid data for ") + RegisterText::format(table.address, width, 16)
+                            + QStringLiteral(" register and ")
+                            + QString::asprintf("%d-%d", field.first_bit, field.last_bit) + QStringLiteral(" bits");
+    const int field_width = field.last_bit - field.first_bit + 1;
     if (!ok) {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("subregister value"),
-                              QStringLiteral("Enter a valid data for ") + RegisterText::format(table.address, width, 16)
-                                  + QStringLiteral(" register and ")
-                                  + QString::asprintf("%d-%d", field.first_bit, field.last_bit)
-                                  + QStringLiteral(" bits."));
+                              refused + QLatin1Char('.'));
         field_item->set_value(2, RegisterText::format(field.field_value(table), width, 16));
+    } else if (!RegisterBits::fits(typed, field_width)) {
+        // Wider than the field: refused, not cut to its low bits; the field shows what it held.
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("subregister value"),
+                              refused + too_wide(text, field_width));
+        field_item->set_value(2, RegisterText::format(field.field_value(shown_register), width, 16));
     } else {
         const uint16_t value = RegisterBits::with_field(shown_register.value, field.first_bit, field.last_bit, typed, width);
         register_item->set_value(2, RegisterText::format(value, width, 16));

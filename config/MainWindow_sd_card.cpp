@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include "CardFileName.h"
 #include "DialogSteps.h"
 #include "Dialogs.h"
+#include "UserFile.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -365,8 +367,17 @@ void MainWindow::on_pushButton_download_sd_clicked()
         refuse(QStringLiteral("its name is too long for the folder \"") + sd_download_folder + QLatin1Char('"'));
         return;
     }
+    if (!QFileInfo(sd_download_folder).isDir()) {
+        refuse(QStringLiteral("\"") + sd_download_folder + QStringLiteral("\" is not a folder"));
+        return;
+    }
     // A link of that name, also one that leads nowhere, counts as taken.
     const QString target = sd_download_folder + QLatin1Char('/') + file_name;
+    // A folder, a FIFO or a device of that name is no file to replace.
+    if (const QString fault = UserFile::write_fault(target); !fault.isEmpty()) {
+        refuse(QStringLiteral("\"") + target + QStringLiteral("\": ") + fault);
+        return;
+    }
     const bool taken = SdDownload::entry_exists(target);
     if (taken && !may_replace(this, target))
         return;

@@ -8,6 +8,13 @@ uint16_t RegisterBits::mask(int first_bit, int last_bit)
     return uint16_t(bits);
 }
 
+bool RegisterBits::fits(uint32_t value, int bits)
+{
+    if (bits <= 0)
+        return value == 0;
+    return bits >= 32 || value < (1u << bits);
+}
+
 uint32_t RegisterBits::reduced_field(uint32_t typed, int first_bit, int last_bit)
 {
     const int field_width = last_bit - first_bit + 1;

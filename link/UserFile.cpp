@@ -4,15 +4,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// What is there in place of a regular file; empty for a regular file and for nothing.
+QString not_a_file(const QFileInfo& info)
+{
+    if (!info.exists())
+        return QString();
+    if (info.isDir())
+        return QStringLiteral("it is a folder");
+    if (!info.isFile())
+        return QStringLiteral("it is a FIFO, a device or a socket, not a regular file");
+    return QString();
+}
+
+}  // namespace
+
 QString UserFile::read_fault(const QString& path)
 {
     const QFileInfo info(path);  // follows links: a link to a FIFO is a FIFO here
     if (!info.exists())
         return QStringLiteral("no such file");
-    if (info.isDir())
-        return QStringLiteral("it is a folder");
-    if (!info.isFile())
-        return QStringLiteral("it is a FIFO, a device or a socket, not a regular file");
+    if (const QString fault = not_a_file(info); !fault.isEmpty())
+        return fault;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
@@ -25,6 +39,17 @@ QString UserFile::refusal(const QString& path)
         return QString();
     const QString fault = read_fault(path);
     return fault.isEmpty() ? fault : QStringLiteral("Cannot read %1: %2.").arg(path, fault);
+}
+
+QString UserFile::write_fault(const QString& path)
+{
+    return not_a_file(QFileInfo(path));  // a link to a FIFO is a FIFO here too
+}
+
+QString UserFile::write_refusal(const QString& path)
+{
+    const QString fault = write_fault(path);
+    return fault.isEmpty() ? fault : QStringLiteral("Cannot write %1: %2.").arg(path, fault);
 }
 
 QString UserFile::target(const QString& path)

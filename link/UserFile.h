@@ -17,6 +17,14 @@ public:
     // for the caller to report in its own words.
     static QString refusal(const QString& path);
 
+    // Why `path` cannot be written as a file: "it is a folder" or "it is a FIFO, ..." for
+    // something there that is no regular file; empty for a regular file and for a name of
+    // nothing. Checked before any open for writing: the open of a FIFO waits for a reader, for
+    // ever when none comes, and truncating a device is not the user's intent.
+    static QString write_fault(const QString& path);
+    // "Cannot write <path>: <why>." for such a path; empty where writing may be tried.
+    static QString write_refusal(const QString& path);
+
     // The file a name for an output stands for: the canonical path of the file, or, while it
     // does not exist, the canonical path of its folder with the name. So "a.csv", "./a.csv" and
     // a link to it are one file.

@@ -302,12 +302,18 @@ void MainWindow::on_pushButton_calibration_download_clicked()
         return;
     if (!name.endsWith(QStringLiteral(".bin"), Qt::CaseSensitive))
         name += QStringLiteral(".bin");
+    // Nothing is asked of the board for a name that cannot take the file.
+    if (DialogSteps::refused_to_write(this, QStringLiteral("File problem"), name))
+        return;
     calibration_download_path = name;
     txb->download_calibration();
 }
 
 void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
 {
+    // Checked again: the name may have become a FIFO while the board answered.
+    if (DialogSteps::refused_to_write(this, QStringLiteral("File problem"), calibration_download_path))
+        return;
     QFile file(calibration_download_path);
     if (!file.open(QIODevice::WriteOnly)) {
         show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),

@@ -8,6 +8,9 @@
 #include <QMenu>
 #include <QRandomGenerator>
 
+#include <memory>
+
+#include "../app/FileSizeLimit.h"
 #include "../charts/ChartWindow.h"
 #include "CalibrationWindow.h"
 #include "EmuCalibrationService.h"
@@ -229,17 +232,17 @@ void TestCalibrationTab::download_data()
     QTest::addColumn<QString>("saved");   // relative to the Calibration folder
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");    // a trailing '*' matches any rest
-    QTest::addColumn<QString>("device");  // the chosen name is made a link to it first
+    QTest::addColumn<bool>("full_disk");  // the disk takes no byte while the file is saved
     QTest::newRow("cal.BIN") << "cal.BIN" << "cal.BIN.bin" << "File saved" << "Calibration file downloaded and saved."
-                             << QString();
+                             << false;
     QTest::newRow("back.bin") << "back.bin" << "back.bin" << "File saved" << "Calibration file downloaded and saved."
-                              << QString();
-    QTest::newRow("cancelled") << QString() << QString() << QString() << QString() << QString();
+                              << false;
+    QTest::newRow("cancelled") << QString() << QString() << QString() << QString() << false;
     QTest::newRow("no such folder") << "missing/cal.bin" << QString() << "File problem"
-                                    << "Cannot open a file with this name in this directory." << QString();
+                                    << "Cannot open a file with this name in this directory." << false;
     // Opens, but takes no byte: nothing may say the file was saved.
     QTest::newRow("full disk") << "full.bin" << QString() << "File problem"
-                               << "The calibration file could not be written to *" << "/dev/full";
+                               << "The calibration file could not be written to *" << true;
 }
 
 // The board's stored file is saved under the chosen name, ".bin" added unless it ends so (case
@@ -250,10 +253,8 @@ void TestCalibrationTab::download()
     QFETCH(QString, saved);
     QFETCH(QString, title);
     QFETCH(QString, text);
-    QFETCH(QString, device);
+    QFETCH(bool, full_disk);
     CalibrationWindow bench;
-    if (!device.isEmpty())
-        QVERIFY(QFile::link(device, bench.calibration_path(answer)));
     const QByteArray stored = settings_file();
     bench.board.calibration().set_file(stored);
     bench.board.calibration().set_state(2);
@@ -262,6 +263,11 @@ void TestCalibrationTab::download()
     if (!answer.isEmpty())
         bench.user.save_answers << bench.calibration_path(answer);
     bench.board.clear_host_log();
+    std::unique_ptr<FileSizeLimit> limit;
+    if (full_disk) {
+        limit = std::make_unique<FileSizeLimit>();
+        QVERIFY(limit->held);
+    }
     bench.click("pushButton_calibration_download");
 
     QCOMPARE(bench.user.save_dialogs,

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include "../app/FileSizeLimit.h"
 #include "AnalysisWindow.h"
 #include "RecordNames.h"
 
@@ -198,8 +199,8 @@ void TestPcRecording::refused_files_data()
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");  // start of the text; %1 is the full name
-    QTest::newRow("a folder cannot be opened for writing")
-        << "folder" << true << "saving data" << "File \"%1\" is open, close it first.";
+    QTest::newRow("a folder is no file to record in")
+        << "folder" << true << "saving data" << "Cannot write %1: it is a folder.";
     QTest::newRow("a folder that does not exist")
         << "missing/data.csv" << false << "Recording failed" << "Recording not started: Cannot open %1";
 }
@@ -358,18 +359,20 @@ void TestPcRecording::magnetometer_alone_without_sensor()
 // idle and never claims the file was saved.
 void TestPcRecording::write_failure_ends_the_recording()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("needs /dev/full");
     AnalysisWindow w;
     w.attach_sensor();
     w.enable_record_tab();
     w.box("checkBox_overwrite")->setChecked(true);
-    w.edit("lineEdit_address_data")->setText(QStringLiteral("/dev/full"));
+    const QString name = w.path(QStringLiteral("full.csv"));
+    w.edit("lineEdit_address_data")->setText(name);
+    // The disk takes no byte: the file opens, and its first write fails.
+    FileSizeLimit full_disk;
+    QVERIFY(full_disk.held);
     QVERIFY(w.click("pushButton_start"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty(), 10000);
     QCOMPARE(w.user.boxes.size(), 1);
     QCOMPARE(w.user.boxes[0].title, QStringLiteral("Recording failed"));
-    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Recording stopped: Cannot write /dev/full")),
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral("Recording stopped: Cannot write ") + name),
              qPrintable(w.user.boxes[0].text));
     QVERIFY(!w.window->txb->recording);
     QVERIFY(idle_state(w));

@@ -13,20 +13,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "DropWindow.h"
 #include "EmuBootService.h"
 #include "EmuRecordFile.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
+#include "FifoGuard.h"
 #include "QChartViewWithScrollBar.h"
 #include "TreeModel.h"
 
@@ -71,57 +63,6 @@ struct WorkingFolder
     explicit WorkingFolder(const QString& path) { QDir::setCurrent(path); }
     ~WorkingFolder() { QDir::setCurrent(previous); }
     QString previous = QDir::currentPath();
-};
-
-// A FIFO at `path`. Whatever opens it for reading waits for a writer, for ever when none comes:
-// after a generous while the guard comes as that writer, again and again until it ends, so that
-// code which opens it fails its test instead of hanging it, and released() tells.
-class FifoGuard
-{
-public:
-    explicit FifoGuard(const QString& path)
-        : name(QFile::encodeName(path))
-        , made(::mkfifo(name.constData(), 0600) == 0)
-        , watcher([this] { watch(); })
-    {
-    }
-    ~FifoGuard()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ending = true;
-        }
-        wake.notify_all();
-        watcher.join();
-    }
-    bool released() const { return releases.load() > 0; }
-
-    const QByteArray name;
-    const bool made;
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        wake.wait_for(lock, std::chrono::seconds(30), [this] { return ending; });
-        for (;;) {
-            // Opens only while a reader has the FIFO open, or waits in its open.
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ::close(fd);
-                ++releases;
-            }
-            if (ending)
-                return;
-            wake.wait_for(lock, std::chrono::milliseconds(200), [this] { return ending; });
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool ending = false;
-    std::atomic<int> releases{0};
-    std::thread watcher;
 };
 
 // Makes a widget usable as a connected board would, its parents too.

@@ -213,9 +213,17 @@ private slots:
         QTest::newRow("0x prefix") << false << 16 << 2 << "0x10" << "0x10" << QStringList{"0x00"} << "";
         QTest::newRow("decimal display") << false << 10 << 2 << "0x10" << " 16" << QStringList{"  0"} << "";
         QTest::newRow("read-only bits kept") << false << 16 << 1 << "0xFF" << "0x0F" << QStringList{"0x0F", "0x00"} << "";
-        QTest::newRow("above 8 bits") << false << 16 << 3 << "300" << "0x12C" << QStringList{"0x00", "0x00"} << "";
-        QTest::newRow("above 16 bits") << true << 16 << 2 << "0x1ABCD" << "0xABCD" << QStringList{"0x00CD", "0x00AB"}
-                                       << "";
+        QTest::newRow("all 8 bits") << false << 16 << 3 << "255" << "0xFF" << QStringList{"0x03", "0x01"} << "";
+        QTest::newRow("all 16 bits") << true << 16 << 2 << "0xFFFF" << "0xFFFF" << QStringList{"0x00FF", "0x00FF"}
+                                     << "";
+        // A number wider than the register is refused, not cut to its low bits.
+        QTest::newRow("above 8 bits") << false << 16 << 3 << "300" << "0x01" << QStringList{"0x01", "0x00"}
+                                      << "Enter a valid data for 0x31 register: \"300\" does not fit its 8 bits.";
+        QTest::newRow("above 8 bits, hexadecimal, decimal display")
+            << false << 10 << 3 << "0x100" << "  1" << QStringList{"  1", "  0"}
+            << "Enter a valid data for  49 register: \"0x100\" does not fit its 8 bits.";
+        QTest::newRow("above 16 bits") << true << 16 << 2 << "0x1ABCD" << "0x1234" << QStringList{"0x0034", "0x0012"}
+                                       << "Enter a valid data for 0x0070 register: \"0x1ABCD\" does not fit its 16 bits.";
         QTest::newRow("not a number") << false << 16 << 2 << "zz" << "0x08" << QStringList{"0x01"}
                                       << "Enter a valid data for 0x2D register";
         QTest::newRow("not a number, decimal") << false << 10 << 2 << "zz" << "  8" << QStringList{"  1"}
@@ -256,9 +264,18 @@ private slots:
         QTest::addColumn<QString>("field_value");
         QTest::addColumn<QString>("warning");
         QTest::newRow("fits") << false << 16 << 3 << 0 << "2" << "0x02" << "0x02" << "";
-        QTest::newRow("modulo its width") << false << 16 << 3 << 0 << "6" << "0x02" << "0x02" << "";
         QTest::newRow("one bit") << false << 16 << 3 << 1 << "1" << "0x81" << "0x01" << "";
-        QTest::newRow("high byte of a 16-bit register") << true << 16 << 2 << 1 << "0x1AB" << "0xAB34" << "0x00AB" << "";
+        QTest::newRow("high byte of a 16-bit register") << true << 16 << 2 << 1 << "0xAB" << "0xAB34" << "0x00AB" << "";
+        // A number wider than the field is refused, not reduced modulo its width.
+        QTest::newRow("wider than its bits") << false << 16 << 3 << 0 << "6" << "0x01" << "0x01"
+                                             << "Enter a valid data for 0x31 register and 0-1 bits: \"6\" does not fit "
+                                                "its 2 bits.";
+        QTest::newRow("wider than one bit") << false << 16 << 3 << 1 << "0x2" << "0x01" << "0x00"
+                                            << "Enter a valid data for 0x31 register and 7-7 bits: \"0x2\" does not "
+                                               "fit its 1 bit.";
+        QTest::newRow("wider than a byte field of a 16-bit register")
+            << true << 16 << 2 << 1 << "0x1AB" << "0x1234" << "0x0012"
+            << "Enter a valid data for 0x0070 register and 8-15 bits: \"0x1AB\" does not fit its 8 bits.";
         // Bitfield edits show hexadecimal in either base.
         QTest::newRow("decimal display") << false << 10 << 3 << 0 << "3" << "0x03" << "0x03" << "";
         QTest::newRow("not a number") << false << 16 << 3 << 0 << "zz" << "0x01" << "0x01"
@@ -423,7 +440,9 @@ private slots:
         QTest::addColumn<bool>("imu");
         QTest::addColumn<Edits>("edits");
         QTest::addColumn<QStringList>("frames");
-        QTest::newRow("8-bit") << false << Edits{{2, "0x0A"}, {3, "300"}} << QStringList{"S W 2d0a", "S W 312c"};
+        QTest::newRow("8-bit") << false << Edits{{2, "0x0A"}, {3, "255"}} << QStringList{"S W 2d0a", "S W 31ff"};
+        // A refused edit leaves its register out.
+        QTest::newRow("8-bit, one too wide") << false << Edits{{2, "0x0A"}, {3, "300"}} << QStringList{"S W 2d0a"};
         QTest::newRow("16-bit") << true << Edits{{2, "0xABCD"}} << QStringList{"S W 7000cdab"};
         QTest::newRow("read-only register") << false << Edits{{0, "0x62"}} << QStringList{};
         QTest::newRow("nothing changed") << false << Edits{} << QStringList{};

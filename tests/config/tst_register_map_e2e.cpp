@@ -135,6 +135,63 @@ private slots:
         QVERIFY(bench.user.boxes.empty());
     }
 
+    // Typed values wider than their register or bitfield, or no number at all, are refused with
+    // a warning each and reach the board not at all; the values that fit, typed beside them,
+    // are written.
+    void typed_values_that_do_not_fit()
+    {
+        Bench bench;
+        QVERIFY(bench.fit(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")));
+        bench.open_window();
+        QVERIFY(bench.connect_and_wait_for_map(4));
+        QTRY_COMPARE_WITH_TIMEOUT(int(bench.board.registers().update_rate()), 0, timeout_ms);
+        const int rate = bench.row_of("RATE");
+        const int power = bench.row_of("POWER");
+        const int format = bench.row_of("FORMAT");
+        QVERIFY(rate >= 0 && power >= 0 && format >= 0);
+        const QModelIndex measure = bench.model()->index(0, 2, bench.model()->index(power, 0));
+        bench.click("pushButton_lock");
+
+        const struct
+        {
+            QModelIndex cell;
+            const char* typed;
+            const char* title;  // of the warning; null: taken
+        } edits[] = {
+            {bench.model()->index(rate, 2), "300", "register value"},
+            {bench.model()->index(rate, 2), "0x100", "register value"},
+            {bench.model()->index(rate, 2), "ten", "register value"},
+            {measure, "2", "subregister value"},
+            {measure, "1", nullptr},
+            {bench.model()->index(format, 2), "0x03", nullptr},
+        };
+        for (const auto& edit : edits) {
+            bench.user.boxes.clear();
+            QVERIFY(register_test::type_into(bench.view(), edit.cell, QLatin1String(edit.typed)));
+            if (!edit.title) {
+                QVERIFY2(bench.user.boxes.empty(), edit.typed);
+                continue;
+            }
+            QCOMPARE(bench.user.boxes.size(), size_t(1));
+            QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
+            QCOMPARE(bench.user.boxes[0].title, QLatin1String(edit.title));
+        }
+        QCOMPARE(bench.cell(rate, 2), QStringLiteral("0x0A"));
+        QCOMPARE(bench.cell(power, 2), QStringLiteral("0x08"));
+        QCOMPARE(bench.cell(format, 2), QStringLiteral("0x03"));
+
+        bench.click("pushButton_write_register_map");
+        QTRY_COMPARE_WITH_TIMEOUT(bench.board.register_file().value(0x31).value_or(0), uint16_t(0x03), timeout_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.board.register_file().value(0x2D).value_or(0), uint16_t(0x08), timeout_ms);
+        QCOMPARE(bench.board.register_file().value(0x2C).value_or(0), uint16_t(0x0A));
+        QList<QByteArray> writes;
+        for (const EmuFrame& frame : bench.board.host_frames()) {
+            if (frame.cmd == 'S' && frame.sub == 'W')
+                writes << frame.payload;
+        }
+        QCOMPARE(writes, (QList<QByteArray>{QByteArray("\x2D\x08", 2), QByteArray("\x31\x03", 2)}));
+    }
+
     // Another sensor fitted between two connections: the map holds only its registers, as
     // 16-bit rows with their own names.
     void reconnect_with_another_sensor()
