@@ -362,8 +362,8 @@ private slots:
             const int before = bench.board.host_frame_count();
             bench.click("pushButton_ble_boot");
             QCOMPARE(info->text(), QStringLiteral("Try to enter BLE in boot mode"));
-            QVERIFY(bench.board.wait_for_host_frames(before + 1));
-            QVERIFY(bench.sent(frame('b', 0xBB), before));
+            // Other requests may reach the board first: wait for this one, not for any frame.
+            QTRY_VERIFY_WITH_TIMEOUT(bench.sent(frame('b', 0xBB), before), 10000);
             QTRY_COMPARE_WITH_TIMEOUT(info->text(), accepted ? QStringLiteral("BLE entered to Boot mode")
                                                              : QStringLiteral("BLE cannot enter to Boot mode"),
                                       10000);
