@@ -22,7 +22,6 @@ using namespace calibration_window_test;
 
 namespace {
 
-constexpr double degree = 0.017453292519943295;
 // The shortest rest before the first turn that still leaves the calibration the 700 still
 // samples it takes its thresholds from (at 200 Hz), with time to start the recording.
 constexpr double initial_rest = 5;
