@@ -256,16 +256,7 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
 bool QTXB::take_samples(QPayload& block)
 {
     QSensors& sn = *sensor;
-    QPayload::Scales scales;
-    if (!decodes_raw_codes()) {
-        scales.accel = sn.accel_scale;
-        scales.gyro = sn.gyro_scale;
-        scales.angular_accel = sn.angular_accel_scale;
-        scales.temperature = sn.temperature_scale;
-        scales.temperature_offset = sn.temperature_offset;
-        scales.external_adc = sn.external_adc_scale;
-    }
-    block.apply_scales(scales);
+    block.apply_scales(decodes_raw_codes() ? QPayload::Scales() : QPayload::Scales::of(sn));
     const QPayload::Samples v = block.sample_view();
     if (!v.times)
         return false;

@@ -271,3 +271,15 @@ void QPayload::read_i16_triad(const std::vector<uint8_t>& payload, int16_t (&out
     for (int16_t& value : out)
         value = read_i16_le(payload);
 }
+
+QPayload::Scales QPayload::Scales::of(const QSensors& sensor)
+{
+    Scales scales;
+    scales.accel = sensor.accel_scale;
+    scales.gyro = sensor.gyro_scale;
+    scales.angular_accel = sensor.angular_accel_scale;
+    scales.temperature = sensor.temperature_scale;
+    scales.temperature_offset = sensor.temperature_offset;
+    scales.external_adc = sensor.external_adc_scale;
+    return scales;
+}

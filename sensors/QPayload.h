@@ -64,6 +64,15 @@ public:
         double temperature = 1.0;
         double temperature_offset = 0.0;  // for the setters that take one
         double external_adc = 1.0;
+
+        // The scales of the sensor's own settings (its default ranges).
+        static Scales of(const QSensors& sensor);
+        bool operator==(const Scales& o) const
+        {
+            return accel == o.accel && gyro == o.gyro && angular_accel == o.angular_accel &&
+                   temperature == o.temperature && temperature_offset == o.temperature_offset &&
+                   external_adc == o.external_adc;
+        }
     };
     // Calls every scale setter of the block once.
     virtual void apply_scales(const Scales& scales);

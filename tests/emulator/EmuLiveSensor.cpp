@@ -218,13 +218,7 @@ void EmuLiveSensor::follow_scales()
     if (!part_object)
         return;
     const QSensors& sn = *part_object;
-    QPayload::Scales scales;
-    scales.accel = sn.accel_scale;
-    scales.gyro = sn.gyro_scale;
-    scales.angular_accel = sn.angular_accel_scale;
-    scales.temperature = sn.temperature_scale;
-    scales.temperature_offset = sn.temperature_offset;
-    scales.external_adc = sn.external_adc_scale;
+    QPayload::Scales scales = QPayload::Scales::of(sn);
     // The range the registers hold sets the accelerometer's scale, as the program reads it.
     QSensors::Setting_t range = sn.settings[QSensors::slot_accel_range];
     const std::optional<uint16_t> value = board.register_file().value(range.address);
@@ -232,12 +226,7 @@ void EmuLiveSensor::follow_scales()
         range.index < sn.accel_ranges.size() && sn.accel_ranges[range.index])
         scales.accel = sn.accel_ranges[range.index]->accel_scale;
     Body& b = *body;
-    const auto same = [](const QPayload::Scales& x, const QPayload::Scales& y) {
-        return x.accel == y.accel && x.gyro == y.gyro && x.angular_accel == y.angular_accel &&
-               x.temperature == y.temperature && x.temperature_offset == y.temperature_offset &&
-               x.external_adc == y.external_adc;
-    };
-    if (b.probed && same(scales, b.scales))
+    if (b.probed && scales == b.scales)
         return;
     b.scales = scales;
     b.maps[0] = EmuChannelMap::probe(b.type, 16, b.model_code, scales);
