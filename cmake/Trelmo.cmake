@@ -23,3 +23,12 @@ function(trelmo_existing_libraries out)
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# trelmo_sanitized_numerics(<target>): in the unoptimised sanitizer build, compiles <target> with
+# -O1, AddressSanitizer's own advice, which keeps every check. Unoptimised, the calibration's
+# fits spent most of its tests' time in std::array's operator[].
+function(trelmo_sanitized_numerics target)
+  if(TRELMO_SANITIZE AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()

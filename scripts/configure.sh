@@ -10,3 +10,15 @@ trelmo_configure() {
   fi
   cmake -S . -B "$dir" "${generator[@]}" "$@"
 }
+
+# trelmo_cmake_build DIR [CMAKE --build ARGS...] builds the tree DIR on every core. glibc's
+# allocator gets transparent huge pages and keeps what is freed: the compilers, moc and the
+# linker allocate and free large blocks all the time, and on a virtual machine every small page
+# fault is dear (moc spent half its time in the kernel, three quarters of it less with these).
+trelmo_cmake_build() {
+  local dir=$1
+  shift
+  local tunables=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=1073741824
+  GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}$tunables \
+    cmake --build "$dir" --parallel "$(nproc 2>/dev/null || echo 2)" "$@"
+}

@@ -6,9 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
-jobs=$(nproc 2>/dev/null || echo 2)
 trelmo_configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRELMO_BUILD_TESTS=OFF
-cmake --build build --parallel "$jobs"
+trelmo_cmake_build build
 if [ "${TRELMO_BUILD_ONLY:-0}" = "1" ]; then
   exit 0
 fi

@@ -22,7 +22,7 @@ trelmo_configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
   -DTRELMO_FUZZ=ON -DTRELMO_BUILD_BENCH=OFF
-cmake --build "$dir" --parallel "$jobs" --target fuzz_targets
+trelmo_cmake_build "$dir" --target fuzz_targets
 
 if [ $# -eq 0 ]; then
   # Only the fuzz tests: other folders may register tests of their own that this build lacks.

@@ -27,7 +27,7 @@ run_suite() {
 trelmo_build() {
   local dir=$1; shift
   trelmo_configure "$dir" "$@"
-  cmake --build "$dir" --parallel "$jobs"
+  trelmo_cmake_build "$dir"
 }
 
 phase "fuzz build and runs" bash scripts/run-fuzz.sh
@@ -41,7 +41,7 @@ run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 # is plain C++, so only it and the reader's test are built for this.
 tsan() {
   trelmo_configure build-tsan -DCMAKE_BUILD_TYPE=Debug -DTRELMO_TSAN=ON -DTRELMO_BUILD_BENCH=OFF
-  cmake --build build-tsan --parallel "$jobs" --target Calibration_tst_csv_reader
+  trelmo_cmake_build build-tsan --target Calibration_tst_csv_reader
   TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/tsan.supp" build-tsan/bin/Calibration_tst_csv_reader \
     early_destruction_joins_the_read_ahead read_ahead_error_reaches_the_reader sizes_around_the_read_ahead
 }
