@@ -14,7 +14,7 @@ trelmo_configure() {
 # trelmo_cmake_build DIR [CMAKE --build ARGS...] builds the tree DIR on every core. glibc's
 # allocator gets transparent huge pages and keeps what is freed: the compilers, moc and the
 # linker allocate and free large blocks all the time, and on a virtual machine every small page
-# fault is dear (moc spent half its time in the kernel, three quarters of it less with these).
+# fault is dear (without these, moc took about seven times as long, half of it in the kernel).
 trelmo_cmake_build() {
   local dir=$1
   shift
