@@ -12,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
 dir=build-fuzz
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 flags+=" -D_GLIBCXX_ASSERTIONS -DQT_FORCE_ASSERTS"

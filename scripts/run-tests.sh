@@ -10,8 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/configure.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-
 phase() {
   local TIMEFORMAT="phase $1: %0R s wall, %0U s user, %0S s sys"
   shift
