@@ -1,7 +1,8 @@
 // A calibration the way a newcomer tries it without a board: the emulated IMU turns through
 // the calibration's static positions at one temperature, then at another; each round is
 // recorded from the calibration tab; the run over both recordings gives a settings file whose
-// coefficients are the emulated sensor's errors, and the upload stores it on the board.
+// coefficients are the emulated sensor's errors, its navigation test shows the calibrated data
+// drift far less than the raw data, and the upload stores it on the board.
 #include <QtTest>
 
 #include <QListWidget>
@@ -22,9 +23,6 @@ using namespace calibration_window_test;
 
 namespace {
 
-// The shortest rest before the first turn that still leaves the calibration the 700 still
-// samples it takes its thresholds from (at 200 Hz), with time to start the recording.
-constexpr double initial_rest = 5;
 constexpr double rate = 200;
 
 struct Expected
@@ -57,6 +55,29 @@ std::vector<Expected> expected()
     };
 }
 
+// The figures a navigation test block of the report gives: the norms of its position (m),
+// velocity (m/s) and attitude (deg) errors.
+struct Drift
+{
+    double position = -1, velocity = -1, attitude = -1;
+};
+
+// The drift of every block headed "INS Test - " + label, in the order of the report.
+QList<Drift> drifts(const QString& report, const QString& label)
+{
+    static const QRegularExpression block(
+        QStringLiteral("INS Test - (.+)\nInitial Euler = .*\nAll Errors .*\n"
+                       "Position Error = .* ~ (\\S+) \\(m\\)\nVelocity Error = .* ~ (\\S+) \\(m/s\\)\n"
+                       "Attitude Error = .* ~ (\\S+) \\(deg\\)\n"));
+    QList<Drift> out;
+    for (auto it = block.globalMatch(report); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == label)
+            out.append({m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return out;
+}
+
 }  // namespace
 
 class TestCalibrationWindowEmulated : public QObject
@@ -77,7 +98,9 @@ void TestCalibrationWindowEmulated::two_temperatures_recorded_calibrated_and_upl
     QVERIFY(bench.board.register_file().load_family(family));
     // Decimation 9: 2000 / 10 = 200 Hz, enough for the calibration and cheap to stream.
     QVERIFY(bench.board.register_file().set_value(0x64, 9));
-    live.set_calibration(15, initial_rest);
+    // Each round rests at first for the emulator's default: the 12 s the calibration aligns
+    // its navigation test over, and time to start the recording in.
+    live.set_calibration(15);
     QVERIFY(bench.connect_with_sensor(family, model));
     MainWindow& w = *bench.window;
     w.txb->sensor->select_model(family, model);
@@ -88,7 +111,7 @@ void TestCalibrationWindowEmulated::two_temperatures_recorded_calibrated_and_upl
     const int rows = int((live.round_duration() + 0.7) * rate);
     QStringList recordings;
     for (double temperature : {15.0, 35.0}) {
-        live.set_calibration(temperature, initial_rest);
+        live.set_calibration(temperature);
         // Samples made before the round began may still be on their way: start once the
         // window has samples of the round's rest.
         const double round_start = live.motion_start();
@@ -136,6 +159,42 @@ void TestCalibrationWindowEmulated::two_temperatures_recorded_calibrated_and_upl
                                 .arg(component(e.value, axis));
     }
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // The navigation test: the body turned round and came back to rest as it began, so what
+    // the report gives is drift. Over the round's 47 s raw data (biases of 0.5 deg/s and
+    // 0.08 m/s2) drift 260 to 400 m, 11 to 17 m/s and 1.7 to 2.5 deg, calibrated data about
+    // 3.5 m, 0.3 m/s and 0.1 deg; Overall.csv gives improvements of about 90 %.
+    const QList<Drift> raw = drifts(report, QStringLiteral("Raw Accl + Raw Gyro"));
+    const QList<Drift> calibrated = drifts(report, QStringLiteral("Calibrated Accl + Calibrated Gyro"));
+    QCOMPARE(raw.size(), 2);
+    QCOMPARE(calibrated.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const Drift& r = raw[k];
+        const Drift& c = calibrated[k];
+        const QByteArray figures =
+            QStringLiteral("recording %1: raw %2 m, %3 m/s, %4 deg; calibrated %5 m, %6 m/s, %7 deg")
+                .arg(k + 1)
+                .arg(r.position)
+                .arg(r.velocity)
+                .arg(r.attitude)
+                .arg(c.position)
+                .arg(c.velocity)
+                .arg(c.attitude)
+                .toUtf8();
+        QVERIFY2(c.position >= 0 && c.position < 10 && c.velocity >= 0 && c.velocity < 1 && c.attitude >= 0 &&
+                     c.attitude < 0.5,
+                 figures.constData());
+        QVERIFY2(r.position > 10 * c.position && r.velocity > 10 * c.velocity && r.attitude > 5 * c.attitude,
+                 figures.constData());
+    }
+    // Overall.csv: the last test improved on the one before by most of its error, in percent.
+    const QList<QByteArray> overall =
+        bench.read_file(bench.calibration_path(QStringLiteral("Overall.csv"))).trimmed().split('\n');
+    QCOMPARE(overall.size(), 3);
+    for (int k = 1; k < 3; ++k) {
+        const double improvement = overall[k].split(',').last().trimmed().toDouble();
+        QVERIFY2(improvement > 80, overall[k].constData());
+    }
 
     // Uploaded: the board stores the same bytes for the same sensor.
     QListWidget* bins = bench.settings_files();

@@ -5,6 +5,7 @@
 #include "Attitude.h"
 #include "CalibrationRecordingGenerator.h"
 #include "Matrix3.h"
+#include "Quaternion.h"
 
 namespace {
 
@@ -76,15 +77,23 @@ std::vector<MotionSegment> EmuMotion::calibration_round(double initial_rest)
                          {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1},  {0, 0, 1}};
     const std::size_t count = sizeof ups / sizeof ups[0];
     std::vector<MotionSegment> round{MotionSegment::rest(initial_rest)};
+    Quaternion turned{1, 0, 0, 0};  // the body's turn since the round began, in its own frame
     for (std::size_t k = 1; k < count; ++k) {
         const Triad from = ups[k - 1] * (1 / norm(ups[k - 1]));
         const Triad to = ups[k] * (1 / norm(ups[k]));
         // A turn of the body by v moves the up direction, seen from the body, by -v.
         const Triad axis = cross(to, from);
         round.push_back(MotionSegment::turn(axis, std::atan2(norm(axis), dot(from, to)), turn_seconds));
+        turned = quaternion_product(turned, rotation_vector_to_quaternion(round.back().axis * round.back().angle));
         if (k + 1 < count)
             round.push_back(MotionSegment::rest(rest_seconds));
     }
+    // Z is up again but the heading has moved: turn it back about the up axis, so that the
+    // round ends as it began, as a board put back on the bench does. The navigation test of a
+    // calibration judges the drift between the start and the end of a recording.
+    const Triad back = quaternion_to_rotation_vector(turned);
+    if (norm(back) > 1e-9)
+        round.push_back(MotionSegment::turn(back, -norm(back), turn_seconds));
     return round;
 }
 

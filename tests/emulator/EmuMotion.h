@@ -42,9 +42,9 @@ public:
     void set_bench();
     void set_turning();
     // Rounds of static positions, each starting with `initial_rest` seconds at rest, at a
-    // constant temperature (degC). By default the rest is the time the calibration takes the
-    // start of a recording to be still.
-    static constexpr double default_initial_rest = 12;
+    // constant temperature (degC). By default the rest is the 12 s the calibration takes the
+    // start of a recording to be still, and 8 s more to start the recording in.
+    static constexpr double default_initial_rest = 20;
     void set_calibration(double temperature, double initial_rest = default_initial_rest);
     Kind kind() const { return motion; }
     double temperature() const { return calibration_temperature; }
@@ -66,7 +66,7 @@ public:
     // truth of a round at `temperature`. Noise is the stream's, in codes, and not part of it.
     static RecordingTruth calibration_truth(double temperature);
     // One round: the initial rest, then turns through six faces up and six corners up, each
-    // followed by a rest, ending face z up again.
+    // followed by a rest, ending face z up again in the attitude the round began in.
     static std::vector<MotionSegment> calibration_round(double initial_rest);
 
     // The bench's vibration: along z in the accelerometers, about x in the gyroscopes.
