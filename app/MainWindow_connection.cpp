@@ -365,8 +365,14 @@ void MainWindow::close_link()
 
     // The update machine was stopped without its end report: its inputs are given back here,
     // or they would stay disabled for the rest of the session.
-    if (updating)
+    if (updating) {
         set_update_inputs_enabled(true);
+        // The status bar tells why the link ended; the page says where that leaves the board.
+        ui->label_txb_bl_info->setText(
+            QStringLiteral("Update incomplete: the link to the TXB board closed in the %1 step. The board stays in its "
+                           "boot loader: connect it again and start the update again.")
+                .arg(txb->update.step_names.value(txb->update.last_step)));
+    }
 
     if (ui->pushButton_fv_sb->text() == QLatin1String("Stop and draw charts")) {
         pushButton_fv_sb_clicked();

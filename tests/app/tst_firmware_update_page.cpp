@@ -357,6 +357,32 @@ private slots:
         connect_in_boot_mode();
         QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
     }
+
+    // The board's side of the link ends in the middle of writing: the status bar says that the
+    // link is lost, and the page that the update is incomplete and what to do next. No box,
+    // and the inputs are back for the next try.
+    void board_lost_during_the_update()
+    {
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        const QString port = window->serial->portName();
+        board->boot().go_silent_at(0x12);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->host_frames().isEmpty() && board->host_frames().last().sub == 0x12, 10000);
+        QCOMPARE(info()->text(), QStringLiteral("Writing flash."));
+
+        board->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->serial->isOpen(), 10000);
+        QVERIFY(!window->txb->update.running());
+        QVERIFY2(status_text(*window).startsWith(QStringLiteral("Connection to ") + port + QStringLiteral(" lost: ")),
+                 qPrintable(status_text(*window)));
+        QCOMPARE(info()->text(), QStringLiteral("Update incomplete: the link to the TXB board closed in the Write step. "
+                                                "The board stays in its boot loader: connect it again and start the "
+                                                "update again."));
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(progress()->value(), 0);
+        QTest::qWait(100);
+        QVERIFY(user->boxes.empty());
+    }
 };
 
 QTEST_MAIN(TestFirmwareUpdatePage)
