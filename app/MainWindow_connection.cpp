@@ -3,8 +3,12 @@
 #include "MainWindow.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStatusBar>
+
+#include <climits>
 
 #include "ChannelFlag.h"
 #include "PortList.h"
@@ -34,6 +38,21 @@ constexpr Recognised recognised_devices[] = {
     {"NRV TXB", 0, ":/files/USB.png"},
     {"NRV BLE Dongle", 1, ":/files/Bluetooth.png"},
 };
+
+// Why a port did not open, in the user's words. Qt locks a port through a lock file named
+// "LCK.." and the port's name (less "/dev/", as portName() gives it), and reports a lock it
+// cannot take, whether another program holds it or the name makes no file name, as a
+// permission error.
+QString open_failure(const QSerialPort& port)
+{
+    const QString name = port.portName();
+    if (QFile::encodeName(name).size() + 5 > NAME_MAX)
+        return QStringLiteral("the port's name is too long (%1 characters)").arg(name.size());
+    const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+    if (port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable())
+        return QStringLiteral("the port is in use by another program");
+    return port.errorString();
+}
 
 void add_port_item(QComboBox* combo, const QString& text, const QString& port_name, int kind, const char* icon)
 {
@@ -158,7 +177,7 @@ void MainWindow::open_link()
         port_name = text;
     serial->setPortName(port_name);
     if (!serial->open(QIODevice::ReadWrite)) {
-        ui->statusbar->showMessage(QStringLiteral("Cannot open ") + text + QStringLiteral(": ") + serial->errorString()
+        ui->statusbar->showMessage(QStringLiteral("Cannot open ") + text + QStringLiteral(": ") + open_failure(*serial)
                                    + QStringLiteral("."));
         ui->pushButton_connect->setToolTip(QStringLiteral("Connect to COM port"));
         ui->pushButton_connect->setIcon(QIcon(QStringLiteral(":/files/connect.png")));
@@ -365,8 +384,14 @@ void MainWindow::close_link()
 
     // The update machine was stopped without its end report: its inputs are given back here,
     // or they would stay disabled for the rest of the session.
-    if (updating)
+    if (updating) {
         set_update_inputs_enabled(true);
+        // The status bar tells why the link ended; the page says where that leaves the board.
+        ui->label_txb_bl_info->setText(
+            QStringLiteral("Update incomplete: the link to the TXB board closed in the %1 step. The board stays in its "
+                           "boot loader: connect it again and start the update again.")
+                .arg(txb->update.step_names.value(txb->update.last_step)));
+    }
 
     if (ui->pushButton_fv_sb->text() == QLatin1String("Stop and draw charts")) {
         pushButton_fv_sb_clicked();

@@ -89,8 +89,26 @@ bool QUpdate::start()
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray content = file.readAll();
-    if (content.size() < tag_length || content.left(tag_length) != file_tag) {
-        file.close();
+    file.close();
+    // Refused before anything is sent: an image without a block would leave the board with an
+    // erased application, and one that ends inside a cipher block would flash a garbled end.
+    const qsizetype image_size = content.size() - tag_length;
+    QString refusal;
+    if (content.isEmpty())
+        refusal = QStringLiteral("%1 is empty: a firmware file begins with the %2-byte firmware tag.")
+                      .arg(file_name, QString::number(tag_length));
+    else if (image_size < 0 || content.left(tag_length) != file_tag)
+        refusal = QStringLiteral("%1 does not begin with the %2-byte firmware tag: it is no TXB firmware file.")
+                      .arg(file_name, QString::number(tag_length));
+    else if (image_size == 0)
+        refusal = QStringLiteral("%1 holds only the %2-byte firmware tag and no firmware image.")
+                      .arg(file_name, QString::number(tag_length));
+    else if (image_size % cipher_block != 0)
+        refusal = QStringLiteral("%1 holds a firmware image of %2 bytes after its tag, which is no whole number of "
+                                 "%3-byte cipher blocks: the file is incomplete or damaged.")
+                      .arg(file_name, QString::number(image_size), QString::number(cipher_block));
+    if (!refusal.isEmpty()) {
+        emit update_message(true, true, QStringLiteral("Firmware file not valid."), refusal);
         return false;
     }
 
@@ -101,7 +119,6 @@ bool QUpdate::start()
 
     file_image = content.mid(tag_length);
     decrypt_image();
-    file.close();
 
     step = Erase;
     run_step();

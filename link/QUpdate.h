@@ -33,6 +33,7 @@ public:
     static constexpr uint8_t max_timeouts = 3;
     static constexpr uint8_t max_retries = 10;
     static constexpr int tag_length = 16;
+    static constexpr int cipher_block = 16;  // an image is a whole number of AES blocks
     // The flash the update writes, from flash_base: the largest image the board takes.
     static constexpr qint64 max_image_size = 0x100000;
 
@@ -40,8 +41,10 @@ public:
     ~QUpdate() override;
 
     // Starts an update of `file_name`; false (and nothing sent, no timer) when no key file is
-    // installed, or the file is no regular file, cannot be opened or does not begin with the
-    // tag; a file larger than the tag and the largest image is refused unread, with a warning.
+    // installed, or the file is no regular file or cannot be opened; a file larger than the tag
+    // and the largest image is refused unread, and one that is empty, does not begin with the
+    // tag, holds only the tag or no whole number of cipher blocks after it, with a warning
+    // that says which.
     bool start();
     // Reads the key file; without a usable one it reports why in one warning box (the page
     // keeps its text) and is false. start() checks it as well; the page asks first, so that

@@ -370,19 +370,44 @@ private slots:
         }
     }
 
+    // A port that does not open says why in words a user acts on: the system's reason for a
+    // missing device, a port another program holds (Qt's lock on it), a name too long to be a
+    // port's. Nothing goes online and the board receives nothing.
+    void port_that_does_not_open_data()
+    {
+        QTest::addColumn<QString>("port");  // "board": the emulated board's port
+        QTest::addColumn<bool>("held");     // opened by another program first
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such device") << "/tmp/trelmo-absent" << false << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("held by another program") << "board" << true << "the port is in use by another program";
+        const QString long_name = QStringLiteral("/tmp/") + QString(100000 - 5, QLatin1Char('p'));
+        QTest::newRow("name of 100,000 characters") << long_name << false
+                                                    << "the port's name is too long (100000 characters)";
+    }
     void port_that_does_not_open()
     {
-        ExtraPorts extra({"/tmp/trelmo-absent=NRV TXB"});
+        QFETCH(QString, port);
+        QFETCH(bool, held);
+        QFETCH(QString, reason);
+        Boards boards;
+        EmuBoard& board = boards.add();
+        if (port == QLatin1String("board"))
+            port = board.port_path();
+        QSerialPort other(port);
+        if (held)
+            QVERIFY(other.open(QIODevice::ReadWrite));
+        board.clear_host_log();
+        ExtraPorts extra({ExtraPorts::entry(port, board_description)});
         MainWindow window;
         auto* connect = child<QPushButton>(&window, "pushButton_connect");
         QTest::mouseClick(connect, Qt::LeftButton);
         QVERIFY(!window.serial->isOpen());
-        // The system's reason follows the port's description.
-        QCOMPARE(status_text(window),
-                 QStringLiteral("Cannot open NRV TXB: ") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char('.'));
+        QCOMPARE(status_text(window), QStringLiteral("Cannot open NRV TXB: ") + reason + QLatin1Char('.'));
         QCOMPARE(connect->toolTip(), QStringLiteral("Connect to COM port"));
         QVERIFY(!window.ui_timer.isActive());
         QVERIFY(!child<QWidget>(&window, "tabWidget_tools")->isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(board.host_frame_count(), 0);
     }
 };
 

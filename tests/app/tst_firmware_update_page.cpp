@@ -154,12 +154,39 @@ private slots:
         QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
     }
 
-    void file_without_the_tag()
+    // Files that cannot be a firmware image are refused before anything reaches the board,
+    // and the box says which fault it found: on a board, an image of only the tag would leave
+    // the application erased, and one that ends inside a cipher block a garbled last block.
+    void files_that_cannot_be_right_data()
     {
-        field()->setText(file("plain.bin", plain));
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason");  // %1 the path
+        QTest::newRow("no tag") << random_bytes(2048, 30)
+                                << "%1 does not begin with the 16-byte firmware tag: it is no TXB firmware file.";
+        QTest::newRow("empty") << QByteArray() << "%1 is empty: a firmware file begins with the 16-byte firmware tag.";
+        QTest::newRow("only the tag") << tag() << "%1 holds only the 16-byte firmware tag and no firmware image.";
+        QTest::newRow("4103 bytes in all") << tag() + random_bytes(4087, 31)
+                                           << "%1 holds a firmware image of 4087 bytes after its tag, which is no whole "
+                                              "number of 16-byte cipher blocks: the file is incomplete or damaged.";
+    }
+    void files_that_cannot_be_right()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        const QString path = file("refused.bin", content);
+        field()->setText(path);
+        QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+        board->clear_host_log();
         QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QVERIFY(!window->txb->update.running());
+        QCOMPARE(user->boxes.size(), size_t(1));
+        QCOMPARE(user->boxes.front().icon, QMessageBox::Warning);
+        QCOMPARE(user->boxes.front().title, QStringLiteral("Firmware file not valid."));
+        QCOMPARE(user->boxes.front().text, reason.arg(path));
         QCOMPARE(info()->text(), QStringLiteral("Update failed. select a valid file."));
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QTest::qWait(100);
+        QCOMPARE(described(board->host_frames()), QByteArrayList());
         QCOMPARE(board->boot().restart_count(), 0);
     }
 
@@ -234,10 +261,20 @@ private slots:
 
     // The board restarts with the new image. While the user reads the outcome, the board's
     // report that it restarts arrives, which disconnects and tells the user to connect again;
-    // once the outcome is read, the page's inputs are usable again.
+    // once the outcome is read, the page's inputs are usable again. A last run shorter than a
+    // flash block but of whole cipher blocks is flashed as well, filled up to its block.
+    void update_succeeds_data()
+    {
+        QTest::addColumn<int>("image_size");  // bytes after the tag
+        QTest::newRow("two blocks") << 2 * 1024;
+        QTest::newRow("two blocks and 480 bytes") << 2 * 1024 + 480;
+    }
     void update_succeeds()
     {
-        field()->setText(file("image.bin", firmware_file(plain, key)));
+        QFETCH(int, image_size);
+        const QByteArray image = random_bytes(3 * 1024, 32);
+        field()->setText(file("image.bin", firmware_file(image, key).left(16 + image_size)));
+        board->clear_host_log();
         bool open_while_box = false;
         bool restart_reported_while_box = false;
         user->during_box = [&] {
@@ -264,7 +301,18 @@ private slots:
         QVERIFY(user->boxes.back().text.startsWith(QLatin1String("TXB is rebooting to normal mode.")));
         QVERIFY(!window->serial->isOpen());
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
-        QCOMPARE(board->boot().decrypted_flash(uint32_t(plain.size())), plain);
+        // The board erased the file's size, wrote every block, and holds the file's image.
+        QList<EmuFrame> erases;
+        int writes = 0;
+        for (const EmuFrame& f : board->host_frames()) {
+            if (f.cmd == 0xFF && f.sub == 0x11)
+                erases << f;
+            writes += f.cmd == 0xFF && f.sub == 0x12;
+        }
+        QCOMPARE(erases.size(), 1);
+        QCOMPARE(EmuFrame::read_u32(erases[0].payload, 4), uint32_t(16 + image_size));
+        QCOMPARE(writes, (image_size + 1023) / 1024);
+        QCOMPARE(board->boot().decrypted_flash(uint32_t(image_size)).left(image_size), image.left(image_size));
         QVERIFY(board->boot().confirmed());
     }
 
@@ -308,6 +356,32 @@ private slots:
         // Connected again, the page takes a new update.
         connect_in_boot_mode();
         QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+    }
+
+    // The board's side of the link ends in the middle of writing: the status bar says that the
+    // link is lost, and the page that the update is incomplete and what to do next. No box,
+    // and the inputs are back for the next try.
+    void board_lost_during_the_update()
+    {
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        const QString port = window->serial->portName();
+        board->boot().go_silent_at(0x12);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!board->host_frames().isEmpty() && board->host_frames().last().sub == 0x12, 10000);
+        QCOMPARE(info()->text(), QStringLiteral("Writing flash."));
+
+        board->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->serial->isOpen(), 10000);
+        QVERIFY(!window->txb->update.running());
+        QVERIFY2(status_text(*window).startsWith(QStringLiteral("Connection to ") + port + QStringLiteral(" lost: ")),
+                 qPrintable(status_text(*window)));
+        QCOMPARE(info()->text(), QStringLiteral("Update incomplete: the link to the TXB board closed in the Write step. "
+                                                "The board stays in its boot loader: connect it again and start the "
+                                                "update again."));
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(progress()->value(), 0);
+        QTest::qWait(100);
+        QVERIFY(user->boxes.empty());
     }
 };
 

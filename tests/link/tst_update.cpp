@@ -206,20 +206,36 @@ private slots:
         QCOMPARE(rig.take_events(), QStringList());
     }
 
+    // Nothing is sent for a file that cannot be a firmware image; one warning says why (a
+    // missing file is left to the page). An image that is only the tag would erase the board's
+    // application and write nothing, and one that ends inside a cipher block would flash a
+    // garbled last block.
     void unusable_files_are_refused_before_anything_is_sent_data()
     {
         QTest::addColumn<bool>("exists");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("missing file") << false << QByteArray();
-        QTest::newRow("empty file") << true << QByteArray();
-        QTest::newRow("shorter than the tag") << true << tag().left(15);
-        QTest::newRow("other 16 bytes first") << true << QByteArray("TXB-FIRMWARE-V02") + QByteArray(1024, 'x');
-        QTest::newRow("tag in other case") << true << tag().toLower() + QByteArray(1024, 'x');
+        QTest::addColumn<QString>("refusal");  // the warning's text, %1 the path; empty: none
+        const QString tagless = QStringLiteral("%1 does not begin with the 16-byte firmware tag: it is no TXB firmware file.");
+        QTest::newRow("missing file") << false << QByteArray() << QString();
+        QTest::newRow("empty file") << true << QByteArray()
+                                    << QStringLiteral("%1 is empty: a firmware file begins with the 16-byte firmware tag.");
+        QTest::newRow("shorter than the tag") << true << tag().left(15) << tagless;
+        QTest::newRow("other 16 bytes first") << true << QByteArray("TXB-FIRMWARE-V02") + QByteArray(1024, 'x') << tagless;
+        QTest::newRow("tag in other case") << true << tag().toLower() + QByteArray(1024, 'x') << tagless;
+        QTest::newRow("only the tag") << true << tag()
+                                      << QStringLiteral("%1 holds only the 16-byte firmware tag and no firmware image.");
+        const QString cut = QStringLiteral("%1 holds a firmware image of %2 bytes after its tag, which is no whole number "
+                                           "of 16-byte cipher blocks: the file is incomplete or damaged.");
+        QTest::newRow("4103 bytes in all") << true << tag() + random_bytes(4087, 9) << cut.arg(QStringLiteral("%1"), QStringLiteral("4087"));
+        QTest::newRow("one byte of image") << true << tag() + QByteArray(1, 'x') << cut.arg(QStringLiteral("%1"), QStringLiteral("1"));
+        QTest::newRow("a block and one byte") << true << tag() + random_bytes(1025, 10)
+                                              << cut.arg(QStringLiteral("%1"), QStringLiteral("1025"));
     }
     void unusable_files_are_refused_before_anything_is_sent()
     {
         QFETCH(bool, exists);
         QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
         Rig rig;
         if (exists) {
             QVERIFY(!rig.start(content));
@@ -229,24 +245,14 @@ private slots:
         }
         QVERIFY(!rig.txb.update.running());
         QCOMPARE(rig.take_frames(), QStringList());
-        QCOMPARE(rig.take_events(), QStringList());
-        rig.ack();
-        QCOMPARE(rig.take_frames(), QStringList());
-    }
-
-    // A file holding only the tag: Erase of 16 bytes, Get ID, then Write and Verify hand over
-    // at once to Confirm; the only progress report is the final 100.
-    void file_of_only_the_tag()
-    {
-        Rig rig;
-        QVERIFY(rig.start(tag()));
+        const QStringList expected =
+            refusal.isEmpty() ? QStringList()
+                              : QStringList{QStringLiteral("warning box Firmware file not valid. | ") +
+                                            refusal.arg(rig.txb.update.file_name)};
+        QCOMPARE(rig.take_events(), expected);
         rig.ack();
         rig.id(7);
-        rig.ack();
-        QCOMPARE(rig.take_frames(), (QStringList{frame_hex(0xFF, 0x11, "00001008 10000000"), frame_hex(0xFF, 0x15),
-                                                 frame_hex(0xFF, 0x1C), frame_hex(0xFF, 0x14, "00001008")}));
-        QCOMPARE(rig.take_events(), (QStringList{erase_report, id_report, "TXB ID detected. | TXB ID is: 0x00000007",
-                                                 confirm_report, "progress 100", done_text, "box " + done_text}));
+        QCOMPARE(rig.take_frames(), QStringList());
     }
 
     // A short last run is filled with 0xFF before it is decrypted: the same plain image as a
@@ -256,14 +262,14 @@ private slots:
         const FirmwareKey key = EmuBootService::test_key();
         const QByteArray plain = random_bytes(2048, 2);
         const QByteArray cipher = encrypt_runs(plain, key, key.mask_a ^ key.mask_b);
-        const QByteArray short_file = tag() + cipher.left(1500);
-        const QByteArray filled_file = tag() + cipher.left(1500) + QByteArray(548, char(0xFF));
+        const QByteArray short_file = tag() + cipher.left(1504);
+        const QByteArray filled_file = tag() + cipher.left(1504) + QByteArray(544, char(0xFF));
 
         Rig filled;
         QVERIFY(filled.start(filled_file));
         Rig rig;
         QVERIFY(rig.start(short_file));
-        QCOMPARE(rig.take_frames(), QStringList{frame_hex(0xFF, 0x11, "00001008 ec050000")});
+        QCOMPARE(rig.take_frames(), QStringList{frame_hex(0xFF, 0x11, "00001008 f0050000")});
         QCOMPARE(rig.txb.update.plain_image.size(), 2048);
         QCOMPARE(rig.txb.update.plain_image, filled.txb.update.plain_image);
         QCOMPARE(rig.txb.update.plain_image.left(1024), plain.left(1024));

@@ -102,8 +102,7 @@ private slots:
         QTest::addColumn<int>("file_image_size");
         QTest::addColumn<uint>("board_id");
         QTest::newRow("three blocks") << random_bytes(3 * 1024, 21) << 3 * 1024 << 0x12345678u;
-        QTest::newRow("five blocks and a short run") << random_bytes(6 * 1024, 22) << 5 * 1024 + 300 << 0x0A1B2C3Du;
-        QTest::newRow("only the tag") << QByteArray() << 0 << 0x00000001u;
+        QTest::newRow("five blocks and a short run") << random_bytes(6 * 1024, 22) << 5 * 1024 + 304 << 0x0A1B2C3Du;
     }
     void update_writes_the_image()
     {
@@ -258,7 +257,9 @@ private slots:
         QVERIFY(!u.start(QByteArray(16, 'T') + file.mid(16), 1000));
         QVERIFY(!u.link.txb.update.running());
         QCOMPARE(u.link.recorder.frames, QStringList());
-        QVERIFY(u.events.isEmpty());
+        QCOMPARE(u.events, QStringList{QStringLiteral("warning box Firmware file not valid. | %1 does not begin with the "
+                                                      "16-byte firmware tag: it is no TXB firmware file.")
+                                           .arg(u.link.txb.update.file_name)});
     }
 };
 
