@@ -330,6 +330,42 @@ void MainWindow::on_pushButton_stop_clicked()
     end_recording(true);
 }
 
+namespace {
+
+// Whether the widget itself is enabled, whatever its parents are: the link's end disables the
+// tools tab around the record tab's buttons.
+bool enabled_itself(const QWidget* widget)
+{
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+} // namespace
+
+void MainWindow::end_recording_with_link()
+{
+    if (enabled_itself(ui->pushButton_stop)) {
+        const QString link_message = statusBar()->currentMessage();
+        end_recording(true);
+        if (!recording_failure_seen)
+            statusBar()->showMessage(link_message);
+    } else if (txb->recording) {
+        txb->set_recording(false);  // a calibration recording
+    }
+}
+
+void MainWindow::reset_record_counters()
+{
+    // Not while files are open: their counters belong to that recording.
+    if (enabled_itself(ui->pushButton_stop) || txb->data_writer || txb->interrupt_writer || txb->magnet_writer)
+        return;
+    txb->data_lines = 0;
+    txb->interrupt_lines = 0;
+    txb->magnet_lines = 0;
+    ui->label_data_counter->setText(QStringLiteral("Recorded Data Count : 0"));
+    ui->label_interrupts_counter->setText(QStringLiteral("Recorded Interrupts Count : 0"));
+    ui->label_magnet_counter->setText(QStringLiteral("Recorded Magnet Count : 0"));
+}
+
 void MainWindow::end_recording(bool saved)
 {
     // Disabled first: a failure that closing the files reports must not end the tab again.
