@@ -110,8 +110,6 @@ QCsvWriter::~QCsvWriter()
 
 void QCsvWriter::note_first_text(quint64 lines)
 {
-    if (first_text_seen)
-        return;
     first_text_seen = true;
     header_lines = lines;
 }
@@ -131,7 +129,8 @@ bool QCsvWriter::append(const QString& line)
 {
     if (!writable.load())
         return false;
-    note_first_text(quint64(line.count(QLatin1Char('\n'))));
+    if (!first_text_seen)
+        note_first_text(quint64(line.count(QLatin1Char('\n'))));
     if (deferred)
         return append_lines({line});
     QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
@@ -157,7 +156,7 @@ bool QCsvWriter::append_lines(const std::vector<QString>& lines)
 {
     if (!writable.load())
         return false;
-    if (!lines.empty())
+    if (!first_text_seen && !lines.empty())
         note_first_text(quint64(lines.front().count(QLatin1Char('\n'))));
     QList<QByteArray> encoded;
     encoded.reserve(qsizetype(lines.size()));
@@ -170,7 +169,8 @@ bool QCsvWriter::append_bytes(QByteArrayView lines)
 {
     if (!writable.load())
         return false;
-    note_first_text(line_feeds(lines.begin(), lines.end()));
+    if (!first_text_seen)
+        note_first_text(line_feeds(lines.begin(), lines.end()));
     if (deferred) {
         QList<QByteArray> held{lines.toByteArray()};
         return push(held);
