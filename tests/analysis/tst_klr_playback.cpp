@@ -8,8 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "../app/FileSizeLimit.h"
-#include "../app/SmallDisk.h"
+#include "../app/DiskFault.h"
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
 #include "QChartViewWithScrollBar.h"
@@ -600,17 +599,14 @@ void TestKlrPlayback::export_of_a_changed_file()
 
 void TestKlrPlayback::export_onto_a_full_disk_data()
 {
-    QTest::addColumn<bool>("full_disk");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << true << QStringLiteral("No space left on device");
-    QTest::newRow("file-size limit") << false << QStringLiteral("File too large");
+    DiskFault::add_rows();
 }
 
 // An export that runs out of disk: the system's reason, and every file it left named as
 // partial with the rows it holds, each ending with a whole row.
 void TestKlrPlayback::export_onto_a_full_disk()
 {
-    QFETCH(bool, full_disk);
+    QFETCH(int, fault);
     QFETCH(QString, reason);
     LoadWindow w;
     const QString path = w.path(QStringLiteral("run.klr"));
@@ -619,26 +615,17 @@ void TestKlrPlayback::export_onto_a_full_disk()
     QVERIFY(EmuRecordFile::write(path, recording));
     QVERIFY(w.load(path));
     const QString folder = w.path(QStringLiteral("disk"));
-    std::unique_ptr<SmallDisk> disk;
-    if (full_disk) {
-        disk = std::make_unique<SmallDisk>(folder, 64 * 1024);
-        if (!disk->mounted)
-            QSKIP("a tmpfs cannot be mounted here");
-    } else {
-        QVERIFY(QDir().mkpath(folder));
-    }
+    DiskFault disk(fault, folder, 64 * 1024);
+    if (!disk.available)
+        QSKIP("a tmpfs cannot be mounted here");
     const QStringList names{folder + QStringLiteral("/d.csv"), folder + QStringLiteral("/i.csv"),
                             folder + QStringLiteral("/m.csv")};
     w.user.boxes.clear();
     w.user.answers << names;
-    std::unique_ptr<FileSizeLimit> limit;
-    if (!full_disk) {
-        limit = std::make_unique<FileSizeLimit>(30000);
-        QVERIFY(limit->held);
-    }
+    QVERIFY(disk.arm());
     QVERIFY(w.click("pushButton_load_save"));
     QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
-    limit.reset();
+    disk.disarm();
 
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
     const QString text = w.user.boxes[0].text;

@@ -3,8 +3,7 @@
 
 #include <QLabel>
 
-#include "../app/FileSizeLimit.h"
-#include "../app/SmallDisk.h"
+#include "../app/DiskFault.h"
 #include "BoardBench.h"
 
 using namespace analysis_test;
@@ -173,43 +172,31 @@ void TestRecordingWindowEndToEnd::automatic_labels_twice()
 
 void TestRecordingWindowEndToEnd::disk_fault_data()
 {
-    QTest::addColumn<bool>("full_disk");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("full disk") << true << QStringLiteral("No space left on device");
-    QTest::newRow("file-size limit") << false << QStringLiteral("File too large");
+    DiskFault::add_rows();
 }
 
 // A disk that takes no more, in the middle of a row: the system's reason, the file cut back to
 // its last whole row, and the counter showing the rows the file holds.
 void TestRecordingWindowEndToEnd::disk_fault()
 {
-    QFETCH(bool, full_disk);
+    QFETCH(int, fault);
     QFETCH(QString, reason);
     Bench bench;
     QVERIFY(bench.connect());
     QTXB& txb = *bench.window->txb;
     const QString folder = bench.path(QStringLiteral("disk"));
-    std::unique_ptr<SmallDisk> disk;
-    if (full_disk) {
-        disk = std::make_unique<SmallDisk>(folder, 64 * 1024);
-        if (!disk->mounted)
-            QSKIP("a tmpfs cannot be mounted here");
-    } else {
-        QVERIFY(QDir().mkpath(folder));
-    }
+    DiskFault disk(fault, folder, 64 * 1024);
+    if (!disk.available)
+        QSKIP("a tmpfs cannot be mounted here");
     const QString name = folder + QStringLiteral("/rec.csv");
     bench.edit("lineEdit_address_data")->setText(name);
-    std::unique_ptr<FileSizeLimit> limit;
-    if (!full_disk) {
-        limit = std::make_unique<FileSizeLimit>(40000);  // not a multiple of any row's length
-        QVERIFY(limit->held);
-    }
+    QVERIFY(disk.arm());
     QVERIFY(bench.click("pushButton_start"));
     QVERIFY(txb.recording);
     QVERIFY(bench.board.stream().start(data_stream(8000)));  // far more than either disk takes
 
     QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 60000);
-    limit.reset();
+    disk.disarm();
     QCOMPARE(bench.user.titles(), QStringList{QStringLiteral("Recording failed")});
     const QString text = bench.user.boxes[0].text;
     const QString lead = QStringLiteral("Recording stopped: Cannot write %1: %2. It keeps its first ").arg(name, reason);
