@@ -330,6 +330,47 @@ void MainWindow::on_pushButton_stop_clicked()
     end_recording(true);
 }
 
+namespace {
+
+void zero_record_counters(QTXB& txb, Ui_MainWindow& ui)
+{
+    txb.data_lines = 0;
+    txb.interrupt_lines = 0;
+    txb.magnet_lines = 0;
+    ui.label_data_counter->setText(QStringLiteral("Recorded Data Count : 0"));
+    ui.label_interrupts_counter->setText(QStringLiteral("Recorded Interrupts Count : 0"));
+    ui.label_magnet_counter->setText(QStringLiteral("Recorded Magnet Count : 0"));
+}
+
+// Whether the widget itself is enabled, whatever its parents are: the link's end disables the
+// tools tab around the record tab's buttons.
+bool enabled_itself(const QWidget* widget)
+{
+    return !widget->testAttribute(Qt::WA_ForceDisabled);
+}
+
+} // namespace
+
+void MainWindow::end_recording_with_link()
+{
+    if (enabled_itself(ui->pushButton_stop)) {
+        const QString link_message = statusBar()->currentMessage();
+        end_recording(true);
+        if (!recording_failure_seen)
+            statusBar()->showMessage(link_message);
+    } else if (txb->recording) {
+        txb->set_recording(false);  // a calibration recording
+    }
+}
+
+void MainWindow::reset_record_counters()
+{
+    // Not while files are open: their counters belong to that recording.
+    if (enabled_itself(ui->pushButton_stop) || txb->data_writer || txb->interrupt_writer || txb->magnet_writer)
+        return;
+    zero_record_counters(*txb, *ui);
+}
+
 void MainWindow::end_recording(bool saved)
 {
     // Disabled first: a failure that closing the files reports must not end the tab again.
@@ -397,12 +438,7 @@ void MainWindow::on_recording_failed(const QString& text)
 void MainWindow::abort_record(QString errorMessage)
 {
     txb->recording = false;
-    txb->data_lines = 0;
-    txb->interrupt_lines = 0;
-    txb->magnet_lines = 0;
-    ui->label_data_counter->setText(QStringLiteral("Recorded Data Count : 0"));
-    ui->label_interrupts_counter->setText(QStringLiteral("Recorded Interrupts Count : 0"));
-    ui->label_magnet_counter->setText(QStringLiteral("Recorded Magnet Count : 0"));
+    zero_record_counters(*txb, *ui);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->pushButton_start, ui->checkBox_auto_label, ui->pushButton_browse_data,
              ui->pushButton_browse_interrupt, ui->lineEdit_address_data, ui->lineEdit_address_interrupt,

@@ -767,6 +767,11 @@ private:
     QString settle_record_name(RecordNames::Kind kind, QLineEdit* edit);
     void end_recording(bool saved);
     bool recording_failure_seen = false;
+    // The link closed: a recording, running or paused, ends with its files closed and its
+    // counters showing the rows they hold; the status keeps the link's message.
+    void end_recording_with_link();
+    // A new link or sensor: the counters start at 0, not at the last recording's rows.
+    void reset_record_counters();
     // Record-file playback: the summary line of the loaded file, the parse report box, the
     // spacer below the charts (stretched while no chart is shown), and the acceleration unit
     // of the drawn charts.

@@ -197,6 +197,7 @@ void MainWindow::open_link()
     txb->firmware_received = false;
     register_map_built = false;
     txb->accel_in_ms2 = true;
+    reset_record_counters();
 
     ui->chartView_rt_accel->set_y_axis_title(QStringLiteral("Acceleration(m/s2)"));
     ui->chartView_fv_accel->set_y_axis_title(QStringLiteral("Acceleration(m/s2)"));
@@ -373,8 +374,7 @@ void MainWindow::close_link()
                                                            ui->comboBox_family, ui->comboBox_sensor})
         widget->setEnabled(false);
 
-    if (txb->recording)
-        txb->set_recording(false);
+    end_recording_with_link();
 
     ui->tabWidget_tools->setTabEnabled(tools_tab_sd, true);
 

@@ -84,6 +84,7 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     }
 
     statusBar()->showMessage(QStringLiteral("Sensor detected."), 1000);
+    reset_record_counters();
     ui->comboBox_sensor->setEnabled(true);
     ui->tabWidget_tools->setCurrentIndex(tools_tab_record);
     ui->tabWidget_charts->setTabVisible(charts_tab_3d, false);

@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 
 #include "QueueDrain.h"
+#include "UserFile.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +21,31 @@ constexpr qsizetype write_block = qsizetype(1) << 20;
 // The room a new block starts with: enough for a pass's worth of a fast stream's rows, and it
 // grows if more comes before the pass takes it.
 constexpr qsizetype first_room = qsizetype(1) << 16;
+// Unbuffered: each write reaches the system at once, so a failing one is seen with the
+// system's reason, and what the file holds is known to the byte.
+constexpr QIODevice::OpenMode write_mode =
+    QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text | QIODevice::Unbuffered;
+
+// The bytes `text` with `lines` line feeds takes in the file: text mode writes CR LF there.
+qint64 on_disk(qsizetype size, quint64 lines)
+{
+#ifdef Q_OS_WIN
+    return qint64(size) + qint64(lines);
+#else
+    Q_UNUSED(lines);
+    return qint64(size);
+#endif
+}
+
+quint64 line_feeds(const char* begin, const char* end)
+{
+    return quint64(std::count(begin, end, '\n'));
+}
+
+QString rows_text(quint64 rows)
+{
+    return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+}
 
 }  // namespace
 
@@ -30,8 +56,10 @@ QCsvWriter::QCsvWriter(const QString& path, bool until_a_row)
 {
     file = new QFile(path);
     if (!deferred) {
-        if (file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text))
+        if (file->open(write_mode)) {
             writable = true;
+            opened_for_writing = true;
+        }
         else
             fail_to_open(file->errorString());
         return;
@@ -80,10 +108,29 @@ QCsvWriter::~QCsvWriter()
     close();
 }
 
+void QCsvWriter::note_first_text(quint64 lines)
+{
+    first_text_seen = true;
+    header_lines = lines;
+}
+
+quint64 QCsvWriter::rows_in(quint64 lines) const
+{
+    const quint64 header = header_lines.load();
+    return lines > header ? lines - header : 0;
+}
+
+quint64 QCsvWriter::rows_written() const
+{
+    return rows_in(lines_in_file.load());
+}
+
 bool QCsvWriter::append(const QString& line)
 {
     if (!writable.load())
         return false;
+    if (!first_text_seen)
+        note_first_text(quint64(line.count(QLatin1Char('\n'))));
     if (deferred)
         return append_lines({line});
     QueueDrain::push_with(this, queue_mutex, draining, &more, [&] {
@@ -109,6 +156,8 @@ bool QCsvWriter::append_lines(const std::vector<QString>& lines)
 {
     if (!writable.load())
         return false;
+    if (!first_text_seen && !lines.empty())
+        note_first_text(quint64(lines.front().count(QLatin1Char('\n'))));
     QList<QByteArray> encoded;
     encoded.reserve(qsizetype(lines.size()));
     for (const QString& line : lines)
@@ -120,6 +169,8 @@ bool QCsvWriter::append_bytes(QByteArrayView lines)
 {
     if (!writable.load())
         return false;
+    if (!first_text_seen)
+        note_first_text(line_feeds(lines.begin(), lines.end()));
     if (deferred) {
         QList<QByteArray> held{lines.toByteArray()};
         return push(held);
@@ -167,10 +218,19 @@ void QCsvWriter::close()
         draining = false;
     }
     write_lines(pending);
+    // A file deleted (or replaced) while it was written holds none of its rows where the user
+    // looks for them: said here, never "saved".
+    if (writable.load() && file->isOpen() && !UserFile::names_open_file(path, *file)) {
+        const quint64 lost = rows_written();
+        lines_in_file = 0;
+        file_removed = true;
+        fail(QStringLiteral("%1 was removed while it was written: its %2 %3 lost.")
+                 .arg(path, rows_text(lost), lost == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+    }
     const bool was_writable = writable.exchange(false);
     file->close();
     if (was_writable && file->error() != QFileDevice::NoError)
-        fail(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
+        fail(QStringLiteral("Cannot write %1: %2.").arg(path, file->errorString()));
     delete file;
     file = nullptr;
 }
@@ -185,16 +245,57 @@ void QCsvWriter::write_lines(const QList<QByteArray>& blocks)
 {
     if (blocks.isEmpty() || !file || !writable.load())
         return;
-    if (!file->isOpen() && !file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Text)) {
-        fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString()));
-        return;
+    if (!file->isOpen()) {
+        if (!file->open(write_mode)) {
+            fail(QStringLiteral("Cannot open %1 for writing: %2").arg(path, file->errorString()));
+            return;
+        }
+        opened_for_writing = true;
     }
-    bool ok = true;
     for (const QByteArray& block : blocks)
-        if (!block.isEmpty() && !(ok = file->write(block) == block.size()))
+        if (!block.isEmpty() && !write_whole(block))
+            return;
+    if (!file->flush())
+        fail(QStringLiteral("Cannot write %1: %2.").arg(path, file->errorString()));
+}
+
+bool QCsvWriter::write_whole(const QByteArray& block)
+{
+    // A short write (a disk that fills, a size limit) is followed by a write of the rest,
+    // whose failure carries the system's reason; a short write alone tells none.
+    qint64 done = 0;
+    while (done < block.size()) {
+        const qint64 n = file->write(block.constData() + done, block.size() - done);
+        if (n <= 0)
             break;
-    if (!ok || !file->flush())
-        fail(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
+        done += n;
+    }
+    const char* const begin = block.constData();
+    if (done == block.size()) {
+        const quint64 lines = line_feeds(begin, begin + done);
+        whole_bytes += on_disk(block.size(), lines);
+        lines_in_file += lines;
+        return true;
+    }
+    const QString reason = file->errorString();
+    // The file ends at the last whole line written, never inside a row.
+    const char* const whole_end = std::find(std::make_reverse_iterator(begin + done),
+                                            std::make_reverse_iterator(begin), '\n')
+                                      .base();
+    const quint64 lines = line_feeds(begin, whole_end);
+    whole_bytes += on_disk(whole_end - begin, lines);
+    lines_in_file += lines;
+    QString message = QStringLiteral("Cannot write %1: %2.").arg(path, reason);
+    // Only a torn row is cut: a device such as /dev/full has no size to set.
+    if (whole_end == begin + done || file->resize(whole_bytes)) {
+        const quint64 rows = rows_written();
+        message += rows == 0 ? QStringLiteral(" It holds no row.")
+                             : QStringLiteral(" It keeps its first %1.").arg(rows_text(rows));
+    } else {
+        message += QStringLiteral(" Cutting it back to its last whole row failed: %1.").arg(file->errorString());
+    }
+    fail(message);
+    return false;
 }
 
 void QCsvWriter::fail(const QString& message)

@@ -28,9 +28,12 @@
 // that is given no row empties no existing file. Whether the file can be opened is checked at
 // once all the same, without changing it.
 //
-// A file that cannot be opened or written is reported once through failed(); from then on
-// the writer drops what it is given, and append() says so, so that callers count only lines
-// handed to an open file.
+// A file that cannot be opened or written is reported once through failed(), with the system's
+// reason; from then on the writer drops what it is given, and append() says so. A write that
+// stops inside a row leaves the file cut back to its last whole line. The first text appended
+// is the file's header: rows_written() counts the lines after it that reached the file.
+// Closing checks that the path still names the file written; a file removed (or replaced)
+// meanwhile is reported, and counts no rows.
 class QCsvWriter : public QThread
 {
     Q_OBJECT
@@ -56,6 +59,14 @@ public:
     bool is_open() const { return writable.load(); }
     // What went wrong, empty while nothing did.
     QString error_string() const;
+    // Whole lines in the file after the header's, as far as the writer thread has written
+    // them; after close(), the rows the file holds. Read in the appending thread.
+    quint64 rows_written() const;
+    // Whether the file at the path was opened for writing (and so emptied): a writer made with
+    // `until_a_row` that never got a row leaves the file as it was.
+    bool wrote_file() const { return opened_for_writing.load(); }
+    // Whether close() found the file removed or replaced.
+    bool removed() const { return file_removed; }
 
     QMutex queue_mutex;
     QMutex file_mutex;
@@ -80,6 +91,12 @@ private:
     bool push(QList<QByteArray>& lines);
     // Writes `blocks` in order and flushes; file_mutex held by the caller.
     void write_lines(const QList<QByteArray>& blocks);
+    // Writes one block whole; on a failure cuts the file back to its last whole line and
+    // reports. False when the file failed.
+    bool write_whole(const QByteArray& block);
+    // Takes the line count of the header: the first text appended (appending thread).
+    void note_first_text(quint64 lines);
+    quint64 rows_in(quint64 lines) const;
     void fail(const QString& message);
     // The opening failure's report, delivered queued.
     void fail_to_open(const QString& message);
@@ -96,6 +113,14 @@ private:
     bool header_held = false;
     QByteArray held_header;
     QStringEncoder encoder{QStringConverter::Utf8};  // appending thread only
+    bool first_text_seen = false;                    // appending thread only
+    // Lines of the header; set before the header is queued, so the writer thread sees it.
+    std::atomic<quint64> header_lines{0};
+    // Whole lines in the file, and the bytes they take on disk (writer thread, or close()).
+    std::atomic<quint64> lines_in_file{0};
+    qint64 whole_bytes = 0;
+    std::atomic<bool> opened_for_writing{false};
+    bool file_removed = false;  // set by close()
     mutable QMutex error_mutex;
     QString error_text;
 };

@@ -512,8 +512,23 @@ private:
     void record_data_block(QPayload& decoder);
     // A writer on `path` that starts with `header`; a write failure stops the recording.
     QCsvWriter* open_writer(const QString& path, const QString& header);
-    // Closes, deletes and clears every writer; returns the errors the files had.
+    // Closes, deletes and clears every writer; returns the errors the files had. Each counter
+    // of a file closed becomes the rows the file holds, and the file is noted in closed_files.
     QStringList close_writers();
+    // A file the recording's writers closed, as it was left.
+    struct ClosedFile
+    {
+        QString path;
+        quint64 rows = 0;
+        bool written = false;  // the file was created or emptied for this recording
+        bool failed = false;   // its own write failed
+        bool removed = false;  // it was removed or replaced while it was written
+    };
+    // The files closed since the recording (or export) started.
+    QList<ClosedFile> closed_files;
+    // For a failed export: every file it left on disk, with its rows, and whether the export
+    // stopped before it had all of them.
+    QString files_left_report(bool stopped_early) const;
     void report_recording_errors(const QString& lead, const QStringList& errors);
     // Counts recording starts and stops, so that a writer's late failure report is matched
     // to the recording it belongs to.

@@ -39,6 +39,7 @@ void QTXB::set_recording(bool on)
     if (!on)
         return;
 
+    closed_files.clear();
     data_lines = 0;
     interrupt_lines = 0;
     magnet_lines = 0;
@@ -72,6 +73,7 @@ void QTXB::set_calibration_recording(bool on)
         return;
 
     calibration_format = true;
+    closed_files.clear();
     data_lines = 0;
     if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
         emit recording_failed(QStringLiteral("Calibration recording not started: no sensor is detected."));
@@ -130,8 +132,16 @@ QStringList QTXB::close_writers()
 {
     ++recording_run;
     QStringList errors;
-    for (QCsvWriter** slot : {&data_writer, &interrupt_writer, &magnet_writer}) {
-        QCsvWriter* writer = std::exchange(*slot, nullptr);
+    const struct
+    {
+        QCsvWriter** writer;
+        uint64_t* rows;
+        const QString& path;
+    } files[] = {{&data_writer, &data_lines, data_file_name},
+                 {&interrupt_writer, &interrupt_lines, interrupt_file_name},
+                 {&magnet_writer, &magnet_lines, magnet_file_name}};
+    for (const auto& file : files) {
+        QCsvWriter* writer = std::exchange(*file.writer, nullptr);
         if (!writer)
             continue;
         // A failure of the last write is read below, not delivered into this loop.
@@ -140,9 +150,31 @@ QStringList QTXB::close_writers()
         const QString error = writer->error_string();
         if (!error.isEmpty())
             errors << error;
+        // While recording, a counter tells the rows handed to the writer; from here on, the
+        // rows in the file, whatever a failure or a removal left of them.
+        *file.rows = writer->rows_written();
+        closed_files.append(
+            {file.path, *file.rows, writer->wrote_file(), !error.isEmpty() && !writer->removed(), writer->removed()});
         delete writer;
     }
     return errors;
+}
+
+QString QTXB::files_left_report(bool stopped_early) const
+{
+    QStringList lines;
+    for (const ClosedFile& file : closed_files) {
+        // A file never written was left as it was; a removed one is gone, as its error says.
+        if (!file.written || file.removed)
+            continue;
+        const QString rows = file.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(file.rows);
+        lines << ((file.failed || stopped_early) ? QStringLiteral("%1: partial, %2").arg(file.path, rows)
+                                                 : QStringLiteral("%1: %2").arg(file.path, rows));
+    }
+    if (lines.isEmpty())
+        return QString();
+    lines.prepend(QStringLiteral("Files left:"));
+    return lines.join(QLatin1String("\r\n"));
 }
 
 void QTXB::report_recording_errors(const QString& lead, const QStringList& errors)

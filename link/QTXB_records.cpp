@@ -242,6 +242,9 @@ QString QTXB::finish_export()
                                    "sensor report.").arg(data_file_name);
     if (failures.isEmpty() && data_lines + interrupt_lines + magnet_lines == 0)
         failures << QStringLiteral("No row was written: the file holds no samples to export.");
+    // What a failure left behind, file by file: a stopped pass leaves every file short.
+    if (const QString left = files_left_report(!written); !failures.isEmpty() && !left.isEmpty())
+        failures << left;
     return failures.join(QLatin1String("\r\n"));
 }
 

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // What is there in place of a regular file; empty for a regular file and for nothing.
@@ -70,6 +74,23 @@ bool UserFile::same_file(const QString& a, const QString& b)
     return target(a).compare(target(b), Qt::CaseInsensitive) == 0;
 #else
     return target(a) == target(b);
+#endif
+}
+
+bool UserFile::names_open_file(const QString& path, const QFileDevice& open)
+{
+#ifdef Q_OS_UNIX
+    struct stat opened{};
+    if (::fstat(open.handle(), &opened) != 0)
+        return true;  // nothing to compare with: no claim that it is gone
+    struct stat named{};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+#else
+    // An open file cannot be removed there; only its name can be looked for.
+    Q_UNUSED(open);
+    return QFileInfo::exists(path);
 #endif
 }
 

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QFileDevice;
+
 // Files the user names, in a dialog, a drop or a text field: whether one can be read, and
 // which file a name for an output stands for.
 class UserFile
@@ -31,6 +33,9 @@ public:
     static QString target(const QString& path);
     // Whether two names stand for one file.
     static bool same_file(const QString& a, const QString& b);
+    // Whether `path` still names the file `open` has open: false once that file was removed,
+    // or replaced by another under the same name.
+    static bool names_open_file(const QString& path, const QFileDevice& open);
 
     // What a file looked like at one moment: a file that was rewritten, cut or grown since
     // differs in its size or its modification time.

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "../app/DiskFault.h"
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
 #include "QChartViewWithScrollBar.h"
@@ -119,6 +120,8 @@ private slots:
     void export_to_one_file();
     void export_of_a_changed_file_data();
     void export_of_a_changed_file();
+    void export_onto_a_full_disk_data();
+    void export_onto_a_full_disk();
 };
 
 void TestKlrPlayback::load_reports_data()
@@ -592,6 +595,52 @@ void TestKlrPlayback::export_of_a_changed_file()
     }
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
     QVERIFY(w.button("pushButton_load_klr")->isEnabled());
+}
+
+void TestKlrPlayback::export_onto_a_full_disk_data()
+{
+    DiskFault::add_rows();
+}
+
+// An export that runs out of disk: the system's reason, and every file it left named as
+// partial with the rows it holds, each ending with a whole row.
+void TestKlrPlayback::export_onto_a_full_disk()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    Recording recording = full_recording();
+    recording.duration_s = 10;  // about 130 kB of data rows
+    QVERIFY(EmuRecordFile::write(path, recording));
+    QVERIFY(w.load(path));
+    const QString folder = w.path(QStringLiteral("disk"));
+    DiskFault disk(fault, folder, 64 * 1024);
+    if (!disk.available)
+        QSKIP("a tmpfs cannot be mounted here");
+    const QStringList names{folder + QStringLiteral("/d.csv"), folder + QStringLiteral("/i.csv"),
+                            folder + QStringLiteral("/m.csv")};
+    w.user.boxes.clear();
+    w.user.answers << names;
+    QVERIFY(disk.arm());
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
+    disk.disarm();
+
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
+    const QString text = w.user.boxes[0].text;
+    QVERIFY2(text.contains(QStringLiteral(": %1.").arg(reason)), qPrintable(text));
+    for (const QString& name : names) {
+        QFile file(name);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        const QByteArray bytes = file.readAll();
+        QVERIFY2(bytes.endsWith('\n'), qPrintable(name));
+        const qsizetype rows = bytes.count('\n') - 1;
+        QVERIFY2(rows > 0, qPrintable(name));
+        QVERIFY2(text.contains(QStringLiteral("\r\n%1: partial, %2 rows").arg(name).arg(rows)),
+                 qPrintable(name + QStringLiteral(" / ") + text));
+    }
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
 }
 
 QTEST_MAIN(TestKlrPlayback)

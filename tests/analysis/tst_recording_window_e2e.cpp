@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+#include "../app/DiskFault.h"
 #include "BoardBench.h"
 
 using namespace analysis_test;
@@ -12,7 +13,37 @@ namespace {
 struct Bench : BoardBench
 {
     quint64 counter(const char* label_name) const { return label(label_name).section(QLatin1Char(' '), -1).toULongLong(); }
+    // The record tab's buttons as the next start finds them (a closed link disables the tools
+    // tab around them).
+    bool idle() const
+    {
+        const QWidget* tools = child<QWidget>("tabWidget_tools");
+        return button("pushButton_start")->isEnabledTo(tools) && !button("pushButton_stop")->isEnabledTo(tools) &&
+               !button("pushButton_pause")->isEnabledTo(tools);
+    }
 };
+
+// The board's data stream: `count` samples of type 2 at 800 Hz.
+EmuStreamService::Stream data_stream(int count)
+{
+    EmuStreamService::Stream data;
+    data.type = 2;
+    data.rate_hz = 800;
+    data.count = count;
+    return data;
+}
+
+// The rows of a CSV file after its header, and whether it ends with a whole line.
+qsizetype rows_of(const QString& path, bool* whole = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    if (whole)
+        *whole = bytes.isEmpty() || bytes.endsWith('\n');
+    return qsizetype(bytes.count('\n')) - 1;
+}
 
 } // namespace
 
@@ -23,6 +54,13 @@ class TestRecordingWindowEndToEnd : public QObject
 private slots:
     void record_with_pause_and_resume();
     void automatic_labels_twice();
+    void disk_fault_data();
+    void disk_fault();
+    void file_removed_data();
+    void file_removed();
+    void unplug_data();
+    void unplug();
+    void new_connection_counts_from_zero();
 };
 
 // Two seconds of the three streams, paused and resumed on the way: each file holds as many rows
@@ -130,6 +168,154 @@ void TestRecordingWindowEndToEnd::automatic_labels_twice()
         QCOMPARE(file_lines(name).size(), 81);
     }
     QVERIFY(bench.user.boxes.isEmpty());
+}
+
+void TestRecordingWindowEndToEnd::disk_fault_data()
+{
+    DiskFault::add_rows();
+}
+
+// A disk that takes no more, in the middle of a row: the system's reason, the file cut back to
+// its last whole row, and the counter showing the rows the file holds.
+void TestRecordingWindowEndToEnd::disk_fault()
+{
+    QFETCH(int, fault);
+    QFETCH(QString, reason);
+    Bench bench;
+    QVERIFY(bench.connect());
+    QTXB& txb = *bench.window->txb;
+    const QString folder = bench.path(QStringLiteral("disk"));
+    DiskFault disk(fault, folder, 64 * 1024);
+    if (!disk.available)
+        QSKIP("a tmpfs cannot be mounted here");
+    const QString name = folder + QStringLiteral("/rec.csv");
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(disk.arm());
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(txb.recording);
+    QVERIFY(bench.board.stream().start(data_stream(8000)));  // far more than either disk takes
+
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 60000);
+    disk.disarm();
+    QCOMPARE(bench.user.titles(), QStringList{QStringLiteral("Recording failed")});
+    const QString text = bench.user.boxes[0].text;
+    const QString lead = QStringLiteral("Recording stopped: Cannot write %1: %2. It keeps its first ").arg(name, reason);
+    QVERIFY2(text.startsWith(lead) && text.endsWith(QStringLiteral(" rows.")), qPrintable(text));
+    const quint64 kept = text.mid(lead.size()).section(QLatin1Char(' '), 0, 0).toULongLong();
+
+    bool whole = false;
+    const qsizetype rows = rows_of(name, &whole);
+    QVERIFY2(whole, "the file ends inside a row");
+    QVERIFY2(rows > 100, qPrintable(QString::number(rows)));
+    QCOMPARE(kept, quint64(rows));
+    QCOMPARE(bench.counter("label_data_counter"), quint64(rows));
+    QVERIFY(bench.idle());
+    QVERIFY(bench.status() != QLatin1String("File saved."));
+}
+
+void TestRecordingWindowEndToEnd::file_removed_data()
+{
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("folder deleted") << false;
+    QTest::newRow("file replaced under its name") << true;
+}
+
+// The file recorded into is gone (or another stands under its name) when Stop comes: no
+// "File saved.", the rows said lost, and a count of the rows at that name, none.
+void TestRecordingWindowEndToEnd::file_removed()
+{
+    QFETCH(bool, replaced);
+    Bench bench;
+    QVERIFY(bench.connect());
+    QTXB& txb = *bench.window->txb;
+    const QString folder = bench.path(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = folder + QStringLiteral("/data.csv");
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(bench.board.stream().start(data_stream(400)));
+    QTRY_COMPARE_WITH_TIMEOUT(txb.data_lines, quint64(400), 30000);
+    if (replaced) {
+        QVERIFY(QFile::remove(name));
+        QFile other(name);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("another program's file\n");
+    } else {
+        QVERIFY(QDir(folder).removeRecursively());
+    }
+
+    QVERIFY(bench.click("pushButton_stop"));
+    QCOMPARE(bench.user.titles(), QStringList{QStringLiteral("Recording failed")});
+    QCOMPARE(bench.user.boxes[0].text,
+             QStringLiteral("Recording stopped: %1 was removed while it was written: its 400 rows are lost.").arg(name));
+    QVERIFY(bench.status() != QLatin1String("File saved."));
+    QCOMPARE(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"));
+    QVERIFY(bench.idle());
+    if (replaced)
+        QCOMPARE(file_lines(name), QStringList{QStringLiteral("another program's file")});
+    else
+        QVERIFY(!QFile::exists(name));
+}
+
+void TestRecordingWindowEndToEnd::unplug_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::newRow("recording") << false;
+    QTest::newRow("paused") << true;
+}
+
+// The board goes away while a recording runs or is paused: the file is closed, the counter
+// shows the rows it holds, and the tab is idle for the next connection.
+void TestRecordingWindowEndToEnd::unplug()
+{
+    QFETCH(bool, paused);
+    Bench bench;
+    QVERIFY(bench.connect());
+    QTXB& txb = *bench.window->txb;
+    const QString name = bench.path(QStringLiteral("data.csv"));
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(bench.board.stream().start(data_stream(100000)));
+    QTRY_VERIFY_WITH_TIMEOUT(txb.data_lines > 300, 30000);
+    if (paused) {
+        QVERIFY(bench.click("pushButton_pause"));
+        const uint64_t arrived = txb.sample_arrivals;
+        QTRY_VERIFY_WITH_TIMEOUT(txb.sample_arrivals > arrived + 50, 30000);
+    }
+
+    bench.board.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.window->serial->isOpen(), 10000);
+    QVERIFY(!txb.recording);
+    QVERIFY(!txb.data_writer);
+    bool whole = false;
+    const qsizetype rows = rows_of(name, &whole);
+    QVERIFY(whole);
+    QVERIFY2(rows > 300, qPrintable(QString::number(rows)));
+    QCOMPARE(bench.counter("label_data_counter"), quint64(rows));
+    QVERIFY(bench.idle());
+    QVERIFY(bench.user.boxes.isEmpty());
+    QVERIFY2(bench.status().startsWith(QStringLiteral("Connection to ")), qPrintable(bench.status()));
+}
+
+// The counter of the last recording does not carry over to the next connection's sensor.
+void TestRecordingWindowEndToEnd::new_connection_counts_from_zero()
+{
+    Bench bench;
+    QVERIFY(bench.connect());
+    QTXB& txb = *bench.window->txb;
+    bench.edit("lineEdit_address_data")->setText(bench.path(QStringLiteral("data.csv")));
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(bench.board.stream().start(data_stream(80)));
+    QTRY_COMPARE_WITH_TIMEOUT(txb.data_lines, quint64(80), 30000);
+    QVERIFY(bench.click("pushButton_stop"));
+    QCOMPARE(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 80"));
+
+    QVERIFY(bench.click("pushButton_connect"));
+    QVERIFY(!bench.window->serial->isOpen());
+    QVERIFY(bench.connect());
+    QTest::qWait(100);  // a few ticks, which write the counters while a sensor is detected
+    QCOMPARE(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"));
+    QCOMPARE(txb.data_lines, quint64(0));
 }
 
 QTEST_MAIN(TestRecordingWindowEndToEnd)
