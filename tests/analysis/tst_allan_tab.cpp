@@ -51,6 +51,17 @@ struct AllanWindow : AnalysisWindow
         return load->isEnabled() && load->text() == QLatin1String("Load CSV to analysis") &&
                !child<QProgressBar>("progressBar_av")->isVisible() && !window->busy_movie;
     }
+    // Writes the file `name`, loads it through the button and waits until the tab is idle again.
+    bool analyse(const QString& name, const QByteArray& content, int timeout_ms)
+    {
+        const QString file_path = path(name);
+        QFile file(file_path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+        file.close();
+        user.answers << file_path;
+        return click("pushButton_av_load") && QTest::qWaitFor([this] { return idle(); }, timeout_ms);
+    }
 };
 
 } // namespace
@@ -291,17 +302,9 @@ void TestAllanTab::unreadable_paths_give_the_reason()
 void TestAllanTab::wide_header_is_analysed()
 {
     AllanWindow w;
-    const QString path = w.path(QStringLiteral("wide.csv"));
-    {
-        QByteArray content = time_and_x(2000);
-        content.insert(content.indexOf('\n'), QByteArray(1000000, ','));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-    }
-    w.user.answers << path;
-    QVERIFY(w.click("pushButton_av_load"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 60000);
+    QByteArray content = time_and_x(2000);
+    content.insert(content.indexOf('\n'), QByteArray(1000000, ','));
+    QVERIFY(w.analyse(QStringLiteral("wide.csv"), content, 60000));
     QVERIFY2(w.label("label_av_info").startsWith(QStringLiteral("VRW = [")), qPrintable(w.label("label_av_info")));
     QCOMPARE(w.window->txb->allan_variance.results.keys(), QStringList{QStringLiteral("Ax(m/s2)")});
     QVERIFY(w.points("chartView_av_accel", 0) > 3);
@@ -486,24 +489,16 @@ void TestAllanTab::recorded_headers_are_analysed()
     }
 
     AllanWindow w;
-    const QString path = w.path(QStringLiteral("recorded.csv"));
-    {
-        QByteArray content = header.toLatin1() + '\n';
-        for (int i = 0; i < noise_rows; ++i) {
-            content += QByteArray::number(noise.times[i], 'f', 2);
-            for (qsizetype k = 0; k < column_of.size(); ++k) {
-                const int c = column_of[k];
-                content += ',' + (c < 0 ? QByteArray("25.5") : QByteArray::number(noise.values[c][i] * factor_of[k], 'g', 12));
-            }
-            content += '\n';
+    QByteArray content = header.toLatin1() + '\n';
+    for (int i = 0; i < noise_rows; ++i) {
+        content += QByteArray::number(noise.times[i], 'f', 2);
+        for (qsizetype k = 0; k < column_of.size(); ++k) {
+            const int c = column_of[k];
+            content += ',' + (c < 0 ? QByteArray("25.5") : QByteArray::number(noise.values[c][i] * factor_of[k], 'g', 12));
         }
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
+        content += '\n';
     }
-    w.user.answers << path;
-    QVERIFY(w.click("pushButton_av_load"));
-    QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 120000);
+    QVERIFY(w.analyse(QStringLiteral("recorded.csv"), content, 120000));
 
     const QString text = w.label("label_av_info");
     const char* const walk_parts[3] = {"VRW = [", "ARRW = [", "ARW = ["};

@@ -61,6 +61,15 @@ struct SdWindow : ToolsWindow
                                timeout);
     }
 
+    // Asks for card file `row` with the board's replies in small pieces, so that the file is
+    // still arriving while the test acts.
+    void download_slowly(int row)
+    {
+        board.set_reply_split(64, 1);
+        files()->setCurrentRow(row);
+        click("pushButton_download_sd");
+    }
+
     QTemporaryDir folder;
 };
 
@@ -524,10 +533,8 @@ private slots:
         QFETCH(bool, answer_yes);
         SdWindow w(Files{{"REC_001", card_bytes(256 * 1024)}});
         QVERIFY(w.connect_and_list(1));
-        w.board.set_reply_split(64, 1);
         w.user.answer_yes = answer_yes;
-        w.files()->setCurrentRow(0);
-        w.click("pushButton_download_sd");
+        w.download_slowly(0);
         QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
         QVERIFY(w.user.boxes.empty());
         const QString target = w.folder.filePath(QStringLiteral("REC_001.klr"));
@@ -566,9 +573,7 @@ private slots:
     {
         SdWindow w({{"BIG", card_bytes(256 * 1024)}, {"SMALL", card_bytes(1300)}});
         QVERIFY(w.connect_and_list(2));
-        w.board.set_reply_split(64, 1);
-        w.files()->setCurrentRow(0);
-        w.click("pushButton_download_sd");
+        w.download_slowly(0);
         QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
         w.files()->setCurrentRow(1);
         w.click("pushButton_download_sd");
@@ -592,9 +597,7 @@ private slots:
         QFETCH(bool, board_lost);
         SdWindow w(Files{{"REC_001", card_bytes(256 * 1024)}});
         QVERIFY(w.connect_and_list(1));
-        w.board.set_reply_split(64, 1);
-        w.files()->setCurrentRow(0);
-        w.click("pushButton_download_sd");
+        w.download_slowly(0);
         const QRegularExpression downloading(QStringLiteral("^Downloading (\\d+)% \\(REC_001\\.klr\\)$"));
         QTRY_VERIFY_WITH_TIMEOUT(downloading.match(w.sd_info()).captured(1).toInt() >= 25, 60000);
         const int percent = downloading.match(w.sd_info()).captured(1).toInt();
