@@ -45,21 +45,21 @@ const QHadamard* line_result(const QHash<QString, QHadamard>& results, int g, in
 // The random walk in units per root hour.
 constexpr double walk_factor = 60;
 
-// The figures of the held columns of a group, each column but the last followed by ", ".
+// The figures of the held columns of a group, separated by ", ": a column the file lacks
+// leaves no empty entry.
 QString group_text(int g, const QHash<QString, QHadamard>& results, bool walk)
 {
     const AllanGroup& group = allan_groups[g];
-    QString text = QLatin1String(walk ? group.walk_open : group.bias_open);
+    QStringList values;
     for (int i = 0; i < 3; ++i) {
         const QHadamard* found = line_result(results, g, i);
         if (!found)
             continue;
         const double value = walk ? found->random_walk * walk_factor : found->bias_instability * group.bias_factor;
-        text += QString::number(value, 'g', 6);
-        if (i < 2)
-            text += QLatin1String(", ");
+        values << QString::number(value, 'g', 6);
     }
-    return text + QLatin1String(walk ? group.walk_close : group.bias_close);
+    return QLatin1String(walk ? group.walk_open : group.bias_open) + values.join(QLatin1String(", ")) +
+           QLatin1String(walk ? group.walk_close : group.bias_close);
 }
 
 bool group_present(int g, const QHash<QString, QHadamard>& results)

@@ -675,6 +675,8 @@ private:
     // The two halves of the connect button.
     void open_link();
     void close_link();
+    // The link closed: a card download that was running or asked for has failed.
+    void sd_card_link_closed();
     // A port error: a device that is gone ends the connection as a disconnect does.
     void serial_port_error(int error);
     // The inputs of the firmware-update page that a running update holds.

@@ -355,8 +355,7 @@ void MainWindow::close_link()
     serial->close();
     const bool updating = txb->update.running();
     txb->update.reset();
-    // No reply of this board can finish a download any more.
-    sd_download.reset();
+    sd_card_link_closed();
     ui->statusbar->showMessage(QStringLiteral("Port disconnected."));
 
     ui->pushButton_connect->setToolTip(QStringLiteral("Connect to COM port"));

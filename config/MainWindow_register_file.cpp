@@ -2,10 +2,12 @@
 // back into the rows of a sensor of the same family, to be written with Write Map.
 #include "MainWindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <utility>
 
 #include "DialogSteps.h"
@@ -17,6 +19,7 @@
 namespace {
 
 const QString file_title = QStringLiteral("Load sensor registery");
+const QString save_title = QStringLiteral("Save sensor registery");
 const QString file_filter = QStringLiteral("Norvane registery configuration file (*.klrc)");
 const QString open_failed = QStringLiteral("Load sensor registery file failed. select a valid file.");
 const QString rows_differ = QStringLiteral("Load sensor registery file corrupted. select a valid file.");
@@ -37,6 +40,16 @@ QString too_wide(int line_number, const char* field, const QString& text, int wi
 constexpr qint64 sensor_line_limit = 100;
 constexpr qint64 register_line_limit = 1000;
 
+// Whether nothing but blank lines follows in `file`.
+bool rest_is_blank(QFile& file)
+{
+    while (!file.atEnd()) {
+        if (!RegisterFileLine::is_blank(file.readLine(register_line_limit)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void MainWindow::on_pushButton_save_registery_clicked()
@@ -44,10 +57,10 @@ void MainWindow::on_pushButton_save_registery_clicked()
     if (!txb->register_map_locked)
         on_pushButton_lock_clicked();
     const QString file_name =
-        DialogSteps::ask_save_name(this, QStringLiteral("Save sensor registery"),
+        DialogSteps::ask_save_name(this, save_title,
                                    ui->comboBox_sensor->currentText() + QStringLiteral("-Registery-Configuration"),
                                    QStringLiteral(".klrc"), file_filter);
-    if (file_name.isEmpty() || DialogSteps::refused_to_write(this, file_title, file_name))
+    if (file_name.isEmpty() || DialogSteps::refused_to_write(this, save_title, file_name))
         return;
 
     QByteArray text = RegisterFileLine::sensor_line(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
@@ -62,10 +75,22 @@ void MainWindow::on_pushButton_save_registery_clicked()
     // The text sits in the file's buffer until the flush, and commit() does not report a flush
     // that fails, so the flush is checked on its own; the uncommitted file is removed with it.
     QSaveFile file(file_name);
-    const bool saved =
-        file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() && file.commit();
-    if (!saved)
-        DialogSteps::show_box(this, QMessageBox::Warning, file_title, open_failed);
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else {
+        errno = 0;
+        if (file.write(text) != text.size() || !file.flush()) {
+            // After a failed flush the file's own text is "Unknown error"; the system's is in errno.
+            reason = errno != 0 ? qt_error_string(errno) : file.errorString();
+        } else if (!file.commit()) {
+            reason = file.errorString();
+        }
+    }
+    if (!reason.isNull())
+        DialogSteps::show_box(this, QMessageBox::Warning, save_title,
+                              QStringLiteral("Save sensor registery file failed. Cannot write %1: %2.")
+                                  .arg(QDir::toNativeSeparators(file_name), reason));
 }
 
 void MainWindow::on_pushButton_load_registery_clicked()
@@ -108,7 +133,15 @@ bool MainWindow::load_registery(QString file_name)
     const uint32_t widest = width == 16 ? 0xFFFFu : 0xFFu;
     QList<std::pair<int, uint16_t>> loaded;
     for (int k = 0; !file.atEnd(); ++k) {
-        const RegisterFileLine::Register line = RegisterFileLine::parse_register_line(file.readLine(register_line_limit));
+        const QByteArray bytes = file.readLine(register_line_limit);
+        // Blank lines at the end (an editor's last line end) hold nothing; one before a register
+        // line is a corrupted line.
+        if (RegisterFileLine::is_blank(bytes)) {
+            if (rest_is_blank(file))
+                break;
+            return refuse(rows_differ);
+        }
+        const RegisterFileLine::Register line = RegisterFileLine::parse_register_line(bytes);
         QRegistry::Register_t row(0, QString(), 0, 0, 8);
         if (!read_register_row(k, &row))
             return refuse(rows_differ);

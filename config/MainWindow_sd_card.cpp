@@ -456,3 +456,17 @@ void MainWindow::sd_card_file_download_done(bool done)
         break;
     }
 }
+
+void MainWindow::sd_card_link_closed()
+{
+    // No reply of this board can finish a download any more: its partial file goes, and the
+    // tab must not go on showing the last percentage as if the file were still coming.
+    const bool running = sd_download.running();
+    const QString name = sd_download.file_name();
+    if (!sd_download.reset())
+        return;
+    QString text = QStringLiteral("Download failed: the connection to the board closed.");
+    if (running)
+        text += QStringLiteral(" (") + name + QLatin1Char(')');
+    ui->label_sd_info->setText(text);
+}

@@ -33,8 +33,15 @@ RegisterFileLine::Sensor RegisterFileLine::parse_sensor_line(const QByteArray& l
     if (comma < 0)
         return {text, QString()};
     QString model = text.mid(comma + 1);
-    model.chop(1);
+    // A file of the sensor line alone may end without its line feed.
+    if (model.endsWith(QLatin1Char('\n')))
+        model.chop(1);
     return {text.left(comma), model};
+}
+
+bool RegisterFileLine::is_blank(const QByteArray& line)
+{
+    return line.trimmed().isEmpty();
 }
 
 RegisterFileLine::Register RegisterFileLine::parse_register_line(const QByteArray& line)

@@ -27,8 +27,10 @@ public:
     static QByteArray register_line(const QStringList& cells);
 
     // The family is the text before the first ","; the model the text after it without the
-    // line's last character (its line feed, or whatever ends a cut line).
+    // line's line feed.
     static Sensor parse_sensor_line(const QByteArray& line);
     // Missing fields are empty.
     static Register parse_register_line(const QByteArray& line);
+    // Nothing but blanks and the line end.
+    static bool is_blank(const QByteArray& line);
 };

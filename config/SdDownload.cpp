@@ -176,8 +176,10 @@ void SdDownload::abandon()
     part.remove();
 }
 
-void SdDownload::reset()
+bool SdDownload::reset()
 {
+    const bool had_one = active || !pending.isEmpty();
     pending.clear();
     abandon();
+    return had_one;
 }

@@ -52,7 +52,8 @@ public:
     // Drops a running download and its partial file.
     void abandon();
     // Drops the running download and every request not answered yet (the board is gone).
-    void reset();
+    // True when there was one of either.
+    bool reset();
 
     bool running() const { return active; }
     // Of the running download, or the last one.

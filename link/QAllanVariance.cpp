@@ -3,16 +3,55 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gravity.h"
+
 namespace {
 
 const QString time_column = QStringLiteral("Time(s)");
+
+// How a column's values become the unit of its result.
+enum class Unit {
+    same,        // already in it
+    g,           // acceleration in the program's g
+    per_sample,  // delta output: the increment over one sample period
+};
+
+// One header a recording writes: the index of its result column in data_columns(), and its unit.
+struct Source
+{
+    const char* header;
+    int column;
+    Unit unit;
+};
+
+const Source sources[] = {
+    {"Ax(m/s2)", 0, Unit::same},        {"Ay(m/s2)", 1, Unit::same},        {"Az(m/s2)", 2, Unit::same},
+    {"Ax(g)", 0, Unit::g},              {"Ay(g)", 1, Unit::g},              {"Az(g)", 2, Unit::g},
+    {"Ax(m/s)", 0, Unit::per_sample},   {"Ay(m/s)", 1, Unit::per_sample},   {"Az(m/s)", 2, Unit::per_sample},
+    {"AAx(rad/s2)", 3, Unit::same},     {"AAy(rad/s2)", 4, Unit::same},     {"AAz(rad/s2)", 5, Unit::same},
+    {"Gx(deg/s)", 6, Unit::same},       {"Gy(deg/s)", 7, Unit::same},       {"Gz(deg/s)", 8, Unit::same},
+    {"Gx(deg)", 6, Unit::per_sample},   {"Gy(deg)", 7, Unit::per_sample},   {"Gz(deg)", 8, Unit::per_sample},
+};
+
+double unit_scale(Unit unit, double rate)
+{
+    switch (unit) {
+    case Unit::g:
+        return g_in_ms2;
+    case Unit::per_sample:
+        return rate;
+    case Unit::same:
+        break;
+    }
+    return 1;
+}
 
 }  // namespace
 
 QAllanVariance::QAllanVariance()
     : QThread(nullptr)
 {
-    reader.wanted_columns = QStringList{time_column} + data_columns();
+    reader.wanted_columns = QStringList{time_column} + read_columns();
     connect(&reader, &QCsvReader::DataLoaded, this, &QAllanVariance::dataLoaded);
 }
 
@@ -23,10 +62,43 @@ const QStringList& QAllanVariance::data_columns()
     return columns;
 }
 
+const QStringList& QAllanVariance::read_columns()
+{
+    static const QStringList columns = [] {
+        QStringList list;
+        for (const Source& source : sources)
+            list << QLatin1String(source.header);
+        return list;
+    }();
+    return columns;
+}
+
 QString QAllanVariance::no_data_column_text()
 {
+    // Per chart its axes, then its units: "Ax, Ay, Az in m/s2, g or m/s".
+    QStringList groups;
+    for (int first = 0; first < data_columns().size(); first += 3) {
+        QStringList axes;
+        QStringList units;
+        for (const Source& source : sources) {
+            if (source.column < first || source.column >= first + 3)
+                continue;
+            const QString header = QLatin1String(source.header);
+            const qsizetype open = header.indexOf(QLatin1Char('('));
+            const QString axis = header.left(open);
+            const QString unit = header.mid(open + 1).chopped(1);
+            if (!axes.contains(axis))
+                axes << axis;
+            if (!units.contains(unit))
+                units << unit;
+        }
+        QString text = axes.join(QLatin1String(", ")) + QLatin1String(" in ") + units.first();
+        for (qsizetype u = 1; u < units.size(); ++u)
+            text += QLatin1String(u + 1 == units.size() ? " or " : ", ") + units[u];
+        groups << text;
+    }
     return QStringLiteral("The file has no data column to analyse: the analysis reads %1.")
-        .arg(data_columns().join(QLatin1String(", ")));
+        .arg(groups.join(QLatin1String("; ")));
 }
 
 QAllanVariance::~QAllanVariance()
@@ -86,12 +158,13 @@ void QAllanVariance::dataLoaded()
     }
     emit report(QStringLiteral("File loaded."));
 
-    QList<QString> names;
-    for (const QString& name : data_columns()) {
-        if (columns.contains(name))
-            names.append(name);
+    // Per result column, the first of its headers the file holds.
+    std::vector<const Source*> found(size_t(data_columns().size()), nullptr);
+    for (const Source& source : sources) {
+        if (!found[size_t(source.column)] && columns.contains(QLatin1String(source.header)))
+            found[size_t(source.column)] = &source;
     }
-    if (names.isEmpty()) {
+    if (std::none_of(found.cbegin(), found.cend(), [](const Source* source) { return source != nullptr; })) {
         finish_without_results(no_data_column_text());
         return;
     }
@@ -102,8 +175,11 @@ void QAllanVariance::dataLoaded()
             QStringLiteral("No sample period: the \"Time(s)\" column needs at least seven rising time stamps."));
         return;
     }
-    for (const QString& name : names)
-        results.emplace(name, columns.value(name), rate);
+    for (std::size_t c = 0; c < found.size(); ++c) {
+        if (const Source* source = found[c])
+            results.emplace(data_columns()[qsizetype(c)], columns.value(QLatin1String(source->header)), rate,
+                            unit_scale(source->unit, rate));
+    }
     for (auto it = results.begin(); it != results.end(); ++it)
         workers.push_back(&it.value());
     pending = int(workers.size());

@@ -12,9 +12,9 @@
 #include "QHadamard.h"
 
 // Noise analysis of a recorded data CSV file, owned by the board object: the reader thread
-// loads the file's "Time(s)" column and those of data_columns() it holds, the sample period is
+// loads the file's "Time(s)" column and those of read_columns() it holds, the sample period is
 // estimated from the time column, and one QHadamard thread per data column computes its
-// deviation curve. This object's own thread only starts those workers. Every load ends with
+// deviation curve, in the unit of its entry of data_columns(). This object's own thread only starts those workers. Every load ends with
 // ResultsReady, with an empty table when there was nothing to analyse (and a report saying
 // why), so a caller never waits forever.
 class QAllanVariance : public QThread
@@ -32,9 +32,13 @@ public:
     // A load has been started and its results are not delivered yet.
     bool busy() const { return analysing; }
 
-    // The data columns the analysis reads, in the order acceleration, angular acceleration and
-    // angular rate, each x, y, z; the file's other columns are not read.
+    // The columns of the results, in the order acceleration, angular acceleration and angular
+    // rate, each x, y, z: the keys of `results`, in the units the results are stated in.
     static const QStringList& data_columns();
+    // The headers the analysis reads: every unit a recording writes for those columns (g, and
+    // the increments per sample of delta output, are converted); the file's other columns are
+    // not read. Where a file holds one column in two units, the earlier here is analysed.
+    static const QStringList& read_columns();
     // The report of a file that holds none of them.
     static QString no_data_column_text();
 

@@ -60,6 +60,28 @@ bool refuse_long_line(const QFile& file, qsizetype number, QString& failure)
     return false;
 }
 
+// The path as a message shows it: a path near the system's limit of thousands of characters
+// is cut in the middle, so the message stays readable.
+QString shown_path(const QString& path)
+{
+    constexpr qsizetype longest = 200, kept = 80;
+    if (path.size() <= longest)
+        return path;
+    return path.left(kept) + QStringLiteral("...") + path.right(kept);
+}
+
+// Why `file` did not open. A name that is not valid UTF-8 (a file the system listed with such
+// bytes, or a lone UTF-16 surrogate) reached the program with those bytes replaced, so no file
+// of the name shown exists: the system's "no such file" alone would mislead.
+QString open_failure(const QFile& file)
+{
+    const QString path = file.fileName();
+    const bool mangled = path.contains(QChar::ReplacementCharacter) || QFile::decodeName(QFile::encodeName(path)) != path;
+    const QString reason = mangled ? QStringLiteral("its name is not valid UTF-8, so it cannot be found under that name")
+                                   : file.errorString();
+    return QStringLiteral("Cannot open %1: %2.").arg(shown_path(path), reason);
+}
+
 // Hands every line of `file` (without its line feed) to line(begin, end), which returns false
 // to stop early. False when the owner was asked to stop, the file failed to read or a line is
 // longer than max_line_bytes; `failure` then says why (left alone on a stop).
@@ -163,6 +185,8 @@ void QCsvReader::load_file(const QString& path)
                 return true;
             });
             rows = complete ? lines - 1 : -1;
+        } else {
+            error = open_failure(file);
         }
     }
     columns.clear();
@@ -247,7 +271,9 @@ void QCsvReader::load_file(const QString& path)
         if (e != b && e[-1] == '\r')
             --e;
         const qsizetype last = qsizetype(list_of_field.size()) - 1;
+        qsizetype fields = 0;
         const bool read = for_each_field(b, e, last, [&](qsizetype i, const char* f, const char* f_end) {
+            fields = i + 1;
             const int list = list_of_field[size_t(i)];
             if (list < 0)
                 return true;
@@ -259,6 +285,15 @@ void QCsvReader::load_file(const QString& path)
         });
         if (!read)
             return false;
+        // A row that ends early would read its missing cells as 0, numbers the file never held.
+        if (fields <= last) {
+            qsizetype missing = fields;
+            while (list_of_field[size_t(missing)] < 0)
+                ++missing;
+            return refuse(QStringLiteral("Line %1 has no cell in the column \"%2\": the file is not loaded.")
+                              .arg(line)
+                              .arg(names[size_t(list_of_field[size_t(missing)])]));
+        }
         ++row;
         return true;
     });

@@ -108,10 +108,11 @@ QHadamard::QHadamard()
 {
 }
 
-QHadamard::QHadamard(const QList<double>& x, double rate)
+QHadamard::QHadamard(const QList<double>& x, double rate, double unit_scale)
     : QThread(nullptr)
     , data(x)
     , sample_rate(rate)
+    , scale(unit_scale)
 {
 }
 
@@ -119,6 +120,7 @@ QHadamard::QHadamard(const QHadamard& other)
     : QThread(nullptr)
     , data(other.data)
     , sample_rate(other.sample_rate)
+    , scale(other.scale)
 {
 }
 
@@ -129,6 +131,7 @@ QHadamard& QHadamard::operator=(const QHadamard& other)
         clear_results();
         data = other.data;
         sample_rate = other.sample_rate;
+        scale = other.scale;
     }
     return *this;
 }
@@ -255,6 +258,12 @@ void QHadamard::run()
     compute(data, sample_rate, 1000);
     if (isInterruptionRequested())
         return;
+    // The deviation is linear in the values: scaling the curve scales the column, without a
+    // scaled copy of it.
+    if (scale != 1) {
+        for (double& s : sigma)
+            s *= scale;
+    }
     for (qsizetype i = 0; i < tau.size(); ++i) {
         if (tau[i] > 1.0) {
             random_walk = sigma[i];

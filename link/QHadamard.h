@@ -19,7 +19,8 @@ class QHadamard : public QThread
 
 public:
     QHadamard();
-    QHadamard(const QList<double>& data, double sample_rate);
+    // `scale` takes the column's values to the unit the results are stated in.
+    QHadamard(const QList<double>& data, double sample_rate, double scale = 1);
     QHadamard(const QHadamard& other);
     // Waits for this object's own thread before taking the inputs of `other`.
     QHadamard& operator=(const QHadamard& other);
@@ -41,12 +42,13 @@ public:
     // two samples.
     static QList<qint64> cluster_sizes(qint64 n, int points);
 
-    QList<double> sigma;  // deviation per cluster size, in the unit of the column's values
+    QList<double> sigma;  // deviation per cluster size, in the column's unit times `scale`
     QList<double> tau;    // cluster time in seconds of each sigma entry
     double random_walk = 0;
     double bias_instability = 0;
     QList<double> data;   // shared with the reader's column, never modified
     double sample_rate = 0;
+    double scale = 1;
 
 signals:
     void Processed(QList<double>& _sigma, QList<double>& _T, double _random_walk, double _bias_instability);

@@ -79,7 +79,7 @@ private slots:
         QTest::newRow("record-file export, FIFO")
             << "export" << "data.csv" << "fifo" << "Export failed" << cannot_write;
         QTest::newRow("register file, FIFO")
-            << "klrc" << "map.klrc" << "fifo" << "Load sensor registery" << cannot_write;
+            << "klrc" << "map.klrc" << "fifo" << "Save sensor registery" << cannot_write;
         QTest::newRow("chart picture, FIFO") << "picture" << "gyro.png" << "fifo" << "Save chart as an image"
                                              << "The chart picture could not be saved to %1: %2";
         QTest::newRow("chart data, a folder") << "chart csv" << "gyro.csv" << "folder"

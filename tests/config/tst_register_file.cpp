@@ -15,6 +15,7 @@ using namespace register_test;
 namespace {
 
 const QString title = QStringLiteral("Load sensor registery");
+const QString save_title = QStringLiteral("Save sensor registery");
 const QString open_failed = QStringLiteral("Load sensor registery file failed. select a valid file.");
 const QString rows_differ = QStringLiteral("Load sensor registery file corrupted. select a valid file.");
 const QString fields_differ = QStringLiteral("Load sensor registery file failed. file is corrupted. select a valid file.");
@@ -44,6 +45,11 @@ std::unique_ptr<RegisterMapWindow> accel_window()
 std::unique_ptr<RegisterMapWindow> imu_window()
 {
     return std::make_unique<RegisterMapWindow>(imu_family(), QStringLiteral("TVI731_1Q"), imu_rows());
+}
+
+QString save_failed(const QString& path, const char* reason)
+{
+    return QStringLiteral("Save sensor registery file failed. Cannot write %1: %2.").arg(path, QLatin1String(reason));
 }
 
 QString too_wide(int line, const char* field, const char* text, int width)
@@ -104,6 +110,18 @@ private slots:
         QTest::newRow("fewer lines than rows") << sensor_line + id_line + "0x2C,RATE,0x03,0x0A,w,\n"
                                                << QStringList{"0x61", "0x03", "0x08", "0x01"} << "TVA685";
         QTest::newRow("sensor line alone") << sensor_line << QStringList{"0x61", "0x0A", "0x08", "0x01"} << "TVA685";
+        QTest::newRow("sensor line alone, no line end")
+            << sensor_line.chopped(1) << QStringList{"0x61", "0x0A", "0x08", "0x01"} << "TVA685";
+        QTest::newRow("another model alone, no line end")
+            << QByteArray("TVA6xx(D),TVA682") << QStringList{"0x61", "0x0A", "0x08", "0x01"} << "TVA682";
+        // An editor's last line end: blank lines after the last register line hold nothing.
+        QTest::newRow("blank line at the end") << sensor_line + id_line + "0x2C,RATE,0x03,0x0A,w,\n\n"
+                                               << QStringList{"0x61", "0x03", "0x08", "0x01"} << "TVA685";
+        QTest::newRow("blank lines at the end, CR LF and blanks")
+            << sensor_line + id_line + "0x2C,RATE,0x03,0x0A,w,\r\n\r\n  \n\t\r\n"
+            << QStringList{"0x61", "0x03", "0x08", "0x01"} << "TVA685";
+        QTest::newRow("blank line after the sensor line alone") << sensor_line + "\n"
+                                                                << QStringList{"0x61", "0x0A", "0x08", "0x01"} << "TVA685";
         // A read-only register's line is checked, and its value left alone.
         QTest::newRow("read-only register") << sensor_line + "0x00,DEVICE_ID,0x62,0x61,r,\n"
                                             << QStringList{"0x61", "0x0A", "0x08", "0x01"} << "TVA685";
@@ -159,6 +177,8 @@ private slots:
         QTest::newRow("more lines than rows") << sensor_line + table_lines + "0x40,EXTRA,0x00,0x00,w,\n" << false
                                               << rows_differ;
         QTest::newRow("empty line") << sensor_line + id_line + "\n" + rate_line << false << rows_differ;
+        QTest::newRow("blank lines, then a register line") << sensor_line + id_line + "\n \n" + rate_line + "\n"
+                                                          << false << rows_differ;
         QTest::newRow("another family") << "TVA720,TVA720\n" + table_lines << false << other_family;
         QTest::newRow("model not listed") << "TVA6xx(D),TVA999\n" + table_lines << true << other_model;
         QTest::newRow("unparsable address") << sensor_line + "zz,DEVICE_ID,0x61,0x61,r,\n" << false << rows_differ;
@@ -353,14 +373,16 @@ private slots:
         QFile blocker(w->folder.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        for (const char* name : {"missing/config", "blocker/config"}) {
+        const std::pair<const char*, const char*> cases[] = {{"missing/config", "No such file or directory"},
+                                                             {"blocker/config", "Not a directory"}};
+        for (const auto& [name, reason] : cases) {
             w->user.boxes.clear();
             w->user.chosen_save_file = w->folder.filePath(QLatin1String(name));
             w->click("pushButton_save_registery");
             QCOMPARE(w->user.boxes.size(), std::size_t(1));
             QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
-            QCOMPARE(w->user.boxes[0].title, title);
-            QCOMPARE(w->user.boxes[0].text, open_failed);
+            QCOMPARE(w->user.boxes[0].title, save_title);
+            QCOMPARE(w->user.boxes[0].text, save_failed(w->user.chosen_save_file + QStringLiteral(".klrc"), reason));
             QVERIFY(!QFile::exists(w->user.chosen_save_file + QStringLiteral(".klrc")));
             QVERIFY(w->window->txb->register_map_locked);
         }
@@ -369,8 +391,8 @@ private slots:
     }
 
     // A write that fails after the file opened (the disk fills up, here a file-size limit of
-    // the process) warns as a failed open does, leaves no cut file beside the target and keeps
-    // an earlier save whole.
+    // the process) warns with the system's reason, leaves no cut file beside the target and
+    // keeps an earlier save whole.
     void save_write_fails()
     {
         auto w = accel_window();
@@ -387,20 +409,24 @@ private slots:
         rlimit cut = previous;
         cut.rlim_cur = 20;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &cut), 0);
+        QStringList said, expected;
         for (const char* name : {"earlier.klrc", "fresh"}) {
             w->user.boxes.clear();
             w->user.chosen_save_file = w->folder.filePath(QLatin1String(name));
             w->click("pushButton_save_registery");
             if (w->user.boxes.size() != 1)
                 break;
+            said << w->user.boxes[0].title + QLatin1Char('|') + w->user.boxes[0].text;
+            const QString target = w->folder.filePath(QStringLiteral("%1.klrc").arg(QString::fromLatin1(name).remove(QLatin1String(".klrc"))));
+            expected << save_title + QLatin1Char('|') + save_failed(target, "File too large");
         }
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previous_handler);
 
         QCOMPARE(w->user.boxes.size(), std::size_t(1));
         QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
-        QCOMPARE(w->user.boxes[0].title, title);
-        QCOMPARE(w->user.boxes[0].text, open_failed);
+        // Said as a save, with the system's reason, for both files.
+        QCOMPARE(said, expected);
         QCOMPARE(read_file(earlier), QByteArray("kept\n"));
         QCOMPARE(QDir(w->folder.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("earlier.klrc")});

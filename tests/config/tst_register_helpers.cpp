@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("as saved") << QByteArray("TVA6xx(D),TVA685\n") << "TVA6xx(D)" << "TVA685";
         QTest::newRow("CR LF") << QByteArray("TVA6xx(D),TVA685\r\n") << "TVA6xx(D)" << "TVA685";
         QTest::newRow("carriage return inside kept") << QByteArray("TVA6xx(D),TVA\r685\n") << "TVA6xx(D)" << "TVA\r685";
-        QTest::newRow("no line feed") << QByteArray("TVA6xx(D),TVA685") << "TVA6xx(D)" << "TVA68";
+        QTest::newRow("no line feed") << QByteArray("TVA6xx(D),TVA685") << "TVA6xx(D)" << "TVA685";
         QTest::newRow("no comma") << QByteArray("TVA6xx(D)\n") << "TVA6xx(D)\n" << "";
         QTest::newRow("comma in the model") << QByteArray("F,M,N\n") << "F" << "M,N";
         QTest::newRow("empty") << QByteArray() << "" << "";

@@ -61,6 +61,15 @@ struct SdWindow : ToolsWindow
                                timeout);
     }
 
+    // Asks for card file `row` with the board's replies in small pieces, so that the file is
+    // still arriving while the test acts.
+    void download_slowly(int row)
+    {
+        board.set_reply_split(64, 1);
+        files()->setCurrentRow(row);
+        click("pushButton_download_sd");
+    }
+
     QTemporaryDir folder;
 };
 
@@ -524,10 +533,8 @@ private slots:
         QFETCH(bool, answer_yes);
         SdWindow w(Files{{"REC_001", card_bytes(256 * 1024)}});
         QVERIFY(w.connect_and_list(1));
-        w.board.set_reply_split(64, 1);
         w.user.answer_yes = answer_yes;
-        w.files()->setCurrentRow(0);
-        w.click("pushButton_download_sd");
+        w.download_slowly(0);
         QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
         QVERIFY(w.user.boxes.empty());
         const QString target = w.folder.filePath(QStringLiteral("REC_001.klr"));
@@ -566,9 +573,7 @@ private slots:
     {
         SdWindow w({{"BIG", card_bytes(256 * 1024)}, {"SMALL", card_bytes(1300)}});
         QVERIFY(w.connect_and_list(2));
-        w.board.set_reply_split(64, 1);
-        w.files()->setCurrentRow(0);
-        w.click("pushButton_download_sd");
+        w.download_slowly(0);
         QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
         w.files()->setCurrentRow(1);
         w.click("pushButton_download_sd");
@@ -576,6 +581,40 @@ private slots:
         QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("SMALL.klr")});
         QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
         QCOMPARE(w.board.sd().downloads_finished(), 1);
+    }
+
+    // The link closing at a quarter of a download, the board lost (the emulator closes its
+    // side) or the user disconnecting: the partial file goes, and the tab says the download
+    // failed instead of the last percentage.
+    void link_closed_during_a_download_data()
+    {
+        QTest::addColumn<bool>("board_lost");
+        QTest::newRow("board lost") << true;
+        QTest::newRow("disconnected") << false;
+    }
+    void link_closed_during_a_download()
+    {
+        QFETCH(bool, board_lost);
+        SdWindow w(Files{{"REC_001", card_bytes(256 * 1024)}});
+        QVERIFY(w.connect_and_list(1));
+        w.download_slowly(0);
+        const QRegularExpression downloading(QStringLiteral("^Downloading (\\d+)% \\(REC_001\\.klr\\)$"));
+        QTRY_VERIFY_WITH_TIMEOUT(downloading.match(w.sd_info()).captured(1).toInt() >= 25, 60000);
+        const int percent = downloading.match(w.sd_info()).captured(1).toInt();
+        QVERIFY2(percent < 100, qPrintable(w.sd_info()));
+        QVERIFY(w.window->sd_download.running());
+        QCOMPARE(entries(w.folder.path()).size(), qsizetype(1));  // the partial file
+        if (board_lost)
+            w.board.stop();
+        else
+            w.click("pushButton_connect");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->serial->isOpen(), timeout);
+        QCOMPARE(w.sd_info(), QStringLiteral("Download failed: the connection to the board closed. (REC_001.klr)"));
+        const QString status = status_text(*w.window);
+        QVERIFY2(board_lost ? status.contains(QStringLiteral(" lost: ")) : status == QStringLiteral("Port disconnected."),
+                 qPrintable(status));
+        QVERIFY(!w.window->sd_download.running());
+        QVERIFY(entries(w.folder.path()).isEmpty());
     }
 
     // No folder chosen: nothing is sent.

@@ -359,7 +359,7 @@ private slots:
         QTest::newRow("one time stamp") << QByteArray("Time(s),Ax(m/s2)\n0,1\n0,2\n0,3\n0,4\n0,5\n0,6\n0,7\n0,8\n")
                                         << QStringLiteral("No sample period");
         QTest::newRow("header only") << QByteArray("Time(s),Ax(m/s2)\n") << QStringLiteral("No data");
-        QTest::newRow("missing file") << QByteArray() << QStringLiteral("No data");
+        QTest::newRow("missing file") << QByteArray() << QStringLiteral(": No such file or directory.");
     }
 
     void no_results()

@@ -59,8 +59,6 @@ private slots:
                                      << Table{{"Time(s)", {0, 0.001}}, {"Ax(m/s2)", {1.5, 2.5}}} << QString();
         QTest::newRow("header only") << QByteArray("Time(s),Ax(m/s2)\n") << Table{} << QString();
         QTest::newRow("empty file") << QByteArray() << Table{} << QString();
-        QTest::newRow("short row leaves 0") << QByteArray("A,B\n7\n1,2\n") << Table{{"A", {7, 1}}, {"B", {0, 2}}}
-                                            << QString();
         QTest::newRow("extra fields ignored") << QByteArray("A,B\n1,2,3,4\n") << Table{{"A", {1}}, {"B", {2}}}
                                               << QString();
         QTest::newRow("repeated header keeps the later column")
@@ -87,6 +85,13 @@ private slots:
             << QByteArray("A,B\n\n1,2\n\n3,x\n") << Table{} << no_number.arg(5).arg("B");
         QTest::newRow("two signs") << QByteArray("A,B\r\n++1,2\r\n") << Table{} << no_number.arg(2).arg("A");
         QTest::newRow("empty field") << QByteArray("A,B\n1,2\n,3\n") << Table{} << no_number.arg(3).arg("A");
+        // A cell missing from a short row would read as 0, a number the file does not hold.
+        const QString no_cell = QStringLiteral("Line %1 has no cell in the column \"%2\": the file is not loaded.");
+        QTest::newRow("short row") << QByteArray("A,B\n7\n1,2\n") << Table{} << no_cell.arg(2).arg("B");
+        QTest::newRow("short row, CR LF, after a blank line")
+            << QByteArray("A,note,B\r\n1,x,2\r\n\r\n3,y\r\n") << Table{} << no_cell.arg(4).arg("B");
+        QTest::newRow("short row missing two columns")
+            << QByteArray("A,B,C\n1,2,3\n4\n") << Table{} << no_cell.arg(3).arg("B");
         QTest::newRow("none of the columns")
             << QByteArray("X,Y\n1,2\n") << Table{}
             << QStringLiteral("The file has none of the columns ") + read_columns.join(QLatin1String(", ")) +
@@ -164,7 +169,7 @@ private slots:
         QTest::newRow("header of commas") << QByteArray("A") + commas + "\n1\n" << 1 << 0;
         QTest::newRow("long row") << QByteArray("A,B\n1,2\n") + QByteArray(bound + 1, '7') + "\n3,4\n" << 3 << 0;
         QTest::newRow("long last line, no line feed") << QByteArray("\nA,B\n1,2\n") + QByteArray(bound + 1, ' ') << 4 << 0;
-        QTest::newRow("row at the bound") << QByteArray("A,B\n1") + QByteArray(bound - 1, ' ') + "\n3,4\n" << 0 << 2;
+        QTest::newRow("row at the bound") << QByteArray("A,B\n1,") + QByteArray(bound - 3, ' ') + "2\n3,4\n" << 0 << 2;
     }
 
     void long_lines()
@@ -207,7 +212,7 @@ private slots:
         QByteArray content("I,V,W\n");
         content.reserve(rows * 20 + wide * 2);
         for (int i = 0; i < rows; ++i) {
-            content += QByteArray::number(i) + ',' + QByteArray::number(i * 0.25, 'f', 2) + '\n';
+            content += QByteArray::number(i) + ',' + QByteArray::number(i * 0.25, 'f', 2) + ",0\n";
             if (i == rows / 2) {
                 content += "-1,-2,-3";
                 for (int k = 0; k < wide; ++k)
