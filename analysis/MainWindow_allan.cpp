@@ -72,7 +72,8 @@ bool group_present(int g, const QHash<QString, QHadamard>& results)
 void MainWindow::on_pushButton_av_load_clicked()
 {
     const QString name =
-        Dialogs::current().open_file_name(this, QStringLiteral("Load CSV file"), QString(), QStringLiteral("CSV file (*.csv)"));
+        Dialogs::current().open_file_name(this, QStringLiteral("Load CSV file"), DialogSteps::start_folder(),
+                                          QStringLiteral("CSV file (*.csv)"));
     if (name.isEmpty() || DialogSteps::refused_to_read(this, QStringLiteral("Load CSV file"), name))
         return;
     start_allan_load(name, QStringLiteral("Loading .csv file..."), QStringLiteral("Loading..."));

@@ -75,8 +75,9 @@ void MainWindow::on_pushButton_load_klr_clicked()
 {
     ui->label_load_info->setText(QStringLiteral("Num of Data: 0"));
     ui->progressBar_load->setValue(0);
-    const QString name = Dialogs::current().open_file_name(this, QStringLiteral("Load recorded file"), QString(),
-                                                           QStringLiteral("Norvane record file (*.klr)"));
+    const QString name =
+        Dialogs::current().open_file_name(this, QStringLiteral("Load recorded file"), DialogSteps::start_folder(),
+                                          QStringLiteral("Norvane record file (*.klr)"));
     if (!name.isEmpty())
         load_klr(name);
 }

@@ -43,6 +43,11 @@ QString DialogSteps::proposed_file(const QString& file_name)
 #endif
 }
 
+QString DialogSteps::start_folder(const QString& subfolder)
+{
+    return subfolder.isEmpty() ? QDir::currentPath() : QDir::currentPath() + QLatin1Char('/') + subfolder;
+}
+
 QString DialogSteps::ask_save_name(QWidget* parent, const QString& caption, const QString& proposal,
                                    const QString& suffix, const QString& filter)
 {

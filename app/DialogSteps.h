@@ -25,6 +25,10 @@ public:
     // Where a save dialog proposes `file_name`: at the top of the drive on Windows; elsewhere the
     // root folder is not the user's to write in, so in the working folder.
     static QString proposed_file(const QString& file_name);
+    // Where a dialog starts that has no folder of its own: the working folder, or its folder
+    // `subfolder` ("Record"), where the program keeps what it writes. A dialog given no folder
+    // would start wherever the last one ended, or at the root.
+    static QString start_folder(const QString& subfolder = QString());
 
     // The file to save in, asked with the proposal placed as above; `suffix` is added when the
     // chosen name does not end with it (case counts). Empty when the user cancelled.

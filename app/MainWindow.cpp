@@ -83,6 +83,17 @@ MainWindow::MainWindow(QWidget* parent)
     for (QListWidget* list : {ui->listWidget_calibration_files, ui->listWidget_calibration_bins}) {
         list->installEventFilter(file_lists_keyboard_filter);
         list->viewport()->installEventFilter(file_lists_mouse_filter);
+        // Calibration file names are longer than the list is wide: a name is elided in the
+        // middle, which keeps its sensor and its ending readable, and its tool tip tells it whole.
+        list->setTextElideMode(Qt::ElideMiddle);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(list->model(), &QAbstractItemModel::rowsInserted, list,
+                [list](const QModelIndex&, int first, int last) {
+                    for (int row = first; row <= last; ++row) {
+                        QListWidgetItem* item = list->item(row);
+                        item->setToolTip(item->text());
+                    }
+                });
     }
 
     setup_charts();
@@ -121,6 +132,12 @@ void MainWindow::fit_to_screen()
     while (QLayoutItem* item = row->takeAt(0))
         flow->addItem(item);
     row->addLayout(flow);
+
+    // The record page shows every control, the magnetometer's file included, without
+    // scrolling: the tools take the height its contents need from the configuration tree above.
+    const int frame_width = 2 * ui->scrollArea_record->frameWidth();
+    ui->scrollArea_record->setMinimumHeight(ui->scrollAreaWidgetContents_record->minimumSizeHint().height() +
+                                            frame_width);
 
     const QScreen* where = screen();
     if (!where)

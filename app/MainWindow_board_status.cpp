@@ -187,9 +187,11 @@ void MainWindow::on_pushButton_txb_bl_boot_clicked()
 
 void MainWindow::on_pushButton_txb_bl_load_clicked()
 {
-    txb->update.file_name = Dialogs::current().open_file_name(this, QStringLiteral("Load TXB Update file"),
-                                                              QStringLiteral("/NVTXB_FW_V1.0.bin"),
-                                                              QStringLiteral("Binary (*.bin)"));
+    // The image's usual name at the top of the drive, or in the working folder where the root
+    // is not the user's (DialogSteps::proposed_file).
+    txb->update.file_name = Dialogs::current().open_file_name(
+        this, QStringLiteral("Load TXB Update file"), DialogSteps::proposed_file(QStringLiteral("NVTXB_FW_V1.0.bin")),
+        QStringLiteral("Binary (*.bin)"));
     ui->lineEdit_txb_bl_file_address->setText(txb->update.file_name);
     if (!txb->update.file_name.isEmpty())
         ui->label_txb_bl_info->setText(QStringLiteral("TXB update file is selected."));

@@ -95,7 +95,7 @@ void MainWindow::on_pushButton_save_registery_clicked()
 
 void MainWindow::on_pushButton_load_registery_clicked()
 {
-    load_registery(Dialogs::current().open_file_name(this, file_title, QString(), file_filter));
+    load_registery(Dialogs::current().open_file_name(this, file_title, DialogSteps::start_folder(), file_filter));
 }
 
 bool MainWindow::load_registery(QString file_name)

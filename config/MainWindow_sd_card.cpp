@@ -358,7 +358,8 @@ void MainWindow::on_pushButton_download_sd_clicked()
     }
 
     sd_download_folder =
-        Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"), QStringLiteral("/"));
+        Dialogs::current().existing_folder(this, QStringLiteral("Select save folder"),
+                                           DialogSteps::start_folder(QStringLiteral("Record")));
     if (sd_download_folder.isEmpty()) {
         ui->label_sd_info->setText(QStringLiteral("Select a valid directory"));
         return;

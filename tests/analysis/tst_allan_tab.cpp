@@ -231,6 +231,7 @@ void TestAllanTab::refused_files_give_the_reason()
     QVERIFY(w.click("pushButton_av_load"));
     QCOMPARE(w.user.open_dialogs.size(), 1);
     QCOMPARE(w.user.open_dialogs[0].caption, QStringLiteral("Load CSV file"));
+    QCOMPARE(w.user.open_dialogs[0].proposal, QDir::currentPath());
     QCOMPARE(w.user.open_dialogs[0].filter, QStringLiteral("CSV file (*.csv)"));
     QTRY_VERIFY_WITH_TIMEOUT(w.idle(), 60000);
     QCOMPARE(w.label("label_av_info"), reason);

@@ -358,6 +358,7 @@ void TestKlrPlayback::unopenable_file()
     QVERIFY(w.click("pushButton_load_klr"));
     QCOMPARE(w.user.open_dialogs.size(), 1);
     QCOMPARE(w.user.open_dialogs[0].caption, QStringLiteral("Load recorded file"));
+    QCOMPARE(w.user.open_dialogs[0].proposal, QDir::currentPath());
     QCOMPARE(w.user.open_dialogs[0].filter, QStringLiteral("Norvane record file (*.klr)"));
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Open failed")});
     QCOMPARE(w.user.boxes[0].text, QStringLiteral("File name is not valid. try again."));

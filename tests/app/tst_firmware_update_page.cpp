@@ -140,7 +140,9 @@ private slots:
         const QString path = file("chosen.bin", firmware_file(plain, key));
         user->chosen_file = path;
         QTest::mouseClick(button("pushButton_txb_bl_load"), Qt::LeftButton);
-        QCOMPARE(user->file_dialogs, QStringList{"Load TXB Update file|/NVTXB_FW_V1.0.bin|Binary (*.bin)"});
+        // The image's usual name, in the working folder: the root is not the user's to keep files in.
+        QCOMPARE(user->file_dialogs,
+                 QStringList{"Load TXB Update file|" + QDir::currentPath() + "/NVTXB_FW_V1.0.bin|Binary (*.bin)"});
         QCOMPARE(field()->text(), path);
         QCOMPARE(info()->text(), QStringLiteral("TXB update file is selected."));
         QVERIFY(button("pushButton_txb_bl_update")->isEnabled());

@@ -15,9 +15,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
@@ -25,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "../config/SensorWindow.h"
@@ -370,6 +374,107 @@ private slots:
         }
         // Where the form fits, it keeps its height.
         QCOMPARE(window.height(), 750);
+    }
+
+    // The record page holds every control in view, the magnetometer's file row included: none
+    // is reached only by scrolling.
+    void record_panel_shows_every_control()
+    {
+        UserStandIn user;
+        MainWindow window;
+        QVERIFY(shown(&window));
+        child<QTabWidget>(&window, "tabWidget_tools")->setCurrentIndex(0);
+        settle();
+        auto* area = child<QScrollArea>(&window, "scrollArea_record");
+        const QWidget* view = area->viewport();
+        QStringList found;
+        const QWidget* page = child<QWidget>(&window, "scrollAreaWidgetContents_record");
+        for (const QWidget* widget : page->findChildren<QWidget*>()) {
+            const QString name = widget->objectName();
+            // The line edits' clear buttons are parts of their edits.
+            if (widget->isHidden() || name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            const QRect where(widget->mapTo(view, QPoint(0, 0)), widget->size());
+            if (!view->rect().contains(where))
+                found << QStringLiteral("%1 at %2..%3, the view shows 0..%4")
+                             .arg(widget->objectName())
+                             .arg(where.top())
+                             .arg(where.bottom())
+                             .arg(view->height() - 1);
+        }
+        report(found);
+        QVERIFY2(found.isEmpty(), "controls are out of view");
+        QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+    }
+
+    void calibration_names_are_readable_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("name");
+        // A recording as "Record Calibration" names it, and the settings file of two of them.
+        QTest::newRow("recording") << "listWidget_calibration_files" << "TVI736_1Q_CRD_2026-12-16_20-31-07.csv";
+        QTest::newRow("settings file")
+            << "listWidget_calibration_bins"
+            << "Settings_Ref_TVI736_1Q_CRD_2026-12-16_20-31-07_Slope_TVI736_1Q_CRD_2026-12-16_21-05-44.bin";
+    }
+
+    // A calibration file's name, longer than its list is wide, stands within the list, elided in
+    // the middle, and its tool tip tells it whole.
+    void calibration_names_are_readable()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, name);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // The window lists the folder "Calibration" of the folder it runs in.
+        const std::unique_ptr<const QString, void (*)(const QString*)> kept(new QString(QDir::currentPath()),
+                                                                            [](const QString* path) {
+                                                                                QDir::setCurrent(*path);
+                                                                                delete path;
+                                                                            });
+        QVERIFY(QDir::setCurrent(folder.path()));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Calibration")));
+        QFile file(folder.filePath(QStringLiteral("Calibration/") + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("time,ax,ay,az\n");
+        file.close();
+
+        UserStandIn user;
+        Boards boards;
+        EmuBoard& board = boards.add();
+        ExtraPorts extra({ExtraPorts::entry(board.port_path(), board_description)});
+        QVERIFY(board.sensor().set_sensor(QStringLiteral("TVI73x"), EmuFittedModels::models(QStringLiteral("TVI73x"))));
+        {
+            MainWindow window;
+            QVERIFY(shown(&window));
+            QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+            QVERIFY(window.serial->isOpen());
+            auto* tabs = child<QTabWidget>(&window, "tabWidget_charts");
+            const int page = tabs->indexOf(child<QWidget>(&window, "tab_calibration"));
+            QTRY_VERIFY_WITH_TIMEOUT(tabs->isTabVisible(page), 20000);
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+            QCOMPARE(tabs->currentIndex(), page);
+            settle();
+
+            const QByteArray list_name = list.toLatin1();
+            auto* files = child<QListWidget>(&window, list_name.constData());
+            QCOMPARE(files->count(), 1);
+            QListWidgetItem* item = files->item(0);
+            QCOMPARE(item->text(), name);
+            // Icon and name are wider than the list; the list shows them within its width, the
+            // name elided in the middle, with nothing to scroll to.
+            const QRect shown_at = files->visualItemRect(item);
+            QVERIFY(shown_at.width() > files->viewport()->width());
+            QCOMPARE(files->horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(files->textElideMode(), Qt::ElideMiddle);
+
+            QHelpEvent help(QEvent::ToolTip, shown_at.center(), files->viewport()->mapToGlobal(shown_at.center()));
+            QCoreApplication::sendEvent(files->viewport(), &help);
+            QTRY_COMPARE(QToolTip::text(), name);
+            QToolTip::hideText();
+            window.ui_timer.stop();
+            window.serial->close();
+        }
     }
 
     void no_text_is_cut_data()

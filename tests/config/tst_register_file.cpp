@@ -328,7 +328,8 @@ private slots:
         w->click(decimal ? "radioButton_hex" : "radioButton_dec");
         w->user.chosen_file = path;
         w->click("pushButton_load_registery");
-        QCOMPARE(w->user.file_dialogs.last(), title + "||Norvane registery configuration file (*.klrc)");
+        QCOMPARE(w->user.file_dialogs.last(),
+                 title + "|" + QDir::currentPath() + "|Norvane registery configuration file (*.klrc)");
         QCOMPARE(w->user.boxes.size(), std::size_t(1));
         QCOMPARE(w->user.boxes[0].text, loaded_text);
         QCOMPARE(w->value(2), decimal ? QStringLiteral("0x0A") : QStringLiteral(" 10"));

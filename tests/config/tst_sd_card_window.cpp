@@ -328,7 +328,8 @@ private slots:
         w.files()->setCurrentRow(0);
         const int mark = w.board.host_frame_count();
         w.click("pushButton_download_sd");
-        QCOMPARE(w.user.folder_dialogs, QStringList{QStringLiteral("Select save folder|/")});
+        // It starts where the window keeps its records, not at the root.
+        QCOMPARE(w.user.folder_dialogs, QStringList{"Select save folder|" + QDir::currentPath() + "/Record"});
         QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
         QCOMPARE(w.window->sd_selected_file, QStringLiteral("/REC/REC_007.klr"));
         QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'd', "/REC/REC_007")}), timeout);

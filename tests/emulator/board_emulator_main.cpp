@@ -1,7 +1,7 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
 //     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]
-//                           [--turning | --calibration DEGC | --ramp] [LINK]
+//                           [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]
 //     trelmo_board_emulator --help
 //
 // Prints the pseudo-terminal's path (or makes LINK a symbolic link to it), then prints every
@@ -18,6 +18,10 @@
 // field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
 // through the static positions of a calibration at DEGC degC, with known errors that it
 // prints; --ramp sends every channel's known ramp instead.
+//
+// --end-with-parent ends the board, as a stop signal does, once the process that started it is
+// gone: a script that starts it beside the program leaves no board behind even when the script
+// itself is killed and cannot stop it.
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -43,7 +47,7 @@ namespace {
 
 const char* const usage_line =
     "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]\n"
-    "                             [--turning | --calibration DEGC | --ramp] [LINK]\n";
+    "                             [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]\n";
 
 void print_triad(const char* name, const Triad& v, double unit)
 {
@@ -96,6 +100,9 @@ int main(int argc, char** argv)
     QString key_file;
     EmuLiveSensor::Signal signal = EmuLiveSensor::Signal::Bench;
     double calibration_temperature = 25;
+    bool end_with_parent = false;
+    // Taken before anything can go wrong, so a parent that is gone already is seen as gone.
+    const pid_t parent = ::getppid();
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
@@ -104,6 +111,8 @@ int main(int argc, char** argv)
             key_file = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--turning"))
             signal = EmuLiveSensor::Signal::Turning;
+        else if (arg == QLatin1String("--end-with-parent"))
+            end_with_parent = true;
         else if (arg == QLatin1String("--ramp"))
             signal = EmuLiveSensor::Signal::Ramp;
         else if (arg == QLatin1String("--calibration") && i + 1 < argc) {
@@ -197,6 +206,9 @@ int main(int argc, char** argv)
     int announced = -1;
     const timespec look{0, 200 * 1000 * 1000};
     while (sigtimedwait(&stop_signals, nullptr, &look) < 0) {
+        // An orphan is handed to another parent.
+        if (end_with_parent && ::getppid() != parent)
+            break;
         if (signal != EmuLiveSensor::Signal::Calibration)
             continue;
         const int round = live.round_now();
