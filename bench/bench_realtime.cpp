@@ -15,7 +15,7 @@
 // sizes, series and point counts, fed with Qt Charts alone (each tick's points picked at the view
 // rate, one replace() per series, the x axis moved to the data and a repaint), at a 3200-Hz
 // stream with view rate 1000 Hz and at the 256-kHz stream, and prints both and the ratio.
-// With --compare it prints only that.
+// With --compare it prints only that; --large makes the window 2560 x 1440 instead of 1920 x 1080.
 //
 // Run it as a user runs the program, under X with OpenGL, for example:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_realtime
@@ -480,6 +480,8 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QApplication app(argc, argv);
     const bool compare_only = QCoreApplication::arguments().contains(QStringLiteral("--compare"));
+    // --large: a 2560 x 1440 screen's window instead of a 1920 x 1080 one.
+    const bool large = QCoreApplication::arguments().contains(QStringLiteral("--large"));
     const bool gl = cube::platform_supports_gl_widgets();
     const bool software = gl && cube::is_software_renderer(cube::gl_renderer());
     std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
@@ -488,7 +490,7 @@ int main(int argc, char** argv)
                            : "OpenGL");
 
     MainWindow w;
-    w.resize(1920, 1080);
+    w.resize(large ? 2560 : 1920, large ? 1440 : 1080);
     w.show();
     w.findChild<QTabWidget*>(QStringLiteral("tabWidget_charts"))->setCurrentIndex(charts_tab_realtime);
     settle(500);

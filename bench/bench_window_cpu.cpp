@@ -1,36 +1,51 @@
 // The whole window as the README starts it: the emulated board program (trelmo_board_emulator,
 // family TVA6xx(D)) on a link to its pseudo-terminal, the window started with TRELMO_EXTRA_PORTS
-// naming that link, shown at its own size, connected with the connect button, and the rate
-// 3200 Hz picked in the configuration tree. The 3-D view is in the window as the form makes it.
+// naming that link, shown, connected with the connect button, and the stream rate picked in the
+// configuration tree. The 3-D view is in the window as the form makes it.
 //
 // Prints the process's CPU share (all its threads, in cores) while the board streams and the
-// window shows its default tab, and the same on the "3D" tab, with the GUI thread's share, the
-// busiest thread groups, the samples taken per second, how often the accelerometer chart was
-// drawn and the surface type of the window's top level. The baseline is the same window in a process started with QT_XCB_GL_INTEGRATION=none:
-// no OpenGL at all, so the window has no 3-D view and nothing in it composes through OpenGL.
-// Each round runs the baseline and then ours, each in a fresh process with its own board, so
-// that both see the same load on the machine; the averages and their ratio come last.
+// window shows its default tab, a tab without charts ("Allan") and the "3D" tab, with the GUI
+// thread's share, the busiest thread groups, the samples taken per second, how often the
+// accelerometer chart and the cube were drawn and the surface type of the window's top level.
+// Each round runs the baseline and ours, each in a fresh process, so that both see the same load
+// on the machine; the averages and their ratio come last.
 //
-//     bench_window_cpu [--seconds S] [--rounds N]
+// At 3200 Hz (the default) the window is shown at its own size and the baseline is the same
+// window in a process started with QT_XCB_GL_INTEGRATION=none: no OpenGL at all, so the window
+// has no 3-D view and nothing in it composes through OpenGL. At a slow rate (--rate 100) the
+// window is 1920 x 1080 and the baseline is a bare Qt Charts program: one chart view as large as
+// the window's accelerometer chart, scrolling three lines of the same time scope and pen at the
+// same rate, with one replace() per line and tick (20 ms). --turning has the board turn the
+// sensor, so that the cube follows it.
+//
+//     bench_window_cpu [--seconds S] [--rounds N] [--rate HZ] [--turning]
 //
 // Defaults: 2 rounds of 15 s per figure. Run it as a user runs the program, under X, e.g.
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb build/bin/bench_window_cpu
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLegend>
+#include <QLineSeries>
+#include <QOpenGLWindow>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QValueAxis>
 #include <QWindow>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +68,11 @@
 namespace {
 
 constexpr const char* window_option = "--window";
+constexpr const char* bare_option = "--bare";
 constexpr const char* family = "TVA6xx(D)";
-constexpr const char* rate_text = "3200";
+constexpr const char* fast_rate = "3200";
+constexpr int slow_width = 1920;
+constexpr int slow_height = 1080;
 
 // --- The window's process ---------------------------------------------------------------------
 
@@ -145,20 +163,25 @@ protected:
     }
 };
 
-// One figure: the event loop runs for `seconds` while the board streams.
-void measure(const char* row, MainWindow& window, double seconds)
+// One figure: the event loop runs for `seconds` while the board streams (or the bare chart
+// scrolls); `chart` is the chart whose paints are counted, `frames` the cube's frame count.
+void measure(const char* row, QWidget* chart, const QWindow* top_level, const int* frames, double seconds,
+             const uint64_t* arrivals)
 {
     PaintCounter chart_paints;
-    widget<QChartViewWithScrollBar>(window, "chartView_rt_accel")->viewport()->installEventFilter(&chart_paints);
+    chart->installEventFilter(&chart_paints);
+    const int frames_before = frames ? *frames : 0;
     const auto threads_before = thread_cpu_by_name();
     const double cpu_before = cpu_seconds(), gui_before = thread_cpu_seconds();
-    const uint64_t samples_before = window.txb->sample_arrivals;
+    const uint64_t samples_before = *arrivals;
     QElapsedTimer clock;
     clock.start();
     run_for(int(seconds * 1000));
     const double wall = double(clock.nsecsElapsed()) * 1e-9;
     const double cpu = cpu_seconds() - cpu_before, gui = thread_cpu_seconds() - gui_before;
-    const double rate = double(window.txb->sample_arrivals - samples_before) / wall;
+    const double rate = double(*arrivals - samples_before) / wall;
+    const double frame_rate = frames ? (*frames - frames_before) / wall : 0;
+    chart->removeEventFilter(&chart_paints);
 
     // The thread groups that took the most.
     std::vector<std::pair<double, std::string>> groups;
@@ -175,8 +198,8 @@ void measure(const char* row, MainWindow& window, double seconds)
         std::snprintf(part, sizeof part, "%s%s %.2f", i ? ", " : "", groups[i].second.c_str(), groups[i].first);
         busiest += part;
     }
-    std::printf("row %s %.4f %.4f %.1f %.1f %s %s\n", row, cpu / wall, gui / wall, rate, chart_paints.paints / wall,
-                surface_name(window.windowHandle()), busiest.c_str());
+    std::printf("row %s %.4f %.4f %.1f %.1f %s %.1f %s\n", row, cpu / wall, gui / wall, rate,
+                chart_paints.paints / wall, surface_name(top_level), frame_rate, busiest.c_str());
     std::fflush(stdout);
 }
 
@@ -201,11 +224,11 @@ bool pick(MainWindow& window, const char* name, const char* text)
 
 // Puts the sensor into measurement at the stream rate, as its detection message asks, and
 // waits until the samples come at that rate.
-bool choose_rate(MainWindow& window)
+bool choose_rate(MainWindow& window, const QString& rate_text)
 {
-    if (!pick(window, "Power", "Measurement") || !pick(window, "Sample_Rate", rate_text))
+    if (!pick(window, "Power", "Measurement") || !pick(window, "Sample_Rate", qPrintable(rate_text)))
         return false;
-    const double wanted = std::atof(rate_text);
+    const double wanted = rate_text.toDouble();
     return run_until([&] {
         const uint64_t before = window.txb->sample_arrivals;
         run_for(500);
@@ -213,7 +236,7 @@ bool choose_rate(MainWindow& window)
     }, 20000);
 }
 
-int window_process(int argc, char** argv, double seconds)
+int window_process(int argc, char** argv, double seconds, const QString& rate_text, bool turning)
 {
     QApplication application(argc, argv);
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
@@ -225,7 +248,10 @@ int window_process(int argc, char** argv, double seconds)
     const QString link = folder.filePath(QStringLiteral("txb"));
     QProcess board;
     board.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    board.start(program, {QStringLiteral("--family"), QLatin1String(family), link});
+    QStringList board_arguments = {QStringLiteral("--family"), QLatin1String(family)};
+    if (turning)
+        board_arguments << QStringLiteral("--turning");
+    board.start(program, board_arguments << link);
     if (!board.waitForStarted() || !run_until([&] { return board.canReadLine(); }, 20000)) {
         std::fprintf(stderr, "bench_window_cpu: the emulated board did not start\n");
         return 1;
@@ -237,13 +263,20 @@ int window_process(int argc, char** argv, double seconds)
     qputenv(PortList::extra_ports_variable, (link + QStringLiteral("=NRV TXB")).toLocal8Bit());
     int status = 0;
     {
+        const bool slow = rate_text != QLatin1String(fast_rate);
         MainWindow window;
+        if (slow)
+            window.resize(slow_width, slow_height);
         window.show();
         run_for(500);
+        auto* accel = widget<QChartViewWithScrollBar>(window, "chartView_rt_accel");
+        cube* view_3d = window.findChild<cube*>(QStringLiteral("openGLWidget_3d"));
         std::printf("info GL widgets %s, renderer \"%s\", 3-D view %s, window %dx%d\n",
                     cube::platform_supports_gl_widgets() ? "yes" : "no", qPrintable(cube::gl_renderer()),
-                    window.findChild<cube*>(QStringLiteral("openGLWidget_3d")) ? "present" : "absent",
-                    window.width(), window.height());
+                    view_3d ? "present" : "absent", window.width(), window.height());
+        int cube_frames = 0;
+        if (view_3d)
+            QObject::connect(view_3d->surface(), &QOpenGLWindow::frameSwapped, [&cube_frames] { ++cube_frames; });
         auto* ports = widget<QComboBox>(window, "comboBox_ports");
         const int item = ports->findData(link);
         if (item < 0) {
@@ -257,19 +290,28 @@ int window_process(int argc, char** argv, double seconds)
                        30000)) {
             std::fprintf(stderr, "bench_window_cpu: no sensor detected or no samples\n");
             status = 1;
-        } else if (!choose_rate(window)) {
-            std::fprintf(stderr, "bench_window_cpu: the board does not stream at %s Hz\n", rate_text);
+        } else if (!choose_rate(window, rate_text)) {
+            std::fprintf(stderr, "bench_window_cpu: the board does not stream at %s Hz\n", qPrintable(rate_text));
             status = 1;
         } else {
             // The charts fill their time scope before the figure is taken.
             run_for(3000);
-            measure("default", window, seconds);
+            const int scope = window.txb->time_scope;
+            std::printf("chart %d %d %d\n", accel->width(), accel->height(), scope);
+            const uint64_t* arrivals = &window.txb->sample_arrivals;
+            measure("default", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
             auto* tabs = widget<QTabWidget>(window, "tabWidget_charts");
-            if (tabs->isTabVisible(charts_tab_3d) && tabs->isTabEnabled(charts_tab_3d)) {
-                tabs->setCurrentIndex(charts_tab_3d);
+            const auto show_tab = [&](int tab) {
+                if (!tabs->isTabVisible(tab) || !tabs->isTabEnabled(tab))
+                    return false;
+                tabs->setCurrentIndex(tab);
                 run_for(2000);
-                measure("3d", window, seconds);
-            }
+                return true;
+            };
+            if (show_tab(charts_tab_allan_variance))
+                measure("allan", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
+            if (show_tab(charts_tab_3d))
+                measure("3d", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
         }
         window.ui_timer.stop();
         window.serial->close();
@@ -279,11 +321,80 @@ int window_process(int argc, char** argv, double seconds)
     return status;
 }
 
+// --- The bare Qt Charts program ------------------------------------------------------------------
+
+// One chart view of the given size scrolling three lines of `scope` seconds at `rate` samples a
+// second: each 20-ms tick appends the tick's samples, drops those older than the scope, hands
+// each line its points with one replace() and moves the x axis to them, the y axis to their
+// extremes with a tenth of a margin, as the window's automatic range does.
+int bare_process(int argc, char** argv, double seconds, int width, int height, int scope, double rate)
+{
+    QApplication application(argc, argv);
+    QChartView view;
+    view.resize(width, height);
+    QChart* chart = view.chart();
+    chart->legend()->setAlignment(Qt::AlignRight);
+    QValueAxis x_axis, y_axis;
+    x_axis.setTickCount(5);
+    y_axis.setTickCount(5);
+    chart->addAxis(&x_axis, Qt::AlignBottom);
+    chart->addAxis(&y_axis, Qt::AlignLeft);
+    std::array<QLineSeries, 3> lines;
+    std::array<QList<QPointF>, 3> points;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        lines[k].setName(QStringLiteral("A%1").arg(QChar(u'X' + int(k))));
+        chart->addSeries(&lines[k]);
+        lines[k].attachAxis(&x_axis);
+        lines[k].attachAxis(&y_axis);
+    }
+    view.show();
+
+    uint64_t sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto due = uint64_t(double(clock.nsecsElapsed()) * 1e-9 * rate);
+        if (due == sent)
+            return;
+        double low = 1e300, high = -1e300;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            for (uint64_t i = sent; i < due; ++i) {
+                const double t = double(i) / rate;
+                points[k].append(QPointF(t, 0.01 * std::sin(2 * M_PI * 23 * t + double(k)) + (k == 2 ? 1 : 0)));
+            }
+            const double first = points[k].last().x() - scope;
+            qsizetype drop = 0;
+            while (drop + 1 < points[k].size() && points[k][drop].x() < first)
+                ++drop;
+            points[k].remove(0, drop);
+            for (const QPointF& point : points[k]) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+            lines[k].replace(points[k]);
+        }
+        sent = due;
+        x_axis.setRange(points[0].first().x(), points[0].last().x());
+        const double margin = 0.1 * (high - low);
+        y_axis.setRange(low - margin, high + margin);
+    });
+    tick.start(20);
+    run_for(3000);
+    measure("bare", view.viewport(), view.windowHandle(), nullptr, seconds, &sent);
+    // The series and axes are the stack's: off the chart before they go.
+    for (QLineSeries& line : lines)
+        chart->removeSeries(&line);
+    chart->removeAxis(&x_axis);
+    chart->removeAxis(&y_axis);
+    return 0;
+}
+
 // --- The runs ---------------------------------------------------------------------------------
 
 struct Figure
 {
-    double cpu = 0, gui = 0, rate = 0, paints = 0;
+    double cpu = 0, gui = 0, rate = 0, paints = 0, frames = 0;
     std::string surface, busiest;
     bool taken = false;
 };
@@ -291,20 +402,23 @@ struct Figure
 struct Run
 {
     std::string info;
+    QStringList chart;  // the accelerometer chart's width, height and time scope
     std::map<std::string, Figure> rows;
 };
 
-bool run_window(const QString& program, double seconds, bool baseline, Run& run)
+// The window (or with `bare` the bare program) in a process of its own; `no_gl` takes OpenGL
+// away from it.
+bool run_child(const QString& program, const QStringList& arguments, double seconds, bool no_gl, Run& run)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (baseline)
+    if (no_gl)
         environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     else
         environment.remove(QStringLiteral("QT_XCB_GL_INTEGRATION"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(program, {QLatin1String(window_option), QString::number(seconds)});
+    child.start(program, arguments);
     if (!child.waitForFinished(int(seconds * 2 * 1000) + 120000)) {
         child.kill();
         child.waitForFinished();
@@ -314,9 +428,11 @@ bool run_window(const QString& program, double seconds, bool baseline, Run& run)
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         if (line.startsWith("info ")) {
             run.info = line.mid(5).toStdString();
+        } else if (line.startsWith("chart ")) {
+            run.chart = QString::fromLatin1(line.mid(6)).split(QLatin1Char(' '));
         } else if (line.startsWith("row ")) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() < 7)
+            if (parts.size() < 8)
                 continue;
             Figure figure;
             figure.cpu = parts[2].toDouble();
@@ -324,90 +440,150 @@ bool run_window(const QString& program, double seconds, bool baseline, Run& run)
             figure.rate = parts[4].toDouble();
             figure.paints = parts[5].toDouble();
             figure.surface = parts[6].toStdString();
-            // The rest of the line, after the first seven fields.
-            figure.busiest = parts.mid(7).join(' ').toStdString();
+            figure.frames = parts[7].toDouble();
+            // The rest of the line, after the first eight fields.
+            figure.busiest = parts.mid(8).join(' ').toStdString();
             figure.taken = true;
             run.rows[parts[1].toStdString()] = figure;
         }
     }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && run.rows.count("default");
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && !run.rows.empty();
 }
 
 void print_figure(const char* who, const char* row, const Figure& f)
 {
-    std::printf("  %-8s %-11s CPU %.2f of a core (GUI thread %.2f) | samples %.0f /s | accelerometer chart drawn"
-                " %.1f /s | top level %s | busiest: %s\n",
-                who, row, f.cpu, f.gui, f.rate, f.paints, f.surface.c_str(), f.busiest.c_str());
+    std::printf("  %-8s %-11s CPU %.3f of a core (GUI thread %.3f) | samples %.0f /s | chart drawn %.1f /s |"
+                " cube drawn %.1f /s | top level %s | busiest: %s\n",
+                who, row, f.cpu, f.gui, f.rate, f.paints, f.frames, f.surface.c_str(), f.busiest.c_str());
     std::fflush(stdout);
 }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_window_cpu [--seconds S] [--rounds N]\n");
+    std::fprintf(stderr, "usage: bench_window_cpu [--seconds S] [--rounds N] [--rate HZ] [--turning]\n");
     return 2;
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "MISSED";
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], window_option) == 0)
-        return window_process(argc, argv, std::atof(argv[2]));
+    if (argc == 5 && std::strcmp(argv[1], window_option) == 0)
+        return window_process(argc, argv, std::atof(argv[2]), QString::fromLatin1(argv[3]), std::atoi(argv[4]) != 0);
+    if (argc == 7 && std::strcmp(argv[1], bare_option) == 0)
+        return bare_process(argc, argv, std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                            std::atof(argv[6]));
 
     double seconds = 15;
     int rounds = 2;
+    QString rate_text = QLatin1String(fast_rate);
+    bool turning = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
         else if (arg == "--rounds" && i + 1 < argc)
             rounds = std::atoi(argv[++i]);
+        else if (arg == "--rate" && i + 1 < argc)
+            rate_text = QString::fromLatin1(argv[++i]);
+        else if (arg == "--turning")
+            turning = true;
         else
             return usage();
     }
-    if (!(seconds > 0) || rounds < 1)
+    if (!(seconds > 0) || rounds < 1 || !(rate_text.toDouble() > 0))
         return usage();
+    const bool slow = rate_text != QLatin1String(fast_rate);
 
     QCoreApplication application(argc, argv);
     const QString program = QCoreApplication::applicationFilePath();
-    std::printf("bench_window_cpu: the whole window, connected to the emulated board program (%s at %s Hz),\n"
-                "%.0f s per figure; CPU of the window's process in cores. Baseline: the same window with\n"
-                "QT_XCB_GL_INTEGRATION=none (no OpenGL, no 3-D view)\n",
-                family, rate_text, seconds);
+    std::printf("bench_window_cpu: the whole window, connected to the emulated board program (%s at %s Hz%s),\n"
+                "%.0f s per figure; CPU of the process in cores. Baseline: %s\n",
+                family, qPrintable(rate_text), turning ? ", turning" : ", at rest", seconds,
+                slow ? "a bare Qt Charts program scrolling three lines as large as the window's accelerometer chart"
+                     : "the same window with QT_XCB_GL_INTEGRATION=none (no OpenGL, no 3-D view)");
     std::fflush(stdout);
-    double ours_sum = 0, base_sum = 0, ours_3d_sum = 0;
-    int ours_3d_count = 0;
+    const QStringList window_arguments = {QLatin1String(window_option), QString::number(seconds), rate_text,
+                                          QString::number(int(turning))};
+    std::map<std::string, double> sums;
+    std::map<std::string, int> counts;
+    double base_sum = 0;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round + 1);
         Run base, ours;
-        if (!run_window(program, seconds, true, base) || !run_window(program, seconds, false, ours)) {
+        bool done = false;
+        if (slow) {
+            // Ours first: the bare chart takes the size of ours.
+            done = run_child(program, window_arguments, seconds, false, ours) && ours.chart.size() == 3 &&
+                   run_child(program,
+                             {QLatin1String(bare_option), QString::number(seconds), ours.chart[0], ours.chart[1],
+                              ours.chart[2], rate_text},
+                             seconds, false, base) &&
+                   base.rows.count("bare");
+        } else {
+            done = run_child(program, window_arguments, seconds, true, base) && base.rows.count("default") &&
+                   run_child(program, window_arguments, seconds, false, ours);
+        }
+        if (!done || !ours.rows.count("default")) {
             complete = false;
             break;
         }
         if (round == 0) {
-            std::printf("  baseline: %s\n  ours:     %s\n", base.info.c_str(), ours.info.c_str());
+            std::printf("  ours:     %s\n", ours.info.c_str());
+            if (slow)
+                std::printf("  baseline: a chart view of %s x %s px, %s-s time scope\n", qPrintable(ours.chart.value(0)),
+                            qPrintable(ours.chart.value(1)), qPrintable(ours.chart.value(2)));
+            else
+                std::printf("  baseline: %s\n", base.info.c_str());
         }
-        print_figure("baseline", "default tab", base.rows["default"]);
-        print_figure("ours", "default tab", ours.rows["default"]);
-        if (ours.rows.count("3d")) {
-            print_figure("ours", "3D tab", ours.rows["3d"]);
-            ours_3d_sum += ours.rows["3d"].cpu;
-            ++ours_3d_count;
+        const Figure& baseline = slow ? base.rows["bare"] : base.rows["default"];
+        print_figure("baseline", slow ? "bare chart" : "default tab", baseline);
+        base_sum += baseline.cpu;
+        for (const char* row : {"default", "allan", "3d"}) {
+            if (!ours.rows.count(row))
+                continue;
+            print_figure("ours", row, ours.rows[row]);
+            sums[row] += ours.rows[row].cpu;
+            sums[std::string(row) + " frames"] += ours.rows[row].frames;
+            ++counts[row];
         }
-        ours_sum += ours.rows["default"].cpu;
-        base_sum += base.rows["default"].cpu;
     }
     if (!complete) {
         std::printf("ERROR: a run did not complete\n");
         return 1;
     }
-    const double ours_mean = ours_sum / rounds, base_mean = base_sum / rounds;
-    std::printf("over %d rounds, default tab: ours %.2f of a core, baseline %.2f, ratio %.2fx", rounds, ours_mean,
+    const auto mean = [&](const std::string& row) { return counts[row] ? sums[row] / counts[row] : 0.0; };
+    const double ours_mean = mean("default"), base_mean = base_sum / rounds;
+    std::printf("over %d rounds: default tab %.3f of a core, baseline %.3f, ratio %.2fx", rounds, ours_mean,
                 base_mean, ours_mean / base_mean);
-    if (ours_3d_count)
-        std::printf("; 3D tab shown: ours %.2f", ours_3d_sum / ours_3d_count);
-    std::printf("\ntarget: the window streaming at %s Hz with the default tab at most 0.60 of a core: %s\n", rate_text,
-                ours_mean <= 0.6 ? "met" : "MISSED");
+    if (counts["allan"])
+        std::printf("; tab without charts %.3f", mean("allan"));
+    if (counts["3d"])
+        std::printf("; 3D tab %.3f (cube drawn %.1f /s)", mean("3d"), sums["3d frames"] / counts["3d"]);
+    std::printf("\n");
+    if (!slow) {
+        std::printf("target: the default tab at %s Hz at most 0.60 of a core: %s\n", qPrintable(rate_text),
+                    verdict(ours_mean <= 0.6));
+        return 0;
+    }
+    std::printf("target: the default tab at most 0.15 of a core and 1.5x the bare chart: %s\n",
+                verdict(ours_mean <= 0.15 && ours_mean <= 1.5 * base_mean));
+    if (counts["allan"])
+        std::printf("target: the tab without charts at most 0.05 of a core: %s\n", verdict(mean("allan") <= 0.05));
+    if (counts["3d"]) {
+        if (turning)
+            // The tick writes the angles 50 times a second.
+            std::printf("target: the turning cube drawn at the tick's rate (at least 40 /s): %s\n",
+                        verdict(sums["3d frames"] / counts["3d"] >= 40));
+        else
+            std::printf("target: the 3D tab at rest at most 0.10 of a core above the default tab: %s\n",
+                        verdict(mean("3d") <= ours_mean + 0.10));
+    }
     return 0;
 }

@@ -302,7 +302,7 @@ void MainWindow::update_realtime_charts()
         pending_samples = int(txb->time_series.size());
         for (QChartViewWithScrollBar* view : {ui->chartView_rt_accel, ui->chartView_rt_angular_accel,
                                               ui->chartView_rt_gyro, ui->chartView_rt_temp, ui->chartView_rt_EADC})
-            view->rescale(range_full);
+            view->rescale_when_shown(range_full);
     }
 
     // The magnetometer is the board's own: drawn whatever the sensor, at the same view rate,
@@ -323,8 +323,8 @@ void MainWindow::update_realtime_charts()
         for (const Channel& channel : channels)
             hand_over(*channel.values, pass.done, channel.full_view, channel.data_analysis);
 
-        ui->chartView_rt_magnet->rescale(range_mode);
-        ui->chartView_rt_magnet_temp->rescale(range_mode);
+        ui->chartView_rt_magnet->rescale_when_shown(range_mode);
+        ui->chartView_rt_magnet_temp->rescale_when_shown(range_mode);
         pending_magnet_samples = int(txb->magnet_time_series.size());
     }
 
@@ -343,9 +343,9 @@ void MainWindow::rescale_realtime_charts(unsigned kind)
     if (kind == ChartKind::All) {
         for (QChartViewWithScrollBar* view : by_kind) {
             if (view)
-                view->rescale(range_mode);
+                view->rescale_when_shown(range_mode);
         }
     } else if (kind < ChartKind::All && by_kind[kind]) {
-        by_kind[kind]->rescale(range_mode);
+        by_kind[kind]->rescale_when_shown(range_mode);
     }
 }

@@ -107,6 +107,7 @@ void QChartViewWithScrollBar::setup_chart(int count, bool interrupts)
     stores.assign(std::size_t(count), LineStore());
     shown_columns.assign(std::size_t(count), LineStore::Columns());
     stale.assign(std::size_t(count), false);
+    owed.assign(std::size_t(count), false);
     check_boxes = QList<QCheckBox*>(count, nullptr);
 
     x_axis.setMin(0);

@@ -77,6 +77,9 @@ public:
     void scale_series(uint8_t index, double factor);
     void scale_y_range(double factor);
     void rescale(int range_mode);
+    // rescale for a view on screen; one off screen takes its ranges when it is shown (each new
+    // range would lay out its axis labels again for nobody).
+    void rescale_when_shown(int range_mode);
     void reset_chart();
     // Zooms to a sub-rectangle of the visible area, given as fractions of its width from the
     // left and of its height from the top. False when the visible width or height is already
@@ -143,10 +146,20 @@ private:
     std::vector<LineStore::Columns> shown_columns;
     int hold_depth = 0;
     std::vector<bool> stale;  // lines to rebuild at the release
+    std::vector<bool> owed;   // lines left without points while the view was off screen
+    int owed_rescale = -1;    // the range mode of a rescale put off while off screen
+
+    // Whether the view is on screen, or in a window not shown yet.
+    bool drawn() const;
+    // While held: the series on the chart give up their points until the release.
+    void let_go_of_points();
+    // An axis's range, applied so that a held view's chart maps no points for it.
+    void set_axis_range(QAbstractAxis* axis, double min, double max);
 
     // The plot's columns now: the x range in use over the plot area's pixels.
     LineStore::Columns columns() const;
-    // Rebuilds the series of line `index`, or marks it for the release while held.
+    // Rebuilds the series of line `index`, or marks it for the release while held. A view off
+    // screen leaves its series empty until it is shown.
     void line_changed(std::size_t index);
     // Rebuilds the lines whose columns are no longer those of the plot.
     void columns_changed();
@@ -159,6 +172,10 @@ private:
     void fit_x_between(double first, double last);
     // The y range of rescale's automatic mode for data of these extremes.
     void fit_y_to_extremes(double min, double max, double smallest_positive);
+
+protected:
+    // Hands the series that waited off screen their points.
+    void showEvent(QShowEvent* event) override;
 
 public:
 

@@ -26,14 +26,51 @@ LineStore::Columns QChartViewWithScrollBar::columns() const
     return c;
 }
 
+bool QChartViewWithScrollBar::drawn() const
+{
+    // Charts of a window that was never shown keep their series, as tests and grabs of such a
+    // window read them.
+    return isVisible() || !window()->isVisible();
+}
+
 void QChartViewWithScrollBar::rebuild_series(std::size_t index)
 {
-    const LineStore::Columns now = columns();
     QLineSeries* line = series[index].get();
+    if (!drawn()) {
+        // Off screen (a hidden tab or group): no points for the chart to map at every range
+        // change; the show hands the series its points.
+        if (line->count() > 0)
+            line->replace(QList<QPointF>());
+        owed[index] = true;
+        return;
+    }
+    const LineStore::Columns now = columns();
     const LineStore& store = stores[index];
-    if (!(store.isEmpty() && line->count() == 0))
-        line->replace(store.decimated(now));
+    owed[index] = false;
     shown_columns[index] = now;
+    if (store.isEmpty() && line->count() == 0)
+        return;
+    const QList<QPointF> points = store.decimated(now);
+    // The same points again would only make the chart map and stroke the line anew.
+    const QList<QPointF> held = line->points();
+    const auto same = [](const QPointF& a, const QPointF& b) { return a.x() == b.x() && a.y() == b.y(); };
+    if (points.size() == held.size() && std::equal(points.cbegin(), points.cend(), held.cbegin(), same))
+        return;
+    line->replace(points);
+}
+
+void QChartViewWithScrollBar::showEvent(QShowEvent* event)
+{
+    QChartView::showEvent(event);
+    if (owed_rescale >= 0) {
+        const int mode = owed_rescale;
+        owed_rescale = -1;
+        rescale(mode);
+    }
+    for (std::size_t i = 0; i < owed.size(); ++i) {
+        if (owed[i])
+            line_changed(i);
+    }
 }
 
 void QChartViewWithScrollBar::line_changed(std::size_t index)
@@ -61,6 +98,10 @@ void QChartViewWithScrollBar::hold_series()
     if (hold_depth++ > 0)
         return;
     stale.assign(series.size(), false);
+}
+
+void QChartViewWithScrollBar::let_go_of_points()
+{
     // A chart maps its series' points again at every range and plot-area change: the series
     // let go of their points without a word while held, so those changes map nothing, and get
     // them back (rebuilt) at the release, the one change the chart sees of them.

@@ -31,7 +31,7 @@ double axis_max(const QAbstractAxis* axis)
 // Minimum first, then maximum: each setter keeps min <= max, so any ordered pair ends up applied.
 // An ordered pair goes in one step, which ends the same way with one range change instead of
 // two: every change makes the chart map all points of its series again.
-void set_axis_range(QAbstractAxis* axis, double min, double max)
+void apply_axis_range(QAbstractAxis* axis, double min, double max)
 {
     if (is_log(axis)) {
         // A logarithmic axis refuses a whole range whose minimum it cannot show, but takes the
@@ -66,15 +66,21 @@ double from_scale(double value, bool log)
     return log ? std::pow(10.0, value) : value;
 }
 
-void clamp_axis(QAbstractAxis* axis, double full_min, double full_max)
+// The range that brings the axis back inside its full range; false when it is inside.
+bool clamped_range(const QAbstractAxis* axis, double full_min, double full_max, double& new_min, double& new_max)
 {
     const double min = axis_min(axis);
     const double max = axis_max(axis);
     if (min < full_min) {
-        set_axis_range(axis, full_min, max + (full_min - min));
+        new_min = full_min;
+        new_max = max + (full_min - min);
     } else if (max > full_max) {
-        set_axis_range(axis, min - (max - full_max), full_max);
+        new_min = min - (max - full_max);
+        new_max = full_max;
+    } else {
+        return false;
     }
+    return true;
 }
 
 // Zooms one axis to the fractions lo..hi of its visible range, kept inside the full range; false
@@ -104,6 +110,15 @@ void link_axis_to_bar(Axis* axis, QChartViewWithScrollBar* view, void (QChartVie
 }
 
 } // namespace
+
+void QChartViewWithScrollBar::set_axis_range(QAbstractAxis* axis, double min, double max)
+{
+    // While held, the series let go of their points before the first range change that would
+    // make the chart map them again; a range that stays as it is leaves them in place.
+    if (hold_depth > 0 && !(axis_min(axis) == min && axis_max(axis) == max))
+        let_go_of_points();
+    apply_axis_range(axis, min, max);
+}
 
 void QChartViewWithScrollBar::set_y_range(double min, double max)
 {
@@ -177,6 +192,17 @@ void QChartViewWithScrollBar::rescale(int mode)
         fit_y_to_extremes(min, max, smallest_positive);
     }
     release_series();
+}
+
+void QChartViewWithScrollBar::rescale_when_shown(int mode)
+{
+    if (drawn()) {
+        owed_rescale = -1;
+        rescale(mode);
+    } else {
+        range_mode = mode;
+        owed_rescale = mode;
+    }
 }
 
 void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double smallest_positive)
@@ -301,13 +327,19 @@ bool QChartViewWithScrollBar::y_zoomed_in() const
 
 void QChartViewWithScrollBar::clamp_x_range()
 {
-    clamp_axis(x_axis_in_use(), full_x_min, full_x_max);
+    double min = 0;
+    double max = 0;
+    if (clamped_range(x_axis_in_use(), full_x_min, full_x_max, min, max))
+        set_axis_range(x_axis_in_use(), min, max);
 }
 
 void QChartViewWithScrollBar::clamp_y_range()
 {
-    if (y_axis_type == axis_linear || y_axis_type == axis_log)
-        clamp_axis(y_axis_in_use(), full_y_min, full_y_max);
+    double min = 0;
+    double max = 0;
+    if ((y_axis_type == axis_linear || y_axis_type == axis_log) &&
+        clamped_range(y_axis_in_use(), full_y_min, full_y_max, min, max))
+        set_axis_range(y_axis_in_use(), min, max);
 }
 
 void QChartViewWithScrollBar::connect_x_to_bar(bool on)

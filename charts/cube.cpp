@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 #include "CubeSurface.h"
 #include "GeometryEngine.h"
 
@@ -17,6 +20,22 @@ namespace {
 float read_angle(const double* source)
 {
     return source ? float(*source) : 0.0f;
+}
+
+// The cube's nearest corners lie up to about the surface's half height from its centre (the
+// projection's 45-degree field of view at the cube's distance).
+constexpr double corner_reach = 1.0;
+
+// Half a pixel: a turn that moves no corner by more leaves the picture as it was.
+constexpr double visible_step_px = 0.5;
+
+// The angle in radians of the turn from one orientation to the other. The sine of the half
+// angle, not its cosine, keeps small turns exact in float.
+double turn_between(const QQuaternion& from, const QQuaternion& to)
+{
+    const QQuaternion step = from.conjugated() * to;
+    const double half_sine = std::min(1.0, double(step.vector().length()));
+    return 2 * std::asin(half_sine);
 }
 
 } // namespace
@@ -89,8 +108,15 @@ void cube::timerEvent(QTimerEvent*)
 {
     orientation = QQuaternion::fromEulerAngles(read_angle(angle_x_source), read_angle(angle_y_source),
                                                read_angle(angle_z_source));
-    // A hidden view draws nothing; it shows the latest angles when it is exposed again.
-    if (render_surface->isExposed())
+    // A hidden view draws nothing; it shows the latest angles when it is exposed again. Only a
+    // new turn is drawn, so frames come at most as often as the cells are written (the window's
+    // tick), and none while the cube is still; a turn too small to move a pixel is not drawn
+    // either: on a software rasteriser a frame costs several times the tick. Small turns add up
+    // until they show, as the frame drawn is the base.
+    if (!render_surface->isExposed())
+        return;
+    const double reach = corner_reach * std::max(1, render_surface->height()) / 2;
+    if (turn_between(drawn_orientation, orientation) * reach > visible_step_px)
         render_surface->update();
 }
 
@@ -149,6 +175,7 @@ void cube::paintGL()
     QMatrix4x4 model_view;
     model_view.translate(0, 0, -5);
     model_view.rotate(orientation);
+    drawn_orientation = orientation;
 
     shader_program.setUniformValue("mvp_matrix", projection_matrix * model_view);
     shader_program.setUniformValue("texture", 0);

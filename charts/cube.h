@@ -14,8 +14,9 @@ class QOpenGLTexture;
 class QOpenGLWindow;
 
 // The 3-D attitude view: a textured cube turned by three angles in degrees, read every 10 ms
-// through pointers to cells its owner writes. It knows nothing of sensors, and the user cannot
-// turn it.
+// through pointers to cells its owner writes, and drawn again when the turn since its last
+// frame moves a corner by a visible step. It knows nothing of sensors, and the user cannot turn
+// it.
 //
 // It draws into an OpenGL window of its own that fills the widget. An OpenGL widget would make
 // Qt compose the whole top-level window through OpenGL, so that every repaint of every chart
@@ -67,6 +68,7 @@ private:
     QOpenGLTexture* face_texture = nullptr;
     QMatrix4x4 projection_matrix;
     QQuaternion orientation;
+    QQuaternion drawn_orientation;  // of the last frame drawn
     const double* angle_x_source = nullptr;
     const double* angle_y_source = nullptr;
     const double* angle_z_source = nullptr;

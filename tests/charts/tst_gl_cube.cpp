@@ -319,6 +319,41 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(facing(), 3, 10000);
     }
 
+    void drawn_only_when_it_turns_visibly()
+    {
+        QSignalSpy frames(view->surface(), &QOpenGLWindow::frameSwapped);
+        pitch = 10;
+        yaw = 20;
+        roll = 30;
+        QTRY_VERIFY_WITH_TIMEOUT(frames.size() > 0, 10000);
+        QTest::qWait(200);
+
+        // At rest, and turned by a hundredth of a degree: nothing to draw.
+        frames.clear();
+        QTest::qWait(500);
+        QCOMPARE(frames.size(), 0);
+        pitch += 0.01;
+        QTest::qWait(500);
+        QCOMPARE(frames.size(), 0);
+
+        // Turning a degree each tick for a second: a frame per tick at most, and it keeps up.
+        QElapsedTimer clock;
+        clock.start();
+        for (int step = 1; step <= 50; ++step) {
+            pitch = 10 + step;
+            QTest::qWait(20);
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(frames.size() >= 10, qPrintable(QString::number(frames.size())));
+        QVERIFY2(frames.size() <= elapsed / 20 + 2, qPrintable(QStringLiteral("%1 frames in %2 ms")
+                                                                   .arg(frames.size()).arg(elapsed)));
+        // The last turn is on the screen: x 90 brings the top tile forward.
+        pitch = 90;
+        yaw = 0;
+        roll = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(share_shown(frame(), FacingTile{0.33f, 0.66f, 0.5f, 0}) > 0.95, 10000);
+    }
+
     // The view is a native window of its own; clicked, it must not take the keyboard focus
     // from the window it is in, and Tab passes it by.
     void a_click_leaves_the_keyboard_focus()

@@ -42,6 +42,17 @@ qint64 rate_in(const QLabel* label, const QString& lead)
     return text.startsWith(lead) ? text.mid(lead.size()).toLongLong() : -1;
 }
 
+// Shows the window with its real-time tab; false when it is not exposed.
+bool show_realtime_tab(LiveWindow& live)
+{
+    live.window->resize(1400, 900);
+    live.window->show();
+    if (!QTest::qWaitForWindowExposed(live.window->windowHandle()))
+        return false;
+    live.child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_realtime);
+    return true;
+}
+
 } // namespace
 
 class TestRealtimeTick : public QObject
@@ -196,10 +207,7 @@ private slots:
     {
         LiveWindow live(Channels{1, 0, 0, 0, false, false}, 1000);
         MainWindow& w = *live.window;
-        w.resize(1400, 900);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.windowHandle()));
-        live.child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_realtime);
+        QVERIFY(show_realtime_tab(live));
         QChartViewWithScrollBar* view = live.view("chartView_rt_accel");
         view->show_series(0);
         live.txb().time_scope = 60;
@@ -222,6 +230,80 @@ private slots:
             QCOMPARE(view->x_axis.max(), all.last().x());
             QVERIFY(shown.contains(QPointF(30001 * 0.001, 1e3)));
         }
+    }
+
+    void a_hidden_chart_is_filled_when_shown()
+    {
+        LiveWindow live(Channels{1, 0, 0, 0, false, false}, 1000);
+        MainWindow& w = *live.window;
+        QVERIFY(show_realtime_tab(live));
+        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
+        QChartViewWithScrollBar* view = live.view("chartView_rt_accel");
+        view->show_series(0);
+        live.txb().time_scope = 60;
+        live.append_samples(1, 2000, 0, 0.001);
+        w.ui_timer_tick();
+        QTRY_VERIFY(view->series[0]->count() > 0);
+
+        // Another tab: the samples still come and are kept, the series is handed nothing.
+        tabs->setCurrentIndex(charts_tab_allan_variance);
+        QVERIFY(!view->isVisible());
+        QSignalSpy replaced(view->series[0].get(), &QXYSeries::pointsReplaced);
+        for (int tick = 0; tick < 10; ++tick) {
+            live.append_samples(2001 + 200 * tick, 200, 0, 0.001);
+            if (tick == 5)
+                live.txb().accel_series[0].last() = 1e3;  // a spike drawn only while hidden
+            w.ui_timer_tick();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(replaced.size() <= 1, qPrintable(QString::number(replaced.size())));
+        QCOMPARE(view->series[0]->count(), 0);
+        const QList<QPointF> all = view->all_points(0);
+        QCOMPARE(all.size(), qsizetype(4000));
+
+        // Shown again, before any tick: the whole line, spike and newest point included.
+        tabs->setCurrentIndex(charts_tab_realtime);
+        QVERIFY(view->isVisible());
+        const QList<QPointF> shown = view->series[0]->points();
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first(), all.first());
+        QCOMPARE(shown.last(), all.last());
+        QVERIFY(shown.contains(QPointF(3200 * 0.001, 1e3)));
+        QCOMPARE(view->x_axis.max(), all.last().x());
+    }
+
+    void a_chart_whose_points_did_not_change_is_not_handed_new_points()
+    {
+        // Only the magnetometer streams: the accelerometer chart's points and ranges stay.
+        LiveWindow live(Channels{7, 0, 0, 0, false, false}, 1000);
+        MainWindow& w = *live.window;
+        QVERIFY(show_realtime_tab(live));
+        QChartViewWithScrollBar* accel = live.view("chartView_rt_accel");
+        QChartViewWithScrollBar* magnet = live.view("chartView_rt_magnet");
+        for (uint8_t k = 0; k < 3; ++k) {
+            accel->show_series(k);
+            magnet->show_series(k);
+        }
+        live.txb().time_scope = 60;
+        live.append_samples(1, 500, 0, 0.001);
+        live.append_magnet_samples(1, 50, 0, 0.01);
+        w.ui_timer_tick();
+        QTest::qWait(100);  // the layouts the new ranges ask for
+        const QList<QPointF> before = accel->series[0]->points();
+        QVERIFY(!before.isEmpty());
+
+        QSignalSpy accel_replaced(accel->series[0].get(), &QXYSeries::pointsReplaced);
+        QSignalSpy magnet_replaced(magnet->series[0].get(), &QXYSeries::pointsReplaced);
+        for (int tick = 0; tick < 5; ++tick) {
+            live.append_magnet_samples(51 + 2 * tick, 2, 0, 0.01);
+            w.ui_timer_tick();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(accel_replaced.size(), 0);
+        QCOMPARE(accel->series[0]->points(), before);
+        // The chart that moves is handed its points at every tick.
+        QVERIFY2(magnet_replaced.size() >= 5, qPrintable(QString::number(magnet_replaced.size())));
+        QCOMPARE(magnet->series[0]->points().last(), live.points("chartView_rt_magnet", 0).last());
     }
 
     void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()
