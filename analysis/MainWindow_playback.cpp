@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineSeries>
@@ -25,12 +26,42 @@
 #include "RecordNames.h"
 #include "ui_MainWindow.h"
 
+#ifdef Q_OS_UNIX
+#include <climits>
+#include <unistd.h>
+#endif
+
 namespace {
 
 void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     Dialogs::current().run(box);
+}
+
+// Why the system cannot take `path` as a file name, when that is why it did not open; empty
+// otherwise. A name that is not valid UTF-8 reaches the window with its bad bytes replaced, so
+// the file it names cannot be found under it.
+QString name_fault(const QString& path)
+{
+    if (!path.isValidUtf16() || path.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("the name is not valid UTF-8");
+    const QByteArray encoded = QFile::encodeName(path);
+    long path_limit = 4096;
+    long name_limit = 255;
+#ifdef Q_OS_UNIX
+    path_limit = PATH_MAX;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX); limit > 0)
+        name_limit = limit;
+#endif
+    if (encoded.size() >= path_limit)
+        return QStringLiteral("the name is longer than the system allows (%1 bytes)").arg(path_limit - 1);
+    for (const QByteArray& part : encoded.split('/')) {
+        if (part.size() > name_limit)
+            return QStringLiteral("a part of the name is longer than the system allows (%1 bytes)").arg(name_limit);
+    }
+    return QString();
 }
 
 } // namespace
@@ -66,9 +97,15 @@ QString MainWindow::loaded_file_summary() const
 
 void MainWindow::show_parse_report()
 {
-    show_box(this, QMessageBox::Information, QStringLiteral("Parse report"),
-             QStringLiteral("Total loaded valid packets: ") + QString::number(file_txb->parser.good_frames) +
-                 QStringLiteral("\r\nTotal loaded lost packets: ") + QString::number(file_txb->parser.error_count));
+    // Lost are the frames that failed (a bad sum, an impossible length) and a last frame the
+    // file cuts short; a stray byte between frames loses nothing.
+    const QParser& parser = file_txb->parser;
+    const bool cut = file_txb->loaded_file_cut_short;
+    QString text = QStringLiteral("Total loaded valid packets: ") + QString::number(parser.good_frames) +
+                   QStringLiteral("\r\nTotal loaded lost packets: ") + QString::number(parser.bad_frames + (cut ? 1 : 0));
+    if (cut)
+        text += QStringLiteral("\r\nThe file ends inside a packet: it was cut short, and its last packet is incomplete.");
+    show_box(this, QMessageBox::Information, QStringLiteral("Parse report"), text);
 }
 
 void MainWindow::on_pushButton_load_klr_clicked()
@@ -95,6 +132,8 @@ bool MainWindow::load_klr(QString file_name)
     ui->pushButton_load_sync->setEnabled(false);
     ui->groupBox_load_panel->show();
     ui->label_load_klr_comment->hide();
+    // What the status bar says of the previous file is not true of this one.
+    statusBar()->clearMessage();
 
     // A folder, a FIFO or a file without read permission is refused with its reason, before
     // an open that could wait for ever; what fails to open then is no valid name.
@@ -105,7 +144,10 @@ bool MainWindow::load_klr(QString file_name)
     }
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
-        show_box(this, QMessageBox::Warning, open_failed, QStringLiteral("File name is not valid. try again."));
+        const QString why = name_fault(file_name);
+        show_box(this, QMessageBox::Warning, open_failed,
+                 why.isEmpty() ? QStringLiteral("File name is not valid. try again.")
+                               : QStringLiteral("File name is not valid: ") + why + QStringLiteral(". try again."));
         ui->pushButton_load_klr->setEnabled(true);
         return false;
     }
@@ -271,6 +313,7 @@ void MainWindow::load_klr_fileLoaded(bool file_saved)
         ui->comboBox_load_family->setEnabled(false);
         ui->comboBox_load_sensor->setEnabled(false);
     } else if (!detected) {
+        statusBar()->showMessage(QStringLiteral("File not loaded. Sensor not detected."));
         ui->groupBox_load_save_draw->hide();
         show_box(this, QMessageBox::Warning, QStringLiteral("Load report"),
                  QStringLiteral("Sensor not detected. file is corrupted."));

@@ -11,6 +11,10 @@
 
 // Cuts a byte stream into frames:
 // 0xAA 0xBB, cmd, sub, 16-bit LE length, payload, 16-bit LE sum of cmd..payload.
+// After a corruption every good frame that follows is still found: a byte that breaks the
+// second sync byte is looked at again as a first sync byte, and when a frame fails its sum (or
+// claims a length no board message has) the search restarts at the byte after its first sync
+// byte, over the bytes that frame took.
 class QParser : public QThread
 {
     Q_OBJECT
@@ -25,6 +29,12 @@ public:
         uint16_t checksum = 0;
     };
 
+    // Longest payload of any board message but the two whose payload is a file (the
+    // calibration file read back, a chunk of a card file): a frame claiming more is refused at
+    // once as a bad frame instead of holding every frame after it until 64 KiB have come.
+    static constexpr uint16_t longest_payload = 8192;
+    static bool plausible_length(uint8_t cmd, uint8_t sub, uint16_t length);
+
     QParser();
     ~QParser() override;
 
@@ -33,10 +43,16 @@ public:
     void parse_byte(uint8_t byte);
     void parse(QByteArray& bytes);
     void enqueue(QByteArray& bytes);
+    // The stream has ended (the end of a file): a frame still being assembled can never be
+    // completed. Its bytes after its first sync byte are searched again for frames, and true is
+    // returned when there was one.
+    bool end_of_stream();
 
     int good_frames = 0;
     int byte_count = 0;
     int error_count = 0;
+    // Frames refused after their sync word: a bad checksum or an impossible length.
+    int bad_frames = 0;
     uint8_t sync1 = 0xAA;
     uint8_t sync2 = 0xBB;
     QMutex queue_mutex;
@@ -56,10 +72,25 @@ protected:
 private:
     void clear_message();
     void finish_frame();
+    // One step of the frame machine; parse_byte() without the byte count.
+    void step(uint8_t byte);
+    // Steps over `size` bytes, taking the long runs at once; stops early, returning how many
+    // it took, when a failed frame has put its bytes in `rescan`.
+    qsizetype step_span(const uint8_t* data, qsizetype size);
+    // step_span() over the bytes, and over every failed frame's bytes before those after it.
+    void consume(const uint8_t* data, qsizetype size);
+    // Counts the frame being assembled as bad, reports it and queues its bytes as far as
+    // `received` for a new search (rescan_frame); the machine is then back in state 0.
+    void refuse_frame(int received);
+    // Queues, for a new search, the bytes the frame being assembled took after its first sync
+    // byte, as far as `received` (the state it had reached; 9 once its last byte came).
+    void rescan_frame(int received);
     // The frame starting with the first sync byte at `frame`, in one step when the second
-    // sync byte matches and all of it lies within `available` bytes; false (nothing done)
-    // otherwise.
-    bool parse_whole_frame(const uint8_t* frame, qsizetype available);
+    // sync byte matches, its length is plausible and all of it lies within `available` bytes;
+    // its size then, 0 (nothing done) otherwise.
+    qsizetype parse_whole_frame(const uint8_t* frame, qsizetype available);
+
+    std::vector<uint8_t> rescan;  // bytes to search again before the rest; empty between calls
 
     bool draining = false;  // a pass of run() is active or about to start
 };

@@ -252,6 +252,8 @@ public:
     bool decodes_raw_codes() const { return mode == RecordFile && !export_pass; }
     void on_load_progress(size_t loaded, size_t total);
     void on_load_finished();
+    // The last load's file ended inside a frame (it was cut short): that frame is lost.
+    bool loaded_file_cut_short = false;
 
     // --- Spectra ---------------------------------------------------------------------------
     // Hands each present axis's input buffer (bit set in its mask, index below its count) to

@@ -176,6 +176,9 @@ void QTXB::reserve_series_for(size_t loaded, size_t total)
 void QTXB::on_load_finished()
 {
     file_reader = nullptr;  // the reader deletes itself
+    // Nothing more comes: a frame still open is cut short, and any good frame inside its bytes
+    // is decoded now.
+    loaded_file_cut_short = parser.end_of_stream();
 
     QString report;
     // Sets the flags of a group's three axes, from its first.
@@ -195,6 +198,11 @@ void QTXB::on_load_finished()
     group(magnet_series[0].size(), magnet_flag, "Total loaded Magnet samples: ", false);
     if (!magnet_series[0].isEmpty() && !magnet_temperature_series.isEmpty())
         channel_flags[magnet_temperature_flag] = true;
+    // The range comes only from a magnetometer configuration message: without one in the file
+    // the values are read at the scale the decoder starts with.
+    if (!magnet_series[0].isEmpty() && magnet_range == 0)
+        report += QStringLiteral("\r\nThe file holds no magnetometer configuration: its magnet values assume the "
+                                 "\u00B116 gauss range (1/1711 gauss per LSB).");
 
     if (export_pass) {
         if (const QString change = record_file_change(export_path, true); !change.isEmpty() && export_errors.isEmpty())

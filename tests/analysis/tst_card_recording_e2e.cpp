@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "BoardBench.h"
+#include "EmuMagnetService.h"
 #include "EmuSdService.h"
 #include "QChartViewWithScrollBar.h"
 
@@ -36,12 +37,36 @@ class TestCardRecordingEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
+    void record_download_load_export_data();
     void record_download_load_export();
 };
 
+void TestCardRecordingEndToEnd::record_download_load_export_data()
+{
+    QTest::addColumn<int>("range_index");
+    QTest::newRow("magnetometer at 4 gauss") << 0;
+    QTest::newRow("magnetometer at 16 gauss") << 3;
+}
+
 void TestCardRecordingEndToEnd::record_download_load_export()
 {
+    QFETCH(int, range_index);
     Bench bench;
+    // The board's magnetometer at that range, reading the earth's field (about 0.47 gauss) in
+    // the codes of the range.
+    EmuMagnetService::Configuration magnet;
+    magnet.range_index = uint8_t(range_index);
+    bench.board.magnet().set_configuration(magnet);
+    const double gauss_per_code = (range_index + 1) / 6842.0;
+    const double earth[3] = {0.22, -0.01, -0.42};
+    bench.magnets.set_source([&](int, uint64_t) {
+        EmuMagnetStreamService::Sample sample;
+        sample.x = int16_t(std::lround(earth[0] / gauss_per_code));
+        sample.y = int16_t(std::lround(earth[1] / gauss_per_code));
+        sample.z = int16_t(std::lround(earth[2] / gauss_per_code));
+        sample.temperature = 200;
+        return sample;
+    });
     QVERIFY(bench.connect());
     bench.child<QTabWidget>("tabWidget_tools")->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(bench.button("pushButton_start_sd")->isEnabled(), timeout);
@@ -78,7 +103,7 @@ void TestCardRecordingEndToEnd::record_download_load_export()
     const QString report = bench.user.boxes[0].text;
     const QString counts = QStringLiteral(
         "File \"REC_001.klr\" record stoped.\r\n200 data sample recorded.\r\n20 interrupt sample recorded.\r\n"
-        "10 magnet sample recorded.\r\n230 packet recorded.\r\nFile duration is ");
+        "10 magnet sample recorded.\r\n232 packet recorded.\r\nFile duration is ");
     QVERIFY2(report.startsWith(counts), qPrintable(report));
     // The duration is the window's own clock from start to stop: at least the second streamed.
     const QString duration = report.mid(counts.size());
@@ -108,8 +133,12 @@ void TestCardRecordingEndToEnd::record_download_load_export()
     QVERIFY(bench.click("pushButton_load_klr"));
     QTRY_VERIFY_WITH_TIMEOUT(bench.button("pushButton_load_klr")->isEnabled(), timeout);
     QCOMPARE(bench.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+    // Every frame the card stored is a packet: the sensor report, the magnetometer
+    // configuration before the first magnetometer sample, and the 230 samples.
     QCOMPARE(bench.user.boxes[1].text,
-             QStringLiteral("Total loaded valid packets: 231\r\nTotal loaded lost packets: 0"));
+             QStringLiteral("Total loaded valid packets: 232\r\nTotal loaded lost packets: 0"));
+    QVERIFY2(!bench.user.boxes[0].text.contains(QStringLiteral("magnetometer configuration")),
+             qPrintable(bench.user.boxes[0].text));
     const QTXB& loaded = *bench.window->file_txb;
     QCOMPARE(loaded.time_series.size(), qsizetype(data.count));
     QCOMPARE(loaded.magnet_time_series.size(), qsizetype(field.count));
@@ -142,7 +171,21 @@ void TestCardRecordingEndToEnd::record_download_load_export()
         }
     }
     QCOMPARE(file_lines(bench.path(QStringLiteral("ints.csv"))).size(), qsizetype(lines.count + 1));
-    QCOMPARE(file_lines(bench.path(QStringLiteral("magnet.csv"))).size(), qsizetype(field.count + 1));
+    // The magnetometer rows read the field at the file's own range.
+    const QStringList magnet_rows = file_lines(bench.path(QStringLiteral("magnet.csv")));
+    QCOMPARE(magnet_rows.size(), qsizetype(field.count + 1));
+    QCOMPARE(magnet_rows[0], QStringLiteral("Time,Mx,My,Mz"));
+    for (int k = 1; k < magnet_rows.size(); ++k) {
+        const QStringList fields = magnet_rows[k].split(QLatin1Char(','));
+        QCOMPARE(fields.size(), qsizetype(4));
+        double squares = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double value = fields[c + 1].toDouble();
+            QVERIFY2(std::abs(value - earth[c]) <= gauss_per_code, qPrintable(magnet_rows[k]));
+            squares += value * value;
+        }
+        QVERIFY2(std::abs(std::sqrt(squares) - 0.474) < 0.002, qPrintable(magnet_rows[k]));
+    }
 }
 
 QTEST_MAIN(TestCardRecordingEndToEnd)

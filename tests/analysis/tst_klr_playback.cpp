@@ -8,6 +8,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "../app/DiskFault.h"
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
@@ -110,8 +113,13 @@ private slots:
     void units_round_trip();
     void magnet_lines_and_range();
     void magnetometer_only_file();
+    void damaged_file_parse_report_data();
+    void damaged_file_parse_report();
     void empty_file();
+    void failed_load_clears_the_previous_status();
     void unopenable_file();
+    void unusable_names_say_why_data();
+    void unusable_names_say_why();
     void load_during_load();
     void export_files();
     void export_cancelled();
@@ -327,6 +335,66 @@ void TestKlrPlayback::magnetometer_only_file()
     QVERIFY(!w.child<QGroupBox>("groupBox_load_range")->isVisible());
 }
 
+void TestKlrPlayback::damaged_file_parse_report_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("samples");  // of the 100 data blocks
+    QTest::addColumn<QString>("parse_report");
+
+    const QByteArray whole = EmuRecordFile::bytes(full_recording());
+    const QList<qsizetype> offsets = frame_offsets(whole);
+    const auto is_block = [&](int frame) { return whole[offsets[frame] + 2] == 'S' && uint8_t(whole[offsets[frame] + 3]) == 0xE2; };
+    const auto report = [](qsizetype valid, int lost) {
+        return QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: %2").arg(valid).arg(lost);
+    };
+
+    QByteArray strays;
+    for (int frame = 0; frame < offsets.size(); ++frame) {
+        if (frame % 10 == 9)
+            strays += char(0xAA);
+        const qsizetype end = frame + 1 < offsets.size() ? offsets[frame + 1] : whole.size();
+        strays += whole.mid(offsets[frame], end - offsets[frame]);
+    }
+    QTest::newRow("stray 0xAA before every 10th frame") << strays << 100 << report(offsets.size(), 0);
+
+    QByteArray claims = whole;
+    claims[offsets[19] + 4] = char(0xFF);
+    claims[offsets[19] + 5] = char(0xFF);
+    QTest::newRow("20th frame claims 65535 bytes") << claims << 100 - (is_block(19) ? 1 : 0)
+                                                   << report(offsets.size() - 1, 1);
+
+    qsizetype cut = whole.size() * 6 / 10;
+    if (offsets.contains(cut))
+        cut -= 3;  // inside a frame
+    int complete = 0, blocks = 0;
+    for (int frame = 0; frame < offsets.size(); ++frame) {
+        const qsizetype end = frame + 1 < offsets.size() ? offsets[frame + 1] : whole.size();
+        if (end > cut)
+            break;
+        ++complete;
+        blocks += is_block(frame) ? 1 : 0;
+    }
+    QTest::newRow("cut at 60 %") << whole.left(cut) << blocks
+                                 << report(complete, 1) + QStringLiteral("\r\nThe file ends inside a packet: it was cut "
+                                                                         "short, and its last packet is incomplete.");
+}
+
+// The parse report counts what the damage cost: the frames it hit and a last frame cut short,
+// not the stray bytes beside good frames.
+void TestKlrPlayback::damaged_file_parse_report()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, samples);
+    QFETCH(QString, parse_report);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("damaged.klr"));
+    QVERIFY(write_bytes(path, bytes));
+    QVERIFY(w.load(path));
+    QCOMPARE(w.window->file_txb->time_series.size(), qsizetype(samples));
+    QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+    QCOMPARE(w.user.boxes[1].text, parse_report);
+}
+
 // A file with nothing to decode: a warning, and the tab back to its panel.
 void TestKlrPlayback::empty_file()
 {
@@ -341,6 +409,24 @@ void TestKlrPlayback::empty_file()
     QCOMPARE(w.label("label_load_info"), QStringLiteral("Num of data : 0"));
     QVERIFY(!w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
     QVERIFY(!w.child<QProgressBar>("progressBar_load")->isEnabled());
+}
+
+// A load that fails says so in the status bar instead of leaving the last file's success there.
+void TestKlrPlayback::failed_load_clears_the_previous_status()
+{
+    LoadWindow w;
+    const QString good = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(good, full_recording()));
+    QVERIFY(w.load(good));
+    QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
+    w.user.boxes.clear();
+
+    const QString empty = w.path(QStringLiteral("empty.klr"));
+    QVERIFY(write_bytes(empty, QByteArray()));
+    QVERIFY(w.load(empty));
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("Sensor not detected. file is corrupted."));
+    QCOMPARE(w.status(), QStringLiteral("File not loaded. Sensor not detected."));
 }
 
 // A path that cannot be opened: "Open failed", the button usable at once, the loaded file kept.
@@ -366,6 +452,40 @@ void TestKlrPlayback::unopenable_file()
     QCOMPARE(w.window->file_txb, decoder);
     QCOMPARE(w.window->loaded_file_name, path);
     QCOMPARE(w.label("label_load_info"), QStringLiteral("Num of Data: 0"));
+}
+
+void TestKlrPlayback::unusable_names_say_why_data()
+{
+    QTest::addColumn<QByteArray>("name");  // as the file system holds it
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not valid UTF-8") << QByteArray("run\xFF\xFE.klr")
+                                     << QStringLiteral("File name is not valid: the name is not valid UTF-8. try again.");
+    QTest::newRow("longer than the system allows")
+        << QByteArray(300, 'r') + ".klr"
+        << QStringLiteral("File name is not valid: a part of the name is longer than the system allows (255 bytes). try "
+                          "again.");
+}
+
+// A name the system cannot take: the warning says why.
+void TestKlrPlayback::unusable_names_say_why()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, text);
+    LoadWindow w;
+    // The name reaches the window as a file dialog or a drop gives it: decoded from the bytes
+    // the folder holds, when the system can hold them at all.
+    const QString folder_name = QFileInfo(w.path(QStringLiteral("run.klr"))).absolutePath();
+    const QByteArray folder = QFile::encodeName(folder_name);
+    const QByteArray raw = folder + '/' + name;
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    if (fd >= 0)
+        ::close(fd);
+    const auto remove = qScopeGuard([&raw] { ::unlink(raw.constData()); });  // a name Qt cannot give back
+    const QString path = folder_name + QLatin1Char('/') + QFile::decodeName(name);
+    QVERIFY(!w.load(path));
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Open failed")});
+    QCOMPARE(w.user.boxes[0].text, text);
+    QVERIFY(w.button("pushButton_load_klr")->isEnabled());
 }
 
 // A second load while the first still reads its file replaces it.

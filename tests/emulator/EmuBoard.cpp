@@ -248,6 +248,11 @@ void EmuBoard::send(uint8_t cmd, uint8_t sub, const QByteArray& payload)
         EmuFrame::corrupt_checksum(frame);
         --corrupt_count;
     }
+    if (length_hit_every > 0 && (cmd << 8 | sub) == length_hit_message && ++since_length_hit == length_hit_every) {
+        since_length_hit = 0;
+        frame[4] = char(0xFF);
+        frame[5] = char(0xFF);
+    }
     queue_output(reply_garbage + frame, reply_piece_size, reply_pause_ms);
 }
 
@@ -334,6 +339,14 @@ void EmuBoard::set_garbage_before_replies(const QByteArray& bytes)
 {
     std::lock_guard lock(state_mutex);
     reply_garbage = bytes;
+}
+
+void EmuBoard::set_length_hit(uint8_t cmd, uint8_t sub, int every)
+{
+    std::lock_guard lock(state_mutex);
+    length_hit_message = uint16_t(cmd << 8 | sub);
+    length_hit_every = std::max(0, every);
+    since_length_hit = 0;
 }
 
 bool EmuBoard::wait_for_host_frames(int count, int timeout_ms) const

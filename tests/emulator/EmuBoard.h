@@ -113,6 +113,9 @@ public:
     void corrupt_next_replies(int count);
     // These bytes go out before every message sent with send().
     void set_garbage_before_replies(const QByteArray& bytes);
+    // From now on every `every`-th message (cmd, sub) sent with send() has its length field hit
+    // to 0xFFFF (0: none); the rest of the frame goes out unchanged.
+    void set_length_hit(uint8_t cmd, uint8_t sub, int every);
 
     // A service's next_tick() has moved: the board's thread looks at it again.
     void reschedule();
@@ -172,5 +175,8 @@ private:
     int reply_piece_size = 0;
     int reply_pause_ms = 0;
     int corrupt_count = 0;
+    uint16_t length_hit_message = 0;  // cmd << 8 | sub
+    int length_hit_every = 0;
+    int since_length_hit = 0;
     QByteArray reply_garbage;
 };

@@ -30,13 +30,19 @@ void EmuMagnetService::handle(const EmuFrame& request)
         board.send('m', request.sub, QByteArray(1, char(*field)));
         return;
     }
+    board.send('m', 'A', configuration_payload());
+}
+
+QByteArray EmuMagnetService::configuration_payload() const
+{
+    std::lock_guard lock(board.mutex());
     QByteArray payload;
     payload += char(config.range_index);
     payload += char(config.rate_code);
     payload += char(config.self_test);
     payload += char(config.temperature);
     payload += char(config.enabled);
-    board.send('m', 'A', payload);
+    return payload;
 }
 
 void EmuMagnetService::set_configuration(const Configuration& configuration)

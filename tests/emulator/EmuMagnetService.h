@@ -26,6 +26,8 @@ public:
 
     void set_configuration(const Configuration& configuration);
     Configuration configuration() const;
+    // The payload of the configuration reply ('m','A') for the settings in force.
+    QByteArray configuration_payload() const;
 
 private:
     Configuration config;

@@ -1,6 +1,7 @@
 #include "EmuSdService.h"
 
 #include "EmuBoard.h"
+#include "EmuMagnetService.h"
 #include "EmuSensorService.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ void EmuSdService::handle(const EmuFrame& request)
         // The file opens with the sensor it records, as a record file does.
         record_data = EmuFrame::encode('S', 0xDE, board.sensor().report());
         record_counts = {};
+        record_counts.packets = 1;  // the packets count every frame stored, the report too
+        recorded_magnet_configuration.clear();
         board.send('s', 0xFA, done(true) + recording_name);
         break;
     case 'p':
@@ -249,6 +252,16 @@ void EmuSdService::record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame
         ++record_counts.magnet;
     else
         return;
+    if (cmd == 'm') {
+        // The file holds no other magnetometer setting: its samples are read at the range
+        // stored before them.
+        const QByteArray configuration = board.magnet().configuration_payload();
+        if (configuration != recorded_magnet_configuration) {
+            record_data += EmuFrame::encode('m', 'A', configuration);
+            ++record_counts.packets;
+            recorded_magnet_configuration = configuration;
+        }
+    }
     ++record_counts.packets;
     record_data += frame;
 }

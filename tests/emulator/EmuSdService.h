@@ -15,7 +15,10 @@
 // A card recording stores what a board writes on its card: the sensor report, then every
 // sensor-data block ('S',0xE2), interrupt-line sample ('S',0xCC) and magnetometer sample
 // ('m',0x10) the board sends while it records (not while paused), each frame as it goes out
-// before any link fault; the stop report counts them (packets: all three together).
+// before any link fault. Before the first magnetometer sample, and again whenever the setting
+// has changed, it stores the magnetometer configuration ('m','A' with the range in force), so
+// the file's samples decode at their own scale. The stop report counts the samples of each
+// stream, and as packets every frame stored (the report and the configurations too).
 // set_record() replaces the next recording with a given file and counts.
 //
 // A download is sent at the pace the host reads it (a bounded amount waits in the output), so a
@@ -84,6 +87,7 @@ private:
     // The recording under way: its file and counts; a given record replaces the next one.
     QByteArray record_data;
     RecordCounts record_counts;
+    QByteArray recorded_magnet_configuration;  // the last one stored in the recording
     bool record_given = false;
     QByteArray given_data;
     RecordCounts given_counts;

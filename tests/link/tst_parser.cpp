@@ -132,6 +132,8 @@ class TestParser : public QObject
 private slots:
     void edge_cases_data();
     void edge_cases();
+    void resynchronises_data();
+    void resynchronises();
     void split_streams_data();
     void split_streams();
     void counters_wrap_data();
@@ -163,11 +165,12 @@ void TestParser::edge_cases_data()
     wrap_payload.append(char(0x03));
     const QByteArray wrap = QByteArray::fromHex("aabbffff0001") + wrap_payload + QByteArray::fromHex("0300");
 
+    // Only a message that carries a file (here the calibration file read back) may be this long.
     QByteArray big_payload(65535, Qt::Uninitialized);
     for (qsizetype i = 0; i < big_payload.size(); ++i)
         big_payload[i] = char(i % 2 ? 0xBB : 0xAA);  // sync bytes inside a payload mean nothing
     big_payload[100] = char(0x01);
-    const QByteArray big = frame('c', 0x07, big_payload);
+    const QByteArray big = frame(0x97, 0x00, big_payload);
 
     // Written out by hand, not through Frame::build: one payload byte, and a length whose high
     // byte is set (300 = 0x012C).
@@ -194,12 +197,13 @@ void TestParser::edge_cases_data()
         {"checksum wraps", wrap, -1, {}, {expected(0xFF, 0xFF, wrap_payload, 0x0003)}, {}, 0, 0},
         {"garbage before a frame", QByteArray::fromHex("0011bb42ff00bbbb") + mb, -1, {}, {mb_msg}, {}, 0, 0},
         {"0xAA then not 0xBB", QByteArray::fromHex("aa4d") + mb, -1, {}, {mb_msg}, {}, 1, 0},
-        {"0xAA 0xAA 0xBB loses the frame", QByteArray::fromHex("aa") + mb + mb, -1, {}, {mb_msg}, {}, 1, 0},
+        {"0xAA 0xAA 0xBB: the second 0xAA starts the frame", QByteArray::fromHex("aa") + mb + mb, -1, {},
+         {mb_msg, mb_msg}, {}, 1, 0},
         {"wrong checksum, next frame fine", bad_sum_frame + mb, -1, {}, {mb_msg},
          {describe(0x4D, 0x42, 0, {}, 0x0090)}, 1, 0},
         {"1-byte payload", one + mb, -1, {}, {expected(0x4D, 0x42, QByteArray(1, char(0x07)), 0x0097), mb_msg}, {}, 0, 0},
         {"300-byte payload", long_frame + mb, -1, {}, {expected(0x63, 0x07, long_payload, 0x01C3), mb_msg}, {}, 0, 0},
-        {"65535-byte payload", big, -1, {}, {expected('c', 0x07, big_payload, checksum_of(big))}, {}, 0, 0},
+        {"65535-byte payload", big, -1, {}, {expected(0x97, 0x00, big_payload, checksum_of(big))}, {}, 0, 0},
         {"stream ends inside a frame", mb + mb.left(7), -1, {}, {mb_msg}, {}, 0, 8},
         {"reset mid-frame", mb + half + mb, int(mb.size() + half.size()), {}, {mb_msg, mb_msg}, {}, 0, 0},
         {"reset between sync bytes", mb + QByteArray::fromHex("aa") + mb, int(mb.size()) + 1, {},
@@ -268,6 +272,111 @@ void TestParser::edge_cases()
     QCOMPARE(parser.state, end_state);
 }
 
+namespace {
+
+// A one-sample sensor-data frame of a stream, numbered so that each can be told apart; no
+// byte of it is a first sync byte but the first.
+QByteArray sample_frame(int k)
+{
+    QByteArray payload = QByteArray::fromHex("0000000000000000000055");
+    payload[2] = char(k);
+    payload += QByteArray::fromHex("105500f0ff0001");
+    return frame('S', 0xE2, payload);
+}
+
+QString sample_message(int k)
+{
+    const QByteArray bytes = sample_frame(k);
+    return expected('S', 0xE2, bytes.mid(6, bytes.size() - 8), checksum_of(bytes));
+}
+
+}  // namespace
+
+void TestParser::resynchronises_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<int>>("delivered");  // the sample frames found, in order
+    QTest::addColumn<int>("held_to_the_end");   // of those, found only once the stream ends
+    QTest::addColumn<int>("bad_frames");
+    QTest::addColumn<int>("errors");
+    QTest::addColumn<bool>("ends_inside");
+
+    const auto samples = [](int first, int last) {
+        QByteArray bytes;
+        for (int k = first; k <= last; ++k)
+            bytes += sample_frame(k);
+        return bytes;
+    };
+    const auto with_length = [](QByteArray bytes, unsigned length) {
+        bytes[4] = char(length & 0xFF);
+        bytes[5] = char(length >> 8);
+        return bytes;
+    };
+
+    QByteArray strays;
+    for (int k = 0; k < 5; ++k)
+        strays += QByteArray::fromHex("aa") + sample_frame(k);
+    QTest::newRow("stray 0xAA before every frame") << strays << QList<int>{0, 1, 2, 3, 4} << 0 << 0 << 5 << false;
+    QTest::newRow("length hit to 0xFFFF: refused at once")
+        << with_length(sample_frame(0), 0xFFFF) + samples(1, 4) << QList<int>{1, 2, 3, 4} << 0 << 1 << 1 << false;
+    QTest::newRow("length too long by 8: the next frame inside it")
+        << with_length(sample_frame(0), 18 + 8) + samples(1, 3) << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
+    QTest::newRow("frame cut short, the next frames after it")
+        << sample_frame(0).left(12) + samples(1, 3) << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
+    QTest::newRow("false sync word among the bytes before a frame")
+        << QByteArray::fromHex("aabb01020500") + samples(1, 2) << QList<int>{1, 2} << 0 << 1 << 1 << false;
+    QTest::newRow("a file's frame claiming 65535 bytes, then the stream ends")
+        << samples(1, 1) + QByteArray::fromHex("aabb9700ffff") + samples(2, 3) << QList<int>{1, 2, 3} << 2 << 0 << 0
+        << true;
+    QTest::newRow("stream ends inside a frame")
+        << samples(1, 1) + sample_frame(2).left(10) << QList<int>{1} << 0 << 0 << 0 << true;
+}
+
+void TestParser::resynchronises()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<int>, delivered);
+    QFETCH(int, held_to_the_end);
+    QFETCH(int, bad_frames);
+    QFETCH(int, errors);
+    QFETCH(bool, ends_inside);
+
+    QStringList want;
+    for (int k : delivered)
+        want << sample_message(k);
+
+    // The same result however the stream is cut: one call, a byte per call, two calls split at
+    // every offset.
+    const auto check = [&](const QList<QByteArray>& chunks, const QString& how) {
+        QParser parser;
+        Recorder recorder(parser);
+        for (QByteArray chunk : chunks)
+            parser.parse(chunk);
+        const QString where = QStringLiteral("fed %1").arg(how);
+        const auto found = [&] {
+            return QStringLiteral(": %1 frames found, %2 wanted: ").arg(recorder.good.size()).arg(want.size()) +
+                   recorder.good.join(QLatin1String(" | "));
+        };
+        QVERIFY2(recorder.good == want.mid(0, want.size() - held_to_the_end),
+                 qPrintable(where + QStringLiteral(" (before the end)") + found()));
+        QVERIFY2(parser.end_of_stream() == ends_inside, qPrintable(where));
+        QVERIFY2(recorder.good == want, qPrintable(where + found()));
+        QVERIFY2(parser.good_frames == int(want.size()), qPrintable(where));
+        QVERIFY2(parser.bad_frames == bad_frames, qPrintable(where + QStringLiteral(": %1 bad frames").arg(parser.bad_frames)));
+        QVERIFY2(parser.error_count == errors, qPrintable(where + QStringLiteral(": %1 errors").arg(parser.error_count)));
+        QVERIFY2(parser.byte_count == int(stream.size()), qPrintable(where));
+        QVERIFY2(parser.state == 0, qPrintable(where));
+    };
+    check({stream}, QStringLiteral("in one call"));
+    QList<QByteArray> bytes;
+    for (char c : stream)
+        bytes << QByteArray(1, c);
+    if (!QTest::currentTestFailed())
+        check(bytes, QStringLiteral("a byte per call"));
+    for (qsizetype at = 1; at < stream.size() && !QTest::currentTestFailed(); ++at)
+        check({stream.left(at), stream.mid(at)}, QStringLiteral("split at %1").arg(at));
+}
+
 void TestParser::split_streams_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -302,8 +411,9 @@ void TestParser::split_streams()
 
         const int length = n == 150 ? 65535 : random.bounded(1036);
         const QByteArray payload = random_bytes(random, length);
-        const auto cmd = uint8_t(random.bounded(256));
-        const auto sub = uint8_t(random.bounded(256));
+        // The longest frame: a calibration file read back.
+        const auto cmd = n == 150 ? uint8_t(0x97) : uint8_t(random.bounded(256));
+        const auto sub = n == 150 ? uint8_t(0x00) : uint8_t(random.bounded(256));
         QByteArray bytes = frame(cmd, sub, payload);
         if (hostile) {
             switch (random.bounded(6)) {
@@ -563,10 +673,10 @@ void TestParser::frame_bytes_data()
 
     // 65535 bytes of 0xFF sum to far more than 16 bits: every byte must still count.
     const QByteArray full(65535, char(0xFF));
-    const unsigned sum = (0x01 + 0x02 + 0xFF + 0xFF + 65535u * 0xFF) & 0xFFFF;
+    const unsigned sum = (0x97 + 0x00 + 0xFF + 0xFF + 65535u * 0xFF) & 0xFFFF;
     QTest::newRow("65535-byte payload")
-        << 0x01 << 0x02 << full
-        << QByteArray::fromHex("aabb0102ffff") + full + QByteArray(1, char(sum & 0xFF)) + QByteArray(1, char(sum >> 8));
+        << 0x97 << 0x00 << full
+        << QByteArray::fromHex("aabb9700ffff") + full + QByteArray(1, char(sum & 0xFF)) + QByteArray(1, char(sum >> 8));
 }
 
 void TestParser::frame_bytes()

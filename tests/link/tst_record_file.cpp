@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "EmuFrame.h"
 #include "EmuInterruptStreamService.h"
@@ -76,6 +77,25 @@ QStringList outcome(const QStringList& events)
     return kept;
 }
 
+// The emulator's files hold no magnetometer configuration, and the report says so.
+const QString no_magnet_configuration = QStringLiteral(
+    "\r\nThe file holds no magnetometer configuration: its magnet values assume the \u00B116 gauss range "
+    "(1/1711 gauss per LSB).");
+
+// A recording's file with the frame of sensor-data block `block` (counted from 0) changed.
+QByteArray file_with_block(const Recording& recording, int block, const std::function<QByteArray(QByteArray)>& change)
+{
+    QByteArray bytes;
+    int blocks = 0;
+    EmuRecordFile::for_each_message(recording, [&](uint8_t cmd, uint8_t sub, const QByteArray& payload) {
+        QByteArray frame = EmuFrame::encode(cmd, sub, payload);
+        if (cmd == 'S' && sub == 0xE2 && blocks++ == block)
+            frame = change(frame);
+        bytes += frame;
+    });
+    return bytes;
+}
+
 QString message_event(const QString& title, const QString& text)
 {
     return QStringLiteral("Message(\"%1\", \"%2\")").arg(title, text);
@@ -107,7 +127,7 @@ struct Expected
         if (!lines[0].isEmpty())
             text += QStringLiteral("Total loaded Interrupt samples: %1\r\n").arg(lines[0].size());
         if (!magnet_times.isEmpty())
-            text += QStringLiteral("Total loaded Magnet samples: %1").arg(magnet_times.size());
+            text += QStringLiteral("Total loaded Magnet samples: %1").arg(magnet_times.size()) + no_magnet_configuration;
         return text;
     }
 };
@@ -251,6 +271,8 @@ private slots:
     void multi_sample_file_loads_and_exports_exactly();
     void reports_data();
     void reports();
+    void damaged_files_count_what_they_lost_data();
+    void damaged_files_count_what_they_lost();
     void export_writes_rows_in_live_units();
     void export_without_a_sensor_writes_the_magnetometer_file();
     void export_failures_are_reported_data();
@@ -577,7 +599,12 @@ void TestRecordFile::reports_data()
     magnets.rate_hz = 0;
     magnets.magnet_rate_hz = 10;
     QTest::newRow("magnetometer samples without a sensor report")
-        << EmuRecordFile::bytes(magnets) << QStringList{report(QStringLiteral("Total loaded Magnet samples: 10")), end};
+        << EmuRecordFile::bytes(magnets)
+        << QStringList{report(QStringLiteral("Total loaded Magnet samples: 10") + no_magnet_configuration), end};
+    // A file that says its range: nothing to add.
+    QTest::newRow("magnetometer samples after their configuration")
+        << EmuFrame::encode('m', 'A', QByteArray::fromHex("0008000001")) + EmuRecordFile::bytes(magnets)
+        << QStringList{QStringLiteral("magnet_configuration_updated()"), report(QStringLiteral("Total loaded Magnet samples: 10")), end};
 
     Recording no_report = three;
     no_report.sensor_report = false;
@@ -612,6 +639,71 @@ void TestRecordFile::reports_data()
     QTest::newRow("blocks before the sensor report")
         << EmuRecordFile::bytes(no_report) + EmuRecordFile::bytes(late)
         << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 4\r\nTotal loaded Interrupt samples: 4\r\n")), end};
+}
+
+void TestRecordFile::damaged_files_count_what_they_lost_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("samples");      // of the 100 blocks written
+    QTest::addColumn<int>("good_frames");  // the sensor report counts too
+    QTest::addColumn<int>("bad_frames");
+    QTest::addColumn<bool>("cut_short");
+
+    const Recording hundred = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 100.0 / 800, 800);
+    QByteArray strays;
+    {
+        int blocks = 0;
+        EmuRecordFile::for_each_message(hundred, [&](uint8_t cmd, uint8_t sub, const QByteArray& payload) {
+            if (cmd == 'S' && sub == 0xE2 && blocks++ % 10 == 9)
+                strays += char(0xAA);
+            strays += EmuFrame::encode(cmd, sub, payload);
+        });
+    }
+    QTest::newRow("stray 0xAA before every 10th frame") << strays << 100 << 101 << 0 << false;
+    QTest::newRow("20th block claims 65535 bytes")
+        << file_with_block(hundred, 19, [](QByteArray frame) { return frame.replace(4, 2, "\xFF\xFF"); })
+        << 99 << 100 << 1 << false;
+
+    // Cut at 60 %: the blocks whose frames lie whole before the cut load, the one it cuts is lost.
+    const QByteArray whole = EmuRecordFile::bytes(hundred);
+    QList<qsizetype> block_ends;
+    {
+        qsizetype end = 0;
+        EmuRecordFile::for_each_message(hundred, [&](uint8_t cmd, uint8_t sub, const QByteArray& payload) {
+            end += EmuFrame::encode(cmd, sub, payload).size();
+            if (cmd == 'S' && sub == 0xE2)
+                block_ends << end;
+        });
+    }
+    qsizetype cut = whole.size() * 6 / 10;
+    if (block_ends.contains(cut))
+        cut -= 3;  // inside a frame, not between two
+    const int complete = int(std::count_if(block_ends.cbegin(), block_ends.cend(), [cut](qsizetype end) { return end <= cut; }));
+    QVERIFY(complete > 50 && complete < 70);
+    QTest::newRow("cut at 60 %") << whole.left(cut) << complete << complete + 1 << 0 << true;
+}
+
+// What a damaged file loses is what its damage hit, and its counts say so: every good frame after
+// a stray byte or a frame claiming an impossible length is decoded.
+void TestRecordFile::damaged_files_count_what_they_lost()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, samples);
+    QFETCH(int, good_frames);
+    QFETCH(int, bad_frames);
+    QFETCH(bool, cut_short);
+
+    const QString path = write_file(dir, QStringLiteral("damaged.klr"), bytes);
+    QTXB txb(1);
+    const Load load = run_load(txb, path);
+    QVERIFY(load.finished);
+    QCOMPARE(txb.time_series.size(), qsizetype(samples));
+    QCOMPARE(txb.parser.good_frames, good_frames);
+    QCOMPARE(txb.parser.bad_frames, bad_frames);
+    QCOMPARE(txb.loaded_file_cut_short, cut_short);
+    QVERIFY(outcome(load.events).contains(
+        message_event(QStringLiteral("Load report"), QStringLiteral("Total loaded Accel samples: %1\r\nTotal loaded "
+                                                                    "Interrupt samples: %1\r\n").arg(samples))));
 }
 
 // Each file gives its report; whatever it held, the program goes on loading files.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,55 @@ private slots:
     }
 
     void cleanup() { link.reset(); }
+
+    // A stream damaged on its way still delivers every block that arrives intact: one stray
+    // first sync byte before every frame, or a length field hit to 0xFFFF now and then.
+    void damaged_stream_resynchronises_data()
+    {
+        QTest::addColumn<QByteArray>("garbage");
+        QTest::addColumn<int>("length_hit_every");
+        QTest::newRow("stray 0xAA before every frame") << QByteArray(1, char(0xAA)) << 0;
+        QTest::newRow("length 0xFFFF in every 50th block") << QByteArray() << 50;
+    }
+
+    void damaged_stream_resynchronises()
+    {
+        QFETCH(QByteArray, garbage);
+        QFETCH(int, length_hit_every);
+        EmuBoard& board = link->board;
+        QTXB& txb = link->txb;
+        QVERIFY(board.sensor().set_sensor(QStringLiteral("TVA6xx(D)"), {QStringLiteral("TVA685")}));
+        txb.request_sensor_model();
+        QTRY_VERIFY_WITH_TIMEOUT(txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected, 10000);
+        const int good_before = txb.parser.good_frames;
+
+        board.set_garbage_before_replies(garbage);
+        board.set_length_hit('S', 0xE2, length_hit_every);
+        EmuStreamService::Stream stream;
+        stream.type = 2;
+        stream.rate_hz = 200;
+        stream.count = 300;
+        stream.start_ticks = 100000;
+        QVERIFY(board.stream().start(stream));
+        QTRY_VERIFY_WITH_TIMEOUT(!board.stream().running(), 30000);
+        QVERIFY(board.wait_until_sent(10000));
+        // The frame after the last block closes a frame the parser may still hold open.
+        board.set_garbage_before_replies({});
+        board.send('M', 'B', QByteArray("end"));
+
+        QList<double> intact;
+        for (int k = 0; k < stream.count; ++k) {
+            if (length_hit_every == 0 || (k + 1) % length_hit_every != 0)
+                intact << double(EmuStreamService::block_ticks(stream, k)) * 1e-5;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(txb.board_firmware, QStringLiteral("end"), 10000);
+        QCOMPARE(txb.time_series.size(), intact.size());
+        for (int i = 0; i < intact.size(); ++i)
+            QVERIFY2(std::abs(txb.time_series[i] - intact[i]) < 1e-9, qPrintable(QString::number(i)));
+        const int hits = length_hit_every == 0 ? 0 : stream.count / length_hit_every;
+        QCOMPARE(txb.parser.good_frames - good_before, int(intact.size()) + 1);
+        QCOMPARE(txb.parser.bad_frames, hits);
+    }
 
     void detect_configure_stream()
     {
