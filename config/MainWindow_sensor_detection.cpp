@@ -134,6 +134,10 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     txb->accel_in_ms2 = true;
     ui->radioButton_ms2->setChecked(true);
     ui->radioButton_g->setChecked(false);
+    // A recording the last board's disconnect ended took the choice away; only a running one
+    // keeps it from the user.
+    ui->radioButton_ms2->setEnabled(!txb->recording);
+    ui->radioButton_g->setEnabled(!txb->recording);
 
     adapt_pps_comboBox(sensor->default_rate_index);
     ui->comboBox_pps->setEnabled(true);
@@ -233,6 +237,10 @@ void MainWindow::present_sensor_channels()
     for (QChartViewWithScrollBar* view :
          {ui->chartView_rt_temp, ui->chartView_fv_temp, ui->chartView_rt_EADC, ui->chartView_fv_EADC})
         view->frame->hide();
+    // So is the magnetometer's temperature: unticked as the user unticks it, it closes its charts,
+    // whatever the last board's output left ticked.
+    ui->checkBox_MT->setChecked(false);
+    on_checkBox_MT_clicked(false);
 }
 
 void MainWindow::sensor_not_detected(Sensor_Detect_Status state)

@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "QSensors.h"
 #include "QTXB_bytes.h"
+#include "SettingSync.h"
 
 using namespace txb_bytes;
 
@@ -24,6 +25,16 @@ uint32_t field_mask(uint8_t first_bit, uint8_t last_bit, int width)
 uint32_t shifted(uint32_t value, uint8_t first_bit)
 {
     return first_bit < 16 ? value << first_bit : 0;
+}
+
+// After a register write: the settings held in the register follow the written value. With
+// the board no longer reporting values, the write is the only news of what the sensor now runs
+// at, and the sample rate the spectra and recordings read must not wait for a report.
+void follow_register_write(QTXB& txb, uint16_t address, uint16_t value)
+{
+    if (txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected &&
+        SettingSync::after_write(*txb.sensor, txb.registry, address, value, txb.drdy_rate_in_use))
+        txb.settings_refreshed = true;
 }
 
 }  // namespace
@@ -100,6 +111,7 @@ void QTXB::write_reg(uint8_t address, uint8_t value)
     payload.append(char(address));
     payload.append(char(value));
     send_frame('S', 'W', payload);
+    follow_register_write(*this, address, value);
 }
 
 void QTXB::write_reg_16(uint16_t address, uint16_t value)
@@ -108,6 +120,7 @@ void QTXB::write_reg_16(uint16_t address, uint16_t value)
     append_u16(payload, address);
     append_u16(payload, value);
     send_frame('S', 'W', payload);
+    follow_register_write(*this, address, value);
 }
 
 void QTXB::set_pins(uint8_t pins)

@@ -96,12 +96,19 @@ std::optional<uint16_t> SettingSync::register_value(QRegistry& registry, uint16_
 void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t last_rate_code,
                                  bool drdy_rate_in_use)
 {
+    derive(sensor, [&registry](uint16_t address) { return register_value(registry, address); }, last_rate_code,
+           drdy_rate_in_use);
+}
+
+void SettingSync::derive(QSensors& sensor, const RegisterSource& register_value,
+                         std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use)
+{
     for (Setting* setting : sensor.active_settings) {
         // A setting without masks is not held in a register; one whose register the map
         // lacks has nothing to be read from.
         if (!setting || setting->masks.isEmpty())
             continue;
-        if (const std::optional<uint16_t> value = register_value(registry, setting->address))
+        if (const std::optional<uint16_t> value = register_value(setting->address))
             select_last_match(*setting, *value);
     }
 
@@ -112,9 +119,9 @@ void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t
         take_rate_of_current(sensor, rate);
         break;
     case 7: {
-        if (!rate.values.isEmpty()) {
+        if (block_rate_code && !rate.values.isEmpty()) {
             // Rate codes 0..10 name the options from the last to the first.
-            const int index = uint8_t(10 - (last_rate_code & 0xFF));
+            const int index = uint8_t(10 - (*block_rate_code & 0xFF));
             if (index < text_option_count(rate))
                 rate.index = uint8_t(index);
         }
@@ -132,7 +139,10 @@ void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t
         sensor.sample_rate = 48000;
         break;
     case 16: {
-        const int code = last_rate_code;
+        // Rate and options follow the blocks alone.
+        if (!block_rate_code)
+            break;
+        const int code = *block_rate_code;
         if (code > 124) {
             sensor.sample_rate = code;
             select_rate_option(rate, code, true);
@@ -148,15 +158,15 @@ void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t
     }
     case 20: case 21: case 22: case 23: {
         const bool wide_decimation = sensor.type == 22;
-        const std::optional<uint16_t> decimation = register_value(registry, wide_decimation ? 58 : 100);
+        const std::optional<uint16_t> decimation = register_value(wide_decimation ? 58 : 100);
         if (decimation) {
             sensor.decimation = *decimation;
             sensor.sample_rate = (wide_decimation ? 8000.0 : 2000.0) / (double(*decimation) + 1.0);
         }
         if (wide_decimation) {
-            if (const std::optional<uint16_t> control = register_value(registry, 52))
+            if (const std::optional<uint16_t> control = register_value(52))
                 sensor.delta_output = (*control & 0xFC0) != 0 ? 1 : 0;
-        } else if (const std::optional<uint16_t> control = register_value(registry, 96)) {
+        } else if (const std::optional<uint16_t> control = register_value(96)) {
             sensor.delta_output = (*control >> 8) & 1;
         }
         break;
@@ -168,6 +178,23 @@ void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t
         // The analog families take their rate from each sample block.
         break;
     }
+}
+
+bool SettingSync::after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
+                              bool drdy_rate_in_use)
+{
+    if (!registry.find_register(address) || !registry.is_complete())
+        return false;
+    // Only the written register is news: what the others hold, the map has from before the
+    // choices since, so the settings they give stay as those choices left them. The blocks
+    // still carry the rate code of before the write: what only they tell stays too.
+    const auto written = [address, value](uint16_t asked) -> std::optional<uint16_t> {
+        if (asked == address)
+            return value;
+        return std::nullopt;
+    };
+    derive(sensor, written, std::nullopt, drdy_rate_in_use);
+    return true;
 }
 
 void SettingSync::from_sample_block(QSensors& sensor, uint8_t status, int block_rate)

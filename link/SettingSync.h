@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "QRegistry.h"
@@ -24,6 +25,15 @@ public:
     static void from_registers(QSensors& sensor, QRegistry& registry, uint16_t last_rate_code,
                                bool drdy_rate_in_use);
 
+    // After the host wrote a register of a complete map: the settings held in that register,
+    // and the rate, decimation and delta flag it gives, follow at once as the board's next
+    // values message would make them (which may never come: the board is told to stop sending
+    // them once the map is built). The map keeps the values the board reported. What the rules
+    // read from other registers or from the rate code of the sample blocks stays as it is.
+    // True when the derivation ran.
+    static bool after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
+                            bool drdy_rate_in_use);
+
     // After every sample block of an analog family: the settings from the block's status
     // byte, the rate setting from the block's rate in Hz.
     static void from_sample_block(QSensors& sensor, uint8_t status, int block_rate);
@@ -43,6 +53,12 @@ public:
     static bool select_first_match(QSensors::Setting_t& setting, uint16_t bits);
 
 private:
+    // A register's value by address; null when it has none to give.
+    using RegisterSource = std::function<std::optional<uint16_t>(uint16_t)>;
+    // from_registers() over any source of register values; a rule whose register the source
+    // has no value for, or that needs the block rate code without one, changes nothing.
+    static void derive(QSensors& sensor, const RegisterSource& register_value,
+                       std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use);
     // The first (or last) option whose text is the rate `hz`; false when none is.
     static bool select_rate_option(QSensors::Setting_t& setting, double hz, bool last);
     // The rate of the current option; unchanged (false) when the index names no option.

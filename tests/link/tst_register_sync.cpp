@@ -657,6 +657,58 @@ private slots:
         QVERIFY(!board.txb.settings_refreshed && !board.txb.register_map_complete);
     }
 
+    // A register the host writes is what the sensor now holds: the settings it holds and the
+    // rate follow at once, as the board's next values message would make them (with the map
+    // built the window stops those messages); a later write to another register leaves them.
+    // The map keeps the reported values.
+    void host_write_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Registers>("writes");
+        QTest::addColumn<double>("rate");
+        const Registers accel{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}};
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        QTest::newRow("rate 400 Hz") << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0C}} << 400.0;
+        QTest::newRow("rate 200 Hz, range beside")
+            << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0B}, {0x31, 0x02}} << 200.0;
+        QTest::newRow("IMU decimation 9, data type beside")
+            << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Registers{{100, 19}, {96, 0}} << 16
+            << Registers{{100, 9}, {96, 0}} << 200.0;
+    }
+
+    void host_write()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, map);
+        QFETCH(int, width);
+        QFETCH(Registers, writes);
+        QFETCH(double, rate);
+        Board board(SensorCatalogue::create(family, model).release());
+        board.complete_map(map, width);
+        board.sensor().sample_rate = 1.0;
+        board.txb.settings_refreshed = false;
+
+        for (const auto& [address, value] : writes) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+        for (const auto& [address, value] : map)
+            QCOMPARE(board.txb.registry.find_register(address)->value, value);
+        QCOMPARE(board.sensor().sample_rate, rate);
+        QVERIFY(board.txb.settings_refreshed);
+        if (width == 8) {
+            const QSensors::Setting_t& shown = board.sensor().settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+        }
+    }
+
     // Without a sensor object there is nothing to re-derive; the map still fills.
     void no_sensor_object()
     {

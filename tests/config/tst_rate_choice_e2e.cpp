@@ -1,0 +1,333 @@
+// The rate the user gives the sensor, in the configuration tree, by Write Map, from a loaded
+// register file written with Write Map, or as an IMU's decimation, is the rate the window works
+// with at once, while the board no longer reports register values: the emulated sensor streams
+// its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
+// axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+#include "../app/BoardWindow.h"
+#include "EmuLiveSensor.h"
+#include "EmuMotion.h"
+#include "EmuRegisterFileService.h"
+#include "EmuRegisterService.h"
+#include "EmuSensorService.h"
+#include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
+#include "QSerialPortAsync.h"
+#include "RegisterFileLine.h"
+#include "RegisterMapWindow.h"
+#include "SensorWindow.h"
+#include "TreeModel.h"
+#include "WindowTabs.h"
+
+namespace {
+
+constexpr int timeout_ms = 30000;
+enum class Path { Tree, WriteMap, RegisterFile, Decimation };
+
+// The option of "(MCU-Timer) Sample Rate (Hz)" for a rate ("3200" is option 0, "100" option
+// 5); the rate register's bits 0-3 hold 15 - option.
+int rate_option(double hz)
+{
+    return int(std::lround(5 - std::log2(hz / 100)));
+}
+
+// The IMU's rate: 2000 Hz over the decimation plus one.
+int decimation_for(double hz)
+{
+    return int(std::lround(2000 / hz)) - 1;
+}
+
+struct Bench
+{
+    Bench(const QString& family, const QString& model)
+        : family(family)
+        , model(model)
+        , board(boards.add())
+        , live(board.add_service<EmuLiveSensor>())
+        , extra({window_test::ExtraPorts::entry(board.port_path(), window_test::board_description)})
+    {
+        QDir::setCurrent(folder.path());
+    }
+    ~Bench()
+    {
+        if (window) {
+            window->ui_timer.stop();
+            window->serial->close();
+        }
+        window.reset();
+        QDir::setCurrent(previous);
+    }
+
+    template <class T>
+    T* child(const char* name)
+    {
+        return window_test::child<T>(window.get(), name);
+    }
+    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    QTXB& txb() { return *window->txb; }
+
+    // Connected at 100 Hz, the map built (after which the board reports no more values) and a
+    // sensor with an operating mode put in Measurement from the tree.
+    bool connect()
+    {
+        if (!live.fit(family, model) || !board.sensor().set_sensor(family, {model}) ||
+            !board.register_file().load_family(family))
+            return false;
+        // The IMU starts at 100 Hz too.
+        if (board.register_file().value(100) && !board.register_file().set_value(100, uint16_t(decimation_for(100))))
+            return false;
+        window = std::make_unique<MainWindow>();
+        window->resize(1500, 1000);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()) || !QTest::qWaitFor([&] { return window->scanner->done; }, timeout_ms))
+            return false;
+        click("pushButton_connect");
+        if (!window->serial->isOpen())
+            return false;
+        if (!QTest::qWaitFor([&] { return window->register_map_built && board.registers().update_rate() == 0; },
+                             timeout_ms))
+            return false;
+        // Each recording goes over the last one's file.
+        child<QCheckBox>("checkBox_overwrite")->setChecked(true);
+        // Values the board sent before it stopped are read first: they would put the sensor
+        // back in Standby in the tree.
+        if (!streaming_at(100))
+            return false;
+        QComboBox* power = window->config_combo(QStringLiteral("Power"));
+        if (!power)
+            return true;
+        return config_test::SensorWindow::pick(power, 1) &&
+               QTest::qWaitFor([&] { return board.register_file().value(0x2D).value_or(0) == 0x08; }, timeout_ms) &&
+               window->config_combo(QStringLiteral("Sample_Rate"))->isEnabled();
+    }
+
+    // The board streams at the rate and the window has had its samples for a while.
+    bool streaming_at(double hz)
+    {
+        if (!QTest::qWaitFor([&] { return live.sample_rate() == hz; }, timeout_ms))
+            return false;
+        const double since = txb().last_time;
+        return QTest::qWaitFor([&] { return txb().last_time > since + 0.5; }, timeout_ms);
+    }
+
+    int map_row(const char* name)
+    {
+        for (int row = 0; row < window->reg_map_model->rowCount(); ++row) {
+            if (window->reg_map_model->index(row, 1).data().toString().trimmed() == QLatin1String(name))
+                return row;
+        }
+        return -1;
+    }
+
+    // A register file of the map as it shows, with the rate register holding `code`.
+    QString register_file_with_rate(uint8_t code)
+    {
+        TreeModel* map = window->reg_map_model;
+        QByteArray text = RegisterFileLine::sensor_line(family, model);
+        for (int row = 0; row < map->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 5; ++column)
+                cells << map->index(row, column).data().toString();
+            if (cells[1].trimmed() == QLatin1String("RATE"))
+                cells[2] = QString::asprintf("0x%02X", code);
+            text += RegisterFileLine::register_line(cells);
+        }
+        const QString path = folder.filePath(QStringLiteral("rate.klrc"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return QString();
+        return path;
+    }
+
+    bool choose_rate(Path path, double hz)
+    {
+        const int option = rate_option(hz);
+        const uint8_t code = uint8_t(15 - option);
+        auto* pages = child<QTabWidget>("tabWidget_conf_reg");
+        switch (path) {
+        case Path::Tree:
+            pages->setCurrentIndex(conf_reg_tab_config);
+            return config_test::SensorWindow::pick(window->config_combo(QStringLiteral("Sample_Rate")), option);
+        case Path::WriteMap: {
+            pages->setCurrentIndex(conf_reg_tab_map);
+            const int row = map_row("RATE");
+            if (row < 0)
+                return false;
+            click("pushButton_lock");
+            if (!register_test::type_into(child<QTreeView>("treeView_reg_map"), window->reg_map_model->index(row, 2),
+                                          QString::asprintf("0x%02X", code)))
+                return false;
+            click("pushButton_write_register_map");
+            return true;
+        }
+        case Path::Decimation: {
+            pages->setCurrentIndex(conf_reg_tab_config);
+            QLineEdit* edit = window->config_line_edits.value(0);
+            if (!edit)
+                return false;
+            window->activateWindow();
+            edit->setFocus(Qt::MouseFocusReason);
+            if (!QTest::qWaitFor([&] { return edit->hasFocus(); }, timeout_ms))
+                return false;
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::number(decimation_for(hz)));
+            QTest::keyClick(edit, Qt::Key_Return);
+            child<QTreeView>("treeView_config")->setFocus(Qt::TabFocusReason);
+            return QTest::qWaitFor([&] { return !edit->hasFocus(); }, timeout_ms);
+        }
+        case Path::RegisterFile:
+            pages->setCurrentIndex(conf_reg_tab_map);
+            user.chosen_file = register_file_with_rate(code);
+            click("pushButton_load_registery");
+            if (user.boxes.empty() || user.boxes.back().icon != QMessageBox::Information)
+                return false;
+            click("pushButton_write_register_map");
+            return true;
+        }
+        return false;
+    }
+
+    // Buffers a stretch of data analysis by hand and waits for its spectra.
+    bool analyse(double seconds)
+    {
+        child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_data_analysis);
+        click("pushButton_da_sb");
+        if (window->da_state != BufferingState::Buffering)
+            return false;
+        const double from = txb().last_time;
+        if (!QTest::qWaitFor([&] { return txb().last_time > from + seconds; }, timeout_ms))
+            return false;
+        click("pushButton_da_sb");
+        return QTest::qWaitFor([&] { return window->da_state == BufferingState::Idle; }, timeout_ms);
+    }
+
+    // The display mode; a switch computes the buffered stretch again in it.
+    bool show_as(const char* mode)
+    {
+        click(mode);
+        return QTest::qWaitFor([&] { return window->da_state == BufferingState::Idle; }, timeout_ms);
+    }
+
+    // The frequency of the highest point of the z spectrum, which carries the vibration.
+    double peak_frequency()
+    {
+        const QList<QPointF> points = child<QChartViewWithScrollBar>("chartView_da_accel")->all_points(2);
+        QPointF peak(-1, -1);
+        for (const QPointF& point : points) {
+            if (point.y() > peak.y())
+                peak = point;
+        }
+        return peak.x();
+    }
+    double axis_end() { return child<QChartViewWithScrollBar>("chartView_da_accel")->full_x_max; }
+
+    // The status line a recording starts with; the recording is stopped again.
+    QString recording_text()
+    {
+        click("pushButton_start");
+        const QString text = window_test::status_text(*window);
+        if (!txb().recording)
+            return QStringLiteral("no recording: ") + text;
+        click("pushButton_stop");
+        return text;
+    }
+
+    const QString family;
+    const QString model;
+    window_test::UserStandIn user;
+    QTemporaryDir folder;
+    QString previous = QDir::currentPath();
+    window_test::Boards boards;
+    EmuBoard& board;
+    EmuLiveSensor& live;
+    window_test::ExtraPorts extra;
+    std::unique_ptr<MainWindow> window;
+};
+
+} // namespace
+
+class TestRateChoiceE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void spectra_follow_the_chosen_rate_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<QList<double>>("rates");
+        // The recording's status line: %1 the rate, %2 the decimation plus one.
+        QTest::addColumn<QString>("recording");
+        const QList<double> rates{200, 400, 100};
+        const QString sample_rate = QStringLiteral("Recording with %1 Hz sample rate...");
+        QTest::newRow("configuration tree") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << Path::Tree
+                                            << rates << sample_rate;
+        // Write Map sends only values that differ from the map's, which holds what the board last
+        // reported (100 Hz): these go up instead of back.
+        const QList<double> upwards{200, 400, 800};
+        QTest::newRow("Write Map") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << Path::WriteMap
+                                   << upwards << sample_rate;
+        QTest::newRow("register file") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685")
+                                       << Path::RegisterFile << upwards << sample_rate;
+        QTest::newRow("IMU decimation") << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Path::Decimation
+                                        << QList<double>{200, 100} << QStringLiteral("Recording with (2000 / %2) Hz data rate...");
+    }
+
+    void spectra_follow_the_chosen_rate()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Path, path);
+        QFETCH(QList<double>, rates);
+        QFETCH(QString, recording);
+        Bench bench(family, model);
+        QVERIFY(bench.connect());
+        QVERIFY(bench.user.boxes.empty());
+
+        for (const double hz : rates) {
+            const QByteArray at = QByteArray::number(hz) + " Hz";
+            bench.user.boxes.clear();
+            QVERIFY2(bench.choose_rate(path, hz), at);
+            QVERIFY2(bench.streaming_at(hz), at);
+            // The board still reports no register values: the window goes by the choice.
+            QCOMPARE(bench.board.registers().update_rate(), 0);
+
+            QVERIFY2(bench.show_as("radioButton_fft"), at);
+            QVERIFY2(bench.analyse(2.5), at);
+            // Bins of about 0.4 to 0.8 Hz: the vibration is within a bin of its 23 Hz.
+            const double fft_peak = bench.peak_frequency();
+            QVERIFY2(std::abs(fft_peak - EmuMotion::vibration_hz) < 1.0, at + " FFT peak at " + QByteArray::number(fft_peak));
+            const double fft_end = bench.axis_end();
+            QVERIFY2(fft_end > hz / 2 * 0.98 && fft_end <= hz / 2, at + " FFT axis ends at " + QByteArray::number(fft_end));
+
+            QVERIFY2(bench.show_as("radioButton_psd"), at);
+            const double psd_peak = bench.peak_frequency();
+            QVERIFY2(std::abs(psd_peak - EmuMotion::vibration_hz) < 1.0, at + " PSD peak at " + QByteArray::number(psd_peak));
+            const double psd_end = bench.axis_end();
+            QVERIFY2(psd_end > hz / 2 * 0.98 && psd_end <= hz / 2, at + " PSD axis ends at " + QByteArray::number(psd_end));
+
+            // The number the arguments leave unused is not in the text.
+            QCOMPARE(bench.recording_text(), QString(recording).replace(QStringLiteral("%1"), QString::number(hz))
+                                                 .replace(QStringLiteral("%2"), QString::number(decimation_for(hz) + 1)));
+            for (const auto& box : bench.user.boxes)
+                QVERIFY2(box.icon == QMessageBox::Information, qPrintable(box.text));
+        }
+    }
+};
+
+QTEST_MAIN(TestRateChoiceE2e)
+#include "tst_rate_choice_e2e.moc"
