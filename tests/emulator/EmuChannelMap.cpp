@@ -1,5 +1,6 @@
 #include "EmuChannelMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "EmuStreamService.h"
 
 namespace {
+
+constexpr double accel_noise = 0.005;  // m/s2, one standard deviation
 
 // The value of each quantity in sample 0 of a decoded block, NaN where the block has none.
 struct Decoded
@@ -89,6 +92,11 @@ EmuChannelMap EmuChannelMap::probe(int type, int data_bits, int model_code, cons
             ch.axis = axis;
             ch.slope = (two - one) / (step - step / 2);
             ch.offset = one - ch.slope * near[c];
+            // A bench accelerometer's noise is about half a milli-g whatever its range: a coarse
+            // part (a code of several milli-g) holds its code at rest, a fine one spreads over a
+            // few codes.
+            if (quantity == Quantity::Accel)
+                ch.noise = std::min(ch.noise, accel_noise / std::abs(ch.slope));
         };
         for (int k = 0; k < 3; ++k) {
             take(at_base.accel[k], at_near.accel[k], at_far.accel[k], Quantity::Accel, k);

@@ -200,6 +200,47 @@ private slots:
         QVERIFY(std::abs(mean(txb.accel_series[2]) / wide_scale - narrow_codes / 4) < 0.1 * narrow_codes);
     }
 
+    // A coarse accelerometer at rest (a code is 3.9 mg at +-2 g, 31 mg at +-16 g) holds its
+    // codes: the tilt it reads, and so the 3-D view's cube, stays still from sample to sample.
+    void coarse_accelerometer_reads_a_still_tilt_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::newRow("+-2 g") << 0;
+        QTest::newRow("+-16 g") << 3;
+    }
+    void coarse_accelerometer_reads_a_still_tilt()
+    {
+        QFETCH(int, range);
+        Bench bench(QStringLiteral("TVA6xx(D)"));
+        QVERIFY(bench.ok);
+        QTXB& txb = bench.link.txb;
+        if (range != 0) {
+            txb.set_accel_range(uint8_t(range));
+            QTRY_VERIFY_WITH_TIMEOUT(bench.link.board.register_file().value(0x31).value_or(0) == range, 10000);
+            QTest::qWait(200);
+        }
+        QVERIFY(bench.collect(2));
+        const QList<double>* a = txb.accel_series;
+        QVERIFY(a[0].size() > 100);
+        int moved = 0;
+        double largest = 0;
+        for (qsizetype i = 1; i < a[0].size(); ++i) {
+            const double x0 = a[0][i - 1], y0 = a[1][i - 1], z0 = a[2][i - 1];
+            const double x1 = a[0][i], y1 = a[1][i], z1 = a[2][i];
+            const double cross = std::hypot(y0 * z1 - z0 * y1, z0 * x1 - x0 * z1, x0 * y1 - y0 * x1);
+            const double degrees = std::atan2(cross, x0 * x1 + y0 * y1 + z0 * z1) * 180 / 3.14159265358979323846;
+            largest = std::max(largest, degrees);
+            if (degrees > 0.1)
+                ++moved;
+        }
+        // A rare code flip may show; the noise of a bench is well below a code.
+        QVERIFY2(moved <= a[0].size() / 100, qPrintable(QStringLiteral("%1 of %2 samples tilt by more than 0.1 deg, "
+                                                                       "up to %3 deg")
+                                                            .arg(moved)
+                                                            .arg(a[0].size() - 1)
+                                                            .arg(largest)));
+    }
+
     // Turning: the rate about z rises to several deg/s within the first seconds, the magnetic
     // field turns with the body, and the accelerometers still read 1 g.
     void turning()
