@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineSeries>
@@ -24,12 +23,8 @@
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "RecordNames.h"
+#include "UserFile.h"
 #include "ui_MainWindow.h"
-
-#ifdef Q_OS_UNIX
-#include <climits>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -37,31 +32,6 @@ void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     Dialogs::current().run(box);
-}
-
-// Why the system cannot take `path` as a file name, when that is why it did not open; empty
-// otherwise. A name that is not valid UTF-8 reaches the window with its bad bytes replaced, so
-// the file it names cannot be found under it.
-QString name_fault(const QString& path)
-{
-    if (!path.isValidUtf16() || path.contains(QChar::ReplacementCharacter))
-        return QStringLiteral("the name is not valid UTF-8");
-    const QByteArray encoded = QFile::encodeName(path);
-    long path_limit = 4096;
-    long name_limit = 255;
-#ifdef Q_OS_UNIX
-    path_limit = PATH_MAX;
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX); limit > 0)
-        name_limit = limit;
-#endif
-    if (encoded.size() >= path_limit)
-        return QStringLiteral("the name is longer than the system allows (%1 bytes)").arg(path_limit - 1);
-    for (const QByteArray& part : encoded.split('/')) {
-        if (part.size() > name_limit)
-            return QStringLiteral("a part of the name is longer than the system allows (%1 bytes)").arg(name_limit);
-    }
-    return QString();
 }
 
 } // namespace
@@ -144,7 +114,7 @@ bool MainWindow::load_klr(QString file_name)
     }
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
-        const QString why = name_fault(file_name);
+        const QString why = UserFile::name_fault(file_name);
         show_box(this, QMessageBox::Warning, open_failed,
                  why.isEmpty() ? QStringLiteral("File name is not valid. try again.")
                                : QStringLiteral("File name is not valid: ") + why + QStringLiteral(". try again."));

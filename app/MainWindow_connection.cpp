@@ -43,10 +43,16 @@ constexpr Recognised recognised_devices[] = {
 // "LCK.." and the port's name (less "/dev/", as portName() gives it), and reports a lock it
 // cannot take, whether another program holds it or the name makes no file name, as a
 // permission error.
+#ifdef NAME_MAX
+constexpr int longest_file_name = NAME_MAX;
+#else
+constexpr int longest_file_name = 255;
+#endif
+
 QString open_failure(const QSerialPort& port)
 {
     const QString name = port.portName();
-    if (QFile::encodeName(name).size() + 5 > NAME_MAX)
+    if (QFile::encodeName(name).size() + 5 > longest_file_name)
         return QStringLiteral("the port's name is too long (%1 characters)").arg(name.size());
     const QFileInfo device(name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
     if (port.error() == QSerialPort::PermissionError && device.isReadable() && device.isWritable())

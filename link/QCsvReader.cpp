@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "UserFile.h"
+
 namespace {
 
 constexpr qsizetype chunk_bytes = qsizetype(1) << 22;
@@ -70,16 +72,13 @@ QString shown_path(const QString& path)
     return path.left(kept) + QStringLiteral("...") + path.right(kept);
 }
 
-// Why `file` did not open. A name that is not valid UTF-8 (a file the system listed with such
-// bytes, or a lone UTF-16 surrogate) reached the program with those bytes replaced, so no file
-// of the name shown exists: the system's "no such file" alone would mislead.
+// Why `file` did not open: a name the system cannot take says so, since its "no such file"
+// alone would mislead; otherwise the system's reason.
 QString open_failure(const QFile& file)
 {
     const QString path = file.fileName();
-    const bool mangled = path.contains(QChar::ReplacementCharacter) || QFile::decodeName(QFile::encodeName(path)) != path;
-    const QString reason = mangled ? QStringLiteral("its name is not valid UTF-8, so it cannot be found under that name")
-                                   : file.errorString();
-    return QStringLiteral("Cannot open %1: %2.").arg(shown_path(path), reason);
+    const QString fault = UserFile::name_fault(path);
+    return QStringLiteral("Cannot open %1: %2.").arg(shown_path(path), fault.isEmpty() ? file.errorString() : fault);
 }
 
 // Hands every line of `file` (without its line feed) to line(begin, end), which returns false

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -92,6 +94,29 @@ bool UserFile::names_open_file(const QString& path, const QFileDevice& open)
     Q_UNUSED(open);
     return QFileInfo::exists(path);
 #endif
+}
+
+QString UserFile::name_fault(const QString& path)
+{
+    if (!path.isValidUtf16() || path.contains(QChar::ReplacementCharacter) ||
+        QFile::decodeName(QFile::encodeName(path)) != path)
+        return QStringLiteral("the name is not valid UTF-8");
+    const QByteArray encoded = QFile::encodeName(path);
+    long path_limit = 4096;
+    long name_limit = 255;
+#ifdef Q_OS_UNIX
+    path_limit = PATH_MAX;
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX); limit > 0)
+        name_limit = limit;
+#endif
+    if (encoded.size() >= path_limit)
+        return QStringLiteral("the name is longer than the system allows (%1 bytes)").arg(path_limit - 1);
+    for (const QByteArray& part : encoded.split('/')) {
+        if (part.size() > name_limit)
+            return QStringLiteral("a part of the name is longer than the system allows (%1 bytes)").arg(name_limit);
+    }
+    return QString();
 }
 
 UserFile::Stamp UserFile::stamp(const QString& path)

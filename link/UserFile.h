@@ -36,6 +36,11 @@ public:
     // Whether `path` still names the file `open` has open: false once that file was removed,
     // or replaced by another under the same name.
     static bool names_open_file(const QString& path, const QFileDevice& open);
+    // Why the system cannot take `path` as a file name, when that is why it did not open: it is
+    // not valid UTF-8 (such a name reaches the program with its bad bytes replaced, so no file
+    // of the name shown exists), or it or a part of it is longer than the system allows. Empty
+    // otherwise.
+    static QString name_fault(const QString& path);
 
     // What a file looked like at one moment: a file that was rewritten, cut or grown since
     // differs in its size or its modification time.

@@ -252,14 +252,15 @@ void TestAllanTab::unreadable_paths_give_the_reason_data()
     // A file listed with bytes that are no UTF-8 reaches the program with them replaced.
     QTest::newRow("name not valid UTF-8")
         << QByteArray("noise\xff\xfe.csv") << true
-        << QStringLiteral("its name is not valid UTF-8, so it cannot be found under that name");
-    QTest::newRow("name longer than the system allows") << QByteArray(300, 'n') + ".csv" << false
-                                                         << QStringLiteral("File name too long");
+        << QStringLiteral("the name is not valid UTF-8");
+    QTest::newRow("name longer than the system allows")
+        << QByteArray(300, 'n') + ".csv" << false
+        << QStringLiteral("a part of the name is longer than the system allows (255 bytes)");
     QByteArray deep;
     for (int i = 0; i < 2100; ++i)
         deep += "d/";
-    QTest::newRow("path longer than the system allows") << deep + "noise.csv" << false
-                                                         << QStringLiteral("File name too long");
+    QTest::newRow("path longer than the system allows")
+        << deep + "noise.csv" << false << QStringLiteral("the name is longer than the system allows (4095 bytes)");
 }
 
 // A path that cannot be opened is refused with the system's reason, not as a file without data.
