@@ -42,6 +42,26 @@ qint64 rate_in(const QLabel* label, const QString& lead)
     return text.startsWith(lead) ? text.mid(lead.size()).toLongLong() : -1;
 }
 
+// Counts the paint events a widget gets: how often the user sees it drawn anew.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // Shows the window with its real-time tab; false when it is not exposed.
 bool show_realtime_tab(LiveWindow& live)
 {
@@ -304,6 +324,37 @@ private slots:
         // The chart that moves is handed its points at every tick.
         QVERIFY2(magnet_replaced.size() >= 5, qPrintable(QString::number(magnet_replaced.size())));
         QCOMPARE(magnet->series[0]->points().last(), live.points("chartView_rt_magnet", 0).last());
+    }
+
+    void a_chart_whose_points_did_not_change_is_not_drawn_again()
+    {
+        // The accelerometer streams, the magnetometer (a slow stream) sent nothing new: every
+        // tick fits both charts, and only the one whose line grew is painted.
+        LiveWindow live(Channels{7, 0, 0, 0, false, false}, 100);
+        MainWindow& w = *live.window;
+        QVERIFY(show_realtime_tab(live));
+        QChartViewWithScrollBar* accel = live.view("chartView_rt_accel");
+        QChartViewWithScrollBar* magnet = live.view("chartView_rt_magnet");
+        for (uint8_t k = 0; k < 3; ++k) {
+            accel->show_series(k);
+            magnet->show_series(k);
+        }
+        live.txb().time_scope = 60;
+        live.append_samples(1, 50, 0, 0.01);
+        live.append_magnet_samples(1, 20, 0, 0.1);
+        w.ui_timer_tick();
+        QTest::qWait(100);  // the layouts and paints of the first ranges
+        QVERIFY(accel->isVisible() && magnet->isVisible());
+
+        PaintCount accel_paints(accel->viewport());
+        PaintCount magnet_paints(magnet->viewport());
+        for (int tick = 0; tick < 5; ++tick) {
+            live.append_samples(51 + 2 * tick, 2, 0, 0.01);
+            w.ui_timer_tick();
+            QTest::qWait(30);
+        }
+        QVERIFY2(accel_paints.paints >= 3, qPrintable(QString::number(accel_paints.paints)));
+        QCOMPARE(magnet_paints.paints, 0);
     }
 
     void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()
