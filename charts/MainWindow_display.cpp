@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -49,6 +50,21 @@ void fit_width(Widget* widget, const QString& widest)
     widget->setMaximumWidth(std::max(widget->maximumWidth(), width));
 }
 
+// Fixes a read-out the tick writes at the size fit_width gave it and its row's height: a widget
+// whose size is fixed both ways takes a new text without laying out its group and the window
+// again, as fifty texts a second would.
+void fix_size(QWidget* widget)
+{
+    int height = widget->sizeHint().height();
+    if (const QLayout* row = widget->parentWidget() ? widget->parentWidget()->layout() : nullptr) {
+        for (int i = 0; i < row->count(); ++i) {
+            if (const QWidget* other = row->itemAt(i)->widget())
+                height = std::max(height, other->sizeHint().height());
+        }
+    }
+    widget->setFixedSize(widget->minimumWidth(), height);
+}
+
 } // namespace
 
 void MainWindow::fit_option_widths()
@@ -61,6 +77,9 @@ void MainWindow::fit_option_widths()
     fit_width(ui->checkBox_temp, QStringLiteral("Temp : -0000.000"));
     fit_width(ui->checkBox_EADC, QStringLiteral("EADC : -00000.000"));
     fit_width(ui->checkBox_MT, QStringLiteral("MT : -0000.000"));
+    for (QWidget* read_out : std::initializer_list<QWidget*>{ui->label_accel_unit, ui->checkBox_temp,
+                                                             ui->checkBox_EADC, ui->checkBox_MT})
+        fix_size(read_out);
 }
 
 // --- Range mode ---------------------------------------------------------------------------

@@ -42,24 +42,29 @@ qint64 rate_in(const QLabel* label, const QString& lead)
     return text.startsWith(lead) ? text.mid(lead.size()).toLongLong() : -1;
 }
 
-// Counts the paint events a widget gets: how often the user sees it drawn anew.
-class PaintCount : public QObject
+// Counts the events of one type an object gets: paints (how often the user sees a widget drawn
+// anew) or layout requests.
+class EventCount : public QObject
 {
 public:
-    explicit PaintCount(QWidget* widget)
+    EventCount(QObject* target, QEvent::Type type)
+        : type(type)
     {
-        widget->installEventFilter(this);
+        target->installEventFilter(this);
     }
 
-    int paints = 0;
+    int count = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
+        if (event->type() == type)
+            ++count;
         return false;
     }
+
+private:
+    QEvent::Type type;
 };
 
 // Shows the window with its real-time tab; false when it is not exposed.
@@ -346,15 +351,15 @@ private slots:
         QTest::qWait(100);  // the layouts and paints of the first ranges
         QVERIFY(accel->isVisible() && magnet->isVisible());
 
-        PaintCount accel_paints(accel->viewport());
-        PaintCount magnet_paints(magnet->viewport());
+        EventCount accel_paints(accel->viewport(), QEvent::Paint);
+        EventCount magnet_paints(magnet->viewport(), QEvent::Paint);
         for (int tick = 0; tick < 5; ++tick) {
             live.append_samples(51 + 2 * tick, 2, 0, 0.01);
             w.ui_timer_tick();
             QTest::qWait(30);
         }
-        QVERIFY2(accel_paints.paints >= 3, qPrintable(QString::number(accel_paints.paints)));
-        QCOMPARE(magnet_paints.paints, 0);
+        QVERIFY2(accel_paints.count >= 3, qPrintable(QString::number(accel_paints.count)));
+        QCOMPARE(magnet_paints.count, 0);
     }
 
     void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()
@@ -517,6 +522,47 @@ private slots:
         live.append_samples(14, 3, 0, 0.01);
         w.ui_timer_tick();
         QCOMPARE(live.child<QLabel>("label_data_counter")->text(), QStringLiteral("Recorded Data Count : 12345"));
+    }
+
+    void read_outs_take_new_texts_without_a_new_layout()
+    {
+        // The norm and the temperature change at every tick; the window around them stays.
+        LiveWindow live(Channels{7, 0, 0, 0, true, false}, 100);
+        MainWindow& w = *live.window;
+        QVERIFY(show_realtime_tab(live));
+        auto* norm = live.child<QLabel>("label_accel_unit");
+        auto* temperature = live.child<QCheckBox>("checkBox_temp");
+        for (const char* name : {"checkBox_AX", "checkBox_AY", "checkBox_AZ"}) {
+            live.child<QCheckBox>(name)->show();
+            live.child<QCheckBox>(name)->setChecked(true);
+        }
+        // The option groups of the sensor, as its tab shows them.
+        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
+        tabs->setCurrentIndex(charts_tab_allan_variance);
+        tabs->setCurrentIndex(charts_tab_realtime);
+        live.append_samples(1, 2, 0, 0.01);
+        w.ui_timer_tick();
+        QTest::qWait(500);  // the layouts of the shown groups, which take several turns
+        QVERIFY(norm->isVisible() && temperature->isVisible());
+        const QRect norm_place = norm->geometry();
+        const QRect temperature_place = temperature->geometry();
+
+        EventCount layouts(&w, QEvent::LayoutRequest);
+        EventCount norm_paints(norm, QEvent::Paint);
+        for (int tick = 0; tick < 5; ++tick) {
+            live.txb().accel_norm = 9.8 + 0.001 * tick;
+            live.txb().last_temperature = 20.0 + 1111.111 * tick;
+            live.append_samples(3 + 2 * tick, 2, 0, 0.01);
+            w.ui_timer_tick();
+            QTest::qWait(30);
+        }
+        QCOMPARE(norm->text(), QStringLiteral("Accel unit: |A| = 9.804"));
+        QCOMPARE(temperature->text(), QStringLiteral("Temp : 4464.444"));
+        QVERIFY2(norm_paints.count >= 3, qPrintable(QString::number(norm_paints.count)));
+        // The rate labels may take their once-a-second texts meanwhile.
+        QVERIFY2(layouts.count <= 1, qPrintable(QString::number(layouts.count)));
+        QCOMPARE(norm->geometry(), norm_place);
+        QCOMPARE(temperature->geometry(), temperature_place);
     }
 
     void interrupts_go_to_the_full_view_only_while_it_buffers()
