@@ -183,6 +183,21 @@ private slots:
         QVERIFY2(sampled > 0.01, qPrintable(QStringLiteral("sampled: %1 % of the plot differs").arg(100 * sampled)));
     }
 
+    // A y range set from outside (a unit or a fixed range) changes what lies within a quarter
+    // pixel of the line: the series follow it at once, as a rebuild would give them.
+    void a_new_y_scale_rebuilds_the_series()
+    {
+        ShownChart chart(1300, true);
+        QChartViewWithScrollBar* view = chart.f.view;
+        const qsizetype wide = view->series[1]->count();
+        view->set_y_range(2, 6);
+        const QList<QPointF> narrow = view->series[1]->points();
+        QVERIFY2(narrow.size() > wide, qPrintable(QStringLiteral("%1 then %2").arg(wide).arg(narrow.size())));
+        view->hold_series();
+        view->release_series();
+        QCOMPARE(view->series[1]->points(), narrow);
+    }
+
     // The export, the fits and the callouts read all the points, whatever the series show.
     void data_ranges_and_callouts_come_from_all_points()
     {
