@@ -140,6 +140,58 @@ private:
     qsizetype magnet_sent = 0;
 };
 
+// The window's seven real-time charts, in the order of their series' channels.
+const char* const realtime_chart_names[] = {"chartView_rt_accel", "chartView_rt_angular_accel", "chartView_rt_gyro",
+                                            "chartView_rt_temp",  "chartView_rt_EADC",          "chartView_rt_magnet",
+                                            "chartView_rt_magnet_temp"};
+
+// Counts the paints of the real-time charts' viewports: how often each chart is redrawn.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(const MainWindow& w)
+    {
+        for (const char* name : realtime_chart_names) {
+            auto* view = w.findChild<QChartViewWithScrollBar*>(QLatin1String(name));
+            view->viewport()->installEventFilter(this);
+            viewports.push_back(view->viewport());
+        }
+        counts.assign(viewports.size(), 0);
+    }
+
+    void restart()
+    {
+        counts.assign(viewports.size(), 0);
+        clock.start();
+    }
+
+    // Redraws a second of each chart since the restart, in the order of the chart names.
+    std::vector<double> rates() const
+    {
+        const double seconds = double(clock.nsecsElapsed()) * 1e-9;
+        std::vector<double> result;
+        for (const qsizetype count : counts)
+            result.push_back(double(count) / seconds);
+        return result;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const auto at = std::find(viewports.cbegin(), viewports.cend(), watched);
+            if (at != viewports.cend())
+                ++counts[std::size_t(at - viewports.cbegin())];
+        }
+        return false;
+    }
+
+private:
+    std::vector<QObject*> viewports;
+    std::vector<qsizetype> counts;
+    QElapsedTimer clock;
+};
+
 struct RunFigures
 {
     std::vector<double> tick_ms;
@@ -170,12 +222,13 @@ struct Subject
     std::function<void()> clear;
     std::function<void()> tick;
     const QLabel* sps_label = nullptr;  // the window's rate label, read after each tick
+    PaintCounter* paints = nullptr;     // the window's redraws, counted from the run's start
 };
 
-Subject window_subject(MainWindow& w)
+Subject window_subject(MainWindow& w, PaintCounter* paints = nullptr)
 {
     return {*w.txb, [&w] { w.clear_charts(ChartClearFlags::Realtime); }, [&w] { w.ui_timer_tick(); },
-            w.findChild<QLabel*>(QStringLiteral("label_sensor_sps"))};
+            w.findChild<QLabel*>(QStringLiteral("label_sensor_sps")), paints};
 }
 
 // Runs the tick at 20 ms for `seconds` while the stream is appended at `rate`, with the window
@@ -221,6 +274,8 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
         }
     });
     const double cpu_start = cpu_seconds();
+    if (subject.paints)
+        subject.paints->restart();
     clock.start();
     producer.start(5);
     tick.start(20);
@@ -231,11 +286,6 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
     figures.cpu_share = (cpu_seconds() - cpu_start) / (double(clock.nsecsElapsed()) * 1e-9);
     return figures;
 }
-
-// The window's seven real-time charts, in the order of their series' channels.
-const char* const realtime_chart_names[] = {"chartView_rt_accel", "chartView_rt_angular_accel", "chartView_rt_gyro",
-                                            "chartView_rt_temp",  "chartView_rt_EADC",          "chartView_rt_magnet",
-                                            "chartView_rt_magnet_temp"};
 
 // The bare program: the same seven charts with Qt Charts alone, at the window's chart sizes and
 // places, with the window's series (count, names, drawing) and axes, fed from pending lists of
@@ -420,6 +470,19 @@ qsizetype realtime_point_count(const MainWindow& w)
     return points;
 }
 
+// The points the real-time series hold: what Qt Charts maps, strokes and paints.
+qsizetype realtime_shown_count(const MainWindow& w)
+{
+    qsizetype points = 0;
+    for (const QChartViewWithScrollBar* view : w.charts) {
+        if (view->name.startsWith(QStringLiteral("RealtimeView_"))) {
+            for (const auto& line : view->series)
+                points += line->count();
+        }
+    }
+    return points;
+}
+
 // Runs the event loop for a while, so the window is shown and laid out.
 void settle(int ms)
 {
@@ -437,8 +500,11 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     bare.pending.view_rate = view_rate;
     bare.pending.time_scope = w.txb->time_scope;
     const qsizetype limit = qsizetype(rate * 10);
-    const RunFigures ours = run(window_subject(w), rate, 10, limit, true);
+    PaintCounter paints(w);
+    const RunFigures ours = run(window_subject(w, &paints), rate, 10, limit, true);
+    const std::vector<double> redraws = paints.rates();
     const qsizetype our_points = realtime_point_count(w);
+    const qsizetype our_shown = realtime_shown_count(w);
     bare.show();
     bare.raise();
     settle(300);
@@ -453,9 +519,13 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     std::printf(" stream %.0f samples/s x 11 channels + magnetometer 1000/s, view rate %.0f Hz, %d s scope:\n", rate,
                 view_rate, int(w.txb->time_scope));
     std::printf("  ours: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; interval median %.1f ms;"
-                " %zu ticks, %lld points\n",
+                " %zu ticks, %lld points, %lld of them on the series\n",
                 ours_median, ours_p95, percentile(ours.interval_ms, 0.5), ours.tick_cpu_ms.size(),
-                static_cast<long long>(our_points));
+                static_cast<long long>(our_points), static_cast<long long>(our_shown));
+    std::printf("  ours: redraws a second of each chart (target at least 25):");
+    for (std::size_t i = 0; i < redraws.size(); ++i)
+        std::printf(" %s %.1f", realtime_chart_names[i] + std::strlen("chartView_rt_"), redraws[i]);
+    std::printf("\n");
     std::printf("  bare: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms (of which building its"
                 " lists %.2f ms); interval median %.1f ms; %zu ticks, %lld points\n",
                 base_median, base_p95, percentile(bare.build_ms, 0.5), percentile(base.interval_ms, 0.5),

@@ -30,6 +30,13 @@ public:
         return std::floor((left + (value - origin) * scale) * per_pixel);
     }
 
+    // Where x lies across the columns, in columns.
+    double position(double x) const
+    {
+        const double value = log ? std::log10(x) : x;
+        return (left + (value - origin) * scale) * per_pixel;
+    }
+
     bool valid = false;
     double lowest = 0;   // the column of the plot's left edge
     double highest = 0;  // the column of its right edge
@@ -62,6 +69,77 @@ void append_m4(QList<QPointF>& out, const QList<QPointF>& points, qsizetype from
             out.append(points[i]);
         previous = i;
     }
+}
+
+// Drops the points of out[from..) between the first and the last that lie within `tolerance`
+// (in columns) of the line joining the kept points around them, so that the line drawn without
+// them strays from none of them by more than that. Each dropped point narrows the directions a
+// chord from the last kept point may take to those passing within the tolerance of it; a point
+// stays when the chord to the one after it leaves them, or ends short of a dropped point.
+void simplify(QList<QPointF>& out, qsizetype from, const ColumnMap& map, double y_per_column, double tolerance)
+{
+    const qsizetype n = out.size();
+    if (n - from < 3)
+        return;
+    const auto place = [&](const QPointF& p) { return QPointF(map.position(p.x()), p.y() * y_per_column); };
+    const auto cross = [](const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); };
+    const double square_tolerance = tolerance * tolerance;
+    QPointF anchor = place(out[from]);
+    QPointF next = place(out[from + 1]);
+    // The directions open to the chord, from `right` counter-clockwise to `left`, once narrowed.
+    bool narrowed = false;
+    QPointF right;
+    QPointF left;
+    double reach = 0;  // the squared distance of the farthest dropped point from the anchor
+    qsizetype kept = from + 1;
+    for (qsizetype i = from + 1; i + 1 < n; ++i) {
+        const QPointF here = next;
+        next = place(out[i + 1]);
+        const QPointF offset = here - anchor;
+        const double distance = offset.x() * offset.x() + offset.y() * offset.y();
+        bool now_narrowed = narrowed;
+        QPointF now_right = right;
+        QPointF now_left = left;
+        // A point without a place (a NaN) breaks the line: it and its neighbours stay.
+        const auto placed = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+        bool drop = placed(anchor) && placed(here) && placed(next);
+        if (drop && distance > square_tolerance) {
+            // The two directions that pass the point at exactly the tolerance.
+            const double along = std::sqrt(distance - square_tolerance);
+            const QPointF normal(-offset.y(), offset.x());
+            const QPointF to_right = offset * along - normal * tolerance;
+            const QPointF to_left = offset * along + normal * tolerance;
+            if (!now_narrowed) {
+                now_right = to_right;
+                now_left = to_left;
+                now_narrowed = true;
+            } else {
+                if (cross(now_right, to_right) > 0)
+                    now_right = to_right;
+                if (cross(now_left, to_left) < 0)
+                    now_left = to_left;
+                drop = cross(now_right, now_left) >= 0;
+            }
+        }
+        if (drop && now_narrowed) {
+            const QPointF chord = next - anchor;
+            const double length = chord.x() * chord.x() + chord.y() * chord.y();
+            drop = length >= std::max(reach, distance) && cross(now_right, chord) >= 0 && cross(chord, now_left) >= 0;
+        }
+        if (drop) {
+            narrowed = now_narrowed;
+            right = now_right;
+            left = now_left;
+            reach = std::max(reach, distance);
+        } else {
+            out[kept++] = out[i];
+            anchor = here;
+            narrowed = false;
+            reach = 0;
+        }
+    }
+    out[kept++] = out[n - 1];
+    out.resize(kept);
 }
 
 } // namespace
@@ -311,20 +389,27 @@ QList<QPointF> LineStore::decimated(const Columns& columns) const
             out.append(all.cbegin() + begin, all.cbegin() + end);
         } else {
             qsizetype i = begin;
+            qsizetype guess = 0;  // the last column's length, which evenly spaced points repeat
             while (i < end) {
                 const double column = map.column(all[i].x());
-                // The column's end: gallop, then halve.
-                qsizetype low = i;  // known to be in the column
-                qsizetype step = 1;
-                while (low + step < end && map.column(all[low + step].x()) <= column) {
-                    low += step;
-                    step *= 2;
+                qsizetype stop = i + guess;
+                if (guess <= 0 || stop > end || map.column(all[stop - 1].x()) > column ||
+                    (stop < end && map.column(all[stop].x()) <= column)) {
+                    // The column's end: gallop, then halve.
+                    qsizetype low = i;  // known to be in the column
+                    qsizetype step = 1;
+                    while (low + step < end && map.column(all[low + step].x()) <= column) {
+                        low += step;
+                        step *= 2;
+                    }
+                    const auto next = std::partition_point(all.cbegin() + low + 1,
+                                                           all.cbegin() + std::min(low + step, end),
+                                                           [&map, column](const QPointF& p) {
+                                                               return map.column(p.x()) <= column;
+                                                           });
+                    stop = next - all.cbegin();
                 }
-                const auto next = std::partition_point(all.cbegin() + low + 1, all.cbegin() + std::min(low + step, end),
-                                                       [&map, column](const QPointF& p) {
-                                                           return map.column(p.x()) <= column;
-                                                       });
-                const qsizetype stop = next - all.cbegin();
+                guess = stop - i;
                 if (stop - i <= 4) {
                     out.append(all.cbegin() + i, all.cbegin() + stop);
                 } else {
@@ -337,6 +422,8 @@ QList<QPointF> LineStore::decimated(const Columns& columns) const
         }
         if (end < n && end > 0)
             out.append(all[end]);
+        if (columns.pixels_per_y > 0 && !(double(end - begin) < column_count))
+            simplify(out, 0, map, columns.pixels_per_y * columns.per_pixel, stray);
         return out;
     }
 

@@ -31,13 +31,21 @@ public:
         double per_pixel = 2;
         bool log_x = false;
         bool log_y = false;
+        // The view's pixels to a unit of y on a linear y axis; 0 where unknown.
+        double pixels_per_y = 0;
 
         bool operator==(const Columns& other) const
         {
             return x_min == other.x_min && x_max == other.x_max && left == other.left && width == other.width &&
-                   per_pixel == other.per_pixel && log_x == other.log_x && log_y == other.log_y;
+                   per_pixel == other.per_pixel && log_x == other.log_x && log_y == other.log_y &&
+                   pixels_per_y == other.pixels_per_y;
         }
     };
+
+    // How far, in columns, a point the series leaves out may lie from the line it draws: half a
+    // column, a quarter of a device pixel at two columns to a pixel, which a 2-pixel antialiased
+    // pen does not show.
+    static constexpr double stray = 0.5;
 
     const QList<QPointF>& points() const { return all; }
     qsizetype size() const { return all.size(); }
@@ -58,7 +66,9 @@ public:
     // The points the series shows in these columns: every point of the x range when it holds
     // fewer points than there are columns, else the first, lowest, highest and last point of
     // each column, in point order; beside them the nearest point on either side of the range,
-    // which a line into or out of the range needs.
+    // which a line into or out of the range needs. Where the columns know the y scale and the
+    // points are in x order, those of the columns' points that lie within `stray` of the line
+    // through the others are left out too: a smooth or straight stretch takes a few points.
     QList<QPointF> decimated(const Columns& columns) const;
 
 private:

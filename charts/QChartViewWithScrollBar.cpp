@@ -27,14 +27,19 @@ bool series_may_use_opengl()
 QChartViewWithScrollBar::QChartViewWithScrollBar(QWidget* parent)
     : QChartView(parent)
 {
-    // The series show what the plot's columns can show: a new x range or plot area asks for
-    // new columns. The plot area is looked at once its layout is over.
+    // The series show what the plot's columns can show: a new x range, y scale or plot area asks
+    // for new columns. The plot area is looked at once its layout is over.
     connect(&x_axis, &QValueAxis::rangeChanged, this, [this] {
         if (x_axis_type != axis_log)
             columns_changed();
     });
     connect(&x_log_axis, &QLogValueAxis::rangeChanged, this, [this] {
         if (x_axis_type == axis_log)
+            columns_changed();
+    });
+    // A linear y range's scale decides which points lie on the line through the others.
+    connect(&y_axis, &QValueAxis::rangeChanged, this, [this] {
+        if (y_axis_type == axis_linear)
             columns_changed();
     });
     connect(chart(), &QChart::plotAreaChanged, this, &QChartViewWithScrollBar::columns_changed, Qt::QueuedConnection);

@@ -23,6 +23,10 @@ LineStore::Columns QChartViewWithScrollBar::columns() const
     c.width = right.x() - left.x();
     // Two columns to a device pixel.
     c.per_pixel = 2 * devicePixelRatioF();
+    if (y_axis_type == axis_linear && y_axis.max() > y_axis.min()) {
+        const QPointF bottom = viewportTransform().map(chart()->mapToScene(plot.bottomLeft()));
+        c.pixels_per_y = (bottom.y() - left.y()) / (y_axis.max() - y_axis.min());
+    }
     return c;
 }
 

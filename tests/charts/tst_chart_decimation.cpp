@@ -1,7 +1,7 @@
 // A chart holding far more points than its plot has pixels: its series show the first, lowest,
-// highest and last point of each column, and the chart draws as it would with all its points;
-// the exported data, the fitted ranges and the callouts come from all of them; zooming,
-// scrolling and resizing rebuild what the series show.
+// highest and last point of each column, less those on the line through the others, and the
+// chart draws as it would with all its points; the exported data, the fitted ranges and the
+// callouts come from all of them; zooming, scrolling and resizing rebuild what the series show.
 #include <QtTest>
 
 #include <QGraphicsScene>
@@ -19,8 +19,9 @@ namespace {
 constexpr qsizetype samples = 200000;
 
 // Noise around an offset, with spikes one sample wide; line 0's spikes reach far above the
-// other lines.
-QList<QPointF> line_points(int line)
+// other lines. Smooth: slow waves instead, line 2's held for 50 samples at a time as a coarse
+// sensor's are, and one spike on line 0.
+QList<QPointF> line_points(int line, bool smooth = false)
 {
     std::mt19937 random(unsigned(11 + line));
     std::normal_distribution<double> noise(0.0, 1.0);
@@ -28,9 +29,17 @@ QList<QPointF> line_points(int line)
     QList<QPointF> points;
     points.reserve(samples);
     for (qsizetype i = 0; i < samples; ++i) {
-        double y = 4.0 * line + noise(random);
-        if (spike(random) == 0)
-            y += line == 0 ? 30 : (spike(random) % 2 ? 9 : -9);
+        double y = 0;
+        if (smooth) {
+            const qsizetype at = line == 2 ? i / 50 * 50 : i;
+            y = 4.0 * line + 6 * std::sin(double(at) * (1 + line) * 2e-5 + line);
+            if (line == 0 && i == samples / 3)
+                y += 30;
+        } else {
+            y = 4.0 * line + noise(random);
+            if (spike(random) == 0)
+                y += line == 0 ? 30 : (spike(random) % 2 ? 9 : -9);
+        }
         points.append(QPointF(double(i) * 0.001, y));
     }
     return points;
@@ -39,7 +48,7 @@ QList<QPointF> line_points(int line)
 // A chart set up as the window sets up its acceleration charts, pens and all, shown at a size.
 struct ShownChart
 {
-    explicit ShownChart(int width)
+    explicit ShownChart(int width, bool smooth = false)
     {
         const QRgb colours[] = {qRgb(14, 158, 226), qRgb(152, 204, 72), qRgb(248, 167, 0)};
         QPen pen;
@@ -52,7 +61,7 @@ struct ShownChart
         f.view->setGeometry(10, 10, width, 480);
         for (uint8_t i = 0; i < 3; ++i) {
             f.view->show_series(i);
-            f.view->set_points(i, line_points(i));
+            f.view->set_points(i, line_points(i, smooth));
         }
         f.view->rescale(0);
         f.host->show();
@@ -122,18 +131,23 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("zoomed");
-        QTest::newRow("900 px") << 900 << false;
-        QTest::newRow("1700 px") << 1700 << false;
-        QTest::newRow("1300 px, zoomed in") << 1300 << true;
+        QTest::addColumn<bool>("smooth");
+        QTest::newRow("900 px") << 900 << false << false;
+        QTest::newRow("1700 px") << 1700 << false << false;
+        QTest::newRow("1300 px, zoomed in") << 1300 << true << false;
+        QTest::newRow("smooth, 1700 px") << 1700 << false << true;
+        QTest::newRow("smooth, 1300 px, zoomed in") << 1300 << true << true;
     }
 
     // The same chart drawn from its series and from all its points differs on at most 1 % of
-    // the plot's pixels; every n-th point, as many as the series hold, differs on more.
+    // the plot's pixels; every n-th point of a noisy line, as many as the series hold, differs
+    // on more. A smooth line's series hold a few points for each of its bends.
     void draws_as_all_its_points()
     {
         QFETCH(int, width);
         QFETCH(bool, zoomed);
-        ShownChart chart(width);
+        QFETCH(bool, smooth);
+        ShownChart chart(width, smooth);
         QChartViewWithScrollBar* view = chart.f.view;
         if (zoomed) {
             QVERIFY(view->zoom_to(0.3, 0.0, 0.5, 1.0));
@@ -145,7 +159,8 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(view->point_count(uint8_t(i)), samples);
             const qsizetype count = view->series[std::size_t(i)]->count();
-            QVERIFY2(count <= 4 * 2 * (plot.width() + 2) + 2, qPrintable(QString::number(count)));
+            QVERIFY2(count <= (smooth ? plot.width() / 4 : 4 * 2 * (plot.width() + 2) + 2),
+                     qPrintable(QString::number(count)));
             shown = std::max(shown, count);
         }
         const QImage decimated = chart.picture();
@@ -155,6 +170,8 @@ private slots:
         const double share = differing(decimated, full, plot);
         qInfo("%.3f %% of the plot differs from all the points", 100 * share);
         QVERIFY2(share <= 0.01, qPrintable(QStringLiteral("%1 % of the plot differs").arg(100 * share)));
+        if (smooth)
+            return;
 
         // Sampling as many points as the series hold, evenly, loses the spikes and the noise's
         // reach: the test tells the two apart.
@@ -164,6 +181,21 @@ private slots:
         const double sampled = differing(chart.picture(), full, plot);
         qInfo("%.3f %% differs with every %lld-th point", 100 * sampled, static_cast<long long>(stride));
         QVERIFY2(sampled > 0.01, qPrintable(QStringLiteral("sampled: %1 % of the plot differs").arg(100 * sampled)));
+    }
+
+    // A y range set from outside (a unit or a fixed range) changes what lies within a quarter
+    // pixel of the line: the series follow it at once, as a rebuild would give them.
+    void a_new_y_scale_rebuilds_the_series()
+    {
+        ShownChart chart(1300, true);
+        QChartViewWithScrollBar* view = chart.f.view;
+        const qsizetype wide = view->series[1]->count();
+        view->set_y_range(2, 6);
+        const QList<QPointF> narrow = view->series[1]->points();
+        QVERIFY2(narrow.size() > wide, qPrintable(QStringLiteral("%1 then %2").arg(wide).arg(narrow.size())));
+        view->hold_series();
+        view->release_series();
+        QCOMPARE(view->series[1]->points(), narrow);
     }
 
     // The export, the fits and the callouts read all the points, whatever the series show.

@@ -191,6 +191,63 @@ private slots:
             QVERIFY(shown.size() <= 4 * plot.per_pixel * (plot.width + 2) + 2);
     }
 
+    void straight_stretches_take_few_points_data()
+    {
+        QTest::addColumn<QList<QPointF>>("points");
+        QTest::addColumn<double>("share");  // of the columns' points the series may keep at most
+        QList<QPointF> ramp;
+        QList<QPointF> wave;
+        QList<QPointF> steps;  // a slow wave held for 64 samples at a time
+        for (int i = 0; i < 100000; ++i) {
+            ramp.append(QPointF(i * 0.001, 3 + i * 2e-5));
+            wave.append(QPointF(i * 0.001, std::sin(i * 2e-4)));
+            steps.append(QPointF(i * 0.001, std::sin((i / 64) * 64 * 2e-4)));
+        }
+        QTest::newRow("ramp") << ramp << 0.01;
+        QTest::newRow("slow wave") << wave << 0.2;
+        QTest::newRow("held steps") << steps << 0.5;
+        QTest::newRow("noise with spikes") << signal(100000, 0, 0.001, 5) << 1.0;
+    }
+
+    // With the y scale known, the series leaves out the columns' points that lie within the
+    // stray of the line through the rest: what it keeps is theirs, ends included, and none of
+    // theirs lies farther from its line.
+    void straight_stretches_take_few_points()
+    {
+        QFETCH(QList<QPointF>, points);
+        QFETCH(double, share);
+        LineStore store;
+        store.assign(points);
+        LineStore::Columns plot = columns(0, 99.999, 40.5, 800.25);
+        const QList<QPointF> every_column = store.decimated(plot);
+        plot.pixels_per_y = 400 / 12.0;  // y from -6 to 6 over 400 pixels
+        const QList<QPointF> shown = store.decimated(plot);
+        QVERIFY2(double(shown.size()) <= share * double(every_column.size()),
+                 qPrintable(QStringLiteral("%1 of %2").arg(shown.size()).arg(every_column.size())));
+        QCOMPARE(shown.first(), every_column.first());
+        QCOMPARE(shown.last(), every_column.last());
+        const auto place = [&plot](const QPointF& p) {
+            return QPointF((plot.left + (p.x() - plot.x_min) * plot.width / (plot.x_max - plot.x_min)) * plot.per_pixel,
+                           p.y() * plot.pixels_per_y * plot.per_pixel);
+        };
+        qsizetype at = 0;  // the segment shown[at - 1]..shown[at] holds the point in turn
+        for (const QPointF& p : every_column) {
+            if (at < shown.size() && p == shown[at]) {
+                ++at;
+                continue;
+            }
+            QVERIFY2(at > 0 && at < shown.size(), "a point the line does not hold, or out of order");
+            const QLineF segment(place(shown[at - 1]), place(shown[at]));
+            const QPointF q = place(p);
+            const QPointF d = segment.p2() - segment.p1();
+            const double length = d.x() * d.x() + d.y() * d.y();
+            const double t = length > 0 ? std::clamp(QPointF::dotProduct(q - segment.p1(), d) / length, 0.0, 1.0) : 0.0;
+            const double off = QLineF(q, segment.p1() + t * d).length();
+            QVERIFY2(off <= LineStore::stray + 1e-9, qPrintable(QStringLiteral("%1 columns off the line").arg(off)));
+        }
+        QCOMPARE(at, shown.size());
+    }
+
     // A live line: points come in blocks and the oldest leave; the store's extremes and its
     // decimation follow, whatever the blocks' sizes against the store's own blocks.
     void live_line_follows_its_points()
