@@ -15,6 +15,7 @@
 #include "FileListsKeyBoardEventsFilter.h"
 #include "FileListsMouseEventsFilter.h"
 #include "FlowLayout.h"
+#include "LayoutFence.h"
 #include "QChartViewWithScrollBar.h"
 #include "QScanner.h"
 #include "QSerialPortAsync.h"
@@ -112,6 +113,9 @@ MainWindow::MainWindow(QWidget* parent)
     // The 3-D view's validity colours fill these labels.
     for (QLabel* label : {ui->label_angleX, ui->label_angleY, ui->label_angleZ})
         label->setAutoFillBackground(true);
+    // Their row's texts change at every tick: behind a fence they lay out the row again, not the
+    // tab widget, which would repaint the whole tab for each.
+    LayoutFence::wrap(ui->accel_values);
 
     // From here on, Qt's warnings and the board object's reports of rejected input are logged.
     warning_relay = new WarningRelay(this);

@@ -62,7 +62,9 @@ private slots:
         auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
         QVERIFY(layout);
         QCOMPARE(layout->objectName(), QStringLiteral("verticalLayout_7"));
-        QCOMPARE(layout->itemAt(0)->widget()->objectName(), QStringLiteral("accel_values"));
+        // The read-outs' row stands behind a fence of its own in the page's layout.
+        QCOMPARE(layout->itemAt(0)->widget()->objectName(), QStringLiteral("accel_values_fence"));
+        QCOMPARE(window.findChild<QWidget*>(QStringLiteral("accel_values"))->parentWidget(), layout->itemAt(0)->widget());
         QCOMPARE(layout->itemAt(1)->widget(), view);
     }
 

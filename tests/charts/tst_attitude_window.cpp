@@ -1,6 +1,7 @@
 // The 3-D tab of the main window: an update from the live board's pending samples reaches the
 // tab's labels and the cube's cells, averaging follows the tab's check box, and "Reset to Zero"
-// starts the fused estimate again from the accelerometer.
+// starts the fused estimate again from the accelerometer. A read-out's new text repaints that
+// read-out, and lays out the tab again only when its size changes.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -53,6 +54,68 @@ void pending(QTXB& board, std::initializer_list<Triad> accel, const Triad& gyro 
         board.accel_norm = norm(a);
     }
 }
+
+// What a widget is asked to paint, and how many layout requests it receives.
+struct EventCounter : QObject
+{
+    QRegion painted;
+    int layout_requests = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        else if (event->type() == QEvent::LayoutRequest)
+            ++layout_requests;
+        return false;
+    }
+};
+
+// The real window, shown on its "3D" tab, with an accelerometer-only sensor that has read
+// (1, 2, 9.5) m/s2: every read-out shows a text, and all pending repaints and layouts are done.
+struct ShownThreeDTab
+{
+    ShownThreeDTab()
+    {
+        auto* sensor = new QSensors;
+        window.txb->sensor = sensor;
+        window.txb->accel_in_ms2 = true;
+        sensor->accel_axes = 7;
+        tabs = child<QTabWidget>(&window, "tabWidget_charts");
+        tabs->setTabVisible(4, true);
+        tabs->setCurrentIndex(4);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the window is not shown");
+        show(Triad(1, 2, 9.5));
+        settle();
+    }
+
+    // The shown window's first layouts come over a while: waits until no layout request has
+    // reached the tab widget for 300 ms.
+    void settle()
+    {
+        EventCounter requests;
+        tabs->installEventFilter(&requests);
+        for (int quiet = 0, waited = 0; quiet < 3 && waited < 50; ++waited) {
+            const int before = requests.layout_requests;
+            QTest::qWait(100);
+            quiet = requests.layout_requests == before ? quiet + 1 : 0;
+        }
+        tabs->removeEventFilter(&requests);
+    }
+
+    void show(const Triad& accel)
+    {
+        pending(*window.txb, {accel});
+        window.update_3d_view();
+        QTest::qWait(100);
+    }
+
+    WorkingFolder folder;
+    MainWindow window;
+    QTabWidget* tabs;
+};
 
 } // namespace
 
@@ -119,6 +182,60 @@ private slots:
         QCOMPARE(child<QLabel>(&window, "label_angleY")->text(), QStringLiteral("Rotation y: 45.023\u00B0"));
         QVERIFY(std::fabs(*window.cube_pitch - pi / 4 / 3.14 * 180) < 1e-9);
         QCOMPARE(*window.cube_yaw, 0.0);
+    }
+
+    void readout_change_repaints_the_readout_only_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("z");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        // The bench's vibration moves the z value and the norm at every tick.
+        QTest::newRow("z value") << 1.0 << 2.0 << 9.6 << "label_accelZ" << "Accel z: 9.600 m/s2";
+        // The same tilt at a norm far from gravity: the angles keep their texts, and their labels
+        // turn red.
+        QTest::newRow("validity colour") << 0.8 << 1.6 << 7.6 << "label_accelX" << "Accel x: 0.800 m/s2";
+    }
+
+    void readout_change_repaints_the_readout_only()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, z);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        ShownThreeDTab shown;
+        auto* readout = child<QLabel>(&shown.window, qPrintable(label));
+        EventCounter on_tabs, on_readout;
+        shown.tabs->installEventFilter(&on_tabs);
+        readout->installEventFilter(&on_readout);
+
+        shown.show(Triad(x, y, z));
+        QCOMPARE(readout->text(), text);
+        QVERIFY(!on_readout.painted.isEmpty());
+        // The tab widget paints the background of the read-outs' row only; a layout request would
+        // make it repaint all of itself.
+        const auto* row = child<QWidget>(&shown.window, "accel_values");
+        const QRect row_in_tabs(row->mapTo(shown.tabs, QPoint(0, 0)), row->size());
+        QVERIFY2(row_in_tabs.contains(on_tabs.painted.boundingRect()),
+                 qPrintable(QStringLiteral("painted %1 x %2").arg(on_tabs.painted.boundingRect().width())
+                                .arg(on_tabs.painted.boundingRect().height())));
+        QCOMPARE(on_tabs.layout_requests, 0);
+    }
+
+    void wider_readout_widens_the_page()
+    {
+        // The page's least width follows a read-out that needs more room.
+        ShownThreeDTab shown;
+        const auto* page = child<QWidget>(&shown.window, "tab_3d");
+        const int width = page->minimumSizeHint().width();
+        auto* readout = child<QLabel>(&shown.window, "label_accelZ");
+        const int readout_width = readout->minimumSizeHint().width();
+        shown.show(Triad(1, 2, 10.5));
+        QCOMPARE(readout->text(), QStringLiteral("Accel z: 10.500 m/s2"));
+        QVERIFY(readout->minimumSizeHint().width() > readout_width);
+        QCOMPARE(page->minimumSizeHint().width(), width + readout->minimumSizeHint().width() - readout_width);
     }
 
     void tick_updates_the_tab_while_it_is_shown()
