@@ -30,6 +30,10 @@ bool is_analog(int type)
 
 // The TVA80x power mode, bits 0-3.
 constexpr uint16_t tva80x_mode_register = 0x26;
+// The TVA73x(D) output rate, bits 0-3: the index of the rate in the family's list of eleven,
+// for the data-ready output and the board timer alike.
+constexpr uint16_t tva73x_rate_register = 0x28;
+constexpr int tva73x_rate_count = 11;
 
 // The board magnetometer's codes: 6842 per gauss at 4 gauss, fewer at the wider ranges, and
 // 8 per degC.
@@ -137,6 +141,19 @@ void EmuLiveSensor::handle(const EmuFrame& request)
     }
     i2s_rate = (int(byte) + 1) * 1000;
     follow_i2s_rate();
+}
+
+void EmuLiveSensor::follow_timer_option()
+{
+    if (!fitted || fitted->type != 7)
+        return;
+    const std::optional<uint16_t> value = board.register_file().value(tva73x_rate_register);
+    if (!value)
+        return;
+    const int option = *value & 0x0F;
+    // A field past the list names no timer option: the timer keeps the one before.
+    if (option < tva73x_rate_count)
+        board.stream().set_rate_code(uint16_t(tva73x_rate_count - 1 - option));
 }
 
 void EmuLiveSensor::follow_i2s_rate()
@@ -334,6 +351,7 @@ void EmuLiveSensor::tick(Clock::time_point now)
     const Fitted& part = *fitted;
     EmuStreamService& stream = board.stream();
     follow_i2s_rate();
+    follow_timer_option();
 
     const double rate = rate_of(
         part, [this](uint16_t address) { return board.register_file().value(address); }, stream.rate_code());

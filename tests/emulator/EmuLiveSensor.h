@@ -23,6 +23,10 @@ class EmuMagnetStreamService;
 // (rate registers, the ADC rate, a TVA80x's rate commands, the magnetometer's rate and enable)
 // and restarts a stream whose rate changed, its board time and samples carrying on.
 //
+// A TVA73x(D) runs its board timer at the option its output-rate field holds (both its rate
+// choices write the field), and every block carries the timer's rate code of that option,
+// 10 - field: "4000" is code 10, "3.906" code 0.
+//
 // A TVA80x takes both its rates by 'S','D': a byte below the number of its board-timer options
 // picks that option, whose rate the blocks then carry as their rate code (in Hz, above 124);
 // any other byte c sets the I2S data rate to (c + 1) x 1000 Hz, of which the sensor samples a
@@ -91,6 +95,8 @@ private:
     // maps follow them.
     void follow_scales();
     void install_sources();
+    // A TVA73x(D): the rate code of the timer option its output-rate field names.
+    void follow_timer_option();
     // A TVA80x on the I2S clock: the rate code of the data rate chosen, at the power mode the
     // registers hold now.
     void follow_i2s_rate();
