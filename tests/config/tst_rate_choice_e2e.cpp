@@ -3,8 +3,9 @@
 // with at once, while the board no longer reports register values: the emulated sensor streams
 // its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
 // axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
-// A TVA80x, whose rate only its sample blocks' rate code tells, is analysed once the blocks of
-// the new rate are the only ones left to buffer, as a user waits for them.
+// A TVA80x, and a TVA73x(D) on its board timer, whose rate only the sample blocks' rate code
+// tells, are analysed once the blocks of the new rate are the only ones left to buffer, as a
+// user waits for them.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -138,9 +139,9 @@ struct Bench
     }
 
     // The board streams at the rate and the window has had its samples for a while: it has
-    // blocks with the rate code the board now sends (the TVA80x's only news of its rate), and
-    // every sample it had when the first of them came has gone to the charts, so none is left
-    // for a buffering that starts now.
+    // blocks with the rate code the board now sends (the only news of the rate of a TVA80x or
+    // of a TVA73x(D) on its board timer), and every sample it had when the first of them came
+    // has gone to the charts, so none is left for a buffering that starts now.
     bool streaming_at(double hz)
     {
         if (!QTest::qWaitFor([&] { return live.sample_rate() == hz; }, timeout_ms))
@@ -157,10 +158,23 @@ struct Bench
             timeout_ms);
     }
 
-    int map_row(const char* name)
+    // The register that holds the rate, and its value for a rate: the TVA6xx(D) rate code, or
+    // the TVA73x(D) output-rate field, the rate's index in the family's list.
+    QLatin1String rate_register() const
+    {
+        return family == QLatin1String("TVA73x(D)") ? QLatin1String("FILTER") : QLatin1String("RATE");
+    }
+    int rate_field(double hz)
+    {
+        if (family == QLatin1String("TVA73x(D)"))
+            return int(txb().sensor->rate_texts.indexOf(QString::number(hz)));
+        return 15 - rate_option(hz);
+    }
+
+    int map_row(QLatin1String name)
     {
         for (int row = 0; row < window->reg_map_model->rowCount(); ++row) {
-            if (window->reg_map_model->index(row, 1).data().toString().trimmed() == QLatin1String(name))
+            if (window->reg_map_model->index(row, 1).data().toString().trimmed() == name)
                 return row;
         }
         return -1;
@@ -175,7 +189,7 @@ struct Bench
             QStringList cells;
             for (int column = 0; column < 5; ++column)
                 cells << map->index(row, column).data().toString();
-            if (cells[1].trimmed() == QLatin1String("RATE"))
+            if (cells[1].trimmed() == rate_register())
                 cells[2] = QString::asprintf("0x%02X", code);
             text += RegisterFileLine::register_line(cells);
         }
@@ -188,8 +202,10 @@ struct Bench
 
     bool choose_rate(Path path, double hz)
     {
-        const int option = rate_option(hz);
-        const uint8_t code = uint8_t(15 - option);
+        const int field = rate_field(hz);
+        if (field < 0)
+            return false;
+        const auto code = uint8_t(field);
         auto* pages = child<QTabWidget>("tabWidget_conf_reg");
         switch (path) {
         case Path::Tree: {
@@ -204,7 +220,7 @@ struct Bench
         }
         case Path::WriteMap: {
             pages->setCurrentIndex(conf_reg_tab_map);
-            const int row = map_row("RATE");
+            const int row = map_row(rate_register());
             if (row < 0)
                 return false;
             click("pushButton_lock");
@@ -340,6 +356,12 @@ private slots:
         QTest::newRow("TVA806 I2S data rate")
             << QStringLiteral("TVA80x") << QStringLiteral("TVA806") << low_power << Path::DataRate
             << QList<double>{2000, 4000} << QStringLiteral("Recording with %3 Hz data rate...");
+        // The TVA73x(D) starts at 1000 Hz; with DRDY OFF its board timer paces the samples at
+        // the option its output-rate field holds, which the map edits here.
+        const int drdy_off = 3;
+        QTest::newRow("TVA735 board timer, Write Map")
+            << QStringLiteral("TVA73x(D)") << QStringLiteral("TVA735") << drdy_off << Path::WriteMap
+            << QList<double>{250, 62.5, 500} << sample_rate;
     }
 
     void spectra_follow_the_chosen_rate()
