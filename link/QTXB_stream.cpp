@@ -232,8 +232,14 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
         return;
     if (place)
         decoder_storage_in_use = true;
+    const uint16_t previous_rate_code = last_rate_code;
     last_rate_code = block->rate_code;
     last_status = block->status;
+    // A new rate code is the only news of a rate the blocks give: the board sends no register
+    // values once the map is built.
+    if (last_rate_code != previous_rate_code &&
+        SettingSync::after_rate_code(*sensor, registry, last_rate_code, drdy_rate_in_use))
+        settings_refreshed = true;
     if (!take_samples(*block))
         return;
     take_interrupt_lines(block->status);

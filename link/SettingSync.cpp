@@ -197,6 +197,15 @@ bool SettingSync::after_write(QSensors& sensor, QRegistry& registry, uint16_t ad
     return true;
 }
 
+bool SettingSync::after_rate_code(QSensors& sensor, QRegistry& registry, uint16_t rate_code, bool drdy_rate_in_use)
+{
+    if (!registry.is_complete())
+        return false;
+    const auto none = [](uint16_t) -> std::optional<uint16_t> { return std::nullopt; };
+    derive(sensor, none, rate_code, drdy_rate_in_use);
+    return true;
+}
+
 void SettingSync::from_sample_block(QSensors& sensor, uint8_t status, int block_rate)
 {
     Setting* const rate = &sensor.settings[QSensors::slot_sample_rate];

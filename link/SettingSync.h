@@ -10,8 +10,9 @@
 #include "QSensors.h"
 
 // Keeps a sensor object's settings, sample rate, decimation and delta flag at what the
-// sensor really runs: digital sensors from the board's register values, analog sensors from
-// the pin states and rate of each sample block. Used by the board object's handlers.
+// sensor really runs: digital sensors from the board's register values and the rate code of
+// the sample blocks, analog sensors from the pin states and rate of each sample block. Used
+// by the board object's handlers.
 //
 // An option is only ever chosen from the setting's own option list: a rule that points past
 // the list (a rate code the family does not offer, a setting without options) leaves the
@@ -33,6 +34,13 @@ public:
     // True when the derivation ran.
     static bool after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
                             bool drdy_rate_in_use);
+
+    // After a sample block whose rate code differs from the block's before, with the map
+    // complete: the rate and the rate options that the code gives follow at once, as the board's
+    // next values message would make them (which may never come, as above). The settings held in
+    // registers stay as the host's writes left them: the map's values date from before those.
+    // True when the derivation ran.
+    static bool after_rate_code(QSensors& sensor, QRegistry& registry, uint16_t rate_code, bool drdy_rate_in_use);
 
     // After every sample block of an analog family: the settings from the block's status
     // byte, the rate setting from the block's rate in Hz.

@@ -3,6 +3,9 @@
 // with at once, while the board no longer reports register values: the emulated sensor streams
 // its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
 // axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
+// A TVA80x, and a TVA73x(D) on its board timer, whose rate only the sample blocks' rate code
+// tells, are analysed once the blocks of the new rate are the only ones left to buffer, as a
+// user waits for them.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -23,6 +26,7 @@
 #include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
 #include "EmuSensorService.h"
+#include "EmuStreamService.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "QSerialPortAsync.h"
@@ -35,13 +39,24 @@
 namespace {
 
 constexpr int timeout_ms = 30000;
-enum class Path { Tree, WriteMap, RegisterFile, Decimation };
+// Tree: the "(MCU-Timer) Sample Rate (Hz)" option of the rate; DataRate: the TVA80x
+// "(MCU-I2S) Data Rate (Hz)" option of the data rate that gives it in Low Power.
+enum class Path { Tree, DataRate, WriteMap, RegisterFile, Decimation };
 
-// The option of "(MCU-Timer) Sample Rate (Hz)" for a rate ("3200" is option 0, "100" option
-// 5); the rate register's bits 0-3 hold 15 - option.
+// A TVA80x in Low Power samples a quarter of its I2S data rate.
+constexpr int low_power_factor = 4;
+
+// The TVA6xx(D) option of "(MCU-Timer) Sample Rate (Hz)" for a rate ("3200" is option 0, "100"
+// option 5); the rate register's bits 0-3 hold 15 - option.
 int rate_option(double hz)
 {
     return int(std::lround(5 - std::log2(hz / 100)));
+}
+
+// The option of a combo whose text is the rate; -1 when there is none.
+int option_of(const QComboBox* combo, double hz)
+{
+    return combo ? combo->findText(QString::number(hz)) : -1;
 }
 
 // The IMU's rate: 2000 Hz over the decimation plus one.
@@ -79,9 +94,10 @@ struct Bench
     void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
     QTXB& txb() { return *window->txb; }
 
-    // Connected at 100 Hz, the map built (after which the board reports no more values) and a
-    // sensor with an operating mode put in Measurement from the tree.
-    bool connect()
+    // Connected, the map built (after which the board reports no more values) and a sensor
+    // with an operating mode put in the mode `power` (option index) from the tree, where the
+    // combo of `rate_combo` takes choices.
+    bool connect(int power, const QString& rate_combo)
     {
         if (!live.fit(family, model) || !board.sensor().set_sensor(family, {model}) ||
             !board.register_file().load_family(family))
@@ -104,29 +120,61 @@ struct Bench
         child<QCheckBox>("checkBox_overwrite")->setChecked(true);
         // Values the board sent before it stopped are read first: they would put the sensor
         // back in Standby in the tree.
-        if (!streaming_at(100))
+        if (!QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
             return false;
-        QComboBox* power = window->config_combo(QStringLiteral("Power"));
-        if (!power)
+        QComboBox* mode = window->config_combo(QStringLiteral("Power"));
+        if (!mode)
             return true;
-        return config_test::SensorWindow::pick(power, 1) &&
-               QTest::qWaitFor([&] { return board.register_file().value(0x2D).value_or(0) == 0x08; }, timeout_ms) &&
-               window->config_combo(QStringLiteral("Sample_Rate"))->isEnabled();
+        const QSensors::Setting_t& modes = txb().sensor->settings[QSensors::slot_operating_mode];
+        if (power < 0 || power >= modes.masks.size() || power >= modes.values.size())
+            return false;
+        const uint16_t mask = modes.masks[power];
+        const uint16_t value = modes.values[power];
+        const uint16_t address = modes.address;
+        QComboBox* rate = window->config_combo(rate_combo);
+        return config_test::SensorWindow::pick(mode, power) &&
+               QTest::qWaitFor([&] { return (board.register_file().value(address).value_or(0) & mask) == value; },
+                               timeout_ms) &&
+               rate && rate->isEnabled();
     }
 
-    // The board streams at the rate and the window has had its samples for a while.
+    // The board streams at the rate and the window has had its samples for a while: it has
+    // blocks with the rate code the board now sends (the only news of the rate of a TVA80x or
+    // of a TVA73x(D) on its board timer), and every sample it had when the first of them came
+    // has gone to the charts, so none is left for a buffering that starts now.
     bool streaming_at(double hz)
     {
         if (!QTest::qWaitFor([&] { return live.sample_rate() == hz; }, timeout_ms))
             return false;
+        const uint16_t code = board.stream().rate_code();
+        if (!QTest::qWaitFor([&] { return txb().last_rate_code == code; }, timeout_ms))
+            return false;
         const double since = txb().last_time;
-        return QTest::qWaitFor([&] { return txb().last_time > since + 0.5; }, timeout_ms);
+        return QTest::qWaitFor(
+            [&] {
+                const QList<double>& pending = txb().time_series;
+                return txb().last_time > since + 0.5 && (pending.isEmpty() || pending.first() > since);
+            },
+            timeout_ms);
     }
 
-    int map_row(const char* name)
+    // The register that holds the rate, and its value for a rate: the TVA6xx(D) rate code, or
+    // the TVA73x(D) output-rate field, the rate's index in the family's list.
+    QLatin1String rate_register() const
+    {
+        return family == QLatin1String("TVA73x(D)") ? QLatin1String("FILTER") : QLatin1String("RATE");
+    }
+    int rate_field(double hz)
+    {
+        if (family == QLatin1String("TVA73x(D)"))
+            return int(txb().sensor->rate_texts.indexOf(QString::number(hz)));
+        return 15 - rate_option(hz);
+    }
+
+    int map_row(QLatin1String name)
     {
         for (int row = 0; row < window->reg_map_model->rowCount(); ++row) {
-            if (window->reg_map_model->index(row, 1).data().toString().trimmed() == QLatin1String(name))
+            if (window->reg_map_model->index(row, 1).data().toString().trimmed() == name)
                 return row;
         }
         return -1;
@@ -141,7 +189,7 @@ struct Bench
             QStringList cells;
             for (int column = 0; column < 5; ++column)
                 cells << map->index(row, column).data().toString();
-            if (cells[1].trimmed() == QLatin1String("RATE"))
+            if (cells[1].trimmed() == rate_register())
                 cells[2] = QString::asprintf("0x%02X", code);
             text += RegisterFileLine::register_line(cells);
         }
@@ -154,16 +202,25 @@ struct Bench
 
     bool choose_rate(Path path, double hz)
     {
-        const int option = rate_option(hz);
-        const uint8_t code = uint8_t(15 - option);
+        const int field = rate_field(hz);
+        if (field < 0)
+            return false;
+        const auto code = uint8_t(field);
         auto* pages = child<QTabWidget>("tabWidget_conf_reg");
         switch (path) {
-        case Path::Tree:
+        case Path::Tree: {
             pages->setCurrentIndex(conf_reg_tab_config);
-            return config_test::SensorWindow::pick(window->config_combo(QStringLiteral("Sample_Rate")), option);
+            QComboBox* combo = window->config_combo(QStringLiteral("Sample_Rate"));
+            return config_test::SensorWindow::pick(combo, option_of(combo, hz));
+        }
+        case Path::DataRate: {
+            pages->setCurrentIndex(conf_reg_tab_config);
+            QComboBox* combo = window->config_combo(QStringLiteral("Data_Rate"));
+            return config_test::SensorWindow::pick(combo, option_of(combo, hz * low_power_factor));
+        }
         case Path::WriteMap: {
             pages->setCurrentIndex(conf_reg_tab_map);
-            const int row = map_row("RATE");
+            const int row = map_row(rate_register());
             if (row < 0)
                 return false;
             click("pushButton_lock");
@@ -268,34 +325,55 @@ private slots:
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("model");
+        // The operating mode picked first, where the sensor has one (option index).
+        QTest::addColumn<int>("power");
         QTest::addColumn<Path>("path");
         QTest::addColumn<QList<double>>("rates");
-        // The recording's status line: %1 the rate, %2 the decimation plus one.
+        // The recording's status line: %1 the rate, %2 the decimation plus one, %3 the data
+        // rate of a TVA80x in Low Power.
         QTest::addColumn<QString>("recording");
         const QList<double> rates{200, 400, 100};
         const QString sample_rate = QStringLiteral("Recording with %1 Hz sample rate...");
-        QTest::newRow("configuration tree") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << Path::Tree
-                                            << rates << sample_rate;
+        const int measurement = 1;
+        QTest::newRow("configuration tree") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
+                                            << Path::Tree << rates << sample_rate;
         // Write Map sends only values that differ from the map's, which holds what the board last
         // reported (100 Hz): these go up instead of back.
         const QList<double> upwards{200, 400, 800};
-        QTest::newRow("Write Map") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << Path::WriteMap
-                                   << upwards << sample_rate;
-        QTest::newRow("register file") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685")
+        QTest::newRow("Write Map") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
+                                   << Path::WriteMap << upwards << sample_rate;
+        QTest::newRow("register file") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
                                        << Path::RegisterFile << upwards << sample_rate;
-        QTest::newRow("IMU decimation") << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Path::Decimation
-                                        << QList<double>{200, 100} << QStringLiteral("Recording with (2000 / %2) Hz data rate...");
+        QTest::newRow("IMU decimation") << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << -1
+                                        << Path::Decimation << QList<double>{200, 100}
+                                        << QStringLiteral("Recording with (2000 / %2) Hz data rate...");
+        // The TVA80x starts at 1000 Hz. Ultra Low Power runs on the board timer, Low Power on the
+        // I2S clock.
+        const int ultra_low_power = 2;
+        const int low_power = 4;
+        QTest::newRow("TVA806 board timer") << QStringLiteral("TVA80x") << QStringLiteral("TVA806") << ultra_low_power
+                                            << Path::Tree << QList<double>{2000, 250, 500} << sample_rate;
+        QTest::newRow("TVA806 I2S data rate")
+            << QStringLiteral("TVA80x") << QStringLiteral("TVA806") << low_power << Path::DataRate
+            << QList<double>{2000, 4000} << QStringLiteral("Recording with %3 Hz data rate...");
+        // The TVA73x(D) starts at 1000 Hz; with DRDY OFF its board timer paces the samples at
+        // the option its output-rate field holds, which the map edits here.
+        const int drdy_off = 3;
+        QTest::newRow("TVA735 board timer, Write Map")
+            << QStringLiteral("TVA73x(D)") << QStringLiteral("TVA735") << drdy_off << Path::WriteMap
+            << QList<double>{250, 62.5, 500} << sample_rate;
     }
 
     void spectra_follow_the_chosen_rate()
     {
         QFETCH(QString, family);
         QFETCH(QString, model);
+        QFETCH(int, power);
         QFETCH(Path, path);
         QFETCH(QList<double>, rates);
         QFETCH(QString, recording);
         Bench bench(family, model);
-        QVERIFY(bench.connect());
+        QVERIFY(bench.connect(power, path == Path::DataRate ? QStringLiteral("Data_Rate") : QStringLiteral("Sample_Rate")));
         QVERIFY(bench.user.boxes.empty());
 
         for (const double hz : rates) {
@@ -321,8 +399,10 @@ private slots:
             QVERIFY2(psd_end > hz / 2 * 0.98 && psd_end <= hz / 2, at + " PSD axis ends at " + QByteArray::number(psd_end));
 
             // The number the arguments leave unused is not in the text.
-            QCOMPARE(bench.recording_text(), QString(recording).replace(QStringLiteral("%1"), QString::number(hz))
-                                                 .replace(QStringLiteral("%2"), QString::number(decimation_for(hz) + 1)));
+            QCOMPARE(bench.recording_text(), QString(recording)
+                                                 .replace(QStringLiteral("%1"), QString::number(hz))
+                                                 .replace(QStringLiteral("%2"), QString::number(decimation_for(hz) + 1))
+                                                 .replace(QStringLiteral("%3"), QString::number(hz * low_power_factor)));
             for (const auto& box : bench.user.boxes)
                 QVERIFY2(box.icon == QMessageBox::Information, qPrintable(box.text));
         }

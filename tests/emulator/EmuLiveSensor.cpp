@@ -28,6 +28,13 @@ bool is_analog(int type)
     return type >= 27 && type <= 33;
 }
 
+// The TVA80x power mode, bits 0-3.
+constexpr uint16_t tva80x_mode_register = 0x26;
+// The TVA73x(D) output rate, bits 0-3: the index of the rate in the family's list of eleven,
+// for the data-ready output and the board timer alike.
+constexpr uint16_t tva73x_rate_register = 0x28;
+constexpr int tva73x_rate_count = 11;
+
 // The board magnetometer's codes: 6842 per gauss at 4 gauss, fewer at the wider ranges, and
 // 8 per degC.
 constexpr double magnet_codes_per_gauss = 6842;
@@ -118,10 +125,45 @@ EmuLiveSensor::~EmuLiveSensor() = default;
 
 QList<EmuService::Request> EmuLiveSensor::requests() const
 {
-    return {};
+    return {{'S', 'D'}};
 }
 
-void EmuLiveSensor::handle(const EmuFrame&) {}
+void EmuLiveSensor::handle(const EmuFrame& request)
+{
+    if (!fitted || fitted->type != 16 || request.payload.isEmpty())
+        return;
+    const auto byte = uint8_t(request.payload[0]);
+    const QList<uint16_t>& timer_rates = fitted->sample_rate_setting.values;
+    if (byte < timer_rates.size()) {
+        i2s_rate.reset();
+        board.stream().set_rate_code(timer_rates[byte]);
+        return;
+    }
+    i2s_rate = (int(byte) + 1) * 1000;
+    follow_i2s_rate();
+}
+
+void EmuLiveSensor::follow_timer_option()
+{
+    if (!fitted || fitted->type != 7)
+        return;
+    const std::optional<uint16_t> value = board.register_file().value(tva73x_rate_register);
+    if (!value)
+        return;
+    const int option = *value & 0x0F;
+    // A field past the list names no timer option: the timer keeps the one before.
+    if (option < tva73x_rate_count)
+        board.stream().set_rate_code(uint16_t(tva73x_rate_count - 1 - option));
+}
+
+void EmuLiveSensor::follow_i2s_rate()
+{
+    if (!i2s_rate)
+        return;
+    const int mode = board.register_file().value(tva80x_mode_register).value_or(0) & 0x0F;
+    const int factor = mode == 4 || mode == 6 || mode == 7 ? 4 : mode == 8 || mode == 10 || mode == 11 ? 2 : 1;
+    board.stream().set_rate_code(uint16_t(std::max(0, *i2s_rate / factor / 1000 - 1)));
+}
 
 bool EmuLiveSensor::fit(const QString& family, const QString& model)
 {
@@ -149,6 +191,7 @@ bool EmuLiveSensor::fit(const QString& family, const QString& model)
     body->probed = false;
     follow_scales();
     streaming = false;
+    i2s_rate.reset();
     // The board's ADC starts at the family's default rate, in its steps of 1 kHz.
     if (is_analog(part.type) || part.type == 16)
         board.stream().set_rate_code(uint16_t(std::max(0, int(part.default_rate) / 1000 - 1)));
@@ -307,6 +350,8 @@ void EmuLiveSensor::tick(Clock::time_point now)
         return;
     const Fitted& part = *fitted;
     EmuStreamService& stream = board.stream();
+    follow_i2s_rate();
+    follow_timer_option();
 
     const double rate = rate_of(
         part, [this](uint16_t address) { return board.register_file().value(address); }, stream.rate_code());

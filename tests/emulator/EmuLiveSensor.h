@@ -20,8 +20,18 @@ class EmuMagnetStreamService;
 // sensor's registers (digital families) or the ADC rate code (analog families) say, the
 // interrupt lines of a family that has them, and the magnetometer's samples at its configured
 // rate while it is enabled. Every 50 ms it looks again at what the host may have written
-// (rate registers, the ADC rate, the magnetometer's rate and enable) and restarts a stream
-// whose rate changed, its board time and samples carrying on.
+// (rate registers, the ADC rate, a TVA80x's rate commands, the magnetometer's rate and enable)
+// and restarts a stream whose rate changed, its board time and samples carrying on.
+//
+// A TVA73x(D) runs its board timer at the option its output-rate field holds (both its rate
+// choices write the field), and every block carries the timer's rate code of that option,
+// 10 - field: "4000" is code 10, "3.906" code 0.
+//
+// A TVA80x takes both its rates by 'S','D': a byte below the number of its board-timer options
+// picks that option, whose rate the blocks then carry as their rate code (in Hz, above 124);
+// any other byte c sets the I2S data rate to (c + 1) x 1000 Hz, of which the sensor samples a
+// quarter in its low-power modes and a half in its reduced-bandwidth modes, the blocks carrying
+// that sample rate as a code in steps of 1 kHz.
 class EmuLiveSensor : public EmuService
 {
 public:
@@ -85,6 +95,11 @@ private:
     // maps follow them.
     void follow_scales();
     void install_sources();
+    // A TVA73x(D): the rate code of the timer option its output-rate field names.
+    void follow_timer_option();
+    // A TVA80x on the I2S clock: the rate code of the data rate chosen, at the power mode the
+    // registers hold now.
+    void follow_i2s_rate();
 
     std::optional<Fitted> fitted;
     std::unique_ptr<QSensors> part_object;  // the program's object of the fitted part
@@ -97,4 +112,5 @@ private:
     double streamed_rate = 0;
     double streamed_magnet_rate = 0;
     int first_block = 0;  // ramp index of the running sample stream's first block
+    std::optional<int> i2s_rate;  // Hz: the TVA80x data rate the host chose last, if it chose one
 };

@@ -12,7 +12,8 @@
 #include "SensorCatalogue.h"
 
 // The settings, rates, decimation and delta flag a board object derives from the register
-// values the board reports ('S',0xE1 and 'S',0xE4), fed through the dispatcher.
+// values the board reports ('S',0xE1 and 'S',0xE4) and from the rate codes of its sample
+// blocks ('S',0xE2), fed through the dispatcher.
 
 namespace {
 
@@ -43,6 +44,19 @@ struct Board
             for (int i = 0; i < w; ++i)
                 message.payload.push_back(uint8_t(value >> (8 * i)));
         }
+        message.length = uint16_t(message.payload.size());
+        txb.on_payload(message);
+    }
+
+    // A sample block of `bytes` bytes, header included, with a rate code and zero samples.
+    void block(uint16_t rate_code, int bytes)
+    {
+        QParser::Message_t message;
+        message.cmd = 'S';
+        message.sub = 0xE2;
+        message.payload.assign(std::size_t(bytes), 0);
+        message.payload[0] = uint8_t(rate_code & 0xFF);
+        message.payload[1] = uint8_t(rate_code >> 8);
         message.length = uint16_t(message.payload.size());
         txb.on_payload(message);
     }
@@ -707,6 +721,89 @@ private slots:
             const QSensors::Setting_t& shown = board.sensor().settings[QSensors::slot_sample_rate];
             QCOMPARE(shown.options.value(shown.index), QString::number(rate));
         }
+    }
+
+    // The families whose rate the blocks' rate code gives: a block with a new code is the news
+    // of a new rate while the board reports no register values (the map built), and the rate
+    // and its options follow it at once. What the host wrote since the map was built stays:
+    // the map still holds the values from before. Keys as in more_family_registers.
+    void block_rate_code_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<bool>("drdy");
+        QTest::addColumn<Registers>("writes");
+        QTest::addColumn<int>("block_bytes");  // a block of the family's layout
+        QTest::addColumn<int>("rate_code");
+        QTest::addColumn<QStringList>("expected");
+        using S = QSensors;
+        auto slot = [](int s, int index) { return QStringLiteral("s%1=%2").arg(s).arg(index); };
+
+        // Ultra Low Power runs on the board timer; the self test written after the map was built.
+        const Registers tva806_ulp = {{38, 0x02}, {56, 0x00}};
+        QTest::newRow("TVA806 board timer 2000 Hz")
+            << "TVA80x" << "TVA806" << tva806_ulp << false << Registers{{56, 192}} << 19 << 2000
+            << QStringList{"rate=2000", slot(S::slot_sample_rate, 4), slot(S::slot_self_test, 1)};
+        QTest::newRow("TVA806 board timer 250 Hz")
+            << "TVA80x" << "TVA806" << tva806_ulp << false << Registers{{56, 192}} << 19 << 250
+            << QStringList{"rate=250", slot(S::slot_sample_rate, 1), slot(S::slot_self_test, 1)};
+        // Low Power samples a quarter of the I2S rate: code 1 is 2000 Hz of an 8000 Hz data rate.
+        QTest::newRow("TVA806 I2S 8000 Hz in Low Power")
+            << "TVA80x" << "TVA806" << Registers{{38, 0x14}, {56, 0x00}} << true << Registers{{56, 192}} << 19 << 1
+            << QStringList{"rate=2000", slot(S::slot_operating_mode, 4), slot(S::slot_data_rate, 2),
+                           slot(S::slot_self_test, 1)};
+        // DRDY OFF: the board timer paces; the timer choice wrote the rate field (to option 8),
+        // and the board's rate code of that option is 10 - 8.
+        const Registers tva735 = {{40, 0x05}, {44, 0x03}, {45, 0x04}, {46, 0x00}};
+        QTest::newRow("TVA735 board timer 15.625 Hz")
+            << "TVA73x(D)" << "TVA735" << tva735 << false << Registers{{40, 0x08}} << 22 << 2
+            << QStringList{"rate=15.625", slot(S::slot_operating_mode, 3), slot(S::slot_sample_rate, 8),
+                           slot(S::slot_data_rate, 8)};
+        QTest::newRow("TVA735 board timer 4000 Hz")
+            << "TVA73x(D)" << "TVA735" << tva735 << false << Registers{{40, 0x00}} << 22 << 10
+            << QStringList{"rate=4000", slot(S::slot_sample_rate, 0), slot(S::slot_data_rate, 0)};
+    }
+
+    void block_rate_code()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, map);
+        QFETCH(bool, drdy);
+        QFETCH(Registers, writes);
+        QFETCH(int, block_bytes);
+        QFETCH(int, rate_code);
+        QFETCH(QStringList, expected);
+
+        std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
+        QVERIFY(sensor);
+        Board board(sensor.release());
+        board.txb.drdy_rate_in_use = drdy;
+        // The blocks ran at 1000 Hz (code 0) when the map was built.
+        board.block(0, block_bytes);
+        board.complete_map(map);
+        for (const auto& [address, value] : writes)
+            board.txb.write_reg(uint8_t(address), uint8_t(value));
+        board.txb.settings_refreshed = false;
+
+        board.block(uint16_t(rate_code), block_bytes);
+        QSensors& s = board.sensor();
+        for (const QString& item : expected) {
+            const QString key = item.section(QLatin1Char('='), 0, 0);
+            const QString actual = key == QLatin1String("rate") ? QString::number(s.sample_rate, 'g', 10)
+                                                                : QString::number(s.settings[key.mid(1).toInt()].index);
+            QCOMPARE(key + QLatin1Char('=') + actual, item);
+        }
+        for (const auto& [address, value] : map)
+            QCOMPARE(board.txb.registry.find_register(address)->value, value);
+        // The window shows the new options.
+        QVERIFY(board.txb.settings_refreshed);
+
+        // More blocks of the same code are no news.
+        board.txb.settings_refreshed = false;
+        board.block(uint16_t(rate_code), block_bytes);
+        QVERIFY(!board.txb.settings_refreshed);
     }
 
     // Without a sensor object there is nothing to re-derive; the map still fills.
