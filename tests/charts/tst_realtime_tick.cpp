@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <utility>
+
 #include "LiveWindow.h"
 
 using live_test::Channels;
@@ -76,6 +78,22 @@ bool show_realtime_tab(LiveWindow& live)
         return false;
     live.child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_realtime);
     return true;
+}
+
+// The real-time tab shown with the accelerometer and magnetometer charts' three lines on and a
+// 60-s time scope; nulls when the window is not exposed.
+std::pair<QChartViewWithScrollBar*, QChartViewWithScrollBar*> show_accel_and_magnet(LiveWindow& live)
+{
+    if (!show_realtime_tab(live))
+        return {nullptr, nullptr};
+    QChartViewWithScrollBar* accel = live.view("chartView_rt_accel");
+    QChartViewWithScrollBar* magnet = live.view("chartView_rt_magnet");
+    for (uint8_t k = 0; k < 3; ++k) {
+        accel->show_series(k);
+        magnet->show_series(k);
+    }
+    live.txb().time_scope = 60;
+    return {accel, magnet};
 }
 
 } // namespace
@@ -302,14 +320,8 @@ private slots:
         // Only the magnetometer streams: the accelerometer chart's points and ranges stay.
         LiveWindow live(Channels{7, 0, 0, 0, false, false}, 1000);
         MainWindow& w = *live.window;
-        QVERIFY(show_realtime_tab(live));
-        QChartViewWithScrollBar* accel = live.view("chartView_rt_accel");
-        QChartViewWithScrollBar* magnet = live.view("chartView_rt_magnet");
-        for (uint8_t k = 0; k < 3; ++k) {
-            accel->show_series(k);
-            magnet->show_series(k);
-        }
-        live.txb().time_scope = 60;
+        const auto [accel, magnet] = show_accel_and_magnet(live);
+        QVERIFY(accel && magnet);
         live.append_samples(1, 500, 0, 0.001);
         live.append_magnet_samples(1, 50, 0, 0.01);
         w.ui_timer_tick();
@@ -337,14 +349,8 @@ private slots:
         // tick fits both charts, and only the one whose line grew is painted.
         LiveWindow live(Channels{7, 0, 0, 0, false, false}, 100);
         MainWindow& w = *live.window;
-        QVERIFY(show_realtime_tab(live));
-        QChartViewWithScrollBar* accel = live.view("chartView_rt_accel");
-        QChartViewWithScrollBar* magnet = live.view("chartView_rt_magnet");
-        for (uint8_t k = 0; k < 3; ++k) {
-            accel->show_series(k);
-            magnet->show_series(k);
-        }
-        live.txb().time_scope = 60;
+        const auto [accel, magnet] = show_accel_and_magnet(live);
+        QVERIFY(accel && magnet);
         live.append_samples(1, 50, 0, 0.01);
         live.append_magnet_samples(1, 20, 0, 0.1);
         w.ui_timer_tick();
