@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <optional>
 
 #include "cube.h"
 
@@ -20,6 +21,23 @@ bool series_may_use_opengl()
     static const bool supported =
         cube::platform_supports_gl_widgets() && !cube::is_software_renderer(cube::gl_renderer());
     return supported;
+}
+
+// The one opaque colour the brush paints everywhere, if it does: a solid brush's, or a gradient's
+// whose stops all have that colour (the chart themes' plain backgrounds are such gradients).
+std::optional<QColor> single_colour(const QBrush& brush)
+{
+    if (brush.style() == Qt::SolidPattern)
+        return brush.color().alpha() == 255 ? std::optional<QColor>(brush.color()) : std::nullopt;
+    const QGradient* gradient = brush.gradient();
+    if (!gradient || gradient->stops().isEmpty())
+        return std::nullopt;
+    const QColor colour = gradient->stops().first().second;
+    for (const QGradientStop& stop : gradient->stops()) {
+        if (stop.second != colour)
+            return std::nullopt;
+    }
+    return colour.alpha() == 255 ? std::optional<QColor>(colour) : std::nullopt;
 }
 
 } // namespace
@@ -163,6 +181,24 @@ void QChartViewWithScrollBar::setup_chart(int count, bool interrupts)
             line->setUseOpenGL(series_may_use_opengl());
     }
     frame->hide();
+    fill_background_plainly();
+}
+
+void QChartViewWithScrollBar::fill_background_plainly()
+{
+    // The chart covers the viewport, and its background is drawn as a shape: rasterised line by
+    // line, a gradient even where it is one colour, and handed to Qt's pooled threads at every
+    // repaint, on top of the viewport's own fill. Where it is one colour the view fills it as a
+    // rectangle instead, once, and the viewport leaves its fill out; one bounding rectangle per
+    // repaint keeps that fill a plain one.
+    const std::optional<QColor> colour = single_colour(chart()->backgroundBrush());
+    if (!colour)
+        return;
+    setBackgroundBrush(*colour);
+    chart()->setBackgroundVisible(false);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
 }
 
 void QChartViewWithScrollBar::bind_check_box(uint8_t index, QCheckBox* box)

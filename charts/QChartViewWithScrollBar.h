@@ -192,6 +192,8 @@ private:
     QAbstractAxis* y_axis_in_use();
     const QAbstractAxis* y_axis_in_use() const;
     bool on_chart(const QLineSeries* line) const;
+    // Paints the chart's background, where it is one colour, as one rectangle fill of the view.
+    void fill_background_plainly();
     void channel_box_changed(uint8_t index, int state);
     // Takes old_axis off the chart and its series and puts new_axis in its place.
     void replace_x_axis(QAbstractAxis* old_axis, QAbstractAxis* new_axis);
