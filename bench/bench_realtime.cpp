@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "PaintCounter.h"
 #include "MainWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
@@ -146,22 +147,21 @@ const char* const realtime_chart_names[] = {"chartView_rt_accel", "chartView_rt_
                                             "chartView_rt_magnet_temp"};
 
 // Counts the paints of the real-time charts' viewports: how often each chart is redrawn.
-class PaintCounter : public QObject
+class ChartPaints
 {
 public:
-    explicit PaintCounter(const MainWindow& w)
+    explicit ChartPaints(const MainWindow& w)
     {
-        for (const char* name : realtime_chart_names) {
-            auto* view = w.findChild<QChartViewWithScrollBar*>(QLatin1String(name));
-            view->viewport()->installEventFilter(this);
-            viewports.push_back(view->viewport());
-        }
-        counts.assign(viewports.size(), 0);
+        for (std::size_t i = 0; i < counters.size(); ++i)
+            w.findChild<QChartViewWithScrollBar*>(QLatin1String(realtime_chart_names[i]))
+                ->viewport()
+                ->installEventFilter(&counters[i]);
     }
 
     void restart()
     {
-        counts.assign(viewports.size(), 0);
+        for (PaintCounter& counter : counters)
+            counter.paints = 0;
         clock.start();
     }
 
@@ -170,25 +170,13 @@ public:
     {
         const double seconds = double(clock.nsecsElapsed()) * 1e-9;
         std::vector<double> result;
-        for (const qsizetype count : counts)
-            result.push_back(double(count) / seconds);
+        for (const PaintCounter& counter : counters)
+            result.push_back(double(counter.paints) / seconds);
         return result;
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const auto at = std::find(viewports.cbegin(), viewports.cend(), watched);
-            if (at != viewports.cend())
-                ++counts[std::size_t(at - viewports.cbegin())];
-        }
-        return false;
-    }
-
 private:
-    std::vector<QObject*> viewports;
-    std::vector<qsizetype> counts;
+    std::array<PaintCounter, std::size(realtime_chart_names)> counters;
     QElapsedTimer clock;
 };
 
@@ -222,10 +210,10 @@ struct Subject
     std::function<void()> clear;
     std::function<void()> tick;
     const QLabel* sps_label = nullptr;  // the window's rate label, read after each tick
-    PaintCounter* paints = nullptr;     // the window's redraws, counted from the run's start
+    ChartPaints* paints = nullptr;      // the window's redraws, counted from the run's start
 };
 
-Subject window_subject(MainWindow& w, PaintCounter* paints = nullptr)
+Subject window_subject(MainWindow& w, ChartPaints* paints = nullptr)
 {
     return {*w.txb, [&w] { w.clear_charts(ChartClearFlags::Realtime); }, [&w] { w.ui_timer_tick(); },
             w.findChild<QLabel*>(QStringLiteral("label_sensor_sps")), paints};
@@ -500,7 +488,7 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     bare.pending.view_rate = view_rate;
     bare.pending.time_scope = w.txb->time_scope;
     const qsizetype limit = qsizetype(rate * 10);
-    PaintCounter paints(w);
+    ChartPaints paints(w);
     const RunFigures ours = run(window_subject(w, &paints), rate, 10, limit, true);
     const std::vector<double> redraws = paints.rates();
     const qsizetype our_points = realtime_point_count(w);

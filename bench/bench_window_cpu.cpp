@@ -57,6 +57,7 @@
 
 #include "BenchClock.h"
 #include "BenchWindow.h"
+#include "PaintCounter.h"
 #include "MainWindow.h"
 #include "PortList.h"
 #include "QSensors.h"
@@ -147,21 +148,6 @@ const char* surface_name(const QWindow* window)
         return "other";
     }
 }
-
-// Counts the paint events of a widget: how often the user sees a chart move.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // One figure: the event loop runs for `seconds` while the board streams (or the bare chart
 // scrolls); `chart` is the chart whose paints are counted, `frames` the cube's frame count.

@@ -71,28 +71,28 @@ void append_m4(QList<QPointF>& out, const QList<QPointF>& points, qsizetype from
     }
 }
 
-// Drops the points of out[from..) between the first and the last that lie within `tolerance`
+// Drops the points of `out` between the first and the last that lie within `tolerance`
 // (in columns) of the line joining the kept points around them, so that the line drawn without
 // them strays from none of them by more than that. Each dropped point narrows the directions a
 // chord from the last kept point may take to those passing within the tolerance of it; a point
 // stays when the chord to the one after it leaves them, or ends short of a dropped point.
-void simplify(QList<QPointF>& out, qsizetype from, const ColumnMap& map, double y_per_column, double tolerance)
+void simplify(QList<QPointF>& out, const ColumnMap& map, double y_per_column, double tolerance)
 {
     const qsizetype n = out.size();
-    if (n - from < 3)
+    if (n < 3)
         return;
     const auto place = [&](const QPointF& p) { return QPointF(map.position(p.x()), p.y() * y_per_column); };
     const auto cross = [](const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); };
     const double square_tolerance = tolerance * tolerance;
-    QPointF anchor = place(out[from]);
-    QPointF next = place(out[from + 1]);
+    QPointF anchor = place(out[0]);
+    QPointF next = place(out[1]);
     // The directions open to the chord, from `right` counter-clockwise to `left`, once narrowed.
     bool narrowed = false;
     QPointF right;
     QPointF left;
     double reach = 0;  // the squared distance of the farthest dropped point from the anchor
-    qsizetype kept = from + 1;
-    for (qsizetype i = from + 1; i + 1 < n; ++i) {
+    qsizetype kept = 1;
+    for (qsizetype i = 1; i + 1 < n; ++i) {
         const QPointF here = next;
         next = place(out[i + 1]);
         const QPointF offset = here - anchor;
@@ -423,7 +423,7 @@ QList<QPointF> LineStore::decimated(const Columns& columns) const
         if (end < n && end > 0)
             out.append(all[end]);
         if (columns.pixels_per_y > 0 && !(double(end - begin) < column_count))
-            simplify(out, 0, map, columns.pixels_per_y * columns.per_pixel, stray);
+            simplify(out, map, columns.pixels_per_y * columns.per_pixel, stray);
         return out;
     }
 
