@@ -24,8 +24,11 @@ public:
     void write_if_open(QByteArray& bytes);
 
     // How long received chunks may gather in the receive queue before they are handed on;
-    // with the relay's share (QTXB) a received frame waits at most 5 ms for company.
-    static constexpr int receive_gather_ms = 4;
+    // with the relay's share (QTXB) a received frame waits at most 16 ms for company, less than
+    // the window's 20-ms tick, which is the soonest anything it brings is shown. A stream of a
+    // frame every 10 ms (a sensor at 100 Hz) so wakes the main thread for every second frame
+    // rather than every frame.
+    static constexpr int receive_gather_ms = 15;
 
     QPacketQueueAsync* tx_queue = nullptr;
     QPacketQueueAsync* rx_queue = nullptr;

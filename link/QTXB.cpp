@@ -7,7 +7,7 @@
 
 namespace {
 
-// The relay's share of the 5 ms a received frame may spend waiting for company on its way to
+// The relay's share of the 16 ms a received frame may spend waiting for company on its way to
 // the dispatcher (the receive queue has the rest, QSerialPortAsync::receive_gather_ms): the
 // frames of one batch of reads are parsed within that time, so the relay, woken by the first,
 // takes them all in one pass instead of waking for each. Nothing a user sees or the board awaits is faster
