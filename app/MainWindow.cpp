@@ -19,6 +19,7 @@
 #include "QChartViewWithScrollBar.h"
 #include "QScanner.h"
 #include "QSerialPortAsync.h"
+#include "ReadoutBackdrop.h"
 #include "TreeModel.h"
 #include "WarningRelay.h"
 #include "calibrator.h"
@@ -116,6 +117,13 @@ MainWindow::MainWindow(QWidget* parent)
     // Their row's texts change at every tick: behind a fence they lay out the row again, not the
     // tab widget, which would repaint the whole tab for each.
     LayoutFence::wrap(ui->accel_values);
+    // The read-outs the tick rewrites paint what lies beneath them from a picture, so that each
+    // new text repaints the read-out alone, not the window and group box under it.
+    for (QWidget* read_out : std::initializer_list<QWidget*>{
+             ui->label_accel_unit, ui->checkBox_temp, ui->checkBox_EADC, ui->checkBox_MT, ui->label_accelX,
+             ui->label_accelY, ui->label_accelZ, ui->label_gyroX, ui->label_gyroY, ui->label_gyroZ,
+             ui->label_data_counter, ui->label_interrupts_counter, ui->label_magnet_counter})
+        ReadoutBackdrop::install(read_out);
 
     // From here on, Qt's warnings and the board object's reports of rejected input are logged.
     warning_relay = new WarningRelay(this);

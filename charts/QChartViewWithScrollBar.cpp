@@ -189,8 +189,9 @@ void QChartViewWithScrollBar::fill_background_plainly()
     // The chart covers the viewport, and its background is drawn as a shape: rasterised line by
     // line, a gradient even where it is one colour, and handed to Qt's pooled threads at every
     // repaint, on top of the viewport's own fill. Where it is one colour the view fills it as a
-    // rectangle instead, once, and the viewport leaves its fill out; one bounding rectangle per
-    // repaint keeps that fill a plain one.
+    // rectangle instead, once, and the viewport leaves its fill out. The view then repaints only
+    // the rectangles its items changed (a scrolling chart's lines and x labels, not its legend,
+    // y axis and titles), each filled plainly.
     const std::optional<QColor> colour = single_colour(chart()->backgroundBrush());
     if (!colour)
         return;
@@ -198,7 +199,7 @@ void QChartViewWithScrollBar::fill_background_plainly()
     chart()->setBackgroundVisible(false);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
 }
 
 void QChartViewWithScrollBar::bind_check_box(uint8_t index, QCheckBox* box)

@@ -150,15 +150,12 @@ void QChartViewWithScrollBar::fit_x_to_data()
 
 void QChartViewWithScrollBar::fit_x_between(double first, double last)
 {
-    QAbstractAxis* x = x_axis_in_use();
-    const bool moved = !(axis_min(x) == first && axis_max(x) == last);
-    set_axis_range(x, first, last);
+    // The chart repaints what the new range changes, and nothing when it stays: the live tick
+    // fits every chart at every turn, and the legend, the y axis and the titles of a chart that
+    // scrolls stay as they are.
+    set_axis_range(x_axis_in_use(), first, last);
     full_x_min = first;
     full_x_max = last;
-    // A chart whose range stays has nothing new to show: the live tick fits every chart at
-    // every turn, and one whose line did not grow (a slow stream) is not drawn again for it.
-    if (moved)
-        chart()->update();
 }
 
 void QChartViewWithScrollBar::scale_y_range(double factor)
@@ -217,9 +214,6 @@ void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double s
 
     link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, false);
     link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, false);
-    const QAbstractAxis* y = y_axis_in_use();
-    const double min_before = y ? axis_min(y) : 0;
-    const double max_before = y ? axis_max(y) : 0;
     bool set = true;
     double low = 0;
     double high = 0;
@@ -256,8 +250,6 @@ void QChartViewWithScrollBar::fit_y_to_extremes(double min, double max, double s
     }
     link_axis_to_bar(&y_axis, this, &QChartViewWithScrollBar::update_vertical_bar, true);
     link_axis_to_bar(&y_log_axis, this, &QChartViewWithScrollBar::update_vertical_bar, true);
-    if (y && !(axis_min(y) == min_before && axis_max(y) == max_before))
-        chart()->update();
 }
 
 void QChartViewWithScrollBar::reset_chart()

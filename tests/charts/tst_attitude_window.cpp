@@ -214,11 +214,12 @@ private slots:
         shown.show(Triad(x, y, z));
         QCOMPARE(readout->text(), text);
         QVERIFY(!on_readout.painted.isEmpty());
-        // The tab widget paints the background of the read-outs' row only; a layout request would
-        // make it repaint all of itself.
+        // The tab widget paints nothing outside the read-outs' row (the read-outs paint their own
+        // backdrops, so it paints nothing at all); a layout request would make it repaint all of
+        // itself.
         const auto* row = child<QWidget>(&shown.window, "accel_values");
         const QRect row_in_tabs(row->mapTo(shown.tabs, QPoint(0, 0)), row->size());
-        QVERIFY2(row_in_tabs.contains(on_tabs.painted.boundingRect()),
+        QVERIFY2(on_tabs.painted.isEmpty() || row_in_tabs.contains(on_tabs.painted.boundingRect()),
                  qPrintable(QStringLiteral("painted %1 x %2").arg(on_tabs.painted.boundingRect().width())
                                 .arg(on_tabs.painted.boundingRect().height())));
         QCOMPARE(on_tabs.layout_requests, 0);

@@ -4,39 +4,15 @@
 // paint and after a change of data and ranges that repaints part of the view, as the live tick does.
 #include <QtTest>
 
-#include <QScreen>
-
 #include "ChartWindow.h"
+#include "ShownPixels.h"
 #include "WindowTabs.h"
 
 using chart_window_test::ChartWindow;
+using shown_pixels::differing_pixels;
+using shown_pixels::shown;
 
 namespace {
-
-// The viewport's pixels as the window's backing store holds them.
-QImage shown(QWidget* viewport)
-{
-    QWidget* top = viewport->window();
-    const QPoint at = viewport->mapTo(top, QPoint());
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), viewport->width(), viewport->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-int differing_pixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return -1;
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            count += left[x] != right[x];
-    }
-    return count;
-}
 
 // The view drawn the plain way, at once and in full: the chart paints its own background.
 QImage drawn_plainly(QChartViewWithScrollBar* view)

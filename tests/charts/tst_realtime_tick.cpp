@@ -8,16 +8,22 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLegend>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <utility>
 
 #include "LiveWindow.h"
+#include "ReadoutBackdrop.h"
+#include "ShownPixels.h"
 
 using live_test::Channels;
 using live_test::LiveWindow;
 using live_test::value_of;
+using shown_pixels::differing_pixels;
+using shown_pixels::shown;
 
 namespace {
 
@@ -67,6 +73,29 @@ protected:
 
 private:
     QEvent::Type type;
+};
+
+// What a widget paints while it is watched: how often, and where, in its own coordinates.
+class PaintedArea : public QObject
+{
+public:
+    explicit PaintedArea(QWidget* target)
+    {
+        target->installEventFilter(this);
+    }
+
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
 };
 
 // Shows the window with its real-time tab; false when it is not exposed.
@@ -368,6 +397,59 @@ private slots:
         QCOMPARE(magnet_paints.count, 0);
     }
 
+    void a_scrolling_chart_repaints_its_lines_not_its_legend_or_y_axis()
+    {
+        // With the y range held, a tick moves the x range: the lines, the x axis's labels and
+        // the plot's grid change, the legend and the y axis with its title stay.
+        LiveWindow live(Channels{7, 0, 0, 0, false, false}, 100);
+        MainWindow& w = *live.window;
+        const auto [accel, magnet] = show_accel_and_magnet(live);
+        QVERIFY(accel && magnet);
+        live.child<QRadioButton>("radioButton_manual")->click();
+        live.append_samples(1, 50, 0, 0.01);
+        w.ui_timer_tick();
+        accel->set_y_range(-10, 3000);
+        // The first scrolls lay the chart out for the x labels they bring.
+        for (int tick = 0; tick < 3; ++tick) {
+            live.append_samples(51 + 2 * tick, 2, 0, 0.01);
+            w.ui_timer_tick();
+            QTest::qWait(30);
+        }
+        QTest::qWait(100);  // the layouts and paints of the first ranges
+        const QRectF plot = accel->chart()->plotArea();
+        const QRectF legend = accel->chart()->legend()->geometry();
+        QVERIFY(!plot.isEmpty() && !legend.isEmpty() && legend.left() > plot.right());
+        // The y axis's labels and title, left of the plot (whose lines are drawn a few pixels
+        // wide); the legend, right of it (the last x label reaches below it).
+        const QRect y_axis =
+            accel->mapFromScene(QRectF(0, plot.top() + 2, plot.left() - 8, plot.height() - 4)).boundingRect();
+        const QRect legend_area =
+            accel->mapFromScene(legend.intersected(QRectF(legend.left(), plot.top(), legend.width(), plot.height())))
+                .boundingRect();
+
+        QRegion painted;
+        int paints = 0;
+        {
+            PaintedArea viewport(accel->viewport());
+            for (int tick = 0; tick < 5; ++tick) {
+                live.append_samples(57 + 2 * tick, 2, 0, 0.01);
+                w.ui_timer_tick();
+                QTest::qWait(30);
+            }
+            painted = viewport.painted;
+            paints = viewport.paints;
+        }
+        QVERIFY2(paints >= 3, qPrintable(QString::number(paints)));
+        QVERIFY(painted.intersects(plot.toAlignedRect()));
+        QVERIFY2(!painted.intersects(legend_area), qPrintable(QStringLiteral("%1 rects, bounds %2,%3 %4x%5")
+                                                                   .arg(painted.rectCount())
+                                                                   .arg(painted.boundingRect().x())
+                                                                   .arg(painted.boundingRect().y())
+                                                                   .arg(painted.boundingRect().width())
+                                                                   .arg(painted.boundingRect().height())));
+        QVERIFY(!painted.intersects(y_axis));
+    }
+
     void a_view_rate_that_admits_nothing_falls_back_to_the_sample_rate()
     {
         LiveWindow live(Channels{}, 50);
@@ -569,6 +651,81 @@ private slots:
         QVERIFY2(layouts.count <= 1, qPrintable(QString::number(layouts.count)));
         QCOMPARE(norm->geometry(), norm_place);
         QCOMPARE(temperature->geometry(), temperature_place);
+    }
+
+    void read_outs_repaint_alone_over_what_lies_beneath_data()
+    {
+        QTest::addColumn<QString>("change");
+        // Each comes while the read-outs hold their pictures of what lies beneath them.
+        for (const char* change : {"new texts", "window colour", "group disabled", "window resized"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void read_outs_repaint_alone_over_what_lies_beneath()
+    {
+        QFETCH(QString, change);
+        LiveWindow live(Channels{7, 0, 0, 0, true, false}, 100);
+        MainWindow& w = *live.window;
+        QVERIFY(show_realtime_tab(live));
+        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
+        tabs->setCurrentIndex(charts_tab_allan_variance);
+        tabs->setCurrentIndex(charts_tab_realtime);
+        QWidget* const read_outs[] = {live.child<QLabel>("label_accel_unit"), live.child<QCheckBox>("checkBox_temp"),
+                                      live.child<QLabel>("label_data_counter")};
+        int step = 0;
+        const auto tick = [&] {
+            ++step;
+            live.txb().accel_norm = 9.8 + 0.001 * step;
+            live.txb().last_temperature = 20.0 + 1111.111 * step;
+            live.txb().data_lines = uint64_t(std::pow(10, step));  // a wider text each time
+            live.append_samples(1 + 2 * step, 2, 0, 0.01);
+            w.ui_timer_tick();
+            QTest::qWait(30);
+        };
+        tick();
+        QTest::qWait(500);  // the layouts of the shown groups, which take several turns
+        for (QWidget* read_out : read_outs)
+            QVERIFY2(read_out->isVisible(), qPrintable(read_out->objectName()));
+
+        // New texts repaint the read-outs, not the window or the groups beneath them. (The rate
+        // labels elsewhere in the window may take their once-a-second texts meanwhile.)
+        QRegion read_out_area;
+        for (QWidget* read_out : read_outs)
+            read_out_area += QRect(read_out->mapTo(&w, QPoint()), read_out->size());
+        PaintedArea window_paints(&w);
+        PaintedArea group_paints(read_outs[0]->parentWidget());
+        EventCount norm_paints(read_outs[0], QEvent::Paint);
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QVERIFY2(norm_paints.count >= 2, qPrintable(QString::number(norm_paints.count)));
+        QVERIFY(!group_paints.painted.intersects(read_outs[0]->geometry()));
+        QVERIFY(!window_paints.painted.intersects(read_out_area));
+
+        if (change == QLatin1String("window colour")) {
+            QPalette palette = w.palette();
+            palette.setColor(QPalette::Window, QColor(200, 230, 255));
+            w.setPalette(palette);
+        } else if (change == QLatin1String("group disabled")) {
+            read_outs[0]->parentWidget()->setEnabled(false);
+        } else if (change == QLatin1String("window resized")) {
+            w.resize(1500, 950);
+        }
+        QTest::qWait(200);
+        tick();
+        QCOMPARE(read_outs[2]->property("text").toString(), QStringLiteral("Recorded Data Count : 100000"));
+
+        // What the screen shows equals the plain repaint of the groups with each read-out drawn
+        // over them.
+        QList<QImage> with_backdrops;
+        for (QWidget* read_out : read_outs)
+            with_backdrops.append(shown(read_out->parentWidget()));
+        for (QWidget* read_out : read_outs)
+            ReadoutBackdrop::remove(read_out);
+        for (int i = 0; i < 3; ++i) {
+            QWidget* group = read_outs[i]->parentWidget();
+            group->repaint();
+            QCOMPARE(differing_pixels(with_backdrops[i], shown(group)), 0);
+        }
     }
 
     void interrupts_go_to_the_full_view_only_while_it_buffers()
