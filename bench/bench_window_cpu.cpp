@@ -6,7 +6,8 @@
 // Prints the process's CPU share (all its threads, in cores) while the board streams and the
 // window shows its default tab, a tab without charts ("Allan") and the "3D" tab, with the GUI
 // thread's share, the busiest thread groups, the samples taken per second, how often the
-// accelerometer chart and the cube were drawn and the surface type of the window's top level.
+// accelerometer chart and the cube were drawn, how often the tick turned the cube by a visible
+// step (the frames due) and the surface type of the window's top level.
 // Each round runs the baseline and ours, each in a fresh process, so that both see the same load
 // on the machine; the averages and their ratio come last.
 //
@@ -16,7 +17,9 @@
 // window is 1920 x 1080 and the baseline is a bare Qt Charts program: one chart view as large as
 // the window's accelerometer chart, scrolling three lines of the same time scope and pen at the
 // same rate, with one replace() per line and tick (20 ms). --turning has the board turn the
-// sensor, so that the cube follows it.
+// sensor, so that the cube follows it: the cube keeps up when it draws a frame for every tick
+// that turned it by a visible step. (An accelerometer alone does not see a turn about the
+// vertical, so the board's turn has spells with no frames due.)
 //
 //     bench_window_cpu [--seconds S] [--rounds N] [--rate HZ] [--turning]
 //
@@ -150,13 +153,15 @@ const char* surface_name(const QWindow* window)
 }
 
 // One figure: the event loop runs for `seconds` while the board streams (or the bare chart
-// scrolls); `chart` is the chart whose paints are counted, `frames` the cube's frame count.
-void measure(const char* row, QWidget* chart, const QWindow* top_level, const int* frames, double seconds,
-             const uint64_t* arrivals)
+// scrolls); `chart` is the chart whose paints are counted, `frames` the cube's frame count and
+// `due` the count of ticks that turned it visibly.
+void measure(const char* row, QWidget* chart, const QWindow* top_level, const int* frames, const int* due,
+             double seconds, const uint64_t* arrivals)
 {
     PaintCounter chart_paints;
     chart->installEventFilter(&chart_paints);
     const int frames_before = frames ? *frames : 0;
+    const int due_before = due ? *due : 0;
     const auto threads_before = thread_cpu_by_name();
     const double cpu_before = cpu_seconds(), gui_before = thread_cpu_seconds();
     const uint64_t samples_before = *arrivals;
@@ -167,6 +172,7 @@ void measure(const char* row, QWidget* chart, const QWindow* top_level, const in
     const double cpu = cpu_seconds() - cpu_before, gui = thread_cpu_seconds() - gui_before;
     const double rate = double(*arrivals - samples_before) / wall;
     const double frame_rate = frames ? (*frames - frames_before) / wall : 0;
+    const double due_rate = due ? (*due - due_before) / wall : 0;
     chart->removeEventFilter(&chart_paints);
 
     // The thread groups that took the most.
@@ -184,8 +190,8 @@ void measure(const char* row, QWidget* chart, const QWindow* top_level, const in
         std::snprintf(part, sizeof part, "%s%s %.2f", i ? ", " : "", groups[i].second.c_str(), groups[i].first);
         busiest += part;
     }
-    std::printf("row %s %.4f %.4f %.1f %.1f %s %.1f %s\n", row, cpu / wall, gui / wall, rate,
-                chart_paints.paints / wall, surface_name(top_level), frame_rate, busiest.c_str());
+    std::printf("row %s %.4f %.4f %.1f %.1f %s %.1f %.1f %s\n", row, cpu / wall, gui / wall, rate,
+                chart_paints.paints / wall, surface_name(top_level), frame_rate, due_rate, busiest.c_str());
     std::fflush(stdout);
 }
 
@@ -261,8 +267,21 @@ int window_process(int argc, char** argv, double seconds, const QString& rate_te
                     cube::platform_supports_gl_widgets() ? "yes" : "no", qPrintable(cube::gl_renderer()),
                     view_3d ? "present" : "absent", window.width(), window.height());
         int cube_frames = 0;
-        if (view_3d)
+        int cube_due = 0;
+        if (view_3d) {
             QObject::connect(view_3d->surface(), &QOpenGLWindow::frameSwapped, [&cube_frames] { ++cube_frames; });
+            // Right after each tick has written the cube's angles (the cells the window hands the
+            // view, in its order): a frame is due when they turned it visibly since the last one.
+            QObject::connect(&window.ui_timer, &QTimer::timeout, view_3d,
+                             [&window, view_3d, &cube_due, last = QQuaternion()]() mutable {
+                const QQuaternion now = QQuaternion::fromEulerAngles(
+                    float(*window.cube_pitch), float(*window.cube_yaw), float(*window.cube_roll));
+                if (view_3d->isVisible() && cube::turn_is_visible(last, now, view_3d->surface()->height())) {
+                    ++cube_due;
+                    last = now;
+                }
+            });
+        }
         auto* ports = widget<QComboBox>(window, "comboBox_ports");
         const int item = ports->findData(link);
         if (item < 0) {
@@ -285,7 +304,7 @@ int window_process(int argc, char** argv, double seconds, const QString& rate_te
             const int scope = window.txb->time_scope;
             std::printf("chart %d %d %d\n", accel->width(), accel->height(), scope);
             const uint64_t* arrivals = &window.txb->sample_arrivals;
-            measure("default", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
+            measure("default", accel->viewport(), window.windowHandle(), &cube_frames, &cube_due, seconds, arrivals);
             auto* tabs = widget<QTabWidget>(window, "tabWidget_charts");
             const auto show_tab = [&](int tab) {
                 if (!tabs->isTabVisible(tab) || !tabs->isTabEnabled(tab))
@@ -295,9 +314,9 @@ int window_process(int argc, char** argv, double seconds, const QString& rate_te
                 return true;
             };
             if (show_tab(charts_tab_allan_variance))
-                measure("allan", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
+                measure("allan", accel->viewport(), window.windowHandle(), &cube_frames, &cube_due, seconds, arrivals);
             if (show_tab(charts_tab_3d))
-                measure("3d", accel->viewport(), window.windowHandle(), &cube_frames, seconds, arrivals);
+                measure("3d", accel->viewport(), window.windowHandle(), &cube_frames, &cube_due, seconds, arrivals);
         }
         window.ui_timer.stop();
         window.serial->close();
@@ -367,7 +386,7 @@ int bare_process(int argc, char** argv, double seconds, int width, int height, i
     });
     tick.start(20);
     run_for(3000);
-    measure("bare", view.viewport(), view.windowHandle(), nullptr, seconds, &sent);
+    measure("bare", view.viewport(), view.windowHandle(), nullptr, nullptr, seconds, &sent);
     // The series and axes are the stack's: off the chart before they go.
     for (QLineSeries& line : lines)
         chart->removeSeries(&line);
@@ -380,7 +399,7 @@ int bare_process(int argc, char** argv, double seconds, int width, int height, i
 
 struct Figure
 {
-    double cpu = 0, gui = 0, rate = 0, paints = 0, frames = 0;
+    double cpu = 0, gui = 0, rate = 0, paints = 0, frames = 0, due = 0;
     std::string surface, busiest;
     bool taken = false;
 };
@@ -418,7 +437,7 @@ bool run_child(const QString& program, const QStringList& arguments, double seco
             run.chart = QString::fromLatin1(line.mid(6)).split(QLatin1Char(' '));
         } else if (line.startsWith("row ")) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() < 8)
+            if (parts.size() < 9)
                 continue;
             Figure figure;
             figure.cpu = parts[2].toDouble();
@@ -427,8 +446,9 @@ bool run_child(const QString& program, const QStringList& arguments, double seco
             figure.paints = parts[5].toDouble();
             figure.surface = parts[6].toStdString();
             figure.frames = parts[7].toDouble();
-            // The rest of the line, after the first eight fields.
-            figure.busiest = parts.mid(8).join(' ').toStdString();
+            figure.due = parts[8].toDouble();
+            // The rest of the line, after the first nine fields.
+            figure.busiest = parts.mid(9).join(' ').toStdString();
             figure.taken = true;
             run.rows[parts[1].toStdString()] = figure;
         }
@@ -439,8 +459,8 @@ bool run_child(const QString& program, const QStringList& arguments, double seco
 void print_figure(const char* who, const char* row, const Figure& f)
 {
     std::printf("  %-8s %-11s CPU %.3f of a core (GUI thread %.3f) | samples %.0f /s | chart drawn %.1f /s |"
-                " cube drawn %.1f /s | top level %s | busiest: %s\n",
-                who, row, f.cpu, f.gui, f.rate, f.paints, f.frames, f.surface.c_str(), f.busiest.c_str());
+                " cube drawn %.1f /s, due %.1f /s | top level %s | busiest: %s\n",
+                who, row, f.cpu, f.gui, f.rate, f.paints, f.frames, f.due, f.surface.c_str(), f.busiest.c_str());
     std::fflush(stdout);
 }
 
@@ -537,6 +557,7 @@ int main(int argc, char** argv)
             print_figure("ours", row, ours.rows[row]);
             sums[row] += ours.rows[row].cpu;
             sums[std::string(row) + " frames"] += ours.rows[row].frames;
+            sums[std::string(row) + " due"] += ours.rows[row].due;
             ++counts[row];
         }
     }
@@ -551,7 +572,8 @@ int main(int argc, char** argv)
     if (counts["allan"])
         std::printf("; tab without charts %.3f", mean("allan"));
     if (counts["3d"])
-        std::printf("; 3D tab %.3f (cube drawn %.1f /s)", mean("3d"), sums["3d frames"] / counts["3d"]);
+        std::printf("; 3D tab %.3f (cube drawn %.1f /s, due %.1f /s)", mean("3d"), sums["3d frames"] / counts["3d"],
+                    sums["3d due"] / counts["3d"]);
     std::printf("\n");
     if (!slow) {
         std::printf("target: the default tab at %s Hz at most 0.60 of a core: %s\n", qPrintable(rate_text),
@@ -563,11 +585,13 @@ int main(int argc, char** argv)
     if (counts["allan"])
         std::printf("target: the tab without charts at most 0.05 of a core: %s\n", verdict(mean("allan") <= 0.05));
     if (counts["3d"]) {
-        if (turning)
-            // The tick writes the angles 50 times a second.
-            std::printf("target: the turning cube drawn at the tick's rate (at least 40 /s): %s\n",
-                        verdict(sums["3d frames"] / counts["3d"] >= 40));
-        else
+        if (turning) {
+            // Following at the tick's rate: a frame for (nearly) every tick that turned it.
+            const double drawn = sums["3d frames"], due = sums["3d due"];
+            std::printf("target: the turning cube drawn for every tick that turns it visibly (at least 95 %% of "
+                        "%.1f /s due): %.1f %%: %s\n",
+                        due / counts["3d"], due > 0 ? 100 * drawn / due : 0.0, verdict(due > 0 && drawn >= 0.95 * due));
+        } else
             std::printf("target: the 3D tab at rest at most 0.10 of a core above the default tab: %s\n",
                         verdict(mean("3d") <= ours_mean + 0.10));
     }

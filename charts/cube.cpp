@@ -115,9 +115,14 @@ void cube::timerEvent(QTimerEvent*)
     // until they show, as the frame drawn is the base.
     if (!render_surface->isExposed())
         return;
-    const double reach = corner_reach * std::max(1, render_surface->height()) / 2;
-    if (turn_between(drawn_orientation, orientation) * reach > visible_step_px)
+    if (turn_is_visible(drawn_orientation, orientation, render_surface->height()))
         render_surface->update();
+}
+
+bool cube::turn_is_visible(const QQuaternion& from, const QQuaternion& to, int height)
+{
+    const double reach = corner_reach * std::max(1, height) / 2;
+    return turn_between(from, to) * reach > visible_step_px;
 }
 
 void cube::resizeEvent(QResizeEvent*)

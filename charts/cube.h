@@ -47,6 +47,9 @@ public:
     // Whether a renderer string names one of Mesa's software rasterisers (llvmpipe, softpipe,
     // swrast): there the chart series cost more through OpenGL than through the painter.
     static bool is_software_renderer(const QString& renderer);
+    // Whether the turn from one orientation to the other moves a corner of the cube by a visible
+    // step on a surface `height` pixels high: the view draws a new frame only for such a turn.
+    static bool turn_is_visible(const QQuaternion& from, const QQuaternion& to, int height);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
