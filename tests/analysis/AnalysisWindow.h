@@ -22,6 +22,7 @@
 #include "Dialogs.h"
 #include "Frame.h"
 #include "MainWindow.h"
+#include "QScanner.h"
 #include "QSensors.h"
 #include "QTXB.h"
 
@@ -100,6 +101,10 @@ struct AnalysisWindow
         window = std::make_unique<MainWindow>();
         window->resize(1500, 1100);
         window->show();
+        // The port scan a new window starts ends with its report in the status bar: the
+        // messages a test looks for come after it.
+        if (!QTest::qWaitFor([this] { return window->scanner->done; }, 20000))
+            qWarning("the port scan did not end");
     }
     ~AnalysisWindow()
     {

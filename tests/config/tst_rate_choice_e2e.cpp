@@ -131,11 +131,15 @@ struct Bench
         const uint16_t mask = modes.masks[power];
         const uint16_t value = modes.values[power];
         const uint16_t address = modes.address;
-        QComboBox* rate = window->config_combo(rate_combo);
+        // Register values the board sent before it took the write may put the old mode back in
+        // the tree for a moment: the rate's combo takes input once the new mode has come back.
         return config_test::SensorWindow::pick(mode, power) &&
                QTest::qWaitFor([&] { return (board.register_file().value(address).value_or(0) & mask) == value; },
                                timeout_ms) &&
-               rate && rate->isEnabled();
+               QTest::qWaitFor([&] {
+                   const QComboBox* rate = window->config_combo(rate_combo);
+                   return rate && rate->isEnabled();
+               }, timeout_ms);
     }
 
     // The board streams at the rate and the window has had its samples for a while: it has
