@@ -109,6 +109,18 @@ bool show_realtime_tab(LiveWindow& live)
     return true;
 }
 
+// The real-time tab shown with the option groups of the sensor as the tab's own showing sets
+// them up; false when the window is not exposed.
+bool show_realtime_tab_with_sensor_groups(LiveWindow& live)
+{
+    if (!show_realtime_tab(live))
+        return false;
+    auto* tabs = live.child<QTabWidget>("tabWidget_charts");
+    tabs->setCurrentIndex(charts_tab_allan_variance);
+    tabs->setCurrentIndex(charts_tab_realtime);
+    return true;
+}
+
 // The real-time tab shown with the accelerometer and magnetometer charts' three lines on and a
 // 60-s time scope; nulls when the window is not exposed.
 std::pair<QChartViewWithScrollBar*, QChartViewWithScrollBar*> show_accel_and_magnet(LiveWindow& live)
@@ -617,17 +629,13 @@ private slots:
         // The norm and the temperature change at every tick; the window around them stays.
         LiveWindow live(Channels{7, 0, 0, 0, true, false}, 100);
         MainWindow& w = *live.window;
-        QVERIFY(show_realtime_tab(live));
         auto* norm = live.child<QLabel>("label_accel_unit");
         auto* temperature = live.child<QCheckBox>("checkBox_temp");
         for (const char* name : {"checkBox_AX", "checkBox_AY", "checkBox_AZ"}) {
             live.child<QCheckBox>(name)->show();
             live.child<QCheckBox>(name)->setChecked(true);
         }
-        // The option groups of the sensor, as its tab shows them.
-        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
-        tabs->setCurrentIndex(charts_tab_allan_variance);
-        tabs->setCurrentIndex(charts_tab_realtime);
+        QVERIFY(show_realtime_tab_with_sensor_groups(live));
         live.append_samples(1, 2, 0, 0.01);
         w.ui_timer_tick();
         QTest::qWait(500);  // the layouts of the shown groups, which take several turns
@@ -666,10 +674,7 @@ private slots:
         QFETCH(QString, change);
         LiveWindow live(Channels{7, 0, 0, 0, true, false}, 100);
         MainWindow& w = *live.window;
-        QVERIFY(show_realtime_tab(live));
-        auto* tabs = live.child<QTabWidget>("tabWidget_charts");
-        tabs->setCurrentIndex(charts_tab_allan_variance);
-        tabs->setCurrentIndex(charts_tab_realtime);
+        QVERIFY(show_realtime_tab_with_sensor_groups(live));
         QWidget* const read_outs[] = {live.child<QLabel>("label_accel_unit"), live.child<QCheckBox>("checkBox_temp"),
                                       live.child<QLabel>("label_data_counter")};
         int step = 0;
@@ -694,10 +699,10 @@ private slots:
             read_out_area += QRect(read_out->mapTo(&w, QPoint()), read_out->size());
         PaintedArea window_paints(&w);
         PaintedArea group_paints(read_outs[0]->parentWidget());
-        EventCount norm_paints(read_outs[0], QEvent::Paint);
+        PaintedArea norm_paints(read_outs[0]);
         for (int i = 0; i < 3; ++i)
             tick();
-        QVERIFY2(norm_paints.count >= 2, qPrintable(QString::number(norm_paints.count)));
+        QVERIFY2(norm_paints.paints >= 2, qPrintable(QString::number(norm_paints.paints)));
         QVERIFY(!group_paints.painted.intersects(read_outs[0]->geometry()));
         QVERIFY(!window_paints.painted.intersects(read_out_area));
 
