@@ -70,6 +70,7 @@ private slots:
     void start_refusals_data();
     void start_refusals();
     void calibration_through_the_window();
+    void number_that_is_no_number();
     void run_without_settings_file();
     void unwritable_result_file();
     void window_closed_during_a_run();
@@ -228,6 +229,33 @@ void TestCalibrationWindowRun::calibration_through_the_window()
         bench.user.showed(QMessageBox::Information, "calibration", "Calibration file cleared from the TXB."), 10000);
     QVERIFY(label->isHidden());
     QVERIFY(bench.board.calibration().file().isEmpty());
+}
+
+// A field of a recording that is no number: the report names the field, its column, the file
+// and the line, and calls it what the column holds.
+void TestCalibrationWindowRun::number_that_is_no_number()
+{
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    write_recordings(bench, {{"bad.csv", recording_at(25, 14)}});
+    const QString path = bench.calibration_path(QStringLiteral("bad.csv"));
+    QByteArray text = bench.read_file(path);
+    // Line 301: its second field, the first accelerometer's x.
+    qsizetype at = 0;
+    for (int line = 1; line < 301; ++line)
+        at = text.indexOf('\n', at) + 1;
+    const qsizetype field = text.indexOf(',', at) + 1;
+    text.replace(field, text.indexOf(',', field) - field, "nan");
+    QVERIFY(bench.write_file(QStringLiteral("bad.csv"), text));
+    QVERIFY(run_from_the_window(bench));
+
+    const QString told = QStringLiteral("Triad a1 not used: The field \"nan\" is not a real number in column \"a1x\" "
+                                        "in file \"%1\" in line 301.")
+                             .arg(path);
+    QCOMPARE(result_files().size(), 1);
+    const QString result = QString::fromLatin1(bench.read_file(bench.calibration_path(result_files()[0])));
+    QVERIFY2(result.contains(told), qPrintable(result.left(600)));
+    QVERIFY(bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText().contains(told));
 }
 
 // Recordings without enough rests give no settings file: the critical box instead of the

@@ -203,14 +203,17 @@ void tst_csv_reader::error_messages()
         {"a,b\n\n", io::ExtraColumnsAllowed, "Too few columns in line 2 in file \"%1\"."},
         {"a,b\n1,2,3\n", io::ExtraColumnsAllowed, "Too many columns in line 2 in file \"%1\"."},
         {"a,b\n1,2\n 1.0x ,2\n", io::ExtraColumnsAllowed,
-         "The integer \"1.0x\" contains an invalid digit in column \"a\" in file \"%1\" in line \"3\"."},
+         "The field \"1.0x\" is not a real number in column \"a\" in file \"%1\" in line 3."},
         {"a,b\n\xEF\xBB\xBF" "1,2\n", io::ExtraColumnsAllowed,
-         "The integer \"\xEF\xBB\xBF" "1\" contains an invalid digit in column \"a\" in file \"%1\" in line \"2\"."},
+         "The field \"\xEF\xBB\xBF" "1\" is not a real number in column \"a\" in file \"%1\" in line 2."},
         // Only spaces are trimmed.
         {"a,b\n1,\t\n", io::ExtraColumnsAllowed,
-         "The integer \"\t\" contains an invalid digit in column \"b\" in file \"%1\" in line \"2\"."},
+         "The field \"\t\" is not a real number in column \"b\" in file \"%1\" in line 2."},
         {"x,b,a\n1,2,nan\n", io::ExtraColumnsAllowed,
-         "The integer \"nan\" contains an invalid digit in column \"a\" in file \"%1\" in line \"2\"."},
+         "The field \"nan\" is not a real number in column \"a\" in file \"%1\" in line 2."},
+        // The exponent is parsed apart from the rest; its fault is the field's all the same.
+        {"a,b\n1,2.5e-3x\n", io::ExtraColumnsAllowed,
+         "The field \"2.5e-3x\" is not a real number in column \"b\" in file \"%1\" in line 2."},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -450,7 +453,7 @@ void tst_csv_reader::early_destruction_joins_the_read_ahead()
     writer.join();
     QVERIFY(all_written);
     QCOMPARE(QString::fromStdString(error),
-             QString("The integer \"bad\" contains an invalid digit in column \"b\" in file \"%1\" in line \"3\".")
+             QString("The field \"bad\" is not a real number in column \"b\" in file \"%1\" in line 3.")
                  .arg(QString::fromStdString(path)));
 
     // And a reader destroyed right after opening, its first read-ahead just requested.

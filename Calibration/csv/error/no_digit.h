@@ -11,6 +11,7 @@
 namespace io {
 namespace error {
 
+// A field that is no real number (sign, digits, a decimal point, an exponent).
 class no_digit : public base,
                  public with_file_name,
                  public with_file_line,
@@ -20,7 +21,7 @@ class no_digit : public base,
 public:
     void compose_message() const noexcept override
     {
-        write_message("The integer \"%s\" contains an invalid digit in column \"%s\" in file \"%s\" in line \"%d\".",
+        write_message("The field \"%s\" is not a real number in column \"%s\" in file \"%s\" in line %d.",
                       column_content, column_name, file_name, file_line);
     }
 };
