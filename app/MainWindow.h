@@ -642,6 +642,8 @@ public:
     // --- Calibration ------------------------------------------------------------------------
     calibrator* calibration_thread = nullptr;
     QString calibration_report_header;
+    // Where the board's calibration file is saved while a download waits for it; empty when
+    // none was asked for.
     QString calibration_download_path;
     bool calibration_recording_on = false;  // the record button's calibration recording runs
     // While the calibration tab starts its recording: that tab reports a refusal itself.

@@ -19,6 +19,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CalibrationRun.h"
@@ -295,9 +296,10 @@ void MainWindow::calibration_file_uploaded()
 
 void MainWindow::on_pushButton_calibration_download_clicked()
 {
-    calibration_download_path = calibration_folder() + QStringLiteral("/Calibration.bin");
+    // The path is kept only for a download that was asked for: a cancelled dialog leaves none.
     QString name = Dialogs::current().save_file_name(this, QStringLiteral("Save calibration setting bin file"),
-                                                     calibration_download_path, QStringLiteral("BIN (*.bin)"));
+                                                     calibration_folder() + QStringLiteral("/Calibration.bin"),
+                                                     QStringLiteral("BIN (*.bin)"));
     if (name.isEmpty())
         return;
     if (!name.endsWith(QStringLiteral(".bin"), Qt::CaseSensitive))
@@ -311,13 +313,23 @@ void MainWindow::on_pushButton_calibration_download_clicked()
 
 void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
 {
-    // Checked again: the name may have become a FIFO while the board answered.
-    if (DialogSteps::refused_to_write(this, QStringLiteral("File problem"), calibration_download_path))
+    // A file the board sends of its own accord has no place to go; each download takes one.
+    const QString path = std::exchange(calibration_download_path, QString());
+    if (path.isEmpty()) {
+        log_message(true, QStringLiteral("The board sent a calibration file (%1 bytes) that no download asked for; "
+                                         "it was not saved.")
+                              .arg(file_text.size()));
         return;
-    QFile file(calibration_download_path);
+    }
+    // Checked again: the name may have become a FIFO while the board answered.
+    if (DialogSteps::refused_to_write(this, QStringLiteral("File problem"), path))
+        return;
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        const QString fault = UserFile::name_fault(path);
         show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
-                 QStringLiteral("Cannot open a file with this name in this directory."));
+                 QStringLiteral("Cannot save the calibration file as %1: %2.")
+                     .arg(QDir::toNativeSeparators(path), fault.isEmpty() ? file.errorString() : fault));
         return;
     }
     const auto size = qint64(file_text.size());
@@ -327,7 +339,7 @@ void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
     if (!written) {
         show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
                  QStringLiteral("The calibration file could not be written to %1: %2")
-                     .arg(QDir::toNativeSeparators(calibration_download_path), error));
+                     .arg(QDir::toNativeSeparators(path), error));
         return;
     }
     show_box(this, QMessageBox::Information, QStringLiteral("File saved"),

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <memory>
 
 #include "../app/FileSizeLimit.h"
@@ -79,6 +80,8 @@ private slots:
     void opening_a_listed_file();
     void download_data();
     void download();
+    void unasked_file_data();
+    void unasked_file();
     void calibration_state_data();
     void calibration_state();
     void upload_refusals_data();
@@ -231,7 +234,7 @@ void TestCalibrationTab::download_data()
     QTest::addColumn<QString>("answer");  // empty: cancelled
     QTest::addColumn<QString>("saved");   // relative to the Calibration folder
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("text");    // a trailing '*' matches any rest
+    QTest::addColumn<QString>("text");    // %1: the chosen path; a trailing '*' matches any rest
     QTest::addColumn<bool>("full_disk");  // the disk takes no byte while the file is saved
     QTest::newRow("cal.BIN") << "cal.BIN" << "cal.BIN.bin" << "File saved" << "Calibration file downloaded and saved."
                              << false;
@@ -239,7 +242,11 @@ void TestCalibrationTab::download_data()
                               << false;
     QTest::newRow("cancelled") << QString() << QString() << QString() << QString() << false;
     QTest::newRow("no such folder") << "missing/cal.bin" << QString() << "File problem"
-                                    << "Cannot open a file with this name in this directory." << false;
+                                    << "Cannot save the calibration file as %1: No such file or directory." << false;
+    QTest::newRow("name too long") << QString(300, QLatin1Char('n')) + ".bin" << QString() << "File problem"
+                                   << "Cannot save the calibration file as %1: a part of the name is longer than the "
+                                      "system allows*"
+                                   << false;
     // Opens, but takes no byte: nothing may say the file was saved.
     QTest::newRow("full disk") << "full.bin" << QString() << "File problem"
                                << "The calibration file could not be written to *" << true;
@@ -281,6 +288,8 @@ void TestCalibrationTab::download()
     QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 10000);
     QCOMPARE(bench.calibration_frames(0x00), 1);
     QCOMPARE(bench.user.boxes.last().title, title);
+    if (text.contains(QStringLiteral("%1")))
+        text = text.arg(QDir::toNativeSeparators(bench.calibration_path(answer)));
     if (text.endsWith(QLatin1Char('*')))
         QVERIFY2(bench.user.boxes.last().text.startsWith(text.chopped(1)), qPrintable(bench.user.boxes.last().text));
     else
@@ -288,6 +297,54 @@ void TestCalibrationTab::download()
     QCOMPARE(bench.user.boxes.size(), 1);
     if (!saved.isEmpty())
         QCOMPARE(bench.read_file(bench.calibration_path(saved)), stored);
+}
+
+void TestCalibrationTab::unasked_file_data()
+{
+    QTest::addColumn<QString>("before");  // what the user did first: "", "cancelled" or "downloaded"
+    QTest::newRow("none asked") << QString();
+    QTest::newRow("after a cancelled download") << QStringLiteral("cancelled");
+    QTest::newRow("after a download") << QStringLiteral("downloaded");
+}
+
+// A calibration file the board sends when no download waits for it is not saved anywhere, and
+// only the log says it came.
+void TestCalibrationTab::unasked_file()
+{
+    QFETCH(QString, before);
+    CalibrationWindow bench;
+    const QByteArray stored = settings_file();
+    bench.board.calibration().set_file(stored);
+    bench.board.calibration().set_state(2);
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
+    MainWindow& w = *bench.window;
+    QTRY_VERIFY_WITH_TIMEOUT(bench.widget<QPushButton>("pushButton_calibration_download")->isVisible(), 10000);
+    if (before == QLatin1String("downloaded")) {
+        bench.user.save_answers << bench.calibration_path(QStringLiteral("back.bin"));
+        bench.click("pushButton_calibration_download");
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 10000);
+        QCOMPARE(bench.user.last_text(), QStringLiteral("Calibration file downloaded and saved."));
+    } else if (before == QLatin1String("cancelled")) {
+        bench.click("pushButton_calibration_download");
+        QCOMPARE(bench.user.save_dialogs.size(), 1);
+    }
+    const auto boxes = bench.user.boxes.size();
+    const QStringList files = QDir(bench.calibration_folder()).entryList(QDir::Files);
+
+    const QByteArray unasked = stored + "other";
+    bench.board.send(0x97, 0x00, unasked);
+    const QString line = QStringLiteral(" |Notice| The board sent a calibration file (%1 bytes) that no download asked "
+                                        "for; it was not saved.")
+                             .arg(unasked.size());
+    const auto logged = [&] {
+        return std::any_of(w.messages.cbegin(), w.messages.cend(), [&](const QString& m) { return m.endsWith(line); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged(), 10000);
+    QCOMPARE(bench.user.boxes.size(), boxes);
+    QCOMPARE(QDir(bench.calibration_folder()).entryList(QDir::Files), files);
+    if (before == QLatin1String("downloaded"))
+        QCOMPARE(bench.read_file(bench.calibration_path(QStringLiteral("back.bin"))), stored);
+    QVERIFY2(!w.messages.join('\n').contains(QStringLiteral("QFSFileEngine")), qPrintable(w.messages.join('\n')));
 }
 
 void TestCalibrationTab::calibration_state_data()
