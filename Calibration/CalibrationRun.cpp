@@ -127,6 +127,7 @@ void CalibrationRun::calibrate_file(std::size_t i)
 bool CalibrationRun::run()
 {
     failure.clear();
+    note.clear();
     logs.clear();
     sets.clear();
     sets.reserve(files.size());
@@ -154,7 +155,7 @@ bool CalibrationRun::run()
     bool success = false;
     try {
         success = write_settings(sets, nullptr, accel_coeff, gyro_coeff, temp_coeff, temp_offset, sensor_model,
-                                 &failure);
+                                 &failure, &note);
     } catch (const std::exception& e) {
         failure = e.what();
     }

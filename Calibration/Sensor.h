@@ -99,6 +99,9 @@ public:
     // Reference temperature[3], bias[3], bias slope[3], scale[3], scale slope[3],
     // non-orthogonality[9] and g-sensitivity[9], both row-major.
     float coefficient_set[33] = {};
+    // Per axis x, y, z: the temperature calibration had no spread of temperature to fit the
+    // set's two slopes from (the files taken in share one temperature there): they are 0.
+    bool unfitted_temperature_slopes[3] = {};
     Table<float, 10ull> offset_tables[3];
     Triad apply_work[2];
     float nonorthogonality_at_zero[9] = {};

@@ -242,10 +242,39 @@ void add_sensor_records_v2(const Sensor& triad, SettingsBlob& image, uint8_t ind
     }
 }
 
+namespace {
+
+// Which written triads hold temperature slopes of 0 that could not be fitted: all of them, or
+// the triads (all three axes) and axes ("a1 x") concerned; empty when every slope was fitted.
+std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const std::string& file_name)
+{
+    static const char* const axes[3] = {" x", " y", " z"};
+    std::string named;
+    bool every = true;
+    for (const Sensor* triad : triads) {
+        const bool* unfitted = triad->unfitted_temperature_slopes;
+        const int count = int(unfitted[0]) + int(unfitted[1]) + int(unfitted[2]);
+        every = every && count == 3;
+        for (int a = 0; a < 3; ++a) {
+            if (!unfitted[a] || (count == 3 && a > 0))
+                continue;
+            named += (named.empty() ? "" : ", ") + triad->name + (count == 3 ? "" : axes[a]);
+        }
+    }
+    if (named.empty())
+        return std::string();
+    return std::string("The temperature slopes") + (every ? "" : " of " + named)
+           + " could not be fitted from recordings at one temperature and are written as 0 in " + file_name + ".";
+}
+
+}  // namespace
+
 bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,
                     double gyro_coeff, double temp_coeff, double temp_offset, const std::u16string& sensor_model,
-                    std::string* failure)
+                    std::string* failure, std::string* note)
 {
+    if (note)
+        note->clear();
     std::unique_ptr<CalibrationData> made;
     reference = reference_for(sets, reference, made, failure);
     if (!reference)
@@ -262,9 +291,17 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
     SettingsBlob image;
     image.add_record("sensor_name");
     image.add_text(settings_model_text(sensor_model));
-    add_triads(image, sets.front(), *reference, add_sensor_records);
+    std::vector<const Sensor*> written;
+    add_triads(image, sets.front(), *reference, [&written](const Sensor& triad, SettingsBlob& to, uint8_t index) {
+        add_sensor_records(triad, to, index);
+        written.push_back(&triad);
+    });
     add_constants(image, accel_coeff, gyro_coeff, temp_coeff, temp_offset);
-    return write_image(image, name, failure);
+    if (!write_image(image, name, failure))
+        return false;
+    if (note)
+        *note = unfitted_slopes_note(written, name.substr(name.rfind('/') + 1));
+    return true;
 }
 
 bool write_settings_v2(const std::vector<CalibrationData>& sets, CalibrationData* reference, double accel_coeff,

@@ -109,6 +109,7 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
     const double intercept = (Q(0, 1) * Sxy + Q(1, 1) * Sy) / L(1, 1) - (L(1, 0) / L(1, 1)) * slope;
     fit.slope = static_cast<float>(slope);
     fit.intercept = static_cast<float>(intercept);
+    fit.slope_fitted = true;
     return fit;
 }
 
@@ -157,6 +158,8 @@ void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary
         set[bias_slope_offset + a] = bias.slope;
         set[scale_offset + a] = scale.intercept;
         set[scale_slope_offset + a] = scale.slope;
+        // Both lines stand on the same temperatures and weights.
+        result.unfitted_temperature_slopes[a] = !bias.slope_fitted;
         component(result.reference_bias, a) -= double(bias.intercept);
         for (int j = 0; j < 3; ++j) {
             double n = 0, g = 0;

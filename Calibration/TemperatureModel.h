@@ -27,6 +27,8 @@ struct LineFit
 {
     float slope = 0;
     float intercept = 0;
+    // False when the points gave no slope to find and it was set to 0.
+    bool slope_fitted = false;
 };
 
 // y = slope x + intercept, least squares with weights. One point gives slope 0 through it.
@@ -38,7 +40,8 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
 // the mean bias of the same files.
 void temperature_reference(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w);
 
-// Fills the result's coefficient set: lines moved to 0 degC, weighted mean matrices.
+// Fills the result's coefficient set: lines moved to 0 degC, weighted mean matrices; marks
+// the axes whose slopes could not be fitted (Sensor::unfitted_temperature_slopes).
 void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary>& files,
                                   const std::vector<double>& w);
 

@@ -448,6 +448,12 @@ void MainWindow::calibration_progress_report(QString text, int progress)
 
 void MainWindow::calibration_ended(QStringList outputs, bool sucess)
 {
+    // The run returns right after its end signal; once it has, what it found may be read.
+    QString note;
+    if (calibration_thread) {
+        calibration_thread->wait();
+        note = calibration_thread->settings_note();
+    }
     const std::string result_name =
         CalibrationRun::result_file_name(calibration_folder().toUtf8().toStdString(), local_time_now());
     const QString result_file = QString::fromUtf8(result_name.data(), qsizetype(result_name.size()));
@@ -456,12 +462,18 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
         texts.push_back(text.toUtf8().toStdString());
         ui->textBrowser_calibration_report->append(text);
     }
-    const bool written =
-        CalibrationRun::write_result_file(result_name, calibration_report_header.toUtf8().toStdString(), texts);
+    // What the settings file holds that the user must know of: under the report's header,
+    // where the opened file starts, and last in the tab's report, where it ends.
+    QString header = calibration_report_header;
+    if (!note.isEmpty()) {
+        header += QLatin1Char('\n') + note;
+        ui->textBrowser_calibration_report->append(note);
+    }
+    const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts);
     if (written) {
         statusBar()->showMessage(
             QStringLiteral("Calibration files and report saved in calibration folder. (") + result_file
-                + QLatin1Char(')'),
+                + QLatin1Char(')') + (note.isEmpty() ? QString() : QLatin1Char(' ') + note),
             3000);
     } else {
         show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
@@ -474,11 +486,8 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
     else if (written)
         Dialogs::current().open_url(QUrl::fromLocalFile(result_file));
 
-    if (calibration_thread) {
-        calibration_thread->wait();
-        delete calibration_thread;
-        calibration_thread = nullptr;
-    }
+    delete calibration_thread;
+    calibration_thread = nullptr;
     end_button_movie(calibration_movie);
     ui->pushButton_calibration_start->setIcon(QIcon(QStringLiteral(":/files/buffering.png")));
     ui->groupBox_calibration_panel->setEnabled(true);

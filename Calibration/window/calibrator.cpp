@@ -26,6 +26,12 @@ void calibrator::add_file(const QString& path)
     library_run.add_file(path.toUtf8().toStdString());
 }
 
+QString calibrator::settings_note() const
+{
+    const std::string& note = library_run.settings_note();
+    return QString::fromUtf8(note.data(), qsizetype(note.size()));
+}
+
 void calibrator::run()
 {
     library_run.set_progress([this](const std::string& text, int percent) {

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTextBrowser>
 
 #include <cmath>
@@ -70,6 +72,7 @@ private slots:
     void start_refusals_data();
     void start_refusals();
     void calibration_through_the_window();
+    void recordings_at_one_temperature();
     void number_that_is_no_number();
     void run_without_settings_file();
     void unwritable_result_file();
@@ -178,6 +181,7 @@ void TestCalibrationWindowRun::calibration_through_the_window()
                              + hyphens.toLatin1() + "\n"),
              text.left(200).constData());
     QVERIFY(text.contains("Scale (--)"));
+    QVERIFY(!text.contains("could not be fitted"));
     QCOMPARE(bench.user.opened, QList<QUrl>{QUrl::fromLocalFile(result)});
 
     // The settings file decodes to the truth of the recordings.
@@ -229,6 +233,53 @@ void TestCalibrationWindowRun::calibration_through_the_window()
         bench.user.showed(QMessageBox::Information, "calibration", "Calibration file cleared from the TXB."), 10000);
     QVERIFY(label->isHidden());
     QVERIFY(bench.board.calibration().file().isEmpty());
+}
+
+// Three recordings at one temperature calibrate, but give no temperature slopes: the settings
+// file keeps its name and holds them as 0, and the report, the tab and the run's end message
+// say so.
+void TestCalibrationWindowRun::recordings_at_one_temperature()
+{
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
+    MainWindow& w = *bench.window;
+    write_recordings(bench, {{"imu_a.csv", recording_at(25, 11)},
+                             {"imu_b.csv", recording_at(25, 12)},
+                             {"imu_c.csv", recording_at(25, 13)}});
+    QCOMPARE(bench.recordings()->count(), 3);
+    QSignalSpy status(w.statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(run_from_the_window(bench));
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
+
+    const QString settings_name = QStringLiteral("Settings_Ref_imu_a_Slope_imu_b.bin");
+    const auto records = settings_walker::walk(bench.read_file(bench.calibration_path(settings_name)).toStdString());
+    for (const char* name : {"Acc1 Bias Temperature Slope", "Acc1 Scale Temperature Slope",
+                             "Gyr1 Bias Temperature Slope", "Gyr1 Scale Temperature Slope"}) {
+        const settings_walker::Record* r = settings_walker::find(records, name);
+        QVERIFY2(r, name);
+        QCOMPARE(r->numbers(), std::vector<float>(3, 0.0f));
+    }
+
+    const QString note = QStringLiteral("The temperature slopes could not be fitted from recordings at one "
+                                        "temperature and are written as 0 in ")
+                         + settings_name + QLatin1Char('.');
+    QCOMPARE(result_files().size(), 1);
+    const QString result = bench.calibration_path(result_files()[0]);
+    const QByteArray text = bench.read_file(result);
+    const QByteArray head = "Trelmo v3.32\nCalibration done with these files:\nimu_a.csv\nimu_b.csv\nimu_c.csv\n"
+                            + hyphens.toLatin1() + "\n" + note.toLatin1() + "\n";
+    QVERIFY2(text.startsWith(head), text.left(300).constData());
+    QVERIFY(text.contains("Scale (--)"));
+    QCOMPARE(bench.user.opened, QList<QUrl>{QUrl::fromLocalFile(result)});
+
+    const QStringList report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText().split('\n');
+    QCOMPARE(report.last(), note);
+    QStringList shown;
+    for (const QList<QVariant>& message : status)
+        shown << message.at(0).toString();
+    QVERIFY2(shown.contains(QStringLiteral("Calibration files and report saved in calibration folder. (") + result
+                            + QStringLiteral(") ") + note),
+             qPrintable(shown.join('\n')));
 }
 
 // A field of a recording that is no number: the report names the field, its column, the file

@@ -68,7 +68,28 @@ std::vector<float> floats(const float* v, int n)
     return std::vector<float>(v, v + n);
 }
 
+// A calibrated IMU file whose accelerometer and gyroscope axes sit at the given temperatures.
+struct TemperatureSpec
+{
+    std::string name;
+    Triad accelerometer;
+    Triad gyroscope;
+    bool ok = true;
+};
+using TemperatureSpecs = std::vector<TemperatureSpec>;
+
+CalibrationData file_at(const std::string& folder, const TemperatureSpec& spec)
+{
+    CalibrationData d = imu_file(folder, spec.name, 25);
+    d.ok = spec.ok;
+    d.accelerometers[0].temperature.assign(100, spec.accelerometer);
+    d.gyroscopes[0].temperature.assign(100, spec.gyroscope);
+    return d;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(TemperatureSpecs)
 
 class tst_settings_file : public QObject
 {
@@ -147,6 +168,46 @@ private slots:
         for (const auto& r : records)
             for (const auto& item : r.items)
                 QVERIFY(item.tag != "fvm" || item.data.size() == 4);
+    }
+
+    void unfitted_slopes_are_told_data()
+    {
+        QTest::addColumn<TemperatureSpecs>("files");
+        QTest::addColumn<std::string>("note");
+        const Triad t25(25, 25, 25), t10(10, 10, 10), t40(40, 40, 40);
+        const std::string all = "The temperature slopes could not be fitted from recordings at one temperature and "
+                                "are written as 0 in ";
+        QTest::newRow("three files at one temperature")
+            << TemperatureSpecs{{"a.csv", t25, t25}, {"b.csv", t25, t25}, {"c.csv", t25, t25}}
+            << all + "Settings_Ref_a_Slope_b.bin.";
+        QTest::newRow("one file") << TemperatureSpecs{{"a.csv", t25, t25}} << all + "Settings_Ref_a.bin.";
+        QTest::newRow("the other file eliminated")
+            << TemperatureSpecs{{"a.csv", t10, t10}, {"b.csv", t40, t40, false}} << all + "Settings_Ref_a_Slope_b.bin.";
+        QTest::newRow("gyroscope at one temperature")
+            << TemperatureSpecs{{"a.csv", t10, t25}, {"b.csv", t40, t25}}
+            << std::string("The temperature slopes of g1 could not be fitted from recordings at one temperature and "
+                           "are written as 0 in Settings_Ref_a_Slope_b.bin.");
+        QTest::newRow("axes at one temperature")
+            << TemperatureSpecs{{"a.csv", {25, 10, 25}, t10}, {"b.csv", {25, 40, 25}, {40, 40, 10}}}
+            << std::string("The temperature slopes of a1 x, a1 z, g1 z could not be fitted from recordings at one "
+                           "temperature and are written as 0 in Settings_Ref_a_Slope_b.bin.");
+        QTest::newRow("three temperatures")
+            << TemperatureSpecs{{"a.csv", t10, t10}, {"b.csv", t25, t25}, {"c.csv", t40, t40}} << std::string();
+    }
+
+    // A settings file whose temperature slopes are 0 because the files gave no spread of
+    // temperature to fit them from says so, naming the triads or axes when not all are.
+    void unfitted_slopes_are_told()
+    {
+        QFETCH(TemperatureSpecs, files);
+        QFETCH(std::string, note);
+        const std::string f = folder(std::string("note ") + QTest::currentDataTag());
+        std::vector<CalibrationData> sets;
+        for (const TemperatureSpec& spec : files)
+            sets.push_back(file_at(f, spec));
+        std::string told = "<not written>";
+        QVERIFY(write_settings(sets, nullptr, 1, 1, 1, 0, u"m", nullptr, &told));
+        QCOMPARE(told, note);
     }
 
     // The name: the base of the first file, the second file's name, a free number when the
