@@ -179,6 +179,8 @@ QString QTXB::files_left_report(bool stopped_early) const
 
 void QTXB::report_recording_errors(const QString& lead, const QStringList& errors)
 {
-    for (const QString& error : errors)
-        emit recording_failed(lead + error);
+    // One failure, one report: files that failed together (a folder that does not exist, a
+    // full disk) are named in it line by line, each with its reason.
+    if (!errors.isEmpty())
+        emit recording_failed(lead + errors.join(QLatin1String("\r\n")));
 }
