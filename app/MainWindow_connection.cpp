@@ -416,9 +416,12 @@ void MainWindow::serial_port_error(int error)
     if (error != QSerialPort::ResourceError || !serial->isOpen())
         return;
     const QString port = serial->portName();
-    const QString reason = serial->errorString();
     close_link();
-    const QString text = QStringLiteral("Connection to %1 lost: %2.").arg(port, reason);
+    // The system's own text for a vanished device is whatever its last read or write failed
+    // with ("Resource temporarily unavailable" for a pseudo-terminal), which reads as a hitch
+    // to retry; what happened is that the board went away.
+    const QString text =
+        QStringLiteral("Connection to %1 lost: the board was unplugged or switched off, or its port closed.").arg(port);
     ui->statusbar->showMessage(text);
     log_message(false, text);
 }

@@ -44,7 +44,7 @@ constexpr qint64 register_line_limit = 1000;
 bool rest_is_blank(QFile& file)
 {
     while (!file.atEnd()) {
-        if (!RegisterFileLine::is_blank(file.readLine(register_line_limit)))
+        if (!RegisterFileLine::is_blank(RegisterFileLine::read_line(file, register_line_limit)))
             return false;
     }
     return true;
@@ -119,7 +119,8 @@ bool MainWindow::load_registery(QString file_name)
         return false;
     };
 
-    const RegisterFileLine::Sensor sensor = RegisterFileLine::parse_sensor_line(file.readLine(sensor_line_limit));
+    const RegisterFileLine::Sensor sensor =
+        RegisterFileLine::parse_sensor_line(RegisterFileLine::read_line(file, sensor_line_limit));
     if (sensor.family != ui->comboBox_family->currentText())
         return refuse(QStringLiteral("current sensor family and loaded registery configuration file sensor family is "
                                      "not equal. cannot load it."));
@@ -133,7 +134,7 @@ bool MainWindow::load_registery(QString file_name)
     const uint32_t widest = width == 16 ? 0xFFFFu : 0xFFu;
     QList<std::pair<int, uint16_t>> loaded;
     for (int k = 0; !file.atEnd(); ++k) {
-        const QByteArray bytes = file.readLine(register_line_limit);
+        const QByteArray bytes = RegisterFileLine::read_line(file, register_line_limit);
         // Blank lines at the end (an editor's last line end) hold nothing; one before a register
         // line is a corrupted line.
         if (RegisterFileLine::is_blank(bytes)) {

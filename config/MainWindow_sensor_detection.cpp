@@ -20,6 +20,7 @@
 #include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -50,6 +51,31 @@ void present_axes(const AxisGroup& group, bool* channel_flags)
         for (QChartViewWithScrollBar* view : group.views)
             view->show_series(uint8_t(i));
     }
+}
+
+// What the window says of a model the sensor's family does not know, empty for a known one.
+// The object keeps the family's settings as they stand, which for the range settings are
+// another part's or none: the text names the model and lists what the user can choose.
+QString unknown_model_text(const QSensors& sensor, const QString& model)
+{
+    const SensorCatalogue::Entry* entry = SensorCatalogue::find(sensor.family);
+    if (!entry || entry->knows_part(model))
+        return QString();
+    QStringList ranges;
+    for (int slot : {QSensors::slot_accel_range, QSensors::slot_angular_accel_range, QSensors::slot_gyro_range}) {
+        const QSensors::Setting_t& setting = sensor.settings[slot];
+        if (!sensor.active_settings.contains(&setting))
+            continue;
+        ranges << (setting.options.isEmpty() ? QStringLiteral("no ") + setting.title
+                                             : setting.title + QStringLiteral(": ") +
+                                                   setting.options.join(QLatin1String(", ")));
+    }
+    QString text = QStringLiteral("Sensor model \"%1\" is not a %2 part this program knows (%3): the window uses the "
+                                  "%2 settings")
+                       .arg(model, sensor.family, entry->part_names().join(QLatin1String(", ")));
+    if (!ranges.isEmpty())
+        text += QStringLiteral(" with ") + ranges.join(QLatin1String("; "));
+    return text + QLatin1Char('.');
 }
 
 const QString not_initialized_warning = QStringLiteral(
@@ -108,9 +134,14 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     ui->comboBox_sensor->setCurrentIndex(0);
 
     // The same family again: the user's model choice holds, as long as the new list still has it.
+    // A model the family does not know keeps the settings the report built the object with:
+    // chosen again, it would lose its part's ranges, and the same report would show fewer
+    // settings than at its first detection.
     if (ui->comboBox_family->currentText() == remembered_family && remembered_model < ui->comboBox_sensor->count()) {
         ui->comboBox_sensor->setCurrentIndex(remembered_model);
-        sensor->select_model(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
+        const SensorCatalogue::Entry* entry = SensorCatalogue::find(sensor->family);
+        if (!entry || entry->knows_part(ui->comboBox_sensor->currentText()))
+            sensor->select_model(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
     }
     txb->send_sensor_identity(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
 
@@ -146,6 +177,8 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     const QString detected = QStringLiteral("Sensor detected. ") + sensor->detection_message;
     log_message(sensor->detection_is_warning == 0, detected);
     statusBar()->showMessage(detected, 5000);
+    if (const QString unknown = unknown_model_text(*sensor, ui->comboBox_sensor->currentText()); !unknown.isEmpty())
+        log_message(false, unknown);
 
     const auto has = [](uint8_t mask, int bit) { return (mask >> bit) & 1u ? 1 : 0; };
     QSizePolicy axis_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -334,4 +367,6 @@ void MainWindow::on_comboBox_sensor_activated(int index)
     txb->send_sensor_identity(family, model);
     ui->checkBox_temp->setVisible(sensor->has_temperature != 0);
     build_config_tree();
+    if (const QString unknown = unknown_model_text(*sensor, model); !unknown.isEmpty())
+        log_message(false, unknown);
 }

@@ -1,5 +1,7 @@
 #include "RegisterFileLine.h"
 
+#include <QIODevice>
+
 namespace {
 
 // A file saved by an editor that ends lines with CR LF reads as one ended with LF.
@@ -11,6 +13,26 @@ QString line_text(const QByteArray& line)
 }
 
 }  // namespace
+
+QByteArray RegisterFileLine::read_line(QIODevice& device, qint64 limit)
+{
+    // An editor of another system may end the lines with CR alone: read by LF only, such a
+    // file is one long sensor line whose model never matches.
+    QByteArray line;
+    char c = 0;
+    while (line.size() < limit && device.getChar(&c)) {
+        if (c == '\r') {
+            char next = 0;
+            if (device.peek(&next, 1) == 1 && next == '\n')
+                device.getChar(&next);
+            c = '\n';
+        }
+        line += c;
+        if (c == '\n')
+            break;
+    }
+    return line;
+}
 
 QByteArray RegisterFileLine::sensor_line(const QString& family, const QString& model)
 {

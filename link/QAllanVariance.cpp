@@ -168,6 +168,12 @@ void QAllanVariance::dataLoaded()
         finish_without_results(no_data_column_text());
         return;
     }
+    // The sample period comes from the time column alone: without it the analysis cannot
+    // start, whatever the rest holds.
+    if (!columns.contains(time_column)) {
+        finish_without_results(QStringLiteral("No sample period: the file has no \"%1\" column.").arg(time_column));
+        return;
+    }
     const double period = estimate_period(columns.value(time_column));
     const double rate = period > 0 ? 1.0 / period : 0.0;
     if (!(rate > 0) || !std::isfinite(rate)) {

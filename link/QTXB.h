@@ -417,7 +417,8 @@ signals:
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();
     void sensor_calibration_file(std::vector<uint8_t> file);
-    // PC recording was refused or has stopped on a file error; the text says why.
+    // PC recording (or an export's writing) was refused or has stopped on a file error, once
+    // per refusal or stop; the text says why, naming each file that failed.
     void recording_failed(QString message);
 
 private:

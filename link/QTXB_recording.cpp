@@ -5,6 +5,20 @@
 #include "QPayload.h"
 #include "QSensors.h"
 
+namespace {
+
+// The first words of a recording's failure. An export writes its files through the same
+// recording, and says so: a failed export that spoke of a recording would name something the
+// user never started.
+QString failure_lead(bool export_pass, bool stopped)
+{
+    if (export_pass)
+        return stopped ? QStringLiteral("Export stopped: ") : QStringLiteral("Export not started: ");
+    return stopped ? QStringLiteral("Recording stopped: ") : QStringLiteral("Recording not started: ");
+}
+
+}  // namespace
+
 // --- PC recording -------------------------------------------------------------------------
 
 void QTXB::record_data_block(QPayload& decoder)
@@ -35,7 +49,7 @@ void QTXB::set_recording(bool on)
     // Files still open (a paused recording) are finished before new ones are opened.
     recording = false;
     calibration_format = false;
-    report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+    report_recording_errors(failure_lead(export_pass, true), close_writers());
     if (!on)
         return;
 
@@ -46,7 +60,9 @@ void QTXB::set_recording(bool on)
     // The board's magnetometer samples need no sensor: without one they alone are recorded.
     const bool sensor_detected = sensor && sensor_state == Sensor_Detect_Status::Detected;
     if (!sensor_detected && !record_magnet) {
-        emit recording_failed(QStringLiteral("Recording not started: no sensor is detected."));
+        emit recording_failed(failure_lead(export_pass, false) +
+                              (export_pass ? QStringLiteral("no sensor is detected in the record file.")
+                                           : QStringLiteral("no sensor is detected.")));
         return;
     }
     if (sensor_detected) {
@@ -58,7 +74,7 @@ void QTXB::set_recording(bool on)
         magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
     for (QCsvWriter* writer : {data_writer, interrupt_writer, magnet_writer}) {
         if (writer && !writer->is_open()) {
-            report_recording_errors(QStringLiteral("Recording not started: "), close_writers());
+            report_recording_errors(failure_lead(export_pass, false), close_writers());
             return;
         }
     }
@@ -122,7 +138,7 @@ QCsvWriter* QTXB::open_writer(const QString& path, const QString& header)
         if (run != recording_run)
             return;
         recording = false;
-        report_recording_errors(QStringLiteral("Recording stopped: "), close_writers());
+        report_recording_errors(failure_lead(export_pass, true), close_writers());
     });
     writer->append(header);
     return writer;
@@ -179,6 +195,8 @@ QString QTXB::files_left_report(bool stopped_early) const
 
 void QTXB::report_recording_errors(const QString& lead, const QStringList& errors)
 {
-    for (const QString& error : errors)
-        emit recording_failed(lead + error);
+    // One failure, one report: files that failed together (a folder that does not exist, a
+    // full disk) are named in it line by line, each with its reason.
+    if (!errors.isEmpty())
+        emit recording_failed(lead + errors.join(QLatin1String("\r\n")));
 }

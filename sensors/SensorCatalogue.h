@@ -3,6 +3,7 @@
 #include "QSensors.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
@@ -56,11 +57,17 @@ public:
         double default_rate;
         // Builds the class; null while the class is not part of the program yet.
         Maker make;
+        // The parts whose settings the class tells apart, separated by blanks; null for a
+        // family whose parts all share one set of settings.
+        const char* parts;
 
         bool has_name(const QString& family) const;
         // The type code of the object built for `model`.
         int type_for(const QString& model) const;
         bool can_build() const { return make != nullptr; }
+        QStringList part_names() const;
+        // Whether the class has the settings of `model`: always for a family of one set.
+        bool knows_part(const QString& model) const;
         // An analog part sampled by the board's ADC: no register map, the settings follow the
         // pin states and rate of each sample block.
         bool analog() const { return !register_map; }

@@ -188,6 +188,16 @@ void TestAllanTab::refused_files_give_the_reason_data()
         << QByteArray("a,b\n1,2\n3,4\n")
         << QStringLiteral("The file has none of the columns Time(s), ") +
                QAllanVariance::read_columns().join(QLatin1String(", ")) + QLatin1Char('.');
+    // Without the time column there is no sample period; the column is named, not asked to rise.
+    const QString no_time = QStringLiteral("No sample period: the file has no \"Time(s)\" column.");
+    QByteArray no_time_column("Ax(m/s2),Gz(deg/s)\n");
+    QByteArray time_under_another_name("Time,Ax(m/s2)\n");
+    for (int i = 0; i < 50; ++i) {
+        no_time_column += "0.01,0.02\n";
+        time_under_another_name += QByteArray::number(i * 0.01) + ",0.01\n";
+    }
+    QTest::newRow("no time column") << no_time_column << no_time;
+    QTest::newRow("time column under another header") << time_under_another_name << no_time;
     // Every other row lacks its last cell (or its last two): read as 0, they would make the
     // z figure tens of times too large.
     QByteArray short_rows("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)\n");

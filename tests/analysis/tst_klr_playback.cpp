@@ -124,6 +124,8 @@ private slots:
     void export_files();
     void export_cancelled();
     void failed_export_can_be_retried();
+    void failed_export_says_export_data();
+    void failed_export_says_export();
     void export_to_one_file_data();
     void export_to_one_file();
     void export_of_a_changed_file_data();
@@ -606,6 +608,47 @@ void TestKlrPlayback::failed_export_can_be_retried()
     QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), samples + 1);
 }
 
+void TestKlrPlayback::failed_export_says_export_data()
+{
+    // The files given in the three dialogs; "missing/" is a folder that does not exist. The
+    // text names each file that cannot be opened, in the order data, interrupts, magnet.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("unopened");
+    QTest::newRow("the data file") << QStringList{"missing/data.csv", "ints.csv", "magnet.csv"}
+                                   << QStringList{"missing/data.csv"};
+    QTest::newRow("the interrupts and magnet files") << QStringList{"data.csv", "missing/ints.csv", "missing/m.csv"}
+                                                     << QStringList{"missing/ints.csv", "missing/m.csv"};
+    QTest::newRow("all three files") << QStringList{"missing/data.csv", "missing/ints.csv", "missing/m.csv"}
+                                     << QStringList{"missing/data.csv", "missing/ints.csv", "missing/m.csv"};
+}
+
+// An export whose files cannot be opened says the export did not start, in one box that names
+// every such file with its reason; no file is written.
+void TestKlrPlayback::failed_export_says_export()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, unopened);
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, full_recording()));
+    QVERIFY(w.load(path));
+    w.user.boxes.clear();
+    for (const QString& name : names)
+        w.user.answers << w.path(name);
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->export_running, 60000);
+
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
+    QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+    QStringList lines;
+    for (const QString& name : unopened)
+        lines << QStringLiteral("Cannot open %1 for writing: No such file or directory").arg(w.path(name));
+    QCOMPARE(w.user.boxes[0].text, QStringLiteral("Export not started: ") + lines.join(QLatin1String("\r\n")));
+    for (const QString& name : names)
+        QVERIFY2(!QFileInfo::exists(w.path(name)), qPrintable(name));
+    QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+}
+
 void TestKlrPlayback::export_to_one_file_data()
 {
     // The three names given in the dialogs, relative to the window's folder, which is the
@@ -751,6 +794,9 @@ void TestKlrPlayback::export_onto_a_full_disk()
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Export failed")});
     const QString text = w.user.boxes[0].text;
     QVERIFY2(text.contains(QStringLiteral(": %1.").arg(reason)), qPrintable(text));
+    // The export stopped, and says so once, not as a recording.
+    QVERIFY2(text.startsWith(QStringLiteral("Export stopped: Cannot write ")), qPrintable(text));
+    QVERIFY2(!text.contains(QLatin1String("Recording")), qPrintable(text));
     for (const QString& name : names) {
         QFile file(name);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));

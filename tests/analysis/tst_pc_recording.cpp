@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "../app/FileSizeLimit.h"
 #include "AnalysisWindow.h"
 #include "RecordNames.h"
@@ -24,6 +26,8 @@ private slots:
     void refused_files_data();
     void refused_files();
     void interrupt_file_checked_after_the_data_file();
+    void files_failing_together_give_one_box_data();
+    void files_failing_together_give_one_box();
     void two_outputs_one_file_data();
     void two_outputs_one_file();
     void magnetometer_alone_without_sensor();
@@ -249,6 +253,67 @@ void TestPcRecording::interrupt_file_checked_after_the_data_file()
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("saving interrupts")});
     QVERIFY(!w.window->txb->recording);
     QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
+}
+
+void TestPcRecording::files_failing_together_give_one_box_data()
+{
+    // The data, interrupts and magnet names, relative to the folder; "missing/" does not exist.
+    // `failed` are the indexes of the files the one box names, in that order.
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("full_disk");
+    // The box's first words; a writer may find the full disk before the start has looked.
+    QTest::addColumn<QStringList>("leads");
+    QTest::addColumn<QList<int>>("failed");
+    QTest::newRow("start: interrupts and magnet files in a missing folder")
+        << QStringList{"data.csv", "missing/ints.csv", "missing/magnet.csv"} << false
+        << QStringList{"Recording not started: "} << QList<int>{1, 2};
+    QTest::newRow("start: all three in a missing folder")
+        << QStringList{"missing/data.csv", "missing/ints.csv", "missing/magnet.csv"} << false
+        << QStringList{"Recording not started: "} << QList<int>{0, 1, 2};
+    QTest::newRow("recording: all three on a disk that takes no byte")
+        << QStringList{"data.csv", "ints.csv", "magnet.csv"} << true
+        << QStringList{"Recording stopped: ", "Recording not started: "} << QList<int>{0, 1, 2};
+}
+
+// Files that fail for one cause fail one start, or stop one recording: one box says so, naming
+// each file on a line of its own with its reason, and the tab is idle again.
+void TestPcRecording::files_failing_together_give_one_box()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, full_disk);
+    QFETCH(QStringList, leads);
+    QFETCH(QList<int>, failed);
+    AnalysisWindow w;
+    w.attach_sensor();
+    w.enable_record_tab();
+    w.box("checkBox_record_ints")->setChecked(true);
+    w.box("checkBox_record_magnet")->setChecked(true);
+    const char* const edits[] = {"lineEdit_address_data", "lineEdit_address_interrupt", "lineEdit_address_magnet"};
+    for (int i = 0; i < 3; ++i)
+        w.edit(edits[i])->setText(w.path(names[i]));
+    std::unique_ptr<FileSizeLimit> no_room;
+    if (full_disk) {
+        no_room = std::make_unique<FileSizeLimit>();
+        QVERIFY(no_room->held);
+    }
+    QVERIFY(w.click("pushButton_start"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && idle_state(w), 10000);
+    no_room.reset();
+
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Recording failed")});
+    const QString text = w.user.boxes[0].text;
+    const auto lead = std::find_if(leads.cbegin(), leads.cend(), [&](const QString& l) { return text.startsWith(l); });
+    QVERIFY2(lead != leads.cend(), qPrintable(text));
+    const QStringList lines = text.mid(lead->size()).split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), failed.size());
+    const QString reason = full_disk ? QStringLiteral("Cannot write %1: File too large.")
+                                     : QStringLiteral("Cannot open %1 for writing: No such file or directory");
+    for (qsizetype k = 0; k < failed.size(); ++k) {
+        const QString expected = reason.arg(w.path(names[failed[k]]));
+        QVERIFY2(lines[k].startsWith(expected), qPrintable(lines[k] + QStringLiteral(" / ") + expected));
+    }
+    QVERIFY(!w.window->txb->recording);
+    QVERIFY(!w.window->txb->data_writer && !w.window->txb->interrupt_writer && !w.window->txb->magnet_writer);
 }
 
 void TestPcRecording::two_outputs_one_file_data()

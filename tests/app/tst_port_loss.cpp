@@ -87,14 +87,15 @@ private slots:
         QVERIFY(board.waitForFinished(20000));
         QTRY_VERIFY_WITH_TIMEOUT(!window.serial->isOpen(), 10000);
 
-        // Shown as a disconnect, the port named in the log.
+        // Shown as a disconnect that names the port and says the board went away, not the
+        // system's text of the failed read ("Resource temporarily unavailable").
         QVERIFY(!window.ui_timer.isActive());
         QCOMPARE(connect->toolTip(), QStringLiteral("Connect to COM port"));
         QCOMPARE(icon_image(connect->icon()), resource_image("connect.png"));
-        QVERIFY2(status_text(window).startsWith(QStringLiteral("Connection to ") + link + QStringLiteral(" lost: ")),
-                 qPrintable(status_text(window)));
-        const QString logged = QStringLiteral("|Warning| Connection to ") + link + QStringLiteral(" lost: ");
-        QCOMPARE(window.messages.filter(logged).size(), qsizetype(1));
+        const QString lost = QStringLiteral("Connection to ") + link +
+                             QStringLiteral(" lost: the board was unplugged or switched off, or its port closed.");
+        QCOMPARE(status_text(window), lost);
+        QCOMPARE(window.messages.filter(QStringLiteral("|Warning| ") + lost).size(), qsizetype(1));
 
         // The recording ended with its file closed and every row written, one per sample
         // received, at even steps of board time.

@@ -134,6 +134,17 @@ private slots:
         QTest::newRow("CR LF throughout") << QByteArray("TVA6xx(D),TVA682\r\n0x00,DEVICE_ID,0x61\r\n0x2C,RATE,0x07\r\n"
                                                         "0x2D,POWER,0x00\r\n0x31,FORMAT,0x81\r\n")
                                           << QStringList{"0x61", "0x07", "0x00", "0x81"} << "TVA682";
+        // Saved by an editor that ends lines with CR alone: the sensor line is the first line,
+        // not the whole file.
+        QTest::newRow("CR throughout") << QByteArray("TVA6xx(D),TVA682\r0x00,DEVICE_ID,0x61\r0x2C,RATE,0x07\r"
+                                                     "0x2D,POWER,0x00\r0x31,FORMAT,0x81\r")
+                                       << QStringList{"0x61", "0x07", "0x00", "0x81"} << "TVA682";
+        QTest::newRow("CR after the sensor line, LF after the rest")
+            << QByteArray("TVA6xx(D),TVA685\r") + id_line + "0x2C,RATE,0x03,0x0A,w,\n"
+            << QStringList{"0x61", "0x03", "0x08", "0x01"} << "TVA685";
+        QTest::newRow("CR throughout, blank lines at the end")
+            << QByteArray("TVA6xx(D),TVA685\r0x00,DEVICE_ID,0x61,0x61,r,\r0x2C,RATE,0x04,0x0A,w,\r\r\r")
+            << QStringList{"0x61", "0x04", "0x08", "0x01"} << "TVA685";
     }
     void good_files()
     {
@@ -177,6 +188,11 @@ private slots:
         QTest::newRow("more lines than rows") << sensor_line + table_lines + "0x40,EXTRA,0x00,0x00,w,\n" << false
                                               << rows_differ;
         QTest::newRow("empty line") << sensor_line + id_line + "\n" + rate_line << false << rows_differ;
+        QTest::newRow("empty line, CR throughout")
+            << QByteArray("TVA6xx(D),TVA685\r0x00,DEVICE_ID,0x61,0x61,r,\r\r0x2C,RATE,0x0A,0x0A,w,\r") << false
+            << rows_differ;
+        QTest::newRow("another name, CR throughout")
+            << QByteArray("TVA6xx(D),TVA685\r0x00,DEVICE,0x61,0x61,r,\r") << false << fields_differ;
         QTest::newRow("blank lines, then a register line") << sensor_line + id_line + "\n \n" + rate_line + "\n"
                                                           << false << rows_differ;
         QTest::newRow("another family") << "TVA720,TVA720\n" + table_lines << false << other_family;

@@ -28,6 +28,14 @@ bool on_chart(QChartViewWithScrollBar* view, int series)
     return view->chart()->series().contains(view->series[std::size_t(series)].get());
 }
 
+// The warning of a model the family does not know, as the log shows it.
+QString unknown_model_logged(const char* model, const char* family, const char* parts, const QString& settings)
+{
+    return QStringLiteral(" |Warning| Sensor model \"%1\" is not a %2 part this program knows (%3): the window uses "
+                          "the %2 settings with %4.")
+        .arg(QLatin1String(model), QLatin1String(family), QLatin1String(parts), settings);
+}
+
 QStringList items(const QComboBox* combo)
 {
     QStringList texts;
@@ -312,6 +320,79 @@ private slots:
                                                      frame('S', 'U', QByteArray(1, 10)), frame('S', 'N')}));
         QVERIFY(bench.window->config_combos.isEmpty());
         QCOMPARE(bench.txb().sensor_state, Sensor_Detect_Status::Unknown);
+    }
+
+    void unknown_model_data()
+    {
+        // The report's family and models; the model picked by hand before the same report comes
+        // again (-1: none); the last log entry and the tree's rows after the first report, the
+        // pick and the second report (no pick: no entry after it).
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QList<int>>("rows");
+        const QString tva685 = QStringLiteral("Accel Range (g): \u00B12g, \u00B14g, \u00B18g, \u00B116g");
+        const QString tva735 = QStringLiteral("Accel Range (g): \u00B12.048g, \u00B14.096g, \u00B18.192g");
+        const char* tva73x = "TVA732, TVA735, TVA738, TVA749";
+        QTest::newRow("TVA6xx(D) reported as TVA999, twice")
+            << "TVA6xx(D)" << QStringList{"TVA999"} << -1
+            << QStringList{unknown_model_logged("TVA999", "TVA6xx(D)", "TVA682, TVA685, TVA688", tva685), QString(),
+                           unknown_model_logged("TVA999", "TVA6xx(D)", "TVA682, TVA685, TVA688", tva685)}
+            << QList<int>{4, 0, 4};
+        QTest::newRow("TVA73x(D) reported as TVA739, twice")
+            << "TVA73x(D)" << QStringList{"TVA739", "TVA732"} << -1
+            << QStringList{unknown_model_logged("TVA739", "TVA73x(D)", tva73x, tva735), QString(),
+                           unknown_model_logged("TVA739", "TVA73x(D)", tva73x, tva735)}
+            << QList<int>{5, 0, 5};
+        // Picked by hand the model loses its part's ranges; reported again, the object built for
+        // the first model keeps that one's.
+        QTest::newRow("TVA739 picked by hand, then reported again")
+            << "TVA73x(D)" << QStringList{"TVA732", "TVA739"} << 1
+            << QStringList{QString(), unknown_model_logged("TVA739", "TVA73x(D)", tva73x, "no Accel Range (g)"),
+                           unknown_model_logged("TVA739", "TVA73x(D)", tva73x, "Accel Range (g): \u00B140g")}
+            << QList<int>{5, 4, 5};
+        QTest::newRow("TVI73x reported as TVI739_1Q")
+            << "TVI73x" << QStringList{"TVI739_1Q"} << -1
+            << QStringList{unknown_model_logged("TVI739_1Q", "TVI73x",
+                                         "TVI731_1Q, TVI731_2Q, TVI731_3Q, TVI736_1Q, TVI736_2Q, TVI736_3Q",
+                                         "no Accel Range (g); no Gyro Range (\u00B0/s)"),
+                           QString(),
+                           unknown_model_logged("TVI739_1Q", "TVI73x",
+                                         "TVI731_1Q, TVI731_2Q, TVI731_3Q, TVI736_1Q, TVI736_2Q, TVI736_3Q",
+                                         "no Accel Range (g); no Gyro Range (\u00B0/s)")}
+            << QList<int>{3, 0, 3};
+    }
+    // A model its family does not know is taken with the settings the family has for it, and
+    // the log says which model the board reported and which ranges the window offers.
+    void unknown_model()
+    {
+        QFETCH(QString, family);
+        QFETCH(QStringList, models);
+        QFETCH(int, pick);
+        QFETCH(QStringList, logged);
+        QFETCH(QList<int>, rows);
+        SensorWindow bench;
+        MainWindow& w = *bench.window;
+        // An empty text: the step logs no such warning.
+        const auto logs = [&](const QString& text) {
+            if (text.isEmpty())
+                return !w.messages.last().contains(QLatin1String(" part this program knows "));
+            return w.messages.last().endsWith(text);
+        };
+
+        QVERIFY(bench.detect(family, models));
+        QVERIFY2(logs(logged[0]), qPrintable(w.messages.last()));
+        QCOMPARE(bench.rows(), rows[0]);
+        if (pick >= 0) {
+            QVERIFY(SensorWindow::pick(bench.child<QComboBox>("comboBox_sensor"), pick));
+            QVERIFY2(logs(logged[1]), qPrintable(w.messages.last()));
+            QCOMPARE(bench.rows(), rows[1]);
+        }
+        QVERIFY(bench.detect(family, models));
+        QCOMPARE(bench.child<QComboBox>("comboBox_sensor")->currentIndex(), std::max(pick, 0));
+        QVERIFY2(logs(logged[2]), qPrintable(w.messages.last()));
+        QCOMPARE(bench.rows(), rows[2]);
     }
 
     void model_chosen_here()

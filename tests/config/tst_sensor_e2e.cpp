@@ -220,6 +220,33 @@ private slots:
         QVERIFY(bench.txb().config_tree_ready);
     }
 
+    // A board that names a model its family does not know: every connect takes it with the
+    // family's settings for it, the same tree each time, and the log says which model came and
+    // which ranges the tree offers.
+    void unknown_model_on_every_connect()
+    {
+        Bench bench;
+        QVERIFY(bench.board.sensor().set_sensor("TVA6xx(D)", {"TVA999"}));
+        QVERIFY(bench.board.register_file().load_family("TVA6xx(D)"));
+        MainWindow& w = *bench.window;
+        const QString logged = QStringLiteral(
+            " |Warning| Sensor model \"TVA999\" is not a TVA6xx(D) part this program knows (TVA682, TVA685, TVA688): "
+            "the window uses the TVA6xx(D) settings with Accel Range (g): \u00B12g, \u00B14g, \u00B18g, \u00B116g.");
+        auto* connect = child<QPushButton>(&w, "pushButton_connect");
+        for (int connection = 0; connection < 2; ++connection) {
+            const int skip = bench.board.host_frame_count();
+            QVERIFY(bench.connect_and_detect());
+            QTRY_COMPARE_WITH_TIMEOUT(w.messages.filter(logged).size(), qsizetype(1), 10000);
+            QCOMPARE(child<QComboBox>(&w, "comboBox_sensor")->currentText(), QStringLiteral("TVA999"));
+            QCOMPARE(w.config_combos.size(), 4);
+            QVERIFY(bench.combo("Accel_Range"));
+            QCOMPARE(bench.combo("Accel_Range")->count(), 4);
+            QVERIFY(bench.wait_sent(frame(0x97, 's', "TVA6xx(D)\tTVA999\t"), skip));
+            QTest::mouseClick(connect, Qt::LeftButton);
+            QVERIFY(!w.serial->isOpen());
+        }
+    }
+
     void failing_reports_data()
     {
         QTest::addColumn<int>("status");

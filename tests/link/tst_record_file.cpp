@@ -839,7 +839,7 @@ void TestRecordFile::export_failures_are_reported_data()
     QTest::addColumn<bool>("record_magnet");
     QTest::addColumn<QString>("unwritable");  // "data", "magnet" or ""
     QTest::addColumn<QString>("failure");
-    const QString no_sensor = QStringLiteral("Recording not started: no sensor is detected.");
+    const QString no_sensor = QStringLiteral("Export not started: no sensor is detected in the record file.");
     const Recording good = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 0.25, 800);
     QTest::newRow("no sensor loaded before the export") << good << false << false << QString() << no_sensor;
     Recording no_report = good;
@@ -848,11 +848,11 @@ void TestRecordFile::export_failures_are_reported_data()
     QTest::newRow("file without a sensor report or magnetometer samples")
         << no_report << true << true << QString() << QStringLiteral("No row was written");
     QTest::newRow("data file cannot be opened")
-        << good << true << true << QStringLiteral("data") << QStringLiteral("Recording not started: Cannot open");
+        << good << true << true << QStringLiteral("data") << QStringLiteral("Export not started: Cannot open");
     Recording magnets_only = no_report;
     magnets_only.magnet_rate_hz = 20;
     QTest::newRow("magnetometer file cannot be opened")
-        << magnets_only << true << true << QStringLiteral("magnet") << QStringLiteral("Recording not started: Cannot open");
+        << magnets_only << true << true << QStringLiteral("magnet") << QStringLiteral("Export not started: Cannot open");
     Recording no_data = good;
     no_data.rate_hz = 0;
     no_data.magnet_rate_hz = 20;
