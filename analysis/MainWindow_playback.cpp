@@ -58,11 +58,15 @@ void MainWindow::stretch_loaded_spacer(bool stretch)
 
 QString MainWindow::loaded_file_summary() const
 {
+    // The interrupt samples are those of their own stream, as the card and the export count
+    // them; the line states the data blocks carry are counted apart.
+    QString ints = QString::number(file_txb->interrupt_stream_samples);
+    if (file_txb->interrupt_block_states != 0)
+        ints += QStringLiteral(", Num of int line states in data: ") + QString::number(file_txb->interrupt_block_states);
     return QStringLiteral("File name: ") + loaded_file_name + QStringLiteral(", Selected Sensor: ") +
            ui->comboBox_load_sensor->currentText() + QStringLiteral(", Num of data: ") +
-           QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") +
-           QString::number(file_txb->interrupt_time_series.size()) + QStringLiteral(", Num of magnets: ") +
-           QString::number(file_txb->magnet_time_series.size());
+           QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") + ints +
+           QStringLiteral(", Num of magnets: ") + QString::number(file_txb->magnet_time_series.size());
 }
 
 void MainWindow::show_parse_report()
@@ -340,7 +344,9 @@ void MainWindow::on_pushButton_load_save_clicked()
     };
     QString data_name, interrupt_name, magnet_name;
     const bool detected = file_txb->sensor_state == Sensor_Detect_Status::Detected;
-    const bool interrupts = detected && !file_txb->interrupt_series[0].isEmpty();
+    // The interrupt file holds the interrupt stream's samples; the line states of the data
+    // blocks are no rows of it.
+    const bool interrupts = detected && file_txb->interrupt_stream_samples != 0;
     const bool magnets = !file_txb->magnet_series[0].isEmpty();
     if ((detected && !ask("Save data file", RecordNames::Data, data_name)) ||
         (interrupts && !ask("Save interrupts file", RecordNames::Interrupts, interrupt_name)) ||

@@ -307,6 +307,12 @@ public:
     // arrivals can be counted whatever removes entries from the lists.
     uint64_t sample_arrivals = 0;
     uint64_t magnet_arrivals = 0;
+    // The interrupt lines reach their lists two ways, counted apart: the samples of their own
+    // stream, each a row of the interrupt file when recorded, whether or not it advanced the
+    // series; and the line states that data blocks carry in their status byte. A record file's
+    // load or export pass counts its own; emptying the lists for the view zeroes them.
+    uint64_t interrupt_stream_samples = 0;
+    uint64_t interrupt_block_states = 0;
 
     // --- Magnetometer settings as last reported (unset until the first 'm' reply) ---------
     int magnet_enabled = 0;
@@ -464,7 +470,7 @@ private:
         std::vector<QList<double>> values;
         std::vector<QList<uint8_t>> levels;
         std::vector<double> newest;
-        std::vector<uint32_t> codes;
+        std::vector<uint64_t> codes;
     };
     std::unique_ptr<SampleStash> export_stash;
     void swap_samples(SampleStash& stash);

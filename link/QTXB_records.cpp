@@ -66,6 +66,8 @@ void QTXB::for_each_series(F&& f)
     f(last_external_adc);
     f(last_rate_code);
     f(last_status);
+    f(interrupt_stream_samples);
+    f(interrupt_block_states);
 }
 
 void QTXB::swap_samples(SampleStash& stash)
@@ -85,8 +87,8 @@ void QTXB::swap_samples(SampleStash& stash)
         } else if constexpr (std::is_same_v<T, double>) {
             std::swap(member, slot(stash.newest, newest));
         } else {
-            uint32_t& stored = slot(stash.codes, codes);
-            const uint32_t value = member;
+            uint64_t& stored = slot(stash.codes, codes);
+            const uint64_t value = member;
             member = T(stored);
             stored = value;
         }
@@ -194,7 +196,18 @@ void QTXB::on_load_finished()
     group(accel_series[0].size(), accel_flag, "Total loaded Accel samples: ", true);
     group(angular_accel_series[0].size(), angular_accel_flag, "Total loaded angular_Accel samples: ", true);
     group(gyro_series[0].size(), gyro_flag, "Total loaded Gyro samples: ", true);
-    group(interrupt_series[0].size(), interrupt_flag, "Total loaded Interrupt samples: ", true);
+    // The lines' series holds two things: the samples of the interrupt stream (what a card
+    // recording counts and an export writes as rows) and the line states the data blocks carry.
+    if (!interrupt_series[0].isEmpty()) {
+        for (int line = 0; line < 3; ++line)
+            channel_flags[interrupt_flag + line] = true;
+    }
+    if (interrupt_stream_samples != 0)
+        report += QLatin1String("Total loaded Interrupt samples: ") + QString::number(interrupt_stream_samples) +
+                  QLatin1String("\r\n");
+    if (interrupt_block_states != 0)
+        report += QLatin1String("Total loaded Interrupt line states in data packets: ") +
+                  QString::number(interrupt_block_states) + QLatin1String("\r\n");
     group(magnet_series[0].size(), magnet_flag, "Total loaded Magnet samples: ", false);
     if (!magnet_series[0].isEmpty() && !magnet_temperature_series.isEmpty())
         channel_flags[magnet_temperature_flag] = true;

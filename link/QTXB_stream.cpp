@@ -318,6 +318,7 @@ void QTXB::take_interrupt_lines(uint8_t status)
     const double newest = time_series.last();
     if (!interrupt_time_series.isEmpty() && newest <= interrupt_time_series.last())
         return;
+    ++interrupt_block_states;
     interrupt_time_series.append(newest);
     for (int k = 0; k < 3; ++k)
         if (lines & (1 << k))
@@ -356,6 +357,7 @@ void QTXB::on_interrupt_data(QParser::Message_t& message)
         ticks |= uint64_t(p[std::size_t(i)]) << (8 * i);
     const double t = double(ticks) / 100000.0;
     const uint8_t levels = p[8];
+    ++interrupt_stream_samples;
 
     if (sensor->interrupt_mask != 0 && (interrupt_time_series.isEmpty() || t > interrupt_time_series.last())) {
         interrupt_time_series.append(t);

@@ -123,6 +123,7 @@ private slots:
     void load_during_load();
     void export_files();
     void export_cancelled();
+    void export_without_interrupt_samples();
     void failed_export_can_be_retried();
     void export_to_one_file_data();
     void export_to_one_file();
@@ -166,11 +167,13 @@ void TestKlrPlayback::load_reports()
     QCOMPARE(w.user.boxes[1].text, QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: %2")
                                        .arg(frames - lost)
                                        .arg(lost));
+    // The 25 interrupt samples, and apart from them the line states of the blocks: each block
+    // passes the newest interrupt sample (at equal times the block comes first).
     QCOMPARE(w.label("label_load_info"),
-             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, Num of magnets: 10")
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: 25, Num of int line "
+                            "states in data: %2, Num of magnets: 10")
                  .arg(path)
-                 .arg(file.time_series.size())
-                 .arg(file.interrupt_time_series.size()));
+                 .arg(100 - lost));
     QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
     QCOMPARE(w.child<QComboBox>("comboBox_load_family")->currentText(), QStringLiteral("TVA6xx(D)"));
     QVERIFY(w.child<QComboBox>("comboBox_load_sensor")->isEnabled());
@@ -573,6 +576,37 @@ void TestKlrPlayback::export_cancelled()
     QVERIFY(!w.window->export_running);
     QVERIFY(!QFile::exists(w.path(QStringLiteral("data.csv"))));
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+}
+
+// The blocks carry the interrupt lines in their status byte, but a file without interrupt
+// samples has no interrupt rows: the counts say so, and the export asks for no interrupt file.
+void TestKlrPlayback::export_without_interrupt_samples()
+{
+    LoadWindow w;
+    Recording r = full_recording();
+    r.interrupt_rate_hz = 0;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, r));
+    QVERIFY(w.load(path));
+    QCOMPARE(w.label("label_load_info"),
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: 100, Num of ints: 0, Num of int line "
+                            "states in data: 100, Num of magnets: 10")
+                 .arg(path));
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral(
+                 "Total loaded Accel samples: 100\r\nTotal loaded Interrupt line states in data packets: 100\r\n"
+                 "Total loaded Magnet samples: 10")),
+             qPrintable(w.user.boxes[0].text));
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("data.csv")) << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QStringList captions;
+    for (const ScriptedUser::FileDialog& dialog : w.user.save_dialogs)
+        captions << dialog.caption;
+    QCOMPARE(captions, (QStringList{QStringLiteral("Save data file"), QStringLiteral("Save magnet file")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), qsizetype(100 + 1));
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), qsizetype(10 + 1));
 }
 
 // A file that cannot be written: the reason, and the loaded samples still there to export or
