@@ -133,6 +133,7 @@ bool MainWindow::load_klr(QString file_name)
     file_txb = new QTXB(QTXB::RecordFile);
     loaded_file_name = file_name;
     export_running = false;
+    loaded_sensor_shown = false;
     shown_load_progress = -1;
     connect(file_txb, &QTXB::Progress, this, &MainWindow::load_klr_progress);
     connect(file_txb, &QTXB::Message, this, &MainWindow::load_klr_message);
@@ -172,8 +173,9 @@ void MainWindow::load_klr_message(QString title, QString _message)
 
 void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
 {
-    if (state != Sensor_Detect_Status::Detected || !file_txb->sensor)
+    if (state != Sensor_Detect_Status::Detected || !file_txb->sensor || loaded_sensor_shown)
         return;
+    loaded_sensor_shown = true;
     const QSensors& sensor = *file_txb->sensor;
     statusBar()->showMessage(QStringLiteral("Sensor detected in klr file."), 1000);
 

@@ -276,6 +276,7 @@ private slots:
     void multi_sample_file_loads_and_exports_exactly();
     void reports_data();
     void reports();
+    void each_file_is_decoded_by_its_own_sensor();
     void damaged_files_count_what_they_lost_data();
     void damaged_files_count_what_they_lost();
     void export_writes_rows_in_live_units();
@@ -737,6 +738,23 @@ void TestRecordFile::reports()
              QStringList() << QStringLiteral("sensor_model_detected(0)")
                            << message_event(QStringLiteral("Load report"), expected_of(clean, 0x03).report())
                            << QStringLiteral("FileLoaded(false)"));
+}
+
+// A decoder that loads a second file takes that file's sensor, whatever the first one reported.
+void TestRecordFile::each_file_is_decoded_by_its_own_sensor()
+{
+    const Recording first = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 0.1, 800);
+    const Recording second = accel_recording(QStringLiteral("TVA69x"), QStringLiteral("TVA692"), 0.5, 200);
+    QTXB txb(1);
+    QVERIFY(load_recording(txb, dir.filePath(QStringLiteral("first.klr")), first).finished);
+    const qsizetype before = txb.time_series.size();
+    const Load load = load_recording(txb, dir.filePath(QStringLiteral("second.klr")), second);
+    QVERIFY(load.finished);
+    QVERIFY(outcome(load.events).contains(QStringLiteral("sensor_model_detected(0)")));
+    QCOMPARE(txb.sensor->family, QStringLiteral("TVA69x"));
+    const Expected e = expected_of(second, txb.sensor->interrupt_mask);
+    QCOMPARE(txb.time_series.mid(before), e.times);
+    QCOMPARE(txb.accel_series[0].mid(before), e.accel[0]);
 }
 
 // The export re-reads the file loaded before and writes what PC recording would have written:
