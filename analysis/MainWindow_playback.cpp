@@ -58,11 +58,15 @@ void MainWindow::stretch_loaded_spacer(bool stretch)
 
 QString MainWindow::loaded_file_summary() const
 {
+    // The interrupt samples are those of their own stream, as the card and the export count
+    // them; the line states the data blocks carry are counted apart.
+    QString ints = QString::number(file_txb->interrupt_stream_samples);
+    if (file_txb->interrupt_block_states != 0)
+        ints += QStringLiteral(", Num of int line states in data: ") + QString::number(file_txb->interrupt_block_states);
     return QStringLiteral("File name: ") + loaded_file_name + QStringLiteral(", Selected Sensor: ") +
            ui->comboBox_load_sensor->currentText() + QStringLiteral(", Num of data: ") +
-           QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") +
-           QString::number(file_txb->interrupt_time_series.size()) + QStringLiteral(", Num of magnets: ") +
-           QString::number(file_txb->magnet_time_series.size());
+           QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") + ints +
+           QStringLiteral(", Num of magnets: ") + QString::number(file_txb->magnet_time_series.size());
 }
 
 void MainWindow::show_parse_report()
@@ -129,6 +133,7 @@ bool MainWindow::load_klr(QString file_name)
     file_txb = new QTXB(QTXB::RecordFile);
     loaded_file_name = file_name;
     export_running = false;
+    loaded_sensor_shown = false;
     shown_load_progress = -1;
     connect(file_txb, &QTXB::Progress, this, &MainWindow::load_klr_progress);
     connect(file_txb, &QTXB::Message, this, &MainWindow::load_klr_message);
@@ -168,8 +173,9 @@ void MainWindow::load_klr_message(QString title, QString _message)
 
 void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
 {
-    if (state != Sensor_Detect_Status::Detected || !file_txb->sensor)
+    if (state != Sensor_Detect_Status::Detected || !file_txb->sensor || loaded_sensor_shown)
         return;
+    loaded_sensor_shown = true;
     const QSensors& sensor = *file_txb->sensor;
     statusBar()->showMessage(QStringLiteral("Sensor detected in klr file."), 1000);
 
@@ -340,7 +346,9 @@ void MainWindow::on_pushButton_load_save_clicked()
     };
     QString data_name, interrupt_name, magnet_name;
     const bool detected = file_txb->sensor_state == Sensor_Detect_Status::Detected;
-    const bool interrupts = detected && !file_txb->interrupt_series[0].isEmpty();
+    // The interrupt file holds the interrupt stream's samples; the line states of the data
+    // blocks are no rows of it.
+    const bool interrupts = detected && file_txb->interrupt_stream_samples != 0;
     const bool magnets = !file_txb->magnet_series[0].isEmpty();
     if ((detected && !ask("Save data file", RecordNames::Data, data_name)) ||
         (interrupts && !ask("Save interrupts file", RecordNames::Interrupts, interrupt_name)) ||

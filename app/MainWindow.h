@@ -537,6 +537,9 @@ public:
     QTXB* file_txb = nullptr;  // the record-file decoder, replaced for every loaded file
     QString loaded_file_name;
     bool export_running = false;  // the decoder re-reads the loaded file into CSV files
+    // The panels are prepared for the file's sensor once: a later report of it (after a detach,
+    // or in an export's pass) must not clear what the decoder holds.
+    bool loaded_sensor_shown = false;
     QString load_report;          // the decoder's latest progress text, shown with the bar
     int shown_load_progress = -1;  // the percentage shown last; -1 at the start of a load
     QElapsedTimer load_progress_clock;  // since it was shown

@@ -153,8 +153,11 @@ void clear_sample_lists(QTXB* board, bool interrupts)
         if (interrupts)
             board->interrupt_series[i].clear();
     }
-    if (interrupts)
+    if (interrupts) {
         board->interrupt_time_series.clear();
+        board->interrupt_stream_samples = 0;
+        board->interrupt_block_states = 0;
+    }
     board->temperature_series.clear();
     board->external_adc_series.clear();
     board->magnet_time_series.clear();

@@ -244,7 +244,8 @@ public:
     // once; with export_csv the decoded samples are also written to the CSV files named in
     // the recording members. The end comes as Message (the load report, or why an export
     // failed) and FileLoaded. False, and nothing started, while an earlier load of this
-    // object is still running: two readers would mix their chunks in the one parser.
+    // object is still running: two readers would mix their chunks in the one parser. A load
+    // waits for the file's own sensor report; an export keeps the sensor of the load before.
     bool load_record_file(const QString& path, bool export_csv);
     bool loading_record_file() const { return !file_reader.isNull(); }
     // Samples are decoded as raw codes (every scale 1.0) in file mode, except while an export
@@ -307,6 +308,12 @@ public:
     // arrivals can be counted whatever removes entries from the lists.
     uint64_t sample_arrivals = 0;
     uint64_t magnet_arrivals = 0;
+    // The interrupt lines reach their lists two ways, counted apart: the samples of their own
+    // stream, each a row of the interrupt file when recorded, whether or not it advanced the
+    // series; and the line states that data blocks carry in their status byte. A record file's
+    // load or export pass counts its own; emptying the lists for the view zeroes them.
+    uint64_t interrupt_stream_samples = 0;
+    uint64_t interrupt_block_states = 0;
 
     // --- Magnetometer settings as last reported (unset until the first 'm' reply) ---------
     int magnet_enabled = 0;
@@ -465,7 +472,7 @@ private:
         std::vector<QList<double>> values;
         std::vector<QList<uint8_t>> levels;
         std::vector<double> newest;
-        std::vector<uint32_t> codes;
+        std::vector<uint64_t> codes;
     };
     std::unique_ptr<SampleStash> export_stash;
     void swap_samples(SampleStash& stash);
@@ -486,6 +493,22 @@ private:
     void end_export_pass();
     // Stops a running load for good; safe while its reader waits for this thread.
     void stop_record_file_load();
+    // A record file's samples belong to the sensor it reported first with status 0; after a
+    // detach the same sensor (family and fitted model) goes on. A report of another sensor
+    // ends what a pass decodes: from that frame on every message is ignored, and the load
+    // report says where the file changes sensor and to which.
+    bool file_sensor_detected = false;
+    struct SensorChange
+    {
+        int frame = 0;  // the report's number among the file's valid frames; 0: no change
+        QString family;
+        QString model;
+    };
+    SensorChange sensor_change;
+    int frames_before_pass = 0;  // the parser's valid frames when the pass began
+    // True when a detected report's catalogue names a sensor other than the file's.
+    bool names_another_sensor(const std::vector<uint8_t>& payload, SensorChange& change) const;
+    QString sensor_change_report() const;
     // Room in the lists for the rest of a file, from the density of what was parsed so far.
     void reserve_series_for(size_t loaded, size_t total);
 

@@ -12,6 +12,9 @@ using namespace txb_bytes;
 
 void QTXB::on_payload(QParser::Message_t& message)
 {
+    // The rest of a record file after it changes sensor is not decoded.
+    if (sensor_change.frame != 0)
+        return;
     ++message_count;
     switch (message.cmd) {
     case 'M':

@@ -66,6 +66,8 @@ void QTXB::for_each_series(F&& f)
     f(last_external_adc);
     f(last_rate_code);
     f(last_status);
+    f(interrupt_stream_samples);
+    f(interrupt_block_states);
 }
 
 void QTXB::swap_samples(SampleStash& stash)
@@ -85,8 +87,8 @@ void QTXB::swap_samples(SampleStash& stash)
         } else if constexpr (std::is_same_v<T, double>) {
             std::swap(member, slot(stash.newest, newest));
         } else {
-            uint32_t& stored = slot(stash.codes, codes);
-            const uint32_t value = member;
+            uint64_t& stored = slot(stash.codes, codes);
+            const uint64_t value = member;
             member = T(stored);
             stored = value;
         }
@@ -109,6 +111,8 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
     // units the CSV headers name; the lists as they were come back at its end.
     export_pass = export_csv;
     export_errors.clear();
+    sensor_change = SensorChange();  // each pass decodes the file from its start
+    frames_before_pass = parser.good_frames;
     if (export_csv) {
         export_path = path;
         if (!reader->file.isOpen()) {
@@ -124,6 +128,10 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
     } else {
         loaded_path = path;
         loaded_stamp = UserFile::stamp(path);
+        // A file's samples are decoded only by the sensor that file reports, not by one an
+        // earlier file of this object reported.
+        sensor_state = Sensor_Detect_Status::Unknown;
+        file_sensor_detected = false;
     }
     set_recording(export_csv && export_errors.isEmpty());
 
@@ -179,6 +187,11 @@ void QTXB::on_load_finished()
     // Nothing more comes: a frame still open is cut short, and any good frame inside its bytes
     // is decoded now.
     loaded_file_cut_short = parser.end_of_stream();
+    // The samples were decoded for the file's sensor, detected and initialised: that is what
+    // the view and a later export go by, whether the file ends with the sensor detached or
+    // goes on to another sensor.
+    if (file_sensor_detected && sensor)
+        sensor_state = Sensor_Detect_Status::Detected;
 
     QString report;
     // Sets the flags of a group's three axes, from its first.
@@ -194,7 +207,18 @@ void QTXB::on_load_finished()
     group(accel_series[0].size(), accel_flag, "Total loaded Accel samples: ", true);
     group(angular_accel_series[0].size(), angular_accel_flag, "Total loaded angular_Accel samples: ", true);
     group(gyro_series[0].size(), gyro_flag, "Total loaded Gyro samples: ", true);
-    group(interrupt_series[0].size(), interrupt_flag, "Total loaded Interrupt samples: ", true);
+    // The lines' series holds two things: the samples of the interrupt stream (what a card
+    // recording counts and an export writes as rows) and the line states the data blocks carry.
+    if (!interrupt_series[0].isEmpty()) {
+        for (int line = 0; line < 3; ++line)
+            channel_flags[interrupt_flag + line] = true;
+    }
+    if (interrupt_stream_samples != 0)
+        report += QLatin1String("Total loaded Interrupt samples: ") + QString::number(interrupt_stream_samples) +
+                  QLatin1String("\r\n");
+    if (interrupt_block_states != 0)
+        report += QLatin1String("Total loaded Interrupt line states in data packets: ") +
+                  QString::number(interrupt_block_states) + QLatin1String("\r\n");
     group(magnet_series[0].size(), magnet_flag, "Total loaded Magnet samples: ", false);
     if (!magnet_series[0].isEmpty() && !magnet_temperature_series.isEmpty())
         channel_flags[magnet_temperature_flag] = true;
@@ -203,6 +227,12 @@ void QTXB::on_load_finished()
     if (!magnet_series[0].isEmpty() && magnet_range == 0)
         report += QStringLiteral("\r\nThe file holds no magnetometer configuration: its magnet values assume the "
                                  "\u00B116 gauss range (1/1711 gauss per LSB).");
+
+    if (sensor_change.frame != 0) {
+        if (!report.isEmpty() && !report.endsWith(QLatin1String("\r\n")))
+            report += QLatin1String("\r\n");
+        report += sensor_change_report();
+    }
 
     if (export_pass) {
         if (const QString change = record_file_change(export_path, true); !change.isEmpty() && export_errors.isEmpty())
@@ -230,6 +260,18 @@ void QTXB::on_load_finished()
     emit Message(QStringLiteral("Load report"), report);
     emit FileLoaded(recording);
     set_recording(false);
+}
+
+QString QTXB::sensor_change_report() const
+{
+    const QSensors::Family_t& loaded = sensor->catalogue->first();
+    QString text = QStringLiteral("The file changes sensor at packet %1: after %2 (%3) it reports %4 (%5). Only the "
+                                  "packets before it are loaded")
+                       .arg(QString::number(sensor_change.frame), loaded.name, loaded.models.first(),
+                            sensor_change.family, sensor_change.model);
+    if (!time_series.isEmpty())
+        text += QStringLiteral(" (up to %1 s)").arg(time_series.last(), 0, 'f', 5);
+    return text + QStringLiteral("; the rest of the file is not loaded.");
 }
 
 QString QTXB::finish_export()

@@ -163,6 +163,16 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
         return;
     }
     const auto status = Sensor_Detect_Status(p[0]);
+    if (mode == RecordFile && !(p[0] & 0xFD) && file_sensor_detected) {
+        SensorChange change;
+        if (names_another_sensor(p, change)) {
+            // Its samples are not this sensor's: decoded by this sensor's layout they would be
+            // other numbers, and the lists, the view and the export hold one sensor's.
+            change.frame = parser.good_frames - frames_before_pass;
+            sensor_change = change;
+            return;
+        }
+    }
     // A repeated report changes nothing; a new detection needs a status change in between.
     if (status == sensor_state)
         return;
@@ -187,7 +197,27 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
     }
     sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(catalogue));
     sensor_state = status;
+    if (mode == RecordFile && status == Sensor_Detect_Status::Detected)
+        file_sensor_detected = true;
     emit sensor_model_detected(sensor_state);
+}
+
+bool QTXB::names_another_sensor(const Payload& payload, SensorChange& change) const
+{
+    if (!sensor || !sensor->catalogue || sensor->catalogue->isEmpty() || sensor->catalogue->first().models.isEmpty())
+        return false;
+    // A report that names no sensor is handled as any unusable report.
+    QList<QSensors::Family_t> catalogue;
+    QString error;
+    if (!parse_sensor_report(payload, catalogue, error))
+        return false;
+    const QSensors::Family_t& reported = catalogue.first();
+    const QSensors::Family_t& loaded = sensor->catalogue->first();
+    if (reported.name == loaded.name && reported.models.first() == loaded.models.first())
+        return false;
+    change.family = reported.name;
+    change.model = reported.models.first();
+    return true;
 }
 
 bool QTXB::select_sensor(const QString& family, const QString& model)
@@ -318,6 +348,7 @@ void QTXB::take_interrupt_lines(uint8_t status)
     const double newest = time_series.last();
     if (!interrupt_time_series.isEmpty() && newest <= interrupt_time_series.last())
         return;
+    ++interrupt_block_states;
     interrupt_time_series.append(newest);
     for (int k = 0; k < 3; ++k)
         if (lines & (1 << k))
@@ -356,6 +387,7 @@ void QTXB::on_interrupt_data(QParser::Message_t& message)
         ticks |= uint64_t(p[std::size_t(i)]) << (8 * i);
     const double t = double(ticks) / 100000.0;
     const uint8_t levels = p[8];
+    ++interrupt_stream_samples;
 
     if (sensor->interrupt_mask != 0 && (interrupt_time_series.isEmpty() || t > interrupt_time_series.last())) {
         interrupt_time_series.append(t);

@@ -137,8 +137,22 @@ void TestCardRecordingEndToEnd::record_download_load_export()
     // configuration before the first magnetometer sample, and the 230 samples.
     QCOMPARE(bench.user.boxes[1].text,
              QStringLiteral("Total loaded valid packets: 232\r\nTotal loaded lost packets: 0"));
-    QVERIFY2(!bench.user.boxes[0].text.contains(QStringLiteral("magnetometer configuration")),
-             qPrintable(bench.user.boxes[0].text));
+    // Each count says what it counts: the interrupt samples the stop report counted, and
+    // apart from them the line states that every data block carries.
+    const QString load_report = QStringLiteral("Total loaded Accel samples: %1\r\nTotal loaded Interrupt samples: %2\r\n"
+                                               "Total loaded Interrupt line states in data packets: %1\r\n"
+                                               "Total loaded Magnet samples: %3")
+                                    .arg(data.count)
+                                    .arg(lines.count)
+                                    .arg(field.count);
+    QCOMPARE(bench.user.boxes[0].text, load_report);
+    QCOMPARE(bench.label("label_load_info"),
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, Num of int line "
+                            "states in data: %2, Num of magnets: %4")
+                 .arg(klr)
+                 .arg(data.count)
+                 .arg(lines.count)
+                 .arg(field.count));
     const QTXB& loaded = *bench.window->file_txb;
     QCOMPARE(loaded.time_series.size(), qsizetype(data.count));
     QCOMPARE(loaded.magnet_time_series.size(), qsizetype(field.count));
@@ -156,6 +170,8 @@ void TestCardRecordingEndToEnd::record_download_load_export()
                        << bench.path(QStringLiteral("magnet.csv"));
     QVERIFY(bench.click("pushButton_load_save"));
     QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty() && !bench.window->export_running, 60000);
+    QCOMPARE(bench.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(bench.user.boxes[0].text, load_report);
     const QStringList rows = file_lines(bench.path(QStringLiteral("data.csv")));
     QCOMPARE(rows.size(), qsizetype(data.count + 1));
     QCOMPARE(rows[0], QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)"));

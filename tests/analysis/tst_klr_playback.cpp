@@ -123,6 +123,7 @@ private slots:
     void load_during_load();
     void export_files();
     void export_cancelled();
+    void export_without_interrupt_samples();
     void failed_export_can_be_retried();
     void failed_export_says_export_data();
     void failed_export_says_export();
@@ -132,6 +133,8 @@ private slots:
     void export_of_a_changed_file();
     void export_onto_a_full_disk_data();
     void export_onto_a_full_disk();
+    void change_of_sensor_data();
+    void change_of_sensor();
 };
 
 void TestKlrPlayback::load_reports_data()
@@ -168,11 +171,13 @@ void TestKlrPlayback::load_reports()
     QCOMPARE(w.user.boxes[1].text, QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: %2")
                                        .arg(frames - lost)
                                        .arg(lost));
+    // The 25 interrupt samples, and apart from them the line states of the blocks: each block
+    // passes the newest interrupt sample (at equal times the block comes first).
     QCOMPARE(w.label("label_load_info"),
-             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, Num of magnets: 10")
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: 25, Num of int line "
+                            "states in data: %2, Num of magnets: 10")
                  .arg(path)
-                 .arg(file.time_series.size())
-                 .arg(file.interrupt_time_series.size()));
+                 .arg(100 - lost));
     QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
     QCOMPARE(w.child<QComboBox>("comboBox_load_family")->currentText(), QStringLiteral("TVA6xx(D)"));
     QVERIFY(w.child<QComboBox>("comboBox_load_sensor")->isEnabled());
@@ -577,6 +582,37 @@ void TestKlrPlayback::export_cancelled()
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
 }
 
+// The blocks carry the interrupt lines in their status byte, but a file without interrupt
+// samples has no interrupt rows: the counts say so, and the export asks for no interrupt file.
+void TestKlrPlayback::export_without_interrupt_samples()
+{
+    LoadWindow w;
+    Recording r = full_recording();
+    r.interrupt_rate_hz = 0;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(EmuRecordFile::write(path, r));
+    QVERIFY(w.load(path));
+    QCOMPARE(w.label("label_load_info"),
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: 100, Num of ints: 0, Num of int line "
+                            "states in data: 100, Num of magnets: 10")
+                 .arg(path));
+    QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral(
+                 "Total loaded Accel samples: 100\r\nTotal loaded Interrupt line states in data packets: 100\r\n"
+                 "Total loaded Magnet samples: 10")),
+             qPrintable(w.user.boxes[0].text));
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("data.csv")) << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QStringList captions;
+    for (const ScriptedUser::FileDialog& dialog : w.user.save_dialogs)
+        captions << dialog.caption;
+    QCOMPARE(captions, (QStringList{QStringLiteral("Save data file"), QStringLiteral("Save magnet file")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(file_lines(w.path(QStringLiteral("data.csv"))).size(), qsizetype(100 + 1));
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), qsizetype(10 + 1));
+}
+
 // A file that cannot be written: the reason, and the loaded samples still there to export or
 // draw.
 void TestKlrPlayback::failed_export_can_be_retried()
@@ -808,6 +844,120 @@ void TestKlrPlayback::export_onto_a_full_disk()
                  qPrintable(name + QStringLiteral(" / ") + text));
     }
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
+}
+
+void TestKlrPlayback::change_of_sensor_data()
+{
+    // After a TVA685 part of 1 s, the board reports the second part's sensor at 3 s.
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("detached");  // the board's detached report comes between the parts
+    QTest::addColumn<bool>("kept");      // the second part is loaded too
+    QTest::newRow("detached, then another family") << "TVI73x" << "TVI736" << true << false;
+    QTest::newRow("another family at the same status") << "TVI73x" << "TVI736" << false << false;
+    QTest::newRow("another model of the family") << "TVA6xx(D)" << "TVA682" << true << false;
+    QTest::newRow("detached, then the same sensor") << "TVA6xx(D)" << "TVA685" << true << true;
+}
+
+// A file's samples are decoded only by the sensor it reported for them: a report of another
+// sensor ends what is loaded and the report says where, to which sensor, and that the rest is
+// not loaded; the same sensor after a detach goes on. The view, the info line and the export
+// all hold what was loaded.
+void TestKlrPlayback::change_of_sensor()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(bool, detached);
+    QFETCH(bool, kept);
+    Recording first;
+    first.duration_s = 1.0;
+    first.rate_hz = 100;
+    first.interrupt_rate_hz = 20;
+    first.magnet_rate_hz = 10;
+    Recording second = first;
+    second.family = family;
+    second.models = QStringList{model};
+    second.start_ticks = 300000;
+    const QByteArray bytes = EmuRecordFile::bytes({first, second}, detached);
+    QVERIFY(!bytes.isEmpty());
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("change.klr"));
+    QVERIFY(write_bytes(path, bytes));
+    QVERIFY(w.load(path));
+
+    // What the board wrote of the parts that load: the blocks' ramp codes, and their line states
+    // (every block passes the newest interrupt sample: at equal times the block comes first).
+    const QList<Recording> loaded = kept ? QList<Recording>{first, second} : QList<Recording>{first};
+    QList<double> times, accel_x;
+    int interrupts = 0, magnets = 0;
+    for (const Recording& part : loaded) {
+        const EmuStreamService::Stream stream = EmuRecordFile::block_stream(part);
+        for (int k = 0; k < stream.count; ++k) {
+            times << double(EmuStreamService::block_ticks(stream, k)) * 1e-5;
+            accel_x << double(EmuStreamService::ramp_code(2, EmuStreamService::sample_index(stream, k, 0), 0));
+        }
+        interrupts += EmuRecordFile::interrupt_pace(part).count;
+        magnets += EmuRecordFile::magnet_pace(part).count;
+    }
+    const QTXB& file = *w.window->file_txb;
+    QCOMPARE(file.time_series, times);
+    QCOMPARE(file.accel_series[0], accel_x);
+    QVERIFY(file.gyro_series[0].isEmpty());
+
+    QString report = QStringLiteral("Total loaded Accel samples: %1\r\nTotal loaded Interrupt samples: %2\r\n"
+                                    "Total loaded Interrupt line states in data packets: %1\r\n"
+                                    "Total loaded Magnet samples: %3\r\nThe file holds no magnetometer configuration: "
+                                    "its magnet values assume the \u00B116 gauss range (1/1711 gauss per LSB).")
+                         .arg(times.size())
+                         .arg(interrupts)
+                         .arg(magnets);
+    if (!kept) {
+        // The second report's number among the frames: the first part's report and samples,
+        // and the detached report.
+        int frames = 0;
+        EmuRecordFile::for_each_message(first, [&](uint8_t, uint8_t, const QByteArray&) { ++frames; });
+        report += QStringLiteral("\r\nThe file changes sensor at packet %1: after TVA6xx(D) (TVA685) it reports %2 "
+                                 "(%3). Only the packets before it are loaded (up to %4 s); the rest of the file is "
+                                 "not loaded.")
+                      .arg(frames + (detached ? 2 : 1))
+                      .arg(family, model, QString::number(times.last(), 'f', 5));
+    }
+    QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
+    QCOMPARE(w.user.boxes[0].text, report);
+    const QString summary = QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, "
+                                           "Num of int line states in data: %2, Num of magnets: %4")
+                                .arg(path)
+                                .arg(times.size())
+                                .arg(interrupts)
+                                .arg(magnets);
+    QCOMPARE(w.label("label_load_info"), summary);
+    QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
+    QCOMPARE(w.child<QComboBox>("comboBox_load_family")->currentText(), QStringLiteral("TVA6xx(D)"));
+
+    // The export writes what was loaded, each file under the loaded sensor's header.
+    w.user.boxes.clear();
+    w.user.answers << w.path(QStringLiteral("data.csv")) << w.path(QStringLiteral("ints.csv"))
+                   << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QCOMPARE(w.user.save_dialogs.size(), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
+    QCOMPARE(w.user.boxes[0].text, report);
+    const QStringList data_rows = file_lines(w.path(QStringLiteral("data.csv")));
+    QCOMPARE(data_rows.value(0), QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)"));
+    QCOMPARE(data_rows.size() - 1, times.size());
+    for (qsizetype k = 0; k < times.size(); ++k) {
+        const QStringList fields = data_rows[k + 1].split(QLatin1Char(','));
+        QVERIFY2(std::abs(fields[0].toDouble() - times[k]) < 1e-9, qPrintable(data_rows[k + 1]));
+        const double expected = accel_x[k] * file.sensor->accel_scale;
+        QVERIFY2(std::abs(fields.value(1).toDouble() - expected) <= 1e-9 * std::max(1.0, std::abs(expected)),
+                 qPrintable(data_rows[k + 1]));
+    }
+    const QStringList interrupt_rows = file_lines(w.path(QStringLiteral("ints.csv")));
+    QCOMPARE(interrupt_rows.value(0), QStringLiteral("Time,INT1,IN2"));
+    QCOMPARE(interrupt_rows.size() - 1, interrupts);
+    QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size() - 1, magnets);
+    QCOMPARE(w.label("label_load_info"), summary);
 }
 
 QTEST_MAIN(TestKlrPlayback)

@@ -139,6 +139,21 @@ QByteArray EmuRecordFile::bytes(const Recording& recording)
     return complete ? file : QByteArray();
 }
 
+QByteArray EmuRecordFile::bytes(const QList<Recording>& parts, bool detached)
+{
+    QByteArray file;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray part = bytes(parts[i]);
+        if (part.isEmpty())
+            return QByteArray();
+        if (detached && i > 0)
+            file += EmuFrame::encode('S', 0xDE,
+                                     EmuSensorService::report_payload(4, {{parts[i - 1].family, parts[i - 1].models}}));
+        file += part;
+    }
+    return file;
+}
+
 bool EmuRecordFile::write(const QString& path, const Recording& recording)
 {
     const QByteArray content = bytes(recording);

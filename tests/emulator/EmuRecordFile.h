@@ -55,5 +55,10 @@ public:
 
     // The file's bytes; empty when for_each_message() refuses the recording.
     static QByteArray bytes(const Recording& recording);
+    // A file during which the board reports another sensor: the parts in order, each a
+    // recording of its own (its sensor report, then its streams, at its own start_ticks).
+    // With `detached`, the board's report of the sensor leaving the socket (status 4) comes
+    // before each later part's report. Empty when a part is refused.
+    static QByteArray bytes(const QList<Recording>& parts, bool detached);
     static bool write(const QString& path, const Recording& recording);
 };

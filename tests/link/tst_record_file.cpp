@@ -117,6 +117,7 @@ struct Expected
     QList<int> block_index;
     QList<uint64_t> interrupt_ticks;  // of the interrupt samples taken, for their rows
     QList<uint8_t> interrupt_levels;
+    int block_line_states = 0;        // the interrupt entries that came from blocks
     QList<EmuMagnetStreamService::Sample> magnet_samples;
 
     QString report() const
@@ -124,8 +125,10 @@ struct Expected
         QString text;
         if (!accel[0].isEmpty())
             text += QStringLiteral("Total loaded Accel samples: %1\r\n").arg(accel[0].size());
-        if (!lines[0].isEmpty())
-            text += QStringLiteral("Total loaded Interrupt samples: %1\r\n").arg(lines[0].size());
+        if (!interrupt_ticks.isEmpty())
+            text += QStringLiteral("Total loaded Interrupt samples: %1\r\n").arg(interrupt_ticks.size());
+        if (block_line_states != 0)
+            text += QStringLiteral("Total loaded Interrupt line states in data packets: %1\r\n").arg(block_line_states);
         if (!magnet_times.isEmpty())
             text += QStringLiteral("Total loaded Magnet samples: %1").arg(magnet_times.size()) + no_magnet_configuration;
         return text;
@@ -142,11 +145,12 @@ Expected expected_of(const Recording& recording, int interrupt_mask)
     int block = 0, interrupt = 0, magnet = 0;
     const auto lines = [&](double t, uint8_t levels) {
         if (interrupt_mask == 0 || !(e.interrupt_times.isEmpty() || t > e.interrupt_times.last()))
-            return;
+            return false;
         e.interrupt_times << t;
         for (int k = 0; k < 3; ++k)
             if (interrupt_mask & (1 << k))
                 e.lines[k] << uint8_t((levels >> k) & 1);
+        return true;
     };
     EmuRecordFile::for_each_message(recording, [&](uint8_t cmd, uint8_t sub, const QByteArray&) {
         if (cmd == 'S' && sub == 0xDE) {
@@ -158,7 +162,8 @@ Expected expected_of(const Recording& recording, int interrupt_mask)
                 e.times << t;
                 for (int c = 0; c < 3; ++c)
                     e.accel[c] << double(EmuStreamService::ramp_code(stream.type, block, c));
-                lines(t, recording.block_status);
+                if (lines(t, recording.block_status))
+                    ++e.block_line_states;
                 e.block_ticks << ticks;
                 e.block_index << block;
             }
@@ -271,6 +276,7 @@ private slots:
     void multi_sample_file_loads_and_exports_exactly();
     void reports_data();
     void reports();
+    void each_file_is_decoded_by_its_own_sensor();
     void damaged_files_count_what_they_lost_data();
     void damaged_files_count_what_they_lost();
     void export_writes_rows_in_live_units();
@@ -556,7 +562,7 @@ void TestRecordFile::multi_sample_file_loads_and_exports_exactly()
     if (!raw.gyro.isEmpty())
         report += QStringLiteral("Total loaded Gyro samples: %1\r\n").arg(raw.size());
     if (lines)
-        report += QStringLiteral("Total loaded Interrupt samples: %1\r\n").arg(lines);
+        report += QStringLiteral("Total loaded Interrupt line states in data packets: %1\r\n").arg(lines);
     QCOMPARE(outcome(load.events), QStringList() << QStringLiteral("sensor_model_detected(0)")
                                                  << message_event(QStringLiteral("Load report"), report)
                                                  << QStringLiteral("FileLoaded(false)"));
@@ -587,7 +593,7 @@ void TestRecordFile::reports_data()
     const Recording three = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 3.0 / 800, 800);
     QTest::newRow("sensor report and 3 one-sample blocks")
         << EmuRecordFile::bytes(three)
-        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 3\r\nTotal loaded Interrupt samples: 3\r\n")), end};
+        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 3\r\nTotal loaded Interrupt line states in data packets: 3\r\n")), end};
 
     Recording nothing = three;
     nothing.rate_hz = 0;
@@ -624,7 +630,7 @@ void TestRecordFile::reports_data()
     const Recording ten = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 10.0 / 800, 800);
     QTest::newRow("cut inside the last frame")
         << EmuRecordFile::bytes(ten).chopped(5)
-        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 9\r\nTotal loaded Interrupt samples: 9\r\n")), end};
+        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 9\r\nTotal loaded Interrupt line states in data packets: 9\r\n")), end};
     QTest::newRow("cut inside the sensor report") << EmuRecordFile::bytes(ten).left(20) << QStringList{end};
 
     QByteArray noise(30000, Qt::Uninitialized);
@@ -638,7 +644,7 @@ void TestRecordFile::reports_data()
     late.start_ticks = 200000;
     QTest::newRow("blocks before the sensor report")
         << EmuRecordFile::bytes(no_report) + EmuRecordFile::bytes(late)
-        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 4\r\nTotal loaded Interrupt samples: 4\r\n")), end};
+        << QStringList{detected, report(QStringLiteral("Total loaded Accel samples: 4\r\nTotal loaded Interrupt line states in data packets: 4\r\n")), end};
 }
 
 void TestRecordFile::damaged_files_count_what_they_lost_data()
@@ -703,7 +709,8 @@ void TestRecordFile::damaged_files_count_what_they_lost()
     QCOMPARE(txb.loaded_file_cut_short, cut_short);
     QVERIFY(outcome(load.events).contains(
         message_event(QStringLiteral("Load report"), QStringLiteral("Total loaded Accel samples: %1\r\nTotal loaded "
-                                                                    "Interrupt samples: %1\r\n").arg(samples))));
+                                                                    "Interrupt line states in data packets: %1\r\n")
+                                                         .arg(samples))));
 }
 
 // Each file gives its report; whatever it held, the program goes on loading files.
@@ -731,6 +738,23 @@ void TestRecordFile::reports()
              QStringList() << QStringLiteral("sensor_model_detected(0)")
                            << message_event(QStringLiteral("Load report"), expected_of(clean, 0x03).report())
                            << QStringLiteral("FileLoaded(false)"));
+}
+
+// A decoder that loads a second file takes that file's sensor, whatever the first one reported.
+void TestRecordFile::each_file_is_decoded_by_its_own_sensor()
+{
+    const Recording first = accel_recording(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"), 0.1, 800);
+    const Recording second = accel_recording(QStringLiteral("TVA69x"), QStringLiteral("TVA692"), 0.5, 200);
+    QTXB txb(1);
+    QVERIFY(load_recording(txb, dir.filePath(QStringLiteral("first.klr")), first).finished);
+    const qsizetype before = txb.time_series.size();
+    const Load load = load_recording(txb, dir.filePath(QStringLiteral("second.klr")), second);
+    QVERIFY(load.finished);
+    QVERIFY(outcome(load.events).contains(QStringLiteral("sensor_model_detected(0)")));
+    QCOMPARE(txb.sensor->family, QStringLiteral("TVA69x"));
+    const Expected e = expected_of(second, txb.sensor->interrupt_mask);
+    QCOMPARE(txb.time_series.mid(before), e.times);
+    QCOMPARE(txb.accel_series[0].mid(before), e.accel[0]);
 }
 
 // The export re-reads the file loaded before and writes what PC recording would have written:

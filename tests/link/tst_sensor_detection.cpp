@@ -109,9 +109,14 @@ private slots:
             << L{tva6xx, report(4, "", "")} << S{"sensor_model_detected(0)", "sensor_model_not_detected(4)"} << S{}
             << 4 << "TVA6xxD_c" << "TVA6xx(D)" << "TVA685" << tva6xx_catalogue << 1;
         QTest::newRow("detached, then detected again: rebuilt")
-            << L{tva6xx, report(4, "", ""), report(0, "TVA720\n", "TVA720\t")}
+            << L{tva6xx, report(4, "", ""), tva6xx}
             << S{"sensor_model_detected(0)", "sensor_model_not_detected(4)", "sensor_model_detected(0)"} << S{} << 0
-            << "TVA720_c" << "TVA720" << "TVA720" << "TVA720:TVA720" << 2;
+            << "TVA6xxD_c" << "TVA6xx(D)" << "TVA685" << tva6xx_catalogue << 2;
+        // A record file's samples are its first sensor's: another one ends what is decoded.
+        QTest::newRow("detached, then another family: the file's sensor stays")
+            << L{tva6xx, report(4, "", ""), report(0, "TVA720\n", "TVA720\t")}
+            << S{"sensor_model_detected(0)", "sensor_model_not_detected(4)"} << S{} << 4 << "TVA6xxD_c"
+            << "TVA6xx(D)" << "TVA685" << tva6xx_catalogue << 1;
         QTest::newRow("not initialised, then initialised: rebuilt")
             << L{report(2, tva6xx_lines, tva6xx_name), tva6xx}
             << S{"sensor_model_detected(2)", "sensor_model_detected(0)"} << S{} << 0 << "TVA6xxD_c" << "TVA6xx(D)"
@@ -221,6 +226,21 @@ private slots:
         QCOMPARE(txb.sensor->model, model);
         QCOMPARE(catalogue_text(txb.sensor), catalogue);
         QCOMPARE(txb.view_rate, txb.sensor->default_sample_rate);
+    }
+
+    // The board's socket takes another sensor after a detach: the live object builds it.
+    void live_board_rebuilds_for_another_family()
+    {
+        QTXB txb(0);
+        Recorder recorder(txb);
+        QByteArray bytes = EmuFrame::encode('S', 0xDE, tva6xx) + EmuFrame::encode('S', 0xDE, report(4, "", "")) +
+                           EmuFrame::encode('S', 0xDE, report(0, "TVA720\n", "TVA720\t"));
+        txb.parser.parse(bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(txb.message_count, quint64(3), 30000);
+        QCOMPARE(recorder.events, (QStringList{"sensor_model_detected(0)", "sensor_model_not_detected(4)",
+                                               "sensor_model_detected(0)"}));
+        QCOMPARE(txb.sensor->family, QStringLiteral("TVA720"));
+        QCOMPARE(txb.sensor_state, Sensor_Detect_Status::Detected);
     }
 
     // The main window reads the sensor object and the state in its detected slot.
