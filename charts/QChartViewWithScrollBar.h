@@ -192,6 +192,9 @@ private:
     QAbstractAxis* y_axis_in_use();
     const QAbstractAxis* y_axis_in_use() const;
     bool on_chart(const QLineSeries* line) const;
+    // Line `index` onto the chart, behind the lines there, with the axes in use; and off again.
+    void put_on_chart(std::size_t index);
+    void take_off_chart(std::size_t index);
     // Paints the chart's background, where it is one colour, as one rectangle fill of the view.
     void fill_background_plainly();
     void channel_box_changed(uint8_t index, int state);
