@@ -276,6 +276,14 @@ void QChartViewWithScrollBar::reset_chart()
     release_series();
 }
 
+void QChartViewWithScrollBar::forget_full_ranges()
+{
+    full_x_min = 0;
+    full_x_max = 0;
+    full_y_min = 0;
+    full_y_max = 0;
+}
+
 bool QChartViewWithScrollBar::zoom_to(double x0, double y0, double x1, double y1)
 {
     // One rebuild of each series for both ranges.
