@@ -1,6 +1,6 @@
-// One window connected to an emulated IMU board, used on every chart tab, disconnected, then
-// connected to an emulated TVA685 board: every chart tab shows what a fresh window connected to
-// the TVA685 board alone shows, texts, axis ranges, legends and scroll bars alike. The user's
+// One window connected to the emulated board of one sensor, used on every chart tab,
+// disconnected, then connected to the board of another: every chart tab shows what a fresh
+// window connected to the second board alone shows, texts, axis ranges, legends and scroll bars alike. The user's
 // files (a CSV analysed on the Allan tab, a record file loaded and drawn) are the user's, not
 // the sensor's: both windows have them, opened before any connection.
 #include <QtTest>
@@ -46,6 +46,7 @@ struct Fitted
 {
     QString family;
     EmuBoard* board;
+    bool registers;  // an analog sensor has none
 };
 
 QString shown(const QWidget* widget, const QWidget* window)
@@ -70,9 +71,10 @@ QStringList sensor_state(MainWindow& w)
         lines << QStringLiteral("%1: %2").arg(QLatin1String(name), shown(window_test::child<QWidget>(&w, name), &w));
     for (QCheckBox* box : w.findChildren<QCheckBox*>(QRegularExpression(QStringLiteral("^checkBox_(A|AA|G|I|M)[XYZN0-9]$|"
                                                                                         "^checkBox_(temp|EADC|MT)$")))) {
+        // The text of a box that is hidden shows nowhere.
         lines << QStringLiteral("%1: %2 %3 \"%4\"")
                      .arg(box->objectName(), shown(box, &w), box->isChecked() ? "on" : "off",
-                          box->text().replace(digits, QString()));
+                          box->isVisibleTo(&w) ? box->text().replace(digits, QString()) : QString());
     }
     for (const char* name : {"tabWidget_charts", "tabWidget_conf_reg", "tabWidget_tools"}) {
         const auto* tabs = window_test::child<QTabWidget>(&w, name);
@@ -87,12 +89,14 @@ QStringList sensor_state(MainWindow& w)
     for (int i = 0; i < pps->count(); ++i)
         rates << pps->itemText(i);
     lines << QStringLiteral("view rates: %1, current %2").arg(rates.join(QLatin1Char(' ')), pps->currentText());
-    // The flags of the lines the sensor has; those of a quantity it lacks are not read.
+    // The flags of the lines the sensor has; those of a quantity it lacks are not read, nor are
+    // the live board's interrupt flags.
     const QSensors& sensor = *w.txb->sensor;
     QString flags;
     for (int i = 0; i < channel_flag_count; ++i) {
         const bool lacking = (i >= angular_accel_flag && i < gyro_flag && !sensor.angular_accel_axes) ||
-                             (i >= gyro_flag && i < interrupt_flag && !sensor.gyro_axes);
+                             (i >= gyro_flag && i < interrupt_flag && !sensor.gyro_axes) ||
+                             (i >= interrupt_flag && i < spare_flag);
         flags += lacking ? QLatin1Char('.') : w.txb->channel_flags[i] ? QLatin1Char('1') : QLatin1Char('0');
     }
     lines << QStringLiteral("channel flags: ") + flags;
@@ -217,15 +221,17 @@ void click_tab(MainWindow& w, int tab)
 
 struct Bench
 {
-    Bench()
+    // Board 0 carries the sensor of the first family, board 1 that of the second.
+    Bench(const QString& first, const QString& second)
     {
         QDir::setCurrent(folder.path());
-        for (const QString& family : {QStringLiteral("TVI81x"), QStringLiteral("TVA6xx(D)")}) {
+        for (const QString& fitted_family : {first, second}) {
             EmuBoard& board = boards.add();
-            const QString model = EmuFittedModels::of(family);
-            fitted_ok = fitted_ok && board.add_service<EmuLiveSensor>().fit(family, model) &&
-                        board.sensor().set_sensor(family, {model}) && board.register_file().load_family(family);
-            fitted << Fitted{family, &board};
+            const QString model = EmuFittedModels::of(fitted_family);
+            fitted_ok = fitted_ok && board.add_service<EmuLiveSensor>().fit(fitted_family, model) &&
+                        board.sensor().set_sensor(fitted_family, {model});
+            const bool registers = board.register_file().load_family(fitted_family);
+            fitted << Fitted{fitted_family, &board, registers};
             ports << window_test::ExtraPorts::entry(board.port_path(), window_test::board_description);
         }
         extra.set(ports);
@@ -267,8 +273,8 @@ struct Bench
         return window;
     }
 
-    // Connects to the board of the family and waits until the register map is built and the
-    // tree shows the board's settings.
+    // Connects to the board and waits until samples come, and, for a sensor with registers,
+    // the register map is built and the tree shows the board's settings.
     bool connect(MainWindow& w, int board)
     {
         auto* ports_combo = window_test::child<QComboBox>(&w, "comboBox_ports");
@@ -284,11 +290,12 @@ struct Bench
         QTest::mouseClick(window_test::child<QAbstractButton>(&w, "pushButton_connect"), Qt::LeftButton);
         if (!w.serial->isOpen())
             return false;
-        EmuBoard& emulated = *fitted[board].board;
+        const Fitted& emulated = fitted[board];
         return QTest::qWaitFor(
             [&] {
-                return w.txb->sensor && w.txb->sensor->family == fitted[board].family && w.register_map_built &&
-                       emulated.registers().update_rate() == 0 && w.txb->sample_arrivals > 0;
+                return w.txb->sensor && w.txb->sensor->family == emulated.family && w.txb->sample_arrivals > 0 &&
+                       (!emulated.registers ||
+                        (w.register_map_built && emulated.board->registers().update_rate() == 0));
             },
             timeout_ms);
     }
@@ -356,9 +363,24 @@ class TestSensorSwitchE2e : public QObject
     Q_OBJECT
 
 private slots:
+    void switch_leaves_the_window_as_a_fresh_connection_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        const QString imu = QStringLiteral("TVI81x");
+        const QString tva685 = QStringLiteral("TVA6xx(D)");
+        // An accelerometer of an x axis and an interrupt line only.
+        const QString tva213 = QStringLiteral("TVA21x");
+        QTest::newRow("IMU, then TVA685") << imu << tva685;
+        QTest::newRow("IMU, then TVA213") << imu << tva213;
+        QTest::newRow("TVA685, then TVA213") << tva685 << tva213;
+    }
+
     void switch_leaves_the_window_as_a_fresh_connection()
     {
-        Bench bench;
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Bench bench(first, second);
         QVERIFY(bench.fitted_ok);
 
         std::unique_ptr<MainWindow> fresh = bench.open_window();
@@ -373,16 +395,16 @@ private slots:
         MainWindow& w = *switched;
         QVERIFY(bench.use_files(w));
         QVERIFY(bench.connect(w, 0));
-        // The session with the IMU: the magnetometer's temperature switched on and its chart
-        // ticked.
+        // The session with the first sensor: the magnetometer's temperature switched on and its
+        // chart ticked.
         QVERIFY(config_test::SensorWindow::pick(window_test::child<QComboBox>(&w, "comboBox_magnet_temp"), 1));
         QTRY_VERIFY_WITH_TIMEOUT(w.txb->magnet_temperature_enabled, timeout_ms);
         auto* mt = window_test::child<QCheckBox>(&w, "checkBox_MT");
         QTRY_VERIFY_WITH_TIMEOUT(mt->isEnabled(), timeout_ms);
         QTest::mouseClick(mt, Qt::LeftButton);
         QVERIFY(mt->isChecked());
-        // A full view and an analysis of the IMU's stream, both zoomed in; its attitude in the
-        // 3-D view; the calibration tab looked at.
+        // A full view and an analysis of its stream, both zoomed in; its attitude in the 3-D view;
+        // the calibration tab looked at.
         const struct
         {
             int tab;
@@ -406,11 +428,21 @@ private slots:
         QVERIFY(ticks_with_samples(w, 3));
         click_tab(w, charts_tab_calibration);
         QVERIFY(ticks_with_samples(w, 1));
-        // The y axis looked away from on every chart.
-        click_tab(w, charts_tab_realtime);
-        auto* ay = window_test::child<QCheckBox>(&w, "checkBox_AY");
-        QTest::mouseClick(ay, Qt::LeftButton, {}, QPoint(5, ay->height() / 2));
-        QVERIFY(!ay->isChecked());
+        // The y axis and the sensor's last interrupt line looked away from: their boxes unticked.
+        click_tab(w, charts_tab_full_view);
+        QString last_line;
+        for (const char* name : {"checkBox_I0", "checkBox_I1", "checkBox_I2"}) {
+            if (window_test::child<QCheckBox>(&w, name)->isVisible())
+                last_line = QLatin1String(name);
+        }
+        QVERIFY(!last_line.isEmpty());
+        const QStringList unticked{QStringLiteral("checkBox_AY"), last_line};
+        for (const QString& name : std::as_const(unticked)) {
+            auto* box = w.findChild<QCheckBox*>(name);
+            QVERIFY2(box && box->isVisible() && box->isEnabled(), qPrintable(name));
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+            QVERIFY2(!box->isChecked(), qPrintable(name));
+        }
         // A recording still runs when the board is disconnected.
         QTest::mouseClick(window_test::child<QAbstractButton>(&w, "pushButton_start"), Qt::LeftButton);
         QVERIFY(w.txb->recording);
