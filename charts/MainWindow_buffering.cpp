@@ -154,6 +154,9 @@ bool MainWindow::end_buffering_if_sensor_changed()
         return false;
     empty_full_view_buffers();
     empty_data_analysis_buffers();
+    // The counts were of the last sensor's stretches.
+    for (const BufferingPanel& panel : {full_view_panel(), data_analysis_panel()})
+        panel.info_label->setText(QStringLiteral("Num of Data: 0"));
     const bool fv_busy = fv_state != BufferingState::Idle;
     const bool da_busy = da_state != BufferingState::Idle;
     // Both states first, so that the shared options come back with the first return.

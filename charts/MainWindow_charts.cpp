@@ -230,9 +230,16 @@ void MainWindow::setup_charts()
 
 void MainWindow::clear_charts(int flags)
 {
-    const auto reset_group = [](const QList<QChartViewWithScrollBar*>& views) {
-        for (QChartViewWithScrollBar* view : views)
+    // With the sensor's configuration goes the sensor: the live groups' ranges were its data's,
+    // and its successor's charts start from none, as a fresh window's do. The loaded file's
+    // are the file's.
+    const bool new_sensor = flags & ChartClearFlags::SensorConfig;
+    const auto reset_group = [new_sensor](const QList<QChartViewWithScrollBar*>& views, bool live = true) {
+        for (QChartViewWithScrollBar* view : views) {
+            if (new_sensor && live)
+                view->forget_full_ranges();
             view->reset_chart();
+        }
         for (QChartViewWithScrollBar* view : views)
             view->clear_callouts();
     };
@@ -257,7 +264,8 @@ void MainWindow::clear_charts(int flags)
         clear_sample_lists(file_txb, true);
         reset_group({ui->chartView_load_accel, ui->chartView_load_angular_accel, ui->chartView_load_gyro,
                      ui->chartView_load_interrupts, ui->chartView_load_temp, ui->chartView_load_EADC,
-                     ui->chartView_load_magnet, ui->chartView_load_magnet_temp});
+                     ui->chartView_load_magnet, ui->chartView_load_magnet_temp},
+                    false);
     }
 
     if (flags & ChartClearFlags::Magnet) {

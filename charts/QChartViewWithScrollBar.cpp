@@ -255,13 +255,9 @@ void QChartViewWithScrollBar::connect_series_signals()
     }
 }
 
-void QChartViewWithScrollBar::show_series(uint8_t index)
+void QChartViewWithScrollBar::put_on_chart(std::size_t index)
 {
-    if (chart()->series().isEmpty())
-        frame->show();
     QLineSeries* line = series[index].get();
-    if (on_chart(line))
-        return;
     chart()->addSeries(line);
     line->attachAxis(x_axis_in_use());
     if (QAbstractAxis* y = y_axis_in_use())
@@ -269,15 +265,40 @@ void QChartViewWithScrollBar::show_series(uint8_t index)
     line->setVisible(true);
 }
 
-void QChartViewWithScrollBar::hide_series(uint8_t index)
+void QChartViewWithScrollBar::take_off_chart(std::size_t index)
 {
     QLineSeries* line = series[index].get();
-    if (on_chart(line)) {
-        line->detachAxis(x_axis_in_use());
-        if (QAbstractAxis* y = y_axis_in_use())
-            line->detachAxis(y);
-        chart()->removeSeries(line);
+    line->detachAxis(x_axis_in_use());
+    if (QAbstractAxis* y = y_axis_in_use())
+        line->detachAxis(y);
+    chart()->removeSeries(line);
+}
+
+void QChartViewWithScrollBar::show_series(uint8_t index)
+{
+    if (chart()->series().isEmpty())
+        frame->show();
+    if (on_chart(series[index].get()))
+        return;
+    // The legend lists the lines in the order they joined the chart. The lines of a higher index
+    // leave and join again behind this one, so that it always reads X, Y, Z: a channel box
+    // ticked before the sensor's axes are shown would otherwise put its line first.
+    std::vector<std::size_t> later;
+    for (std::size_t i = std::size_t(index) + 1; i < series.size(); ++i) {
+        if (on_chart(series[i].get())) {
+            take_off_chart(i);
+            later.push_back(i);
+        }
     }
+    put_on_chart(index);
+    for (const std::size_t i : later)
+        put_on_chart(i);
+}
+
+void QChartViewWithScrollBar::hide_series(uint8_t index)
+{
+    if (on_chart(series[index].get()))
+        take_off_chart(index);
     // A box that is hidden stands for a channel the sensor lacks: it keeps no frame open.
     const bool channel_left = std::any_of(check_boxes.cbegin(), check_boxes.cend(), [](const QCheckBox* box) {
         return box && box->isChecked() && !box->isHidden();

@@ -81,6 +81,9 @@ public:
     // range would lay out its axis labels again for nobody).
     void rescale_when_shown(int range_mode);
     void reset_chart();
+    // The full ranges back to those of a chart that never held data (all 0), so that the next
+    // reset_chart shows what such a chart shows rather than the last data's ranges.
+    void forget_full_ranges();
     // Zooms to a sub-rectangle of the visible area, given as fractions of its width from the
     // left and of its height from the top. False when the visible width or height is already
     // below 1e-6 (decades on a logarithmic axis).
@@ -192,6 +195,9 @@ private:
     QAbstractAxis* y_axis_in_use();
     const QAbstractAxis* y_axis_in_use() const;
     bool on_chart(const QLineSeries* line) const;
+    // Line `index` onto the chart, behind the lines there, with the axes in use; and off again.
+    void put_on_chart(std::size_t index);
+    void take_off_chart(std::size_t index);
     // Paints the chart's background, where it is one colour, as one rectangle fill of the view.
     void fill_background_plainly();
     void channel_box_changed(uint8_t index, int state);

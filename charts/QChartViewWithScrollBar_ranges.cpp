@@ -150,12 +150,15 @@ void QChartViewWithScrollBar::fit_x_to_data()
 
 void QChartViewWithScrollBar::fit_x_between(double first, double last)
 {
+    // The full range first: the axis's change moves the scroll bar, which must measure the new
+    // range against the new full range, not against the last data's (a bar left on the old
+    // scale would scroll the new axis by the old one's steps).
+    full_x_min = first;
+    full_x_max = last;
     // The chart repaints what the new range changes, and nothing when it stays: the live tick
     // fits every chart at every turn, and the legend, the y axis and the titles of a chart that
     // scrolls stay as they are.
     set_axis_range(x_axis_in_use(), first, last);
-    full_x_min = first;
-    full_x_max = last;
 }
 
 void QChartViewWithScrollBar::scale_y_range(double factor)
@@ -271,6 +274,14 @@ void QChartViewWithScrollBar::reset_chart()
     reset_y_range();
     rescale(range_mode);
     release_series();
+}
+
+void QChartViewWithScrollBar::forget_full_ranges()
+{
+    full_x_min = 0;
+    full_x_max = 0;
+    full_y_min = 0;
+    full_y_max = 0;
 }
 
 bool QChartViewWithScrollBar::zoom_to(double x0, double y0, double x1, double y1)

@@ -36,9 +36,18 @@ struct AxisGroup
 };
 
 // Shows the group's charts, boxes and series by the sensor's axis mask; with no axis at all the
-// charts and boxes go and the flags keep their values.
+// charts and boxes go and the flags keep their values. The line of an axis the sensor lacks
+// leaves the charts: the connection ticks every box before the sensor is known, and a box the
+// last sensor's session had unticked put its line on.
 void present_axes(const AxisGroup& group, bool* channel_flags)
 {
+    // First, as taking a line off may close a frame that is set right below.
+    for (int i = 0; i < 3; ++i) {
+        if (!(group.mask & (1u << i))) {
+            for (QChartViewWithScrollBar* view : group.views)
+                view->hide_series(uint8_t(i));
+        }
+    }
     for (QChartViewWithScrollBar* view : group.views)
         view->frame->setVisible(group.mask != 0);
     for (int i = 0; i < 3; ++i) {
@@ -236,6 +245,11 @@ void MainWindow::present_sensor_channels()
         label->setVisible(sensor.gyro_axes != 0);
 
     QChartViewWithScrollBar* interrupts = ui->chartView_fv_interrupts;
+    // The lines the sensor lacks leave first, as those of the axes.
+    for (int i = 0; i < 3; ++i) {
+        if (!(sensor.interrupt_mask & (1u << i)))
+            interrupts->hide_series(uint8_t(i));
+    }
     interrupts->frame->setVisible(sensor.interrupt_mask != 0);
     ui->groupBox_ints->setVisible(sensor.interrupt_mask != 0);
     if (sensor.interrupt_mask != 0) {

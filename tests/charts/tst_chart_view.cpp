@@ -3,6 +3,8 @@
 // a populated view.
 #include <QtTest>
 
+#include <QLegendMarker>
+
 #include "ChartFixture.h"
 #include "cube.h"
 
@@ -215,6 +217,42 @@ private slots:
         QVERIFY(f.frame->isHidden());
     }
 
+    void lines_keep_their_order_data()
+    {
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("y first") << QList<int>{1, 0, 2, 3};
+        QTest::newRow("backwards") << QList<int>{3, 2, 1, 0};
+        QTest::newRow("norm, then z and x") << QList<int>{3, 2, 0};
+    }
+
+    // Whatever order the lines are shown in, the chart holds them, with their axes, and its
+    // legend lists them, in channel order.
+    void lines_keep_their_order()
+    {
+        QFETCH(QList<int>, order);
+        ChartOptions options;
+        options.series_count = 4;
+        options.prefix = QStringLiteral("M");
+        ChartFixture f(options);
+        for (const int i : order)
+            f.view->show_series(uint8_t(i));
+
+        const QStringList names{"MX", "MY", "MZ", "MN"};
+        QStringList contents;
+        QStringList legend;
+        for (int i = 0; i < 4; ++i) {
+            if (!order.contains(i))
+                continue;
+            contents << names[i] + QStringLiteral(":x,y");
+            legend << names[i];
+        }
+        QStringList shown_legend;
+        for (const QLegendMarker* marker : f.view->chart()->legend()->markers())
+            shown_legend << marker->label();
+        QCOMPARE(chart_contents(f.view), contents + QStringList{"axes:x,y"});
+        QCOMPARE(shown_legend, legend);
+    }
+
     void one_box_serves_several_views()
     {
         ChartFixture first;
@@ -251,7 +289,7 @@ private slots:
         f.view->show_series(1);  // a series shown now gets the axis in use
         f.view->use_linear_x_axis();
         QCOMPARE(f.view->x_axis_type, 0);
-        QCOMPARE(chart_contents(f.view), (QStringList{"AX:y,x", "AZ:y,x", "AY:y,x", "axes:x,y"}));
+        QCOMPARE(chart_contents(f.view), (QStringList{"AX:y,x", "AY:y,x", "AZ:y,x", "axes:x,y"}));
         f.view->use_linear_x_axis();  // already linear: nothing doubles
         QCOMPARE(f.view->chart()->axes(Qt::Horizontal).size(), 1);
         QCOMPARE(f.view->chart()->series().first()->attachedAxes().size(), 2);

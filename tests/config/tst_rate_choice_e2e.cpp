@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -410,6 +411,37 @@ private slots:
             for (const auto& box : bench.user.boxes)
                 QVERIFY2(box.icon == QMessageBox::Information, qPrintable(box.text));
         }
+    }
+
+    // Zoomed in on the amplitude spectrum of one rate, the user analyses again at a lower rate:
+    // the new spectrum shows whole, and the horizontal scroll bar, which measures the axis
+    // against the spectrum's range, has nothing to scroll.
+    void new_analysis_resets_the_scroll_bar()
+    {
+        Bench bench(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685"));
+        const int measurement = 1;
+        QVERIFY(bench.connect(measurement, QStringLiteral("Sample_Rate")));
+        auto* chart = bench.child<QChartViewWithScrollBar>("chartView_da_accel");
+        const QScrollBar* bar = chart->horizontal_bar;
+
+        QVERIFY(bench.choose_rate(Path::Tree, 800));
+        QVERIFY(bench.streaming_at(800));
+        QVERIFY(bench.show_as("radioButton_fft"));
+        QVERIFY(bench.analyse(2.5));
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QVERIFY(bar->isVisible());
+
+        QVERIFY(bench.choose_rate(Path::Tree, 100));
+        QVERIFY(bench.streaming_at(100));
+        QVERIFY(bench.analyse(2.5));
+        const double end = bench.axis_end();
+        QVERIFY2(end > 50 * 0.98 && end <= 50, QByteArray::number(end));
+        QCOMPARE(chart->x_axis.min(), chart->full_x_min);
+        QCOMPARE(chart->x_axis.max(), chart->full_x_max);
+        QVERIFY2(!bar->isVisible(), qPrintable(QStringLiteral("the bar shows page %1 of %2 at %3")
+                                                   .arg(bar->pageStep())
+                                                   .arg(QChartViewWithScrollBar::bar_scale)
+                                                   .arg(bar->value())));
     }
 };
 
