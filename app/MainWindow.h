@@ -632,6 +632,9 @@ public:
     double zoom_right = 0;
     double zoom_top = 0;
     double zoom_bottom = 0;
+    // Set while a wheel turn is handled, by a zoom or scroll action that used it: the turn then
+    // ends at the chart it was made over.
+    bool wheel_used = false;
 
     // --- 3-D view: the angles in degrees the cube reads (owned cells) -----------------------
     double* cube_roll = nullptr;

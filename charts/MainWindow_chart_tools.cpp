@@ -123,6 +123,8 @@ void MainWindow::chart_action_zoom(QChartViewWithScrollBar* chart, QEvent* event
         break;
     }
 
+    if (event->type() == QEvent::Wheel)
+        wheel_used = wheel_used || zoom_in || zoom_out;
     if (zoom_in) {
         const bool zoomed = to_window ? chart->zoom_to(zoom_left, zoom_top, zoom_right, zoom_bottom)
                                       : chart->zoom_to(0.25, 0.25, 0.75, 0.75);
@@ -212,6 +214,10 @@ void MainWindow::chart_action_scroll(QChartViewWithScrollBar* chart, QEvent* eve
         break;
     }
 
+    // A direction that is not zoomed in has nothing to scroll: a wheel turn that moves only
+    // such a direction is left to the page around the chart.
+    if (event->type() == QEvent::Wheel)
+        wheel_used = wheel_used || (chart->x_zoomed_in() && dx != 0) || (chart->y_zoomed_in() && dy != 0);
     if (chart->x_zoomed_in()) {
         chart->chart()->scroll(dx, 0);
         if (!chart->x_range_within_full()) {
@@ -402,6 +408,7 @@ void MainWindow::handle_chart_keyboard_event(QObject* obj, QEvent* event)
     if (!chart)
         return;
     const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    wheel_used = false;
 
     if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -451,6 +458,10 @@ void MainWindow::handle_chart_keyboard_event(QObject* obj, QEvent* event)
     apply_chart_action(&MainWindow::chart_action_update_callouts, chart, event);
     if (chart->interrupt_chart)
         chart->reset_y_range();
+    // The view sees the turn next; one that moved a chart goes no further, or the page that
+    // holds the chart would scroll with it.
+    if (type == QEvent::Wheel && wheel_used)
+        chart->keep_wheel_event();
 }
 
 void MainWindow::on_pushButton_mouse_mode_clicked()

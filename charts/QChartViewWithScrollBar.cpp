@@ -81,6 +81,23 @@ QChartViewWithScrollBar::~QChartViewWithScrollBar()
     }
 }
 
+void QChartViewWithScrollBar::keep_wheel_event()
+{
+    wheel_kept = true;
+}
+
+bool QChartViewWithScrollBar::event(QEvent* event)
+{
+    // A scroll area lets every wheel turn go on to its parent, handled or not; one the chart
+    // used stops here.
+    if (event->type() == QEvent::Wheel && wheel_kept) {
+        wheel_kept = false;
+        event->accept();
+        return true;
+    }
+    return QChartView::event(event);
+}
+
 QAbstractAxis* QChartViewWithScrollBar::x_axis_in_use()
 {
     return x_axis_type == axis_log ? static_cast<QAbstractAxis*>(&x_log_axis) : &x_axis;

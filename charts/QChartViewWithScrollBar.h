@@ -179,8 +179,12 @@ private:
 protected:
     // Hands the series that waited off screen their points.
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 public:
+    // The wheel turn the view is being handed was used by the chart tools, which see it first:
+    // the view takes it, and the page that holds the view does not scroll with it.
+    void keep_wheel_event();
 
 signals:
     // The user acted on one of the view's scroll bars; both bars' slider positions and page
@@ -209,4 +213,6 @@ private:
     void update_bar(QScrollBar* bar, const QAbstractAxis* axis, double full_min, double full_max,
                     bool at_least_one_step);
     void scroll_axis(QAbstractAxis* axis, int pos, int page, double full_min, double full_max);
+
+    bool wheel_kept = false;
 };

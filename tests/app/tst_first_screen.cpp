@@ -1,8 +1,8 @@
 // The first screen on a common desktop: a 1920 x 1080 screen. The window opens inside the
 // screen's available area, and no text of the form is cut at the window's size: labels, buttons,
 // group titles, tabs, the configuration tree's titles and values, and the charts' axis titles,
-// on every page, before a board, with each family's configuration tree, and with the firmware
-// page's message of a missing key.
+// on every page, before a board, with each family's configuration tree, with the firmware
+// page's message of a missing key, and with the longest message of each label that shows one.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -39,6 +40,7 @@
 #include "EmuSensorService.h"
 #include "EmuSystemService.h"
 #include "FirmwareKey.h"
+#include "MessageLabel.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSerialPortAsync.h"
 #include "QTXB.h"
@@ -93,6 +95,38 @@ void check_label(const QLabel* label, QStringList& found)
         found << cut(label, text, needed.width(), room.width());
     else if (needed.height() > room.height())
         found << cut(label, text, needed.height(), room.height()) + QStringLiteral(" (height)");
+}
+
+// A message label shows lines that fit its room; when they leave part of its text out, its
+// tool tip shows the whole text.
+void check_message(MessageLabel* label, QStringList& found)
+{
+    if (label->text().trimmed().isEmpty())
+        return;
+    const int margin = label->margin();
+    const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QFontMetrics metrics = label->fontMetrics();
+    const QStringList lines = label->shown_lines();
+    for (const QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > room.width())
+            found << cut(label, line, metrics.horizontalAdvance(line), room.width());
+    }
+    const int height = int(lines.size()) * metrics.lineSpacing();
+    if (height > room.height())
+        found << cut(label, label->text(), height, room.height()) + QStringLiteral(" (height)");
+    QString whole = label->text();
+    QString shown = lines.join(QString());
+    whole.remove(QRegularExpression(QStringLiteral("\\s")));
+    shown.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (shown == whole)
+        return;
+    const QPoint middle = label->rect().center();
+    QHelpEvent help(QEvent::ToolTip, middle, label->mapToGlobal(middle));
+    QCoreApplication::sendEvent(label, &help);
+    if (!QTest::qWaitFor([label] { return QToolTip::text() == label->text(); }, 5000))
+        found << name_of(label) + QStringLiteral(" shows \"") + lines.join(QLatin1Char('|'))
+                     + QStringLiteral("\" and the tool tip \"") + QToolTip::text() + QLatin1Char('"');
+    QToolTip::hideText();
 }
 
 // A button's text goes into the style's contents rectangle, beside its icon.
@@ -271,7 +305,9 @@ QStringList cut_texts(QWidget* window)
             if (const QWidget* parent = clipping_ancestor(widget))
                 found << name_of(widget) + QStringLiteral(" is cut off by ") + name_of(parent);
         }
-        if (auto* label = qobject_cast<QLabel*>(widget))
+        if (auto* message = qobject_cast<MessageLabel*>(widget))
+            check_message(message, found);
+        else if (auto* label = qobject_cast<QLabel*>(widget))
             check_label(label, found);
         else if (auto* button = qobject_cast<QAbstractButton*>(widget))
             check_button(button, found);
@@ -337,6 +373,36 @@ bool shown(QWidget* window)
 {
     window->show();
     return QTest::qWaitForWindowExposed(window);
+}
+
+// Opens the pages of the tab widgets that hold `widget`.
+void show_page_of(QWidget* widget)
+{
+    for (QWidget* page = widget; page->parentWidget(); page = page->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+}
+
+// The window keeps `width`, within the screen, and needs no more for its contents: no pane is
+// pushed past its edge, and nothing on any page is cut.
+bool window_holds_its_contents(MainWindow& window, int width)
+{
+    settle();
+    const QRect available = window.screen()->availableGeometry();
+    bool holds = true;
+    if (window.width() != width || !available.contains(window.frameGeometry())) {
+        qInfo("the window is %d wide, was %d", window.width(), width);
+        holds = false;
+    }
+    if (window.minimumSizeHint().width() > window.width()) {
+        qInfo("the contents need %d", window.minimumSizeHint().width());
+        holds = false;
+    }
+    const QStringList found = cut_texts_on_every_page(&window);
+    report(found);
+    return holds && found.isEmpty();
 }
 
 } // namespace
@@ -625,8 +691,118 @@ private slots:
         report(found);
         QVERIFY2(found.isEmpty(), "texts are cut");
     }
-};
 
+    void long_messages_stay_inside_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+
+        // A file name as long as the system takes one, in a folder of the user's.
+        const auto path = [](const char* extension) {
+            return QStringLiteral("/home/user/Measurements/2026-12-16/") + QString(251, QLatin1Char('n')) +
+                   QLatin1String(extension);
+        };
+        const QString figures = QStringLiteral("[1.23457e-05, 1.23457e-05, 1.23457e-05]");
+
+        QTest::newRow("Allan: nine figures")
+            << "label_av_info"
+            << QStringLiteral("VRW = %1 (m/s/rtHr) - ARRW = %1 (rad/s/rtHr) - ARW = %1 (deg/rtHr) - Accl BI = %1 (mg) - "
+                              "Angular Accl BI = %1 (rad/s2) - Gyro BI = %1 (deg/Hr)")
+                   .arg(figures);
+        QTest::newRow("Allan: a line too long")
+            << "label_av_info"
+            << QStringLiteral("Line 4294967295 of %1 is longer than 8 MiB: the file is not loaded.").arg(path(".csv"));
+        QTest::newRow("SD card: download not saved")
+            << "label_sd_info" << QStringLiteral("File not saved: \"%1\" already exists.").arg(path(".klr"));
+        QTest::newRow("firmware file not valid")
+            << "label_txb_bl_info"
+            << QStringLiteral("%1 holds a firmware image of 4294967295 bytes after its tag, which is no whole number of "
+                              "16-byte cipher blocks: the file is incomplete or damaged.")
+                   .arg(path(".bin"));
+        // The dongle's own text, as long as a frame carries it.
+        QTest::newRow("BLE firmware") << "label_ble_info" << QString(2000, QLatin1Char('F'));
+    }
+
+    // The longest message each label is given leaves the window's contents as wide as the
+    // window, which stays as wide as the screen, and every text on every page whole: the message
+    // itself wrapped, or shortened with its whole text in the tool tip.
+    void long_messages_stay_inside()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        UserStandIn user;
+        MainWindow window;
+        QVERIFY(shown(&window));
+        settle();
+        const int width = window.width();
+
+        // In view: opening a tool's page has it ask the board, and say so in the page's label.
+        const QByteArray name = label.toLatin1();
+        auto* message = child<QLabel>(&window, name.constData());
+        show_page_of(message);
+        settle();
+        message->setText(text);
+        QVERIFY(window_holds_its_contents(window, width));
+    }
+
+    void long_file_names_stay_inside_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");  // %1: the file's path
+
+        // Not opened: the message names the file cut in the middle.
+        QTest::newRow("Allan: a name the system does not take")
+            << "pushButton_av_load" << "label_av_info"
+            << "Cannot open %1: a part of the name is longer than the system allows (255 bytes).";
+        // Loaded: the page's summary names the file whole.
+        QTest::newRow("record file summary")
+            << "pushButton_load_klr" << "label_load_info"
+            << "File name: %1, Selected Sensor: TVA732, Num of data: 100, Num of ints: 100, Num of magnets: 10";
+    }
+
+    // A file with a long name, loaded on the Allan or the record-file page: the page's message
+    // names it, and the window holds its contents.
+    void long_file_names_stay_inside()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        UserStandIn user;
+        QString shown_path;
+        if (button == QLatin1String("pushButton_av_load")) {
+            user.chosen_file = folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".csv"));
+            shown_path = user.chosen_file.left(80) + QStringLiteral("...") + user.chosen_file.right(80);
+        } else {
+            user.chosen_file = folder.filePath(QString(251, QLatin1Char('n')) + QStringLiteral(".klr"));
+            shown_path = user.chosen_file;
+            EmuRecordFile::Recording recording;
+            recording.family = QStringLiteral("TVA73x(D)");
+            recording.models = EmuFittedModels::models(recording.family);
+            recording.duration_s = 0.5;
+            recording.rate_hz = 200;
+            recording.interrupt_rate_hz = 50;
+            recording.magnet_rate_hz = 20;
+            QVERIFY(EmuRecordFile::write(user.chosen_file, recording));
+        }
+        MainWindow window;
+        QVERIFY(shown(&window));
+        settle();
+        const int width = window.width();
+
+        const QByteArray button_name = button.toLatin1();
+        auto* load = child<QPushButton>(&window, button_name.constData());
+        show_page_of(load);
+        QTest::mouseClick(load, Qt::LeftButton);
+        const QByteArray label_name = label.toLatin1();
+        const QLabel* message = child<QLabel>(&window, label_name.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(message->text(), text.arg(shown_path), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(load->isEnabled(), 60000);
+        QVERIFY(window_holds_its_contents(window, width));
+    }
+};
 // The offscreen platform plays a 1920 x 1080 screen. The settings live in a folder of the test's
 // own, so that no key file named in the user's settings is found.
 int main(int argc, char* argv[])

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <optional>
@@ -349,6 +350,32 @@ private slots:
 
         f.w.wheel(f.accel, ChartWindow::plot_point(f.accel, pointer.x(), pointer.y()), delta, Qt::AltModifier);
         COMPARE_WINDOW(visible(f.accel), expected);
+    }
+
+    // A turn the chart uses ends with it: over a zoomed chart the chart scrolls and the page
+    // around it stays. A chart at its full range has no use for the turn, and the page scrolls.
+    void wheel_stays_with_a_zoomed_chart()
+    {
+        FullView f;
+        QVERIFY(open_full_view(f, Window{0.3, 0.6, 0.3, 0.6}));
+        // A chart taller than the window: the page scrolls both ways.
+        f.accel->frame->setMinimumHeight(3 * f.w.window->height());
+        auto* page = f.w.child<QScrollArea>("scrollArea_fv")->verticalScrollBar();
+        QTRY_VERIFY(page->maximum() > 0);
+        page->setValue(page->maximum() / 2);
+        const int kept = page->value();
+        QVERIFY(ChartWindow::settle(f.accel));
+        const Window start = visible(f.accel);
+
+        f.w.wheel(f.accel, ChartWindow::plot_point(f.accel, 0.5, 0.5), QPoint(0, 120));
+        COMPARE_WINDOW_WITHIN(visible(f.accel), moved_by_pixels(f.accel, start, QPoint(0, 1)), 1e-6);
+        QCOMPARE(page->value(), kept);
+
+        f.accel->reset_x_range();
+        f.accel->reset_y_range();
+        f.w.wheel(f.accel, ChartWindow::plot_point(f.accel, 0.5, 0.5), QPoint(0, -120));
+        COMPARE_WINDOW(visible(f.accel), full);
+        QVERIFY2(page->value() > kept, qPrintable(QString::number(page->value())));
     }
 
     void double_click_resets()

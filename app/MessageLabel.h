@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLabel>
+#include <QStringList>
+
+// A label for the messages the program writes into it: no text, however long, makes the label
+// (and with it the window's layout) wider than the room it is given.
+//
+// Without word wrap the text stays on one line and is elided where it does not fit (elideMode).
+// With word wrap it breaks between words, and inside a word wider than the label (a path); when
+// the label is not tall enough for every line, the last line that fits is elided. Whenever part
+// of the text is not shown, the tool tip shows it whole. text() is always the whole text.
+// Plain text only: a message is shown as written, whatever it holds.
+class MessageLabel : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(Qt::TextElideMode elideMode READ elideMode WRITE setElideMode)
+
+public:
+    explicit MessageLabel(QWidget* parent = nullptr);
+
+    Qt::TextElideMode elideMode() const { return elide_mode; }
+    void setElideMode(Qt::TextElideMode mode);
+
+    // The lines as they are painted at the label's present size.
+    QStringList shown_lines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Where the text goes: the contents less margin and indent.
+    QRect text_room() const;
+    // The room's width subtracted from the label's: the same at every size.
+    int horizontal_extra() const;
+    int vertical_extra() const;
+    // The text broken into lines of at most `width` pixels, every line kept.
+    QStringList wrapped_lines(int width) const;
+    QStringList lines_for(const QSize& room) const;
+    bool shows_whole_text() const;
+
+    Qt::TextElideMode elide_mode = Qt::ElideRight;
+};
