@@ -210,6 +210,8 @@ public:
     // The register map's rows: cells in the current display base, numbers read from cells,
     // and the view's two handlers, connected when the map is built.
     void format_register_row(int row, const QRegistry::Register_t& reg);
+    // The host wrote a register: its row shows what the map now holds, locked or not.
+    void show_written_register(uint16_t address);
     uint32_t parse_register_number(const QVariant& cell, bool* ok) const;
     uint32_t parse_register_text(const QString& text, bool* ok) const;
     bool register_cell_value(int row, int column, uint16_t* out) const;

@@ -413,6 +413,8 @@ signals:
     void reg_write_done(std::vector<uint8_t> payload);
     void magnet_configuration_updated();
     void changeRegistryUpdateRate(registry_update_rate rate);
+    // The host wrote a register of the map, which now holds the written value.
+    void register_written(uint16_t address);
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();

@@ -341,13 +341,12 @@ private slots:
         const int measurement = 1;
         QTest::newRow("configuration tree") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
                                             << Path::Tree << rates << sample_rate;
-        // Write Map sends only values that differ from the map's, which holds what the board last
-        // reported (100 Hz): these go up instead of back.
-        const QList<double> upwards{200, 400, 800};
+        // Back at 100 Hz, the rate the board last reported: Write Map compares with what the
+        // sensor holds, not with that report.
         QTest::newRow("Write Map") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
-                                   << Path::WriteMap << upwards << sample_rate;
+                                   << Path::WriteMap << rates << sample_rate;
         QTest::newRow("register file") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
-                                       << Path::RegisterFile << upwards << sample_rate;
+                                       << Path::RegisterFile << rates << sample_rate;
         QTest::newRow("IMU decimation") << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << -1
                                         << Path::Decimation << QList<double>{200, 100}
                                         << QStringLiteral("Recording with (2000 / %2) Hz data rate...");
