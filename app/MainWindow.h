@@ -793,6 +793,12 @@ private:
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);
+    // The view-rate list fitted again, and the view rate taken from it, once the stream's rate
+    // differs from the one the list was fitted to.
+    void follow_stream_rate();
+    // The rate the view-rate list was last fitted to: the stream's, or the rate combos' until
+    // the stream's is known.
+    double listed_stream_rate = 0;
     // Where a chart-only range record's {scale, min, max} of one quantity go in the sensor.
     struct ChartRangeFields
     {

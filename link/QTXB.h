@@ -349,6 +349,9 @@ public:
     bool config_tree_ready = false;
     bool drdy_rate_in_use = true;
     uint16_t last_rate_code = 0;
+    // The sensor object's sample rate has been derived from what the sensor runs at: the register
+    // values of a complete map, or an analog family's sample blocks. Until then it is a placeholder.
+    bool sample_rate_derived = false;
     double view_rate = 3.906;
 
     // --- PC recording ---------------------------------------------------------------------
