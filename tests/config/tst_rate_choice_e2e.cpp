@@ -263,6 +263,17 @@ struct Bench
         return false;
     }
 
+    // The rate the window's samples come at, by their board times: the samples of the blocks
+    // that came over a second or more of them.
+    double measured_rate()
+    {
+        const uint64_t first = txb().sample_arrivals;
+        const double from = txb().last_time;
+        if (!QTest::qWaitFor([&] { return txb().last_time >= from + 1.0; }, timeout_ms))
+            return 0;
+        return double(txb().sample_arrivals - first) / (txb().last_time - from);
+    }
+
     // The view-rate list as the user sees it: its entries, disabled ones marked, the one
     // selected, and the rate the charts are drawn at.
     QString view_rates()
@@ -497,6 +508,23 @@ private slots:
         }
         for (const auto& box : bench.user.boxes)
             QVERIFY2(box.icon == QMessageBox::Information, qPrintable(box.text));
+    }
+
+    // A TVA806 samples on its board timer at the family's 1000 Hz from power-on: the tree shows
+    // that rate (greyed in Standby) once the map is in, and the spectra and recordings go by it.
+    void tva806_tree_shows_the_stream_rate_at_connection()
+    {
+        Bench bench(QStringLiteral("TVA80x"), QStringLiteral("TVA806"));
+        QVERIFY(bench.connect(-1, QStringLiteral("Sample_Rate")));
+        const double measured = bench.measured_rate();
+        QVERIFY2(std::abs(measured - 1000) < 10, QByteArray::number(measured));
+        const QComboBox* rate = bench.window->config_combo(QStringLiteral("Sample_Rate"));
+        QVERIFY(rate);
+        QTRY_COMPARE_WITH_TIMEOUT(rate->currentText(), QStringLiteral("1000"), timeout_ms);
+        QVERIFY(!rate->isEnabled());
+        QCOMPARE(bench.txb().sensor->sample_rate, 1000.0);
+        // The blocks carry the board timer's rate in Hz.
+        QCOMPARE(bench.txb().last_rate_code, uint16_t(1000));
     }
 };
 
