@@ -210,6 +210,8 @@ public:
     // The register map's rows: cells in the current display base, numbers read from cells,
     // and the view's two handlers, connected when the map is built.
     void format_register_row(int row, const QRegistry::Register_t& reg);
+    // The host wrote a register: its row shows what the map now holds, locked or not.
+    void show_written_register(uint16_t address);
     uint32_t parse_register_number(const QVariant& cell, bool* ok) const;
     uint32_t parse_register_text(const QString& text, bool* ok) const;
     bool register_cell_value(int row, int column, uint16_t* out) const;
@@ -799,6 +801,12 @@ private:
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);
+    // The view-rate list fitted again, and the view rate taken from it, once the stream's rate
+    // differs from the one the list was fitted to.
+    void follow_stream_rate();
+    // The rate the view-rate list was last fitted to: the stream's, or the rate combos' until
+    // the stream's is known.
+    double listed_stream_rate = 0;
     // Where a chart-only range record's {scale, min, max} of one quantity go in the sensor.
     struct ChartRangeFields
     {

@@ -239,13 +239,22 @@ void MainWindow::adapt_pps_comboBox(uint8_t suggestion)
     if (!sensor)
         return;
 
-    // The sensor's rate is the Sample_Rate combo's, or the Data_Rate combo's where that one is
+    // The rate the stream runs at, once the board object has derived it: the rate combos show
+    // a choice, which need not be the stream's (an IMU's rate follows its decimation, a TVA80x
+    // samples a part of its I2S rate, a combo greyed by the mode still follows the registers).
+    // Until then the Sample_Rate combo's rate, or the Data_Rate combo's where that one is
     // missing or disabled.
-    const QComboBox* sample_rate = config_combo(QStringLiteral("Sample_Rate"));
-    const QComboBox* data_rate = config_combo(QStringLiteral("Data_Rate"));
-    const QComboBox* source = sample_rate && data_rate ? (sample_rate->isEnabled() ? sample_rate : data_rate)
-                                                       : (sample_rate ? sample_rate : data_rate);
-    const double sensor_rate = source ? source->currentText().toDouble() : 0;
+    double sensor_rate = 0;
+    if (txb->sample_rate_derived) {
+        sensor_rate = sensor->sample_rate;
+    } else {
+        const QComboBox* sample_rate = config_combo(QStringLiteral("Sample_Rate"));
+        const QComboBox* data_rate = config_combo(QStringLiteral("Data_Rate"));
+        const QComboBox* source = sample_rate && data_rate ? (sample_rate->isEnabled() ? sample_rate : data_rate)
+                                                           : (sample_rate ? sample_rate : data_rate);
+        sensor_rate = source ? source->currentText().toDouble() : 0;
+    }
+    listed_stream_rate = sensor_rate;
 
     const int accel_width = ui->chartView_rt_accel->viewport()->width();
     const int gyro_width = ui->chartView_rt_gyro->viewport()->width();

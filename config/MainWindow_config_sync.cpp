@@ -40,7 +40,7 @@ bool measurement_first(int type)
 }
 
 // What a re-sync does after it moved a combo.
-enum class Follow { nothing, power, accel_range, rate, data_bits };
+enum class Follow { nothing, power, accel_range, data_bits };
 
 struct SyncRow
 {
@@ -57,7 +57,7 @@ const SyncRow sync_rows_before_decimation[] = {
     {"Self_Test_X", QSensors::slot_self_test_x, Follow::nothing},
     {"Self_Test_Y", QSensors::slot_self_test_y, Follow::nothing},
     {"Self_Test_Z", QSensors::slot_self_test_z, Follow::nothing},
-    {"Data_Rate", QSensors::slot_data_rate, Follow::rate},
+    {"Data_Rate", QSensors::slot_data_rate, Follow::nothing},
     {"Filter_High_X", QSensors::slot_high_pass_filter_x, Follow::nothing},
     {"Filter_High_Y", QSensors::slot_high_pass_filter_y, Follow::nothing},
     {"Filter_High_Z", QSensors::slot_high_pass_filter_z, Follow::nothing},
@@ -78,7 +78,7 @@ const SyncRow sync_rows_before_decimation[] = {
 const SyncRow sync_rows_after_decimation[] = {
     {"Temp", QSensors::slot_temperature, Follow::nothing},
     {"EADC", QSensors::slot_external_adc, Follow::nothing},
-    {"Sample_Rate", QSensors::slot_sample_rate, Follow::rate},
+    {"Sample_Rate", QSensors::slot_sample_rate, Follow::nothing},
 };
 
 } // namespace
@@ -157,6 +157,14 @@ void MainWindow::apply_power_mode(uint8_t mode)
         config_combos[i]->setEnabled(!standby || i == power);
 }
 
+void MainWindow::follow_stream_rate()
+{
+    if (!txb->sensor || !txb->sample_rate_derived || txb->sensor->sample_rate == listed_stream_rate)
+        return;
+    adapt_pps_comboBox(0);
+    txb->view_rate = ui->comboBox_pps->currentText().toDouble();
+}
+
 bool MainWindow::sync_config_combo(const char* name, int slot)
 {
     QComboBox* combo = config_combo(QLatin1String(name));
@@ -195,10 +203,6 @@ void MainWindow::sync_config_tree()
                     set_realtime_full_ranges();
             }
             break;
-        case Follow::rate:
-            if (config_combo(QLatin1String(row.name))->isEnabled())
-                adapt_pps_comboBox(0);
-            break;
         case Follow::data_bits:
             sensor->data_bits = uint8_t((index + 1) * 16);
             break;
@@ -217,6 +221,9 @@ void MainWindow::sync_config_tree()
 
     for (const SyncRow& row : sync_rows_after_decimation)
         follow(row);
+    // The view rates offered follow the stream's rate, not the rate combos: a combo greyed by
+    // the mode still moves with the registers, and an IMU's rate is its decimation's.
+    follow_stream_rate();
 
     const QSensors::Setting_t& data_type = sensor->settings[QSensors::slot_data_type];
     if (data_type.options.isEmpty())

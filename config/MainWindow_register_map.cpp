@@ -137,6 +137,20 @@ void MainWindow::format_register_row(int row, const QRegistry::Register_t& reg)
     ui->treeView_reg_map->viewport()->update();
 }
 
+void MainWindow::show_written_register(uint16_t address)
+{
+    // The sensor holds the value now: it replaces an unsaved edit of that register too, so that
+    // the row, Write Map and a saved file go by what the sensor holds.
+    const QRegistry::Register_t* reg = txb->registry.find_register(address);
+    if (!register_map_built || !reg)
+        return;
+    for (int row = 0; row < reg_map_model->rowCount(); ++row) {
+        uint16_t shown_address = 0;
+        if (register_cell_value(row, 0, &shown_address) && shown_address == address)
+            format_register_row(row, *reg);
+    }
+}
+
 void MainWindow::restore_register_rows()
 {
     for (int row = 0; row < reg_map_model->rowCount(); ++row) {

@@ -356,6 +356,9 @@ public:
     bool config_tree_ready = false;
     bool drdy_rate_in_use = true;
     uint16_t last_rate_code = 0;
+    // The sensor object's sample rate has been derived from what the sensor runs at: the register
+    // values of a complete map, or an analog family's sample blocks. Until then it is a placeholder.
+    bool sample_rate_derived = false;
     double view_rate = 3.906;
 
     // --- PC recording ---------------------------------------------------------------------
@@ -420,6 +423,8 @@ signals:
     void reg_write_done(std::vector<uint8_t> payload);
     void magnet_configuration_updated();
     void changeRegistryUpdateRate(registry_update_rate rate);
+    // The host wrote a register of the map, which now holds the written value.
+    void register_written(uint16_t address);
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();

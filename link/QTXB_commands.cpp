@@ -27,11 +27,15 @@ uint32_t shifted(uint32_t value, uint8_t first_bit)
     return first_bit < 16 ? value << first_bit : 0;
 }
 
-// After a register write: the settings held in the register follow the written value. With
-// the board no longer reporting values, the write is the only news of what the sensor now runs
-// at, and the sample rate the spectra and recordings read must not wait for a report.
-void follow_register_write(QTXB& txb, uint16_t address, uint16_t value)
+// After a register write: the sensor now holds the value, and so does the map, which Write Map
+// compares against and a saved register file is made from; the settings held in the register
+// follow it. With the board no longer reporting values, the write is the only news of what the
+// sensor now runs at, and the sample rate the spectra and recordings read must not wait for a
+// report.
+void follow_register_write(QTXB& txb, uint16_t address, uint16_t value, int width)
 {
+    if (txb.registry.on_register_written(address, value, width))
+        emit txb.register_written(address);
     if (txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected &&
         SettingSync::after_write(*txb.sensor, txb.registry, address, value, txb.drdy_rate_in_use))
         txb.settings_refreshed = true;
@@ -111,7 +115,7 @@ void QTXB::write_reg(uint8_t address, uint8_t value)
     payload.append(char(address));
     payload.append(char(value));
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value);
+    follow_register_write(*this, address, value, 8);
 }
 
 void QTXB::write_reg_16(uint16_t address, uint16_t value)
@@ -120,7 +124,7 @@ void QTXB::write_reg_16(uint16_t address, uint16_t value)
     append_u16(payload, address);
     append_u16(payload, value);
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value);
+    follow_register_write(*this, address, value, 16);
 }
 
 void QTXB::set_pins(uint8_t pins)

@@ -228,6 +228,7 @@ bool QTXB::select_sensor(const QString& family, const QString& model)
         return false;
     delete sensor;
     sensor = created.release();
+    sample_rate_derived = false;
     sensor->family = family;
     view_rate = sensor->default_sample_rate;
 
@@ -285,8 +286,10 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     }
     // The analog families have no registers: their settings follow the pin states and the
     // rate of every block.
-    if (SensorCatalogue::is_analog(sensor->type))
+    if (SensorCatalogue::is_analog(sensor->type)) {
         SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
+        sample_rate_derived = true;
+    }
 }
 
 bool QTXB::take_samples(QPayload& block)
@@ -371,8 +374,10 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         return;
     settings_refreshed = true;
     register_map_complete = true;
-    if (sensor)
+    if (sensor) {
         SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
+        sample_rate_derived = true;
+    }
 }
 
 void QTXB::on_interrupt_data(QParser::Message_t& message)

@@ -185,9 +185,8 @@ bool SettingSync::after_write(QSensors& sensor, QRegistry& registry, uint16_t ad
 {
     if (!registry.find_register(address) || !registry.is_complete())
         return false;
-    // Only the written register is news: what the others hold, the map has from before the
-    // choices since, so the settings they give stay as those choices left them. The blocks
-    // still carry the rate code of before the write: what only they tell stays too.
+    // Only the written register is news: the settings the others give stay as they are. The
+    // blocks still carry the rate code of before the write: what only they tell stays too.
     const auto written = [address, value](uint16_t asked) -> std::optional<uint16_t> {
         if (asked == address)
             return value;

@@ -26,11 +26,11 @@ public:
     static void from_registers(QSensors& sensor, QRegistry& registry, uint16_t last_rate_code,
                                bool drdy_rate_in_use);
 
-    // After the host wrote a register of a complete map: the settings held in that register,
-    // and the rate, decimation and delta flag it gives, follow at once as the board's next
-    // values message would make them (which may never come: the board is told to stop sending
-    // them once the map is built). The map keeps the values the board reported. What the rules
-    // read from other registers or from the rate code of the sample blocks stays as it is.
+    // After the host wrote a register of a complete map (the map already holds the written
+    // value): the settings held in that register, and the rate, decimation and delta flag it
+    // gives, follow at once as the board's next values message would make them (which may never
+    // come: the board is told to stop sending them once the map is built). What the rules read
+    // from other registers or from the rate code of the sample blocks stays as it is.
     // True when the derivation ran.
     static bool after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
                             bool drdy_rate_in_use);
@@ -38,8 +38,7 @@ public:
     // After a sample block whose rate code differs from the block's before, with the map
     // complete: the rate and the rate options that the code gives follow at once, as the board's
     // next values message would make them (which may never come, as above). The settings held in
-    // registers stay as the host's writes left them: the map's values date from before those.
-    // True when the derivation ran.
+    // registers stay as they are. True when the derivation ran.
     static bool after_rate_code(QSensors& sensor, QRegistry& registry, uint16_t rate_code, bool drdy_rate_in_use);
 
     // After every sample block of an analog family: the settings from the block's status

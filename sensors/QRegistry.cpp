@@ -196,6 +196,15 @@ QRegistry::Bitfield_t QRegistry::parse_bitfield(const std::vector<uint8_t>& payl
     return field;
 }
 
+bool QRegistry::on_register_written(uint16_t address, uint16_t value, int width)
+{
+    Register_t* reg = find_register(address);
+    if (!reg || reg->access == 'r' || reg->width != width)
+        return false;
+    reg->value = width == 16 ? value : uint16_t(value & 0xFF);
+    return true;
+}
+
 QRegistry::Register_t* QRegistry::find_register(uint16_t address)
 {
     for (Register_t& reg : entries)

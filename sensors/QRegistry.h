@@ -63,6 +63,10 @@ public:
     // 'S',0xE0 (width 8) and 'S',0xE3 (width 16). A structure for an address the map does not
     // hold is dropped (returns true: the message itself was sound).
     bool on_register_structure(const std::vector<uint8_t>& payload, int width, QString* error = nullptr);
+    // The host wrote a whole register (`width` bits): the sensor now holds the value, and so does
+    // the map until the board reports otherwise. A register the map lacks, a read-only one and
+    // one of the other width take no write on the board either; they stay as they are (false).
+    bool on_register_written(uint16_t address, uint16_t value, int width);
 
     // With *ok false (and *error set) when the message does not hold what its counts say.
     static Register_t parse_register_structure(const std::vector<uint8_t>& payload, int width,

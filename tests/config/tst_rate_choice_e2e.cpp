@@ -5,7 +5,7 @@
 // axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
 // A TVA80x, and a TVA73x(D) on its board timer, whose rate only the sample blocks' rate code
 // tells, are analysed once the blocks of the new rate are the only ones left to buffer, as a
-// user waits for them.
+// user waits for them. The view rates offered follow the stream's rate, from the connection on.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -124,10 +125,11 @@ struct Bench
         if (!QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
             return false;
         QComboBox* mode = window->config_combo(QStringLiteral("Power"));
-        if (!mode)
+        // A negative `power` leaves the sensor in the mode it started in.
+        if (!mode || power < 0)
             return true;
         const QSensors::Setting_t& modes = txb().sensor->settings[QSensors::slot_operating_mode];
-        if (power < 0 || power >= modes.masks.size() || power >= modes.values.size())
+        if (power >= modes.masks.size() || power >= modes.values.size())
             return false;
         const uint16_t mask = modes.masks[power];
         const uint16_t value = modes.values[power];
@@ -262,6 +264,53 @@ struct Bench
         return false;
     }
 
+    // The rate the window's samples come at, by their board times: the samples of the blocks
+    // that came over a second or more of them.
+    double measured_rate()
+    {
+        const uint64_t first = txb().sample_arrivals;
+        const double from = txb().last_time;
+        if (!QTest::qWaitFor([&] { return txb().last_time >= from + 1.0; }, timeout_ms))
+            return 0;
+        return double(txb().sample_arrivals - first) / (txb().last_time - from);
+    }
+
+    // The view-rate list as the user sees it: its entries, disabled ones marked, the one
+    // selected, and the rate the charts are drawn at.
+    QString view_rates()
+    {
+        const auto* combo = child<QComboBox>("comboBox_pps");
+        QStringList entries;
+        for (int row = 0; row < combo->count(); ++row)
+            entries << combo->itemText(row) + (enabled_view_rate(row) ? QString() : QStringLiteral(" (disabled)"));
+        return entries.join(QLatin1String(", ")) + QStringLiteral(" | selected ") + combo->currentText() +
+               QStringLiteral(" | drawn ") + QString::number(txb().view_rate);
+    }
+    // The same as it must be for a stream of `hz`: every rate of the family up to it, and the
+    // first the charts can draw selected and drawn.
+    QString view_rates_for(double hz)
+    {
+        const auto* combo = child<QComboBox>("comboBox_pps");
+        QStringList entries;
+        QString selected;
+        for (const QString& text : txb().sensor->rate_texts) {
+            if (text.toDouble() > hz)
+                continue;
+            const bool enabled = enabled_view_rate(combo->findText(text));
+            entries << text + (enabled ? QString() : QStringLiteral(" (disabled)"));
+            if (enabled && selected.isEmpty())
+                selected = text;
+        }
+        return entries.join(QLatin1String(", ")) + QStringLiteral(" | selected ") + selected +
+               QStringLiteral(" | drawn ") + QString::number(selected.toDouble());
+    }
+    bool enabled_view_rate(int row)
+    {
+        const auto* items = qobject_cast<const QStandardItemModel*>(child<QComboBox>("comboBox_pps")->model());
+        const QStandardItem* item = items && row >= 0 ? items->item(row) : nullptr;
+        return item && item->isEnabled();
+    }
+
     // Buffers a stretch of data analysis by hand and waits for its spectra.
     bool analyse(double seconds)
     {
@@ -342,13 +391,12 @@ private slots:
         const int measurement = 1;
         QTest::newRow("configuration tree") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
                                             << Path::Tree << rates << sample_rate;
-        // Write Map sends only values that differ from the map's, which holds what the board last
-        // reported (100 Hz): these go up instead of back.
-        const QList<double> upwards{200, 400, 800};
+        // Back at 100 Hz, the rate the board last reported: Write Map compares with what the
+        // sensor holds, not with that report.
         QTest::newRow("Write Map") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
-                                   << Path::WriteMap << upwards << sample_rate;
+                                   << Path::WriteMap << rates << sample_rate;
         QTest::newRow("register file") << QStringLiteral("TVA6xx(D)") << QStringLiteral("TVA685") << measurement
-                                       << Path::RegisterFile << upwards << sample_rate;
+                                       << Path::RegisterFile << rates << sample_rate;
         QTest::newRow("IMU decimation") << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << -1
                                         << Path::Decimation << QList<double>{200, 100}
                                         << QStringLiteral("Recording with (2000 / %2) Hz data rate...");
@@ -442,6 +490,73 @@ private slots:
                                                    .arg(bar->pageStep())
                                                    .arg(QChartViewWithScrollBar::bar_scale)
                                                    .arg(bar->value())));
+    }
+
+    // The view rates offered are the family's rates up to the one the stream runs at, whenever
+    // that rate is set or derived, with the highest the charts can draw selected and drawn: a
+    // rate combo greyed by the mode, an IMU's decimation, a TVA80x sampling a part of its I2S
+    // rate are no guide to it.
+    void view_rates_follow_the_stream_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("power");  // -1: the mode the sensor starts in
+        QTest::addColumn<Path>("path");
+        QTest::addColumn<QList<double>>("rates");  // chosen in turn after the connection
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        const QString imu = QStringLiteral("TVI81x");
+        const QString tvi817 = QStringLiteral("TVI817_1Q");
+        const QString tva80x = QStringLiteral("TVA80x");
+        const QString tva806 = QStringLiteral("TVA806");
+        // Both start at 100 Hz, in Standby where the sensor has modes.
+        QTest::newRow("TVA685 at connection") << tva << tva685 << -1 << Path::Tree << QList<double>{};
+        QTest::newRow("TVA685 in Measurement") << tva << tva685 << 1 << Path::Tree << QList<double>{};
+        QTest::newRow("TVA685 Write Map in Standby") << tva << tva685 << -1 << Path::WriteMap << QList<double>{400};
+        QTest::newRow("TVA685 register file in Standby")
+            << tva << tva685 << -1 << Path::RegisterFile << QList<double>{400};
+        QTest::newRow("IMU at connection") << imu << tvi817 << -1 << Path::Decimation << QList<double>{};
+        QTest::newRow("IMU decimation") << imu << tvi817 << -1 << Path::Decimation << QList<double>{200};
+        // 1000 Hz on the board timer from power-on; in Low Power a quarter of the I2S rate.
+        QTest::newRow("TVA806 at connection") << tva80x << tva806 << -1 << Path::Tree << QList<double>{};
+        QTest::newRow("TVA806 Low Power, I2S data rate") << tva80x << tva806 << 4 << Path::DataRate << QList<double>{4000};
+    }
+
+    void view_rates_follow_the_stream()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(int, power);
+        QFETCH(Path, path);
+        QFETCH(QList<double>, rates);
+        Bench bench(family, model);
+        QVERIFY(bench.connect(power, path == Path::DataRate ? QStringLiteral("Data_Rate") : QStringLiteral("Sample_Rate")));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.view_rates(), bench.view_rates_for(bench.live.sample_rate()), timeout_ms);
+        for (const double hz : rates) {
+            const QByteArray at = QByteArray::number(hz) + " Hz";
+            QVERIFY2(bench.choose_rate(path, hz), at);
+            QVERIFY2(bench.streaming_at(hz), at);
+            QTRY_COMPARE_WITH_TIMEOUT(bench.view_rates(), bench.view_rates_for(hz), timeout_ms);
+        }
+        for (const auto& box : bench.user.boxes)
+            QVERIFY2(box.icon == QMessageBox::Information, qPrintable(box.text));
+    }
+
+    // A TVA806 samples on its board timer at the family's 1000 Hz from power-on: the tree shows
+    // that rate (greyed in Standby) once the map is in, and the spectra and recordings go by it.
+    void tva806_tree_shows_the_stream_rate_at_connection()
+    {
+        Bench bench(QStringLiteral("TVA80x"), QStringLiteral("TVA806"));
+        QVERIFY(bench.connect(-1, QStringLiteral("Sample_Rate")));
+        const double measured = bench.measured_rate();
+        QVERIFY2(std::abs(measured - 1000) < 10, QByteArray::number(measured));
+        const QComboBox* rate = bench.window->config_combo(QStringLiteral("Sample_Rate"));
+        QVERIFY(rate);
+        QTRY_COMPARE_WITH_TIMEOUT(rate->currentText(), QStringLiteral("1000"), timeout_ms);
+        QVERIFY(!rate->isEnabled());
+        QCOMPARE(bench.txb().sensor->sample_rate, 1000.0);
+        // The blocks carry the board timer's rate in Hz.
+        QCOMPARE(bench.txb().last_rate_code, uint16_t(1000));
     }
 };
 

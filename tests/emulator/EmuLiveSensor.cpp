@@ -192,9 +192,13 @@ bool EmuLiveSensor::fit(const QString& family, const QString& model)
     follow_scales();
     streaming = false;
     i2s_rate.reset();
-    // The board's ADC starts at the family's default rate, in its steps of 1 kHz.
-    if (is_analog(part.type) || part.type == 16)
+    // The board's ADC starts at the family's default rate, in its steps of 1 kHz. A TVA80x
+    // starts on its board timer at the default rate, one of the timer's options, and its blocks
+    // carry that rate in Hz: no I2S rate it offers samples at 1 kHz.
+    if (is_analog(part.type))
         board.stream().set_rate_code(uint16_t(std::max(0, int(part.default_rate) / 1000 - 1)));
+    else if (part.type == 16)
+        board.stream().set_rate_code(uint16_t(part.default_rate));
     board.reschedule();
     return true;
 }

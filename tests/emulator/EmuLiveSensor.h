@@ -27,8 +27,9 @@ class EmuMagnetStreamService;
 // choices write the field), and every block carries the timer's rate code of that option,
 // 10 - field: "4000" is code 10, "3.906" code 0.
 //
-// A TVA80x takes both its rates by 'S','D': a byte below the number of its board-timer options
-// picks that option, whose rate the blocks then carry as their rate code (in Hz, above 124);
+// A TVA80x starts on its board timer at the family's default rate, and takes both its rates by
+// 'S','D': a byte below the number of its board-timer options picks that option, whose rate the
+// blocks then carry as their rate code (in Hz, above 124);
 // any other byte c sets the I2S data rate to (c + 1) x 1000 Hz, of which the sensor samples a
 // quarter in its low-power modes and a half in its reduced-bandwidth modes, the blocks carrying
 // that sample rate as a code in steps of 1 kHz.

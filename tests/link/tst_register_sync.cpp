@@ -91,6 +91,19 @@ QSensors::Setting_t& add_setting(QSensors& sensor, int slot, uint16_t address, c
     return setting;
 }
 
+// The registers as the sensor holds them after the host's writes on the reported values.
+Registers held_after(const Registers& reported, const Registers& writes)
+{
+    Registers held = reported;
+    for (const auto& [address, value] : writes) {
+        for (auto& reg : held) {
+            if (reg.first == address)
+                reg.second = value;
+        }
+    }
+    return held;
+}
+
 QStringList texts(int count)
 {
     QStringList list;
@@ -674,7 +687,7 @@ private slots:
     // A register the host writes is what the sensor now holds: the settings it holds and the
     // rate follow at once, as the board's next values message would make them (with the map
     // built the window stops those messages); a later write to another register leaves them.
-    // The map keeps the reported values.
+    // The map holds the written values.
     void host_write_data()
     {
         QTest::addColumn<QString>("family");
@@ -713,7 +726,7 @@ private slots:
             else
                 board.txb.write_reg(uint8_t(address), uint8_t(value));
         }
-        for (const auto& [address, value] : map)
+        for (const auto& [address, value] : held_after(map, writes))
             QCOMPARE(board.txb.registry.find_register(address)->value, value);
         QCOMPARE(board.sensor().sample_rate, rate);
         QVERIFY(board.txb.settings_refreshed);
@@ -725,8 +738,8 @@ private slots:
 
     // The families whose rate the blocks' rate code gives: a block with a new code is the news
     // of a new rate while the board reports no register values (the map built), and the rate
-    // and its options follow it at once. What the host wrote since the map was built stays:
-    // the map still holds the values from before. Keys as in more_family_registers.
+    // and its options follow it at once. What the host wrote since the map was built stays, in
+    // the map as in the settings. Keys as in more_family_registers.
     void block_rate_code_data()
     {
         QTest::addColumn<QString>("family");
@@ -795,7 +808,7 @@ private slots:
                                                                 : QString::number(s.settings[key.mid(1).toInt()].index);
             QCOMPARE(key + QLatin1Char('=') + actual, item);
         }
-        for (const auto& [address, value] : map)
+        for (const auto& [address, value] : held_after(map, writes))
             QCOMPARE(board.txb.registry.find_register(address)->value, value);
         // The window shows the new options.
         QVERIFY(board.txb.settings_refreshed);

@@ -283,10 +283,11 @@ private slots:
         emit s->set_sample_rate(7);
         emit s->set_data_rate(3);
         using txb_test::frame_hex;
+        // Each merge starts from what the write before it left in the register.
         QCOMPARE(recorder.frames, (QStringList{frame_hex('S', 'P', "12"), frame_hex('S', 'W', "2c 0a"),
-                                              frame_hex('S', 'W', "31 f2"), frame_hex('S', 'W', "31 f4"),
-                                              frame_hex('S', 'W', "0001 3412"), frame_hex('S', 'W', "0001 30ff"),
-                                              frame_hex('S', 'W', "0001 50ff"), frame_hex('S', 'S', "07"),
+                                              frame_hex('S', 'W', "31 f2"), frame_hex('S', 'W', "31 f6"),
+                                              frame_hex('S', 'W', "0001 3412"), frame_hex('S', 'W', "0001 3412"),
+                                              frame_hex('S', 'W', "0001 7412"), frame_hex('S', 'S', "07"),
                                               frame_hex('S', 'D', "03")}));
 
         // The replaced object is gone, and its successor is wired once.

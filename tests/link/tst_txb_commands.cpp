@@ -167,6 +167,8 @@ private slots:
     void boot_loader_and_register_map_requests_are_wired();
     void merge_writers_data();
     void merge_writers();
+    void register_writes_held_by_the_map_data();
+    void register_writes_held_by_the_map();
     void poll_data();
     void poll();
     void setters_data();
@@ -290,10 +292,60 @@ void TestTxbCommands::merge_writers()
         f.remove(QLatin1Char(' '));
     QCOMPARE(recorder.frames, frames);
 
-    // The merge is not remembered: the next one starts again from the reported value.
+    // The map holds what was sent, so the next merge starts from it; nothing sent, nothing changes.
     if (cached >= 0) {
-        QCOMPARE(txb.registry.find_register(address)->value, uint16_t(cached));
+        uint16_t held = uint16_t(cached);
+        if (!frames.isEmpty()) {
+            // After the six header bytes: the address, then the value, little-endian.
+            const QByteArray payload = QByteArray::fromHex(frames.first().mid(12).toLatin1());
+            held = width == 8 ? uint8_t(payload[1]) : uint16_t(uint8_t(payload[2]) | uint8_t(payload[3]) << 8);
+        }
+        QCOMPARE(txb.registry.find_register(address)->value, held);
     }
+}
+
+void TestTxbCommands::register_writes_held_by_the_map_data()
+{
+    QTest::addColumn<int>("width");    // of the register in the map
+    QTest::addColumn<char>("access");  // of the register in the map
+    QTest::addColumn<int>("write");    // width of the write
+    QTest::addColumn<int>("held");     // the map's value afterwards
+
+    // The register holds 0x0A as reported; the host writes 0x0C (0x1234 for 16 bits).
+    QTest::newRow("8-bit register") << 8 << 'w' << 8 << 0x0C;
+    QTest::newRow("16-bit register") << 16 << 'w' << 16 << 0x1234;
+    // The board takes no write of these: the map keeps what it reported.
+    QTest::newRow("read-only register") << 8 << 'r' << 8 << 0x0A;
+    QTest::newRow("8-bit write to a 16-bit register") << 16 << 'w' << 8 << 0x0A;
+    QTest::newRow("16-bit write to an 8-bit register") << 8 << 'w' << 16 << 0x0A;
+}
+
+void TestTxbCommands::register_writes_held_by_the_map()
+{
+    QFETCH(int, width);
+    QFETCH(char, access);
+    QFETCH(int, write);
+    QFETCH(int, held);
+
+    QTXB txb(1);
+    txb.registry.entries.emplace_back(uint16_t(0x10), QStringLiteral("OTHER"), uint16_t(0), int('w'), width);
+    txb.registry.entries.back().value = 0x3C;
+    txb.registry.entries.emplace_back(uint16_t(0x2C), QStringLiteral("RATE"), uint16_t(0), int(access), width);
+    txb.registry.entries.back().value = 0x0A;
+    QSignalSpy written(&txb, &QTXB::register_written);
+    if (write == 8)
+        txb.write_reg(0x2C, 0x0C);
+    else
+        txb.write_reg_16(0x2C, 0x1234);
+    // A write to a register the map lacks holds nothing.
+    txb.write_reg(0x2D, 0x08);
+
+    QCOMPARE(txb.registry.find_register(0x2C)->value, uint16_t(held));
+    QCOMPARE(txb.registry.find_register(0x10)->value, uint16_t(0x3C));
+    QVERIFY(!txb.registry.find_register(0x2D));
+    QCOMPARE(written.count(), held == 0x0A ? 0 : 1);
+    if (!written.isEmpty())
+        QCOMPARE(written.first().value(0).value<uint16_t>(), uint16_t(0x2C));
 }
 
 void TestTxbCommands::poll_data()
