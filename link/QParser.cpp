@@ -75,9 +75,26 @@ void QParser::reset()
     rescan.clear();
 }
 
-bool QParser::plausible_length(uint8_t cmd, uint8_t sub, uint16_t length)
+void QParser::set_longest_payload(uint8_t cmd, uint8_t sub, uint16_t bound)
 {
-    return length <= longest_payload || cmd == 0x97 || (cmd == 's' && sub == 0xF7);
+    auto& table = longest[cmd];
+    if (!table) {
+        table = std::make_unique<std::array<uint16_t, 256>>();
+        table->fill(0xFFFF);
+    }
+    (*table)[sub] = bound;
+}
+
+void QParser::clear_longest_payload(uint8_t cmd, uint8_t sub)
+{
+    if (const auto& table = longest[cmd])
+        (*table)[sub] = 0xFFFF;
+}
+
+bool QParser::plausible_length(uint8_t cmd, uint8_t sub, uint16_t length) const
+{
+    const auto& table = longest[cmd];
+    return !table || length <= (*table)[sub];
 }
 
 void QParser::rescan_frame(int received)

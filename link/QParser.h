@@ -6,14 +6,16 @@
 #include <QMutex>
 #include <QThread>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Cuts a byte stream into frames:
 // 0xAA 0xBB, cmd, sub, 16-bit LE length, payload, 16-bit LE sum of cmd..payload.
 // After a corruption every good frame that follows is still found: a byte that breaks the
 // second sync byte is looked at again as a first sync byte, and when a frame fails its sum (or
-// claims a length no board message has) the search restarts at the byte after its first sync
+// claims more than its kind can carry) the search restarts at the byte after its first sync
 // byte, over the bytes that frame took.
 class QParser : public QThread
 {
@@ -29,11 +31,13 @@ public:
         uint16_t checksum = 0;
     };
 
-    // Longest payload of any board message but the two whose payload is a file (the
-    // calibration file read back, a chunk of a card file): a frame claiming more is refused at
-    // once as a bad frame instead of holding every frame after it until 64 KiB have come.
-    static constexpr uint16_t longest_payload = 8192;
-    static bool plausible_length(uint8_t cmd, uint8_t sub, uint16_t length);
+    // The longest payload a message kind (cmd, sub) can carry, as its owner knows it: a frame of
+    // that kind claiming more is refused at once as a bad frame instead of holding every frame
+    // after it until its length has come. A kind without a bound takes any 16-bit length, as
+    // the frame format allows; a new parser bounds nothing.
+    void set_longest_payload(uint8_t cmd, uint8_t sub, uint16_t bound);
+    void clear_longest_payload(uint8_t cmd, uint8_t sub);
+    bool plausible_length(uint8_t cmd, uint8_t sub, uint16_t length) const;
 
     QParser();
     ~QParser() override;
@@ -91,6 +95,10 @@ private:
     qsizetype parse_whole_frame(const uint8_t* frame, qsizetype available);
 
     std::vector<uint8_t> rescan;  // bytes to search again before the rest; empty between calls
+
+    // Longest payload by sub-command, for each command that has a bound; 0xFFFF (any length)
+    // where none is set. Tables only for the commands that need one: a probe's parser has none.
+    std::array<std::unique_ptr<std::array<uint16_t, 256>>, 256> longest;
 
     bool draining = false;  // a pass of run() is active or about to start
 };

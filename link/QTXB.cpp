@@ -43,6 +43,8 @@ QTXB::QTXB(int mode_)
     connect(&update, &QUpdate::request_TXB_mode, this, &QTXB::request_txb_mode);
 
     parser.set_sync_bytes(0xAA, 0xBB);
+    bound_fixed_replies();
+    connect(&parser, &QParser::PayloadReceived, this, &QTXB::follow_sensor_report, Qt::DirectConnection);
 }
 
 QTXB::~QTXB()
@@ -65,6 +67,7 @@ QTXB::~QTXB()
 void QTXB::reset_link()
 {
     parser.reset();
+    forget_block_length();  // the board on the port reports its sensor again
     QMutexLocker lock(&messenger.queue_mutex);
     messenger.queue.clear();
 }

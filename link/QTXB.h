@@ -442,6 +442,17 @@ private:
     void dispatch_calibration(QParser::Message_t& message);  // 0x97
     void dispatch_boot(QParser::Message_t& message);         // 0xFF
 
+    // The lengths the parser may refuse at once, as the protocol bounds them: the replies of
+    // a fixed size, and the sample blocks of the family the board reported last. Every other
+    // kind (texts, lists, register messages, file data, the unknown) takes any 16-bit length.
+    void bound_fixed_replies();
+    // Runs inside the parser's call, before the next frame is cut out (a live report reaches
+    // the dispatcher only later, through the relay): a sensor report naming a family bounds
+    // its sample blocks from the next frame on; any other report lifts the bound.
+    void follow_sensor_report(QParser::Message_t& message);
+    // The blocks that come may be of any family until the board reports one.
+    void forget_block_length();
+
     // Range index 0..3 of an 'm','R' or 'm','A' reply; any other index is ignored (false).
     bool apply_magnet_range(uint8_t index);
     void on_sd_status(const QParser::Message_t& message);

@@ -97,6 +97,8 @@ void QTXB::commit_settings()
 
 void QTXB::select_family(uint8_t index)
 {
+    // The board may stream the new family's blocks before it reports the family.
+    forget_block_length();
     send_byte('S', 'C', index);
 }
 

@@ -10,6 +10,56 @@ using namespace txb_bytes;
 
 // --- Dispatcher ---------------------------------------------------------------------------
 
+namespace {
+
+// The replies whose whole payload the protocol fixes, with its size. A frame of one of these
+// kinds that claims more cannot be one, so the parser refuses it at once and searches its
+// bytes again. Replies that end in a name or text, carry a list, a register message, file
+// data or a block read back, or whose payload nobody examines, are not here: they take any
+// 16-bit length, and so does the magnetometer sample, whose layout fixes only its first 12
+// bytes.
+struct FixedReply
+{
+    uint8_t cmd;
+    uint8_t sub;
+    uint16_t size;
+};
+
+constexpr FixedReply fixed_replies[] = {
+    {'M', 'b', 2},     // battery state, percent
+    {'S', 'A', 1},     // filter type
+    {'S', 'U', 1},     // register update rate
+    {'S', 0xCC, 9},    // interrupt sample: time, line levels
+    {'b', 0xBB, 1},    // BLE boot mode
+    {'c', 0xCA, 5},    // current state, current
+    {'m', 'A', 5},     // magnetometer configuration
+    {'m', 'D', 1},
+    {'m', 'P', 1},
+    {'m', 'R', 1},
+    {'m', 'S', 1},
+    {'m', 'T', 1},
+    {'s', 0xCE, 1},    // format
+    {'s', 0xF6, 1},    // download done
+    {'s', 0xF8, 5},    // download size
+    {'s', 0xF9, 1},    // rename
+    {'s', 0xFB, 1},    // pause
+    {'s', 0xFC, 17},   // stop with its four counts
+    {'s', 0xFD, 1},    // delete
+    {'s', 0xFE, 1},    // recording error
+    {'s', 0xFF, 5},    // file size
+    {0x97, 0x01, 1},   // calibration state
+    {0x97, 0x02, 0},   // calibration cleared
+    {0xFF, 0x18, 1},   // board mode
+};
+
+}  // namespace
+
+void QTXB::bound_fixed_replies()
+{
+    for (const FixedReply& reply : fixed_replies)
+        parser.set_longest_payload(reply.cmd, reply.sub, reply.size);
+}
+
 void QTXB::on_payload(QParser::Message_t& message)
 {
     // The rest of a record file after it changes sensor is not decoded.

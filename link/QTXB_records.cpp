@@ -101,6 +101,7 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
         return false;
     auto* reader = new QFileAsync(path);
     file_reader = reader;
+    forget_block_length();  // the file names its sensor itself, as a board does
     connect(reader, &QFileAsync::PacketLoaded, this,
             [this](QByteArray bytes) { parser.parse(bytes); }, Qt::BlockingQueuedConnection);
     connect(reader, &QFileAsync::Progress, this, &QTXB::on_load_progress);

@@ -220,6 +220,29 @@ bool QTXB::names_another_sensor(const Payload& payload, SensorChange& change) co
     return true;
 }
 
+void QTXB::follow_sensor_report(QParser::Message_t& message)
+{
+    if (message.cmd != 'S' || message.sub != 0xDE)
+        return;
+    // The same checks as the dispatcher's: only a detected report whose catalogue names a
+    // family of the program says which blocks follow.
+    const Payload& p = message.payload;
+    QList<QSensors::Family_t> catalogue;
+    QString error;
+    const SensorCatalogue::Entry* family = nullptr;
+    if (!p.empty() && !(p[0] & 0xFD) && parse_sensor_report(p, catalogue, error))
+        family = SensorCatalogue::find(catalogue.first().name);
+    if (family)
+        parser.set_longest_payload('S', 0xE2, family->longest_payload);
+    else
+        forget_block_length();
+}
+
+void QTXB::forget_block_length()
+{
+    parser.clear_longest_payload('S', 0xE2);
+}
+
 bool QTXB::select_sensor(const QString& family, const QString& model)
 {
     // Built first: a family the program cannot build leaves the current object in place.

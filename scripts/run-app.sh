@@ -37,6 +37,7 @@ Emulator options (after --emulated):
   --turning           the sensor turns slowly
   --calibration DEGC  an IMU goes round after round through a calibration's positions at DEGC degC
   --ramp              every channel ramps over its codes
+  --card-files N      the SD card holds N recordings, REC_0001.klr on (up to 9999)
 
 Program options: every other option goes to the program (Qt's own, such as -platform NAME).
 EOF
@@ -55,7 +56,7 @@ if [ "${1:-}" = "--emulated" ]; then
   shift
   while [ $# -gt 0 ]; do
     case $1 in
-      --family | --model | --calibration)
+      --family | --model | --calibration | --card-files)
         if [ $# -lt 2 ]; then
           echo "run-app: $1 needs a value" >&2
           exit 2

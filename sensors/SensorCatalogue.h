@@ -44,6 +44,10 @@ public:
         // The sample decoder of the family's blocks.
         DecoderMaker make_decoder;
         uint8_t samples_per_block;
+        // Bytes of the family's longest sensor-data payload, header included (IMU blocks in
+        // 32-bit words, a TVA80x block of 60 samples): the board object's parser refuses a
+        // block frame that claims more while the board reports this family.
+        uint16_t longest_payload;
         bool register_map;
         // Channel masks: bit 0 x, bit 1 y, bit 2 z; interrupt lines of the status byte.
         uint8_t accel_axes;

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(script.exitCode(), 0);
         const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
         for (const char* option : {"--emulated", "--family NAME", "--model NAME", "--turning", "--calibration DEGC",
-                                   "--ramp", "Program options"})
+                                   "--ramp", "--card-files N", "Program options"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
     }
 };

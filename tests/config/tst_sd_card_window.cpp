@@ -80,17 +80,26 @@ class TestSdCardWindow : public QObject
     Q_OBJECT
 
 private slots:
-    // Every name is listed; the summary counts them and gives the card's size.
-    void list_of_300_names()
+    // Every name is listed, however long the list's one message grows (13 bytes a name); the
+    // summary counts them and gives the card's size.
+    void list_of_every_name_data()
     {
-        QList<EmuSdService::File> card_files;
-        for (int i = 0; i < 300; ++i)
-            card_files.append({QByteArray("REC_") + QByteArray::number(i).rightJustified(3, '0'), QByteArray("x")});
-        SdWindow w(card_files);
+        QTest::addColumn<int>("count");
+        QTest::newRow("300 files") << 300;
+        QTest::newRow("700 files, 9100 bytes") << 700;
+        QTest::newRow("5000 files, 65000 bytes") << 5000;
+    }
+    void list_of_every_name()
+    {
+        QFETCH(int, count);
+        SdWindow w;
+        w.board.sd().fill_files(count);
         w.board.sd().set_sectors(2 * 1048576);
-        QVERIFY(w.connect_and_list(300));
-        QCOMPARE(w.sd_info(), QStringLiteral("SD card detected. (300 files - 1.00 GB)"));
-        QCOMPARE(w.files()->item(299)->text(), QStringLiteral("REC_299"));
+        QVERIFY(w.connect_and_list(count));
+        QCOMPARE(w.sd_info(), QStringLiteral("SD card detected. (%1 files - 1.00 GB)").arg(count));
+        QCOMPARE(w.files()->item(0)->text(), QStringLiteral("REC_0001.klr"));
+        QCOMPARE(w.files()->item(count - 1)->text(), QStringLiteral("REC_%1.klr").arg(count, 4, 10, QLatin1Char('0')));
+        QCOMPARE(w.window->txb->parser.error_count, 0);
         QVERIFY(w.button("pushButton_start_sd")->isEnabled());
         QVERIFY(!w.button("pushButton_pause_sd")->isEnabled());
         QVERIFY(!w.button("pushButton_stop_sd")->isEnabled());

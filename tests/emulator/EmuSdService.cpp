@@ -232,6 +232,17 @@ void EmuSdService::set_files(const QList<File>& files)
     card_files = files;
 }
 
+void EmuSdService::fill_files(int count)
+{
+    QList<File> files;
+    files.reserve(std::max(count, 0));
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(4, '0');
+        files.append({"REC_" + number + ".klr", "file " + number});
+    }
+    set_files(files);
+}
+
 void EmuSdService::set_record(const QByteArray& data, const RecordCounts& counts)
 {
     std::lock_guard lock(board.mutex());

@@ -61,6 +61,9 @@ public:
     void set_state(uint8_t state);
     void set_sectors(uint32_t sectors);
     void set_files(const QList<File>& files);
+    // A card of `count` recordings named REC_0001.klr, REC_0002.klr and so on (13 bytes a name
+    // in the list, TAB included, up to 9999 files), each holding a few bytes of its own.
+    void fill_files(int count);
     // What the next card recording leaves on the card and reports when it stops, whatever
     // the board sends meanwhile.
     void set_record(const QByteArray& data, const RecordCounts& counts);

@@ -1,6 +1,6 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
-//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]
+//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--card-files N]
 //                           [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]
 //     trelmo_board_emulator --help
 //
@@ -12,7 +12,7 @@
 // one. Start the program with TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
 // as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
-// the emulator's own test key.
+// the emulator's own test key. --card-files N puts N recordings on the SD card (up to 9999).
 //
 // The sensor rests on a bench (1 g up, a little noise and vibration, about 25 degC, the earth's
 // field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
@@ -41,12 +41,13 @@
 #include "EmuLiveSensor.h"
 #include "EmuMotion.h"
 #include "EmuRegisterFileService.h"
+#include "EmuSdService.h"
 #include "EmuSensorService.h"
 
 namespace {
 
 const char* const usage_line =
-    "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH]\n"
+    "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--card-files N]\n"
     "                             [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]\n";
 
 void print_triad(const char* name, const Triad& v, double unit)
@@ -101,6 +102,7 @@ int main(int argc, char** argv)
     EmuLiveSensor::Signal signal = EmuLiveSensor::Signal::Bench;
     double calibration_temperature = 25;
     bool end_with_parent = false;
+    int card_files = -1;  // the card as the board starts with it
     // Taken before anything can go wrong, so a parent that is gone already is seen as gone.
     const pid_t parent = ::getppid();
     for (int i = 1; i < argc; ++i) {
@@ -111,6 +113,12 @@ int main(int argc, char** argv)
             key_file = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--turning"))
             signal = EmuLiveSensor::Signal::Turning;
+        else if (arg == QLatin1String("--card-files") && i + 1 < argc) {
+            bool number = false;
+            card_files = QString::fromLocal8Bit(argv[++i]).toInt(&number);
+            if (!number || card_files < 0 || card_files > 9999)
+                return usage();
+        }
         else if (arg == QLatin1String("--end-with-parent"))
             end_with_parent = true;
         else if (arg == QLatin1String("--ramp"))
@@ -166,6 +174,8 @@ int main(int argc, char** argv)
         }
         board.boot().set_key(key);
     }
+    if (card_files >= 0)
+        board.sd().fill_files(card_files);
     // A running current measurement reports twice a second.
     board.current().set_report_period(500);
     // A family without a register table of its own simply sends no register values.

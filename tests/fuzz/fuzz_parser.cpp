@@ -1,5 +1,7 @@
 // The frame parser on any byte stream. The first input byte sets how the rest is cut into
-// chunks; a second parser takes the same bytes one parse_byte() at a time. Both must deliver
+// chunks (its bit 6 bounds the payloads of four commands in both parsers, as a board object
+// bounds its replies of a fixed size); a second parser takes the same bytes one parse_byte()
+// at a time. Both must deliver
 // the same frames and end in the same state, every delivered payload holds exactly its length
 // field's bytes, and each good frame, built again by the frame writer, parses back to itself.
 
@@ -63,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QParser chunked;
     QParser bytewise;
+    if (data[0] & 0x40) {
+        for (QParser* parser : {&chunked, &bytewise})
+            for (int cmd : {'M', 'S', 'm', 's'})
+                for (int sub = 0; sub < 256; ++sub)
+                    parser->set_longest_payload(uint8_t(cmd), uint8_t(sub), uint16_t((cmd ^ sub) & 0x3F));
+    }
     Seen by_chunk, by_byte;
     listen(chunked, by_chunk);
     listen(bytewise, by_byte);

@@ -198,8 +198,10 @@ int main(int argc, char** argv)
         corpus.add(QByteArray(1, char(0)) + framed(replies));
         QByteArray spoilt = EmuFrame::encode('M', 'b', QByteArray::fromHex("0150"));
         EmuFrame::corrupt_checksum(spoilt);
-        corpus.add(QByteArray(1, char(5)) + QByteArray::fromHex("00aa11aaaabb") + spoilt +
-                   EmuFrame::encode('M', 'B') + EmuFrame::encode('S', 0xE2, QByteArray(300, '\xaa')));
+        const QByteArray damaged = QByteArray::fromHex("00aa11aaaabb") + spoilt + EmuFrame::encode('M', 'B') +
+                                   EmuFrame::encode('S', 0xE2, QByteArray(300, '\xaa'));
+        corpus.add(QByteArray(1, char(5)) + damaged);
+        corpus.add(QByteArray(1, char(0x40 | 5)) + damaged);  // with bounds
         for (const FuzzFamilies::Family& family : families)
             corpus.add(QByteArray(1, char(17)) + framed(family_messages(family)));
         ok = ok && corpus.ok();

@@ -188,6 +188,8 @@ private slots:
         const double narrow_scale = txb.sensor->accel_scale;
         const double narrow_codes = mean(txb.accel_series[2]) / narrow_scale;
 
+        // The range merges into the register value the board reported: wait for it.
+        QTRY_VERIFY_WITH_TIMEOUT(txb.registry.find_register(0x31), 10000);
         txb.set_accel_range(2);  // +-8 g
         const double wide_scale = txb.sensor->accel_scale;
         QCOMPARE(wide_scale, 4 * narrow_scale);
@@ -215,6 +217,7 @@ private slots:
         QVERIFY(bench.ok);
         QTXB& txb = bench.link.txb;
         if (range != 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(txb.registry.find_register(0x31), 10000);
             txb.set_accel_range(uint8_t(range));
             QTRY_VERIFY_WITH_TIMEOUT(bench.link.board.register_file().value(0x31).value_or(0) == range, 10000);
             QTest::qWait(200);

@@ -121,6 +121,40 @@ private slots:
         QCOMPARE(txb.parser.error_count, 0);
         QCOMPARE(guard.dropped(), 0);
     }
+
+    // The family's longest block (a TVA80x block of 60 samples, IMU blocks of 32-bit words)
+    // reaches the decoder whole while the board reports the family.
+    void longest_block_of_every_family_arrives_whole_data() { every_family_is_detected_and_streams_data(); }
+
+    void longest_block_of_every_family_arrives_whole()
+    {
+        QFETCH(QString, family);
+        const SensorCatalogue::Entry* entry = SensorCatalogue::find(family);
+        QVERIFY(entry);
+        txb_test::LiveLink link;
+        QString error;
+        QVERIFY2(link.start_with_sensor(family, EmuFittedModels::of(family), &error), qPrintable(error));
+        QTXB& txb = link.txb;
+
+        EmuStreamService::Stream stream = stream_of(txb.sensor->type);
+        stream.count = 5;
+        stream.samples = 60;
+        if (txb.sensor->type >= 20 && txb.sensor->type <= 23) {
+            stream.data_bits = 32;
+            txb.sensor->data_bits = 32;
+        }
+        QList<int> lengths;
+        QObject listener;  // goes before the list: the connection ends with the test
+        connect(&txb.parser, &QParser::PayloadReceived, &listener, [&lengths](QParser::Message_t& m) {
+            if (m.cmd == 'S' && m.sub == 0xE2)
+                lengths << int(m.payload.size());
+        });
+        QVERIFY(link.board.stream().start(stream));
+        const int total = stream.count * EmuStreamService::block_samples(stream);
+        QTRY_COMPARE_WITH_TIMEOUT(txb.time_series.size(), total, 20000);
+        QCOMPARE(lengths, QList<int>(stream.count, entry->longest_payload));
+        QCOMPARE(txb.parser.error_count, 0);
+    }
 };
 
 QTEST_MAIN(TestFamilyStreams)

@@ -165,12 +165,17 @@ void TestParser::edge_cases_data()
     wrap_payload.append(char(0x03));
     const QByteArray wrap = QByteArray::fromHex("aabbffff0001") + wrap_payload + QByteArray::fromHex("0300");
 
-    // Only a message that carries a file (here the calibration file read back) may be this long.
     QByteArray big_payload(65535, Qt::Uninitialized);
     for (qsizetype i = 0; i < big_payload.size(); ++i)
         big_payload[i] = char(i % 2 ? 0xBB : 0xAA);  // sync bytes inside a payload mean nothing
     big_payload[100] = char(0x01);
     const QByteArray big = frame(0x97, 0x00, big_payload);
+
+    // A card list of 5000 names of 13 bytes: a new parser bounds no kind.
+    QByteArray card_list;
+    for (int i = 1; i <= 5000; ++i)
+        card_list += "REC_" + QByteArray::number(i).rightJustified(4, '0') + ".klr\t";
+    const QByteArray card = frame('s', 0xCF, card_list);
 
     // Written out by hand, not through Frame::build: one payload byte, and a length whose high
     // byte is set (300 = 0x012C).
@@ -204,6 +209,8 @@ void TestParser::edge_cases_data()
         {"1-byte payload", one + mb, -1, {}, {expected(0x4D, 0x42, QByteArray(1, char(0x07)), 0x0097), mb_msg}, {}, 0, 0},
         {"300-byte payload", long_frame + mb, -1, {}, {expected(0x63, 0x07, long_payload, 0x01C3), mb_msg}, {}, 0, 0},
         {"65535-byte payload", big, -1, {}, {expected(0x97, 0x00, big_payload, checksum_of(big))}, {}, 0, 0},
+        {"65000-byte card list", card + mb, -1, {}, {expected('s', 0xCF, card_list, checksum_of(card)), mb_msg}, {},
+         0, 0},
         {"stream ends inside a frame", mb + mb.left(7), -1, {}, {mb_msg}, {}, 0, 8},
         {"reset mid-frame", mb + half + mb, int(mb.size() + half.size()), {}, {mb_msg, mb_msg}, {}, 0, 0},
         {"reset between sync bytes", mb + QByteArray::fromHex("aa") + mb, int(mb.size()) + 1, {},
@@ -295,6 +302,7 @@ QString sample_message(int k)
 void TestParser::resynchronises_data()
 {
     QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<int>("bound");             // longest payload of the sample frames' kind; -1 none
     QTest::addColumn<QList<int>>("delivered");  // the sample frames found, in order
     QTest::addColumn<int>("held_to_the_end");   // of those, found only once the stream ends
     QTest::addColumn<int>("bad_frames");
@@ -313,28 +321,40 @@ void TestParser::resynchronises_data()
         return bytes;
     };
 
+    // The sample frames' own payload size, as the board object bounds the blocks of a family.
+    const int block = 18;
+
     QByteArray strays;
     for (int k = 0; k < 5; ++k)
         strays += QByteArray::fromHex("aa") + sample_frame(k);
-    QTest::newRow("stray 0xAA before every frame") << strays << QList<int>{0, 1, 2, 3, 4} << 0 << 0 << 5 << false;
+    QTest::newRow("stray 0xAA before every frame")
+        << strays << block << QList<int>{0, 1, 2, 3, 4} << 0 << 0 << 5 << false;
     QTest::newRow("length hit to 0xFFFF: refused at once")
-        << with_length(sample_frame(0), 0xFFFF) + samples(1, 4) << QList<int>{1, 2, 3, 4} << 0 << 1 << 1 << false;
-    QTest::newRow("length too long by 8: the next frame inside it")
-        << with_length(sample_frame(0), 18 + 8) + samples(1, 3) << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
-    QTest::newRow("frame cut short, the next frames after it")
-        << sample_frame(0).left(12) + samples(1, 3) << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
-    QTest::newRow("false sync word among the bytes before a frame")
-        << QByteArray::fromHex("aabb01020500") + samples(1, 2) << QList<int>{1, 2} << 0 << 1 << 1 << false;
-    QTest::newRow("a file's frame claiming 65535 bytes, then the stream ends")
-        << samples(1, 1) + QByteArray::fromHex("aabb9700ffff") + samples(2, 3) << QList<int>{1, 2, 3} << 2 << 0 << 0
+        << with_length(sample_frame(0), 0xFFFF) + samples(1, 4) << block << QList<int>{1, 2, 3, 4} << 0 << 1 << 1
+        << false;
+    QTest::newRow("length over the bound but far below 64 KiB: refused at once")
+        << with_length(sample_frame(0), 1024) + samples(1, 3) << block << QList<int>{1, 2, 3} << 0 << 1 << 1
+        << false;
+    QTest::newRow("no bound, length hit to 0xFFFF: held until the stream ends")
+        << with_length(sample_frame(0), 0xFFFF) + samples(1, 4) << -1 << QList<int>{1, 2, 3, 4} << 4 << 0 << 0
         << true;
+    QTest::newRow("no bound, length too long by 8: the next frame inside it")
+        << with_length(sample_frame(0), 18 + 8) + samples(1, 3) << -1 << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
+    QTest::newRow("frame cut short, the next frames after it")
+        << sample_frame(0).left(12) + samples(1, 3) << block << QList<int>{1, 2, 3} << 0 << 1 << 1 << false;
+    QTest::newRow("false sync word among the bytes before a frame")
+        << QByteArray::fromHex("aabb01020500") + samples(1, 2) << block << QList<int>{1, 2} << 0 << 1 << 1 << false;
+    QTest::newRow("a file's frame claiming 65535 bytes, then the stream ends")
+        << samples(1, 1) + QByteArray::fromHex("aabb9700ffff") + samples(2, 3) << block << QList<int>{1, 2, 3} << 2
+        << 0 << 0 << true;
     QTest::newRow("stream ends inside a frame")
-        << samples(1, 1) + sample_frame(2).left(10) << QList<int>{1} << 0 << 0 << 0 << true;
+        << samples(1, 1) + sample_frame(2).left(10) << block << QList<int>{1} << 0 << 0 << 0 << true;
 }
 
 void TestParser::resynchronises()
 {
     QFETCH(QByteArray, stream);
+    QFETCH(int, bound);
     QFETCH(QList<int>, delivered);
     QFETCH(int, held_to_the_end);
     QFETCH(int, bad_frames);
@@ -349,6 +369,8 @@ void TestParser::resynchronises()
     // every offset.
     const auto check = [&](const QList<QByteArray>& chunks, const QString& how) {
         QParser parser;
+        if (bound >= 0)
+            parser.set_longest_payload('S', 0xE2, uint16_t(bound));
         Recorder recorder(parser);
         for (QByteArray chunk : chunks)
             parser.parse(chunk);
@@ -436,13 +458,20 @@ void TestParser::split_streams()
     stream += QByteArray::fromHex("aabb4d42");  // and it ends inside a frame
 
     QParser whole;
+    QParser split;
+    QParser reference;  // one parse_byte() per byte
+    // A hostile stream also meets bounds: half the commands take at most 500 payload bytes.
+    if (hostile) {
+        for (QParser* parser : {&whole, &split, &reference})
+            for (int cmd = 0; cmd < 128; ++cmd)
+                for (int sub = 0; sub < 256; ++sub)
+                    parser->set_longest_payload(uint8_t(cmd), uint8_t(sub), 500);
+    }
     Recorder whole_seen(whole);
     QByteArray all = stream;
     whole.parse(all);
 
-    QParser split;
     Recorder split_seen(split);
-    QParser reference;  // one parse_byte() per byte
     Recorder reference_seen(reference);
     for (qsizetype at = 0; at < stream.size();) {
         const qsizetype size = std::min<qsizetype>(1 + random.bounded(max_chunk), stream.size() - at);

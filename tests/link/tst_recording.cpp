@@ -239,13 +239,15 @@ void TestRecording::interrupt_series_rules()
     board.interrupt(2000000, 0x01);
     QVERIFY(board.txb.interrupt_time_series.isEmpty());
 
-    // A sample shorter than 9 bytes is ignored whole; longer ones are read in their first 9.
+    // A sample shorter than 9 bytes is ignored whole; a frame claiming more is no interrupt
+    // sample, and the parser refuses it.
     board.send('S', 0xCC, interrupt_payload(3000000, 0x01).left(8));
     board.send('S', 0xCC, interrupt_payload(3000000, 0x01) + QByteArray("\x07\x07", 2));
     board.txb.set_recording(false);
-    QCOMPARE(board.txb.interrupt_lines, quint64(6));
+    QCOMPARE(board.txb.parser.bad_frames, 1);
+    QCOMPARE(board.txb.interrupt_lines, quint64(5));
     QCOMPARE(board.interrupts(), lines({"Time,INT1,IN2", "10.00000,1,1", "10.00000,0,0", "9.99999,0,0",
-                                        "10.00001,0,1", "20.00000,1,0", "30.00000,1,0"}));
+                                        "10.00001,0,1", "20.00000,1,0"}));
 }
 
 void TestRecording::interrupt_samples_need_a_detected_sensor()

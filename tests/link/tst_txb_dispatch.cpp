@@ -121,6 +121,14 @@ public:
     FilterSensor() { settings[slot_filter_type].options = QStringList{"Sinc3", "Sinc4", "FIR"}; }
 };
 
+// The sensor report of one family with one model, as the board sends it.
+QByteArray sensor_report(uint8_t status, const QByteArray& family, const QByteArray& model)
+{
+    const QByteArray lines = model + '\n';
+    const QByteArray names = family + '\t';
+    return QByteArray(1, char(status)) + char(lines.size()) + lines + char(names.size()) + names;
+}
+
 QByteArray register_structure_8(uint8_t address, const char* name)
 {
     QByteArray payload;
@@ -153,6 +161,10 @@ private slots:
     void register_structure_reaches_the_map();
     void stream_handlers_poll_data();
     void stream_handlers_poll();
+    void replies_longer_than_their_layout_data();
+    void replies_longer_than_their_layout();
+    void sample_block_length_follows_the_reports_data();
+    void sample_block_length_follows_the_reports();
 };
 
 void TestTxbDispatch::replies_data()
@@ -420,6 +432,142 @@ void TestTxbDispatch::stream_handlers_poll()
     txb.parser.parse(bytes);
     QCOMPARE(recorder.frames, frames);
     QVERIFY(recorder.events.isEmpty());
+}
+
+// A reply whose payload the protocol fixes cannot be longer: such a frame is refused at once,
+// and the reply right after it is dispatched without waiting for the length it claimed. Kinds
+// whose payload grows with what the board holds, and kinds the dispatcher does not know, take
+// any length.
+void TestTxbDispatch::replies_longer_than_their_layout_data()
+{
+    QTest::addColumn<int>("cmd");
+    QTest::addColumn<int>("sub");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("refused");
+
+    const struct
+    {
+        const char* name;
+        uint8_t cmd;
+        uint8_t sub;
+        int size;
+    } fixed[] = {
+        {"battery", 'M', 'b', 2},
+        {"filter type", 'S', 'A', 1},
+        {"register update rate", 'S', 'U', 1},
+        {"interrupt sample", 'S', 0xCC, 9},
+        {"BLE boot mode", 'b', 0xBB, 1},
+        {"current", 'c', 0xCA, 5},
+        {"magnet configuration", 'm', 'A', 5},
+        {"magnet range", 'm', 'R', 1},
+        {"SD format", 's', 0xCE, 1},
+        {"SD download size", 's', 0xF8, 5},
+        {"SD stopped", 's', 0xFC, 17},
+        {"SD file size", 's', 0xFF, 5},
+        {"calibration state", 0x97, 0x01, 1},
+        {"calibration cleared", 0x97, 0x02, 0},
+        {"board mode", 0xFF, 0x18, 1},
+    };
+    for (const auto& r : fixed) {
+        QTest::addRow("%s, its size", r.name) << int(r.cmd) << int(r.sub) << r.size << false;
+        QTest::addRow("%s, one byte more", r.name) << int(r.cmd) << int(r.sub) << r.size + 1 << true;
+    }
+    QTest::newRow("firmware text, 65535 bytes") << int('M') << int('B') << 65535 << false;
+    QTest::newRow("SD status with a name, 65535 bytes") << int('s') << 0xCD << 65535 << false;
+    QTest::newRow("SD record start with a name, 65535 bytes") << int('s') << 0xFA << 65535 << false;
+    QTest::newRow("magnet sample, 65535 bytes") << int('m') << 0x10 << 65535 << false;
+    QTest::newRow("magnet, other sub-command, 65535 bytes") << int('m') << int('Q') << 65535 << false;
+    QTest::newRow("boot-loader acknowledgement, 65535 bytes") << 0xFF << 0x16 << 65535 << false;
+    QTest::newRow("unknown kind, 65535 bytes") << int('Z') << int('Z') << 65535 << false;
+}
+
+void TestTxbDispatch::replies_longer_than_their_layout()
+{
+    QFETCH(int, cmd);
+    QFETCH(int, sub);
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+
+    // Zero bytes: no first sync byte inside, so a refused frame hides no other frame.
+    QByteArray payload(length, char(0));
+    if (cmd == 's' && sub == 0xCD)
+        payload[0] = char(4);  // recording: a name follows
+    QTXB txb(1);
+    Recorder recorder(txb);
+    QByteArray bytes = frame(uint8_t(cmd), uint8_t(sub), payload) + frame('M', 'B', QByteArray("end"));
+    txb.parser.parse(bytes);
+
+    QCOMPARE(txb.parser.bad_frames, refused ? 1 : 0);
+    QCOMPARE(txb.parser.good_frames, refused ? 1 : 2);
+    QCOMPARE(txb.message_count, quint64(refused ? 1 : 2));
+    QCOMPARE(recorder.events.last(), QStringLiteral("board_firmware_received(this)"));
+    QCOMPARE(txb.board_firmware, QStringLiteral("end"));
+}
+
+// Sample blocks take any length until the board names its family; from the frame after its
+// report on, no more than the family's longest block. In live mode a report reaches the
+// dispatcher only on a later turn of the event loop, yet the block right behind it in the same
+// read is already measured against the family it names, not the one dispatched before.
+void TestTxbDispatch::sample_block_length_follows_the_reports_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("earlier");  // frames dispatched before the block's read
+    QTest::addColumn<QString>("then");        // what the program does next, if anything
+    QTest::addColumn<QByteArray>("reports");  // frames in the block's read, before it
+    QTest::addColumn<int>("length");          // of the block's payload
+    QTest::addColumn<bool>("refused");
+
+    const QByteArray small = frame('S', 0xDE, sensor_report(0, "TVA6xx(D)", "TVA685"));    // 17 bytes
+    const QByteArray analog = frame('S', 0xDE, sensor_report(0, "TVA73x(A)", "TVA741B"));  // 1035 bytes
+    const QByteArray unknown = frame('S', 0xDE, sensor_report(0, "TVX999", "TVX999"));
+    const QByteArray not_initialised = frame('S', 0xDE, sensor_report(2, "TVA6xx(D)", "TVA685"));
+    const QByteArray not_inserted = frame('S', 0xDE, QByteArray(1, char(1)));
+    const QByteArray none;
+    const QString nothing;
+    for (int mode : {0, 1}) {
+        const auto row = [mode](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, mode ? "file" : "live");
+        };
+        row("no report yet, 65000 bytes") << mode << none << nothing << none << 65000 << false;
+        row("TVA6xx(D), its block") << mode << small << nothing << none << 17 << false;
+        row("TVA6xx(D), one byte more") << mode << small << nothing << none << 18 << true;
+        row("TVA6xx(D) not initialised, one byte more") << mode << not_initialised << nothing << none << 18 << true;
+        row("TVA6xx(D) in the block's read") << mode << none << nothing << small << 18 << true;
+        row("TVA6xx(D), then TVA73x(A) in the block's read") << mode << small << nothing << analog << 1035 << false;
+        row("TVA73x(A), then TVA6xx(D) in the block's read") << mode << analog << nothing << small << 1035 << true;
+        row("TVA6xx(D), then a family the program lacks") << mode << small << nothing << unknown << 1035 << false;
+        row("TVA6xx(D), then no sensor inserted") << mode << small << nothing << not_inserted << 1035 << false;
+        row("TVA6xx(D), then the link reset") << mode << small << QStringLiteral("reset_link") << none << 1035 << false;
+        row("TVA6xx(D), then another family chosen")
+            << mode << small << QStringLiteral("select_family") << none << 1035 << false;
+    }
+}
+
+void TestTxbDispatch::sample_block_length_follows_the_reports()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, earlier);
+    QFETCH(QString, then);
+    QFETCH(QByteArray, reports);
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+
+    QTXB txb(mode);
+    txb.parser.parse(earlier);
+    QTRY_COMPARE(txb.message_count, quint64(txb.parser.good_frames));
+    if (then == QLatin1String("reset_link"))
+        txb.reset_link();
+    else if (then == QLatin1String("select_family"))
+        txb.select_family(1);
+
+    const int taken = txb.parser.good_frames;
+    QByteArray bytes = reports + frame('S', 0xE2, QByteArray(length, char(0)));
+    txb.parser.parse(bytes);
+    QCOMPARE(txb.parser.bad_frames, refused ? 1 : 0);
+    QCOMPARE(txb.parser.state, 0);  // nothing held back, waiting for more
+    const int reported = int(reports.count(QByteArray::fromHex("aabb53de")));
+    QCOMPARE(txb.parser.good_frames, taken + reported + (refused ? 0 : 1));
+    QTRY_COMPARE(txb.message_count, quint64(txb.parser.good_frames));
 }
 
 QTEST_MAIN(TestTxbDispatch)

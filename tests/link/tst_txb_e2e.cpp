@@ -240,6 +240,126 @@ const std::vector<Exchange>& exchanges()
     return table;
 }
 
+// The longest payload of one kind of message the emulated board sends, sent by the service
+// that owns the kind when `request` is given (after `setup`), else as it stands.
+struct Largest
+{
+    const char* name;
+    uint8_t cmd;
+    uint8_t sub;
+    QByteArray payload;
+    std::function<void(EmuBoard&)> setup;
+    std::function<void(QTXB&)> request;
+};
+
+QByteArray filled(int size, char byte)
+{
+    return QByteArray(size, byte);
+}
+
+QByteArray bytes_of(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int value : values)
+        bytes.append(char(value));
+    return bytes;
+}
+
+// A sensor report whose two catalogue blocks fill their length bytes: 36 lines of models,
+// 26 family names, the fitted TVA6xx(D) first.
+QByteArray longest_report()
+{
+    QByteArray lines;
+    for (int i = 0; i < 35; ++i)
+        lines += "TVA685\n";
+    lines += "TVA682xxx\n";
+    QByteArray names;
+    for (int i = 0; i < 25; ++i)
+        names += "TVA6xx(D)\t";
+    names += "TVA1\t";
+    return QByteArray(1, char(0)) + char(lines.size()) + lines + char(names.size()) + names;
+}
+
+// A register structure with 255 bitfields.
+QByteArray longest_structure(int width)
+{
+    const int w = width / 8;
+    QByteArray bytes = filled(w, 0x20) + QByteArray("CTRL_REG").leftJustified(20, ' ') + filled(w, 0) + 'w' +
+                       char(255);
+    for (int i = 0; i < 255; ++i)
+        bytes += bytes_of({i % 8, i % 8}) + QByteArray("BIT").leftJustified(20, ' ') + 'w';
+    return bytes;
+}
+
+// Register values filling a frame: the same register over and over.
+QByteArray longest_values(int width)
+{
+    const int w = width / 8;
+    const int count = (65535 - 2) / (2 * w);
+    QByteArray bytes = bytes_of({count & 0xFF, count >> 8});
+    for (int i = 0; i < count; ++i)
+        bytes += filled(w, 0x20) + filled(w, char(i & 0x7F));
+    return bytes;
+}
+
+QByteArray card_list(int files)
+{
+    QByteArray list;
+    for (int i = 1; i <= files; ++i)
+        list += "REC_" + QByteArray::number(i).rightJustified(4, '0') + ".klr\t";
+    return list;
+}
+
+const std::vector<Largest>& largest_payloads()
+{
+    static const QByteArray text = filled(65535, 'T');
+    static const std::vector<Largest> table = {
+        {"board firmware text", 'M', 'B', text, [](EmuBoard& b) { b.system().set_firmware(text); },
+         [](QTXB& t) { t.request_firmware_version(); }},
+        {"battery", 'M', 'b', bytes_of({2, 64}), nullptr, nullptr},
+        {"board mode", 0xFF, 0x18, bytes_of({2}), nullptr, nullptr},
+        {"sensor report, both blocks full", 'S', 0xDE, longest_report(), nullptr, nullptr},
+        {"filter type", 'S', 'A', bytes_of({2}), nullptr, nullptr},
+        {"register update rate", 'S', 'U', bytes_of({10}), nullptr, nullptr},
+        {"interrupt sample", 'S', 0xCC, bytes_of({0x40, 0x42, 0x0F, 0, 0, 0, 0, 0, 3}), nullptr, nullptr},
+        {"register structure, 8 bits, 255 fields", 'S', 0xE0, longest_structure(8), nullptr, nullptr},
+        {"register structure, 16 bits, 255 fields", 'S', 0xE3, longest_structure(16), nullptr, nullptr},
+        {"register values, 8 bits, a frame full", 'S', 0xE1, longest_values(8), nullptr, nullptr},
+        {"register values, 16 bits, a frame full", 'S', 0xE4, longest_values(16), nullptr, nullptr},
+        {"sensor data block of the family", 'S', 0xE2, filled(17, 0x10), nullptr, nullptr},
+        {"BLE firmware text", 'b', 'f', text, [](EmuBoard& b) { b.ble().set_firmware(text); },
+         [](QTXB& t) { t.request_ble_firmware_version(); }},
+        {"BLE boot mode", 'b', 0xBB, bytes_of({1}), nullptr, nullptr},
+        {"current", 'c', 0xCA, bytes_of({0, 0xFF, 0xFF, 0xFF, 0xFF}), nullptr, nullptr},
+        {"magnet configuration", 'm', 'A', bytes_of({3, 0x0E, 1, 1, 1}), nullptr, nullptr},
+        {"magnet setting", 'm', 'R', bytes_of({3}), nullptr, nullptr},
+        {"magnet sample", 'm', 0x10, filled(12, 0x11), nullptr, nullptr},
+        {"SD status while recording, with its name", 's', 0xCD, bytes_of({4}) + filled(65534, 'N'), nullptr,
+         nullptr},
+        {"SD file list of 5000 files", 's', 0xCF, card_list(5000), [](EmuBoard& b) { b.sd().fill_files(5000); },
+         [](QTXB& t) { t.request_sd_status(); }},
+        {"SD record started, with its name", 's', 0xFA, bytes_of({1}) + filled(65534, 'N'), nullptr, nullptr},
+        {"SD paused", 's', 0xFB, bytes_of({1}), nullptr, nullptr},
+        {"SD stopped", 's', 0xFC, filled(17, 1), nullptr, nullptr},
+        {"SD format", 's', 0xCE, bytes_of({1}), nullptr, nullptr},
+        {"SD file size", 's', 0xFF, bytes_of({1, 0xFF, 0xFF, 0xFF, 0xFF}), nullptr, nullptr},
+        {"SD deleted", 's', 0xFD, bytes_of({1}), nullptr, nullptr},
+        {"SD download size", 's', 0xF8, bytes_of({1, 0xFF, 0xFF, 0xFF, 0xFF}), nullptr, nullptr},
+        {"SD download chunk, a frame full", 's', 0xF7, bytes_of({0, 0, 0, 0}) + filled(65531, 'D'), nullptr,
+         nullptr},
+        {"SD download done", 's', 0xF6, bytes_of({1}), nullptr, nullptr},
+        {"calibration file read back", 0x97, 0x00, filled(65535, 'C'),
+         [](EmuBoard& b) { b.calibration().set_file(filled(65535, 'C')); }, [](QTXB& t) { t.download_calibration(); }},
+        {"calibration state", 0x97, 0x01, bytes_of({2}), nullptr, nullptr},
+        {"calibration cleared", 0x97, 0x02, QByteArray(), nullptr, nullptr},
+        {"flash read back, a frame full", 0xFF, 0x13, filled(65535, 'F'), nullptr, nullptr},
+        {"board ID", 0xFF, 0x15, bytes_of({1, 2, 3, 4}), nullptr, nullptr},
+        {"boot-loader acknowledgement", 0xFF, 0x16, QByteArray(), nullptr, nullptr},
+        {"boot-loader refusal", 0xFF, 0x17, QByteArray(), nullptr, nullptr},
+    };
+    return table;
+}
+
 }  // namespace
 
 class TestTxbEndToEnd : public QObject
@@ -373,6 +493,45 @@ private slots:
         QTest::qWait(20);  // nothing more arrives
         QCOMPARE(recorder->events, e.events);
         QCOMPARE(txb->parser.error_count, 0);
+        QCOMPARE(guard.dropped(), 0);
+    }
+
+    // The longest payload of every kind the board sends reaches the dispatcher whole, with the
+    // sensor detected (every bound of the board object in force).
+    void largest_payload_arrives_whole_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(largest_payloads().size()); ++i)
+            QTest::newRow(largest_payloads()[size_t(i)].name) << i;
+    }
+
+    void largest_payload_arrives_whole()
+    {
+        QFETCH(int, index);
+        const Largest& row = largest_payloads()[size_t(index)];
+        QueueWarningGuard guard;
+        QVERIFY(link->open_with_sensor(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")));
+        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(txb->parser.good_frames), 10000);
+        if (row.setup)
+            row.setup(*board);
+
+        QList<QByteArray> received;
+        QObject listener;  // goes before the list: the connection ends with the test
+        connect(&txb->parser, &QParser::PayloadReceived, &listener, [&](QParser::Message_t& m) {
+            if (m.cmd == row.cmd && m.sub == row.sub)
+                received << QByteArray(reinterpret_cast<const char*>(m.payload.data()), qsizetype(m.payload.size()));
+        });
+        if (row.request)
+            row.request(*txb);
+        else
+            board->send(row.cmd, row.sub, row.payload);
+
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+        QCOMPARE(received[0].size(), row.payload.size());
+        QVERIFY(received[0] == row.payload);
+        QCOMPARE(txb->parser.bad_frames, 0);
+        QCOMPARE(txb->parser.error_count, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(txb->message_count, quint64(txb->parser.good_frames), 10000);
         QCOMPARE(guard.dropped(), 0);
     }
 };
