@@ -42,6 +42,7 @@
 #include "FirmwareKey.h"
 #include "MessageLabel.h"
 #include "QChartViewWithScrollBar.h"
+#include "QScanner.h"
 #include "QSerialPortAsync.h"
 #include "QTXB.h"
 
@@ -369,10 +370,12 @@ void report(const QStringList& found)
         qInfo("cut: %s", qPrintable(text));
 }
 
-bool shown(QWidget* window)
+// The window is up and its start-up port scan over: the scan's report, logged when it finds no
+// board, shows the message button, which lays the top bar out again.
+bool shown(MainWindow* window)
 {
     window->show();
-    return QTest::qWaitForWindowExposed(window);
+    return QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([window] { return window->scanner->done; }, 20000);
 }
 
 // Opens the pages of the tab widgets that hold `widget`.

@@ -516,6 +516,9 @@ void TestTxbDispatch::sample_block_length_follows_the_reports_data()
     QTest::addColumn<QByteArray>("reports");  // frames in the block's read, before it
     QTest::addColumn<int>("length");          // of the block's payload
     QTest::addColumn<bool>("refused");
+    // A record file that names another sensor ends there: the block is taken whole by the
+    // parser but not decoded as the first sensor's.
+    QTest::addColumn<bool>("file_ends");
 
     const QByteArray small = frame('S', 0xDE, sensor_report(0, "TVA6xx(D)", "TVA685"));    // 17 bytes
     const QByteArray analog = frame('S', 0xDE, sensor_report(0, "TVA73x(A)", "TVA741B"));  // 1035 bytes
@@ -528,18 +531,18 @@ void TestTxbDispatch::sample_block_length_follows_the_reports_data()
         const auto row = [mode](const char* name) -> QTestData& {
             return QTest::addRow("%s, %s", name, mode ? "file" : "live");
         };
-        row("no report yet, 65000 bytes") << mode << none << nothing << none << 65000 << false;
-        row("TVA6xx(D), its block") << mode << small << nothing << none << 17 << false;
-        row("TVA6xx(D), one byte more") << mode << small << nothing << none << 18 << true;
-        row("TVA6xx(D) not initialised, one byte more") << mode << not_initialised << nothing << none << 18 << true;
-        row("TVA6xx(D) in the block's read") << mode << none << nothing << small << 18 << true;
-        row("TVA6xx(D), then TVA73x(A) in the block's read") << mode << small << nothing << analog << 1035 << false;
-        row("TVA73x(A), then TVA6xx(D) in the block's read") << mode << analog << nothing << small << 1035 << true;
-        row("TVA6xx(D), then a family the program lacks") << mode << small << nothing << unknown << 1035 << false;
-        row("TVA6xx(D), then no sensor inserted") << mode << small << nothing << not_inserted << 1035 << false;
-        row("TVA6xx(D), then the link reset") << mode << small << QStringLiteral("reset_link") << none << 1035 << false;
+        row("no report yet, 65000 bytes") << mode << none << nothing << none << 65000 << false << false;
+        row("TVA6xx(D), its block") << mode << small << nothing << none << 17 << false << false;
+        row("TVA6xx(D), one byte more") << mode << small << nothing << none << 18 << true << false;
+        row("TVA6xx(D) not initialised, one byte more") << mode << not_initialised << nothing << none << 18 << true << false;
+        row("TVA6xx(D) in the block's read") << mode << none << nothing << small << 18 << true << false;
+        row("TVA6xx(D), then TVA73x(A) in the block's read") << mode << small << nothing << analog << 1035 << false << (mode == 1);
+        row("TVA73x(A), then TVA6xx(D) in the block's read") << mode << analog << nothing << small << 1035 << true << false;
+        row("TVA6xx(D), then a family the program lacks") << mode << small << nothing << unknown << 1035 << false << (mode == 1);
+        row("TVA6xx(D), then no sensor inserted") << mode << small << nothing << not_inserted << 1035 << false << false;
+        row("TVA6xx(D), then the link reset") << mode << small << QStringLiteral("reset_link") << none << 1035 << false << false;
         row("TVA6xx(D), then another family chosen")
-            << mode << small << QStringLiteral("select_family") << none << 1035 << false;
+            << mode << small << QStringLiteral("select_family") << none << 1035 << false << false;
     }
 }
 
@@ -551,6 +554,7 @@ void TestTxbDispatch::sample_block_length_follows_the_reports()
     QFETCH(QByteArray, reports);
     QFETCH(int, length);
     QFETCH(bool, refused);
+    QFETCH(bool, file_ends);
 
     QTXB txb(mode);
     txb.parser.parse(earlier);
@@ -567,7 +571,7 @@ void TestTxbDispatch::sample_block_length_follows_the_reports()
     QCOMPARE(txb.parser.state, 0);  // nothing held back, waiting for more
     const int reported = int(reports.count(QByteArray::fromHex("aabb53de")));
     QCOMPARE(txb.parser.good_frames, taken + reported + (refused ? 0 : 1));
-    QTRY_COMPARE(txb.message_count, quint64(txb.parser.good_frames));
+    QTRY_COMPARE(txb.message_count, quint64(txb.parser.good_frames - (file_ends ? 1 : 0)));
 }
 
 QTEST_MAIN(TestTxbDispatch)
