@@ -216,6 +216,8 @@ void MainWindow::open_link()
     ui->label_calibrated->hide();
     ui->pushButton_calibration_download->hide();
     ui->pushButton_calibration_clear->hide();
+    // A download the last connection left unanswered asked nothing of this one.
+    calibration_download_path.clear();
 
     txb->request_sensor_model();
     txb->request_firmware_version();

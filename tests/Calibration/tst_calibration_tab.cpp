@@ -305,6 +305,8 @@ void TestCalibrationTab::unasked_file_data()
     QTest::newRow("none asked") << QString();
     QTest::newRow("after a cancelled download") << QStringLiteral("cancelled");
     QTest::newRow("after a download") << QStringLiteral("downloaded");
+    // The board held no file and sent none; the window was connected again since.
+    QTest::newRow("after a download unanswered before a new connection") << QStringLiteral("unanswered");
 }
 
 // A calibration file the board sends when no download waits for it is not saved anywhere, and
@@ -314,12 +316,26 @@ void TestCalibrationTab::unasked_file()
     QFETCH(QString, before);
     CalibrationWindow bench;
     const QByteArray stored = settings_file();
-    bench.board.calibration().set_file(stored);
+    const bool unanswered = before == QLatin1String("unanswered");
+    bench.board.calibration().set_file(unanswered ? QByteArray() : stored);
     bench.board.calibration().set_state(2);
     QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
     MainWindow& w = *bench.window;
     QTRY_VERIFY_WITH_TIMEOUT(bench.widget<QPushButton>("pushButton_calibration_download")->isVisible(), 10000);
-    if (before == QLatin1String("downloaded")) {
+    if (unanswered) {
+        bench.user.save_answers << bench.calibration_path(QStringLiteral("asked.bin"));
+        const int asked = bench.calibration_frames(0x00);
+        bench.click("pushButton_calibration_download");
+        QTRY_COMPARE_WITH_TIMEOUT(bench.calibration_frames(0x00), asked + 1, 10000);
+        bench.click("pushButton_connect");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.serial->isOpen(), 10000);
+        const int frames = int(bench.board.host_frames().size());
+        bench.click("pushButton_connect");
+        QVERIFY(w.serial->isOpen());
+        QVERIFY(bench.board.wait_for_host_frames(frames + 7));
+        QTRY_VERIFY_WITH_TIMEOUT(w.txb->sensor_state == Sensor_Detect_Status::Detected, 20000);
+        bench.board.calibration().set_file(stored);
+    } else if (before == QLatin1String("downloaded")) {
         bench.user.save_answers << bench.calibration_path(QStringLiteral("back.bin"));
         bench.click("pushButton_calibration_download");
         QTRY_VERIFY_WITH_TIMEOUT(!bench.user.boxes.isEmpty(), 10000);
