@@ -419,13 +419,18 @@ private slots:
         host.send('S', 'S', hex("ff"));
         QTRY_COMPARE_WITH_TIMEOUT(board.stream().pins(), uint8_t(0x05), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(board.stream().rate_code(), uint16_t(0xFF), 10000);
-        const int seen = int(host.frames.size());
-        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= seen + 2, 10000);
-        const QByteArray last = host.frames.last().payload;
-        QCOMPARE(last.left(2).toHex(), QByteArray("ff00"));
-        QCOMPARE(uint8_t(last[10]), uint8_t(0x05));
-        QCOMPARE(last.size(), 11 + 3 * 256);
+        // Blocks already on their way keep the old code; once one has the new (set after the
+        // pins), all do.
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.last().payload.left(2).toHex(), QByteArray("ff00"), 10000);
+        const int first_new = int(host.frames.size()) - 1;
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= first_new + 3, 10000);
         board.stream().stop();
+        for (int i = first_new; i < host.frames.size(); ++i) {
+            const QByteArray& block = host.frames[i].payload;
+            QCOMPARE(block.left(2).toHex(), QByteArray("ff00"));
+            QCOMPARE(uint8_t(block[10]), uint8_t(0x05));
+            QCOMPARE(block.size(), 11 + 3 * 256);
+        }
     }
 
     void stream_blocks()
