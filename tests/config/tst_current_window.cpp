@@ -138,11 +138,8 @@ private slots:
         w.click_widget(w.enable());
         QCOMPARE(w.value(), QStringLiteral("Disabled"));
         QTRY_COMPARE_WITH_TIMEOUT(w.board.current().mode(), uint8_t(1), timeout);
-        // What was on its way when the board stopped has arrived once the answer to a later
-        // request has.
-        QSignalSpy firmware(w.window->txb, &QTXB::board_firmware_received);
-        w.window->txb->request_firmware_version();
-        QVERIFY(firmware.wait(timeout));
+        // What was on its way when the board stopped has arrived.
+        QVERIFY(window_test::earlier_messages_taken(*w.window->txb, timeout));
         int readings = 0;
         QObject::connect(w.window->txb, &QTXB::current_status, w.window.get(),
                          [&readings](CurrentState state, uint32_t) { readings += state == CurrentState::Value; });
