@@ -38,11 +38,13 @@ T* widget(MainWindow& window, const char* name)
 
 // The series of a chart put on it for a baseline, on the axes the chart has, as the window
 // shows them. The baseline hands the series their points itself: the view's own rebuilds of
-// them (at every x range or plot area change) are switched off.
+// them (at every x or y range or plot area change) are switched off, or the ranges it sets
+// would empty the series again from the view's empty stores.
 inline void put_on_chart(QChartViewWithScrollBar* view, std::initializer_list<int> indexes)
 {
     QObject::disconnect(&view->x_axis, &QValueAxis::rangeChanged, view, nullptr);
     QObject::disconnect(&view->x_log_axis, &QLogValueAxis::rangeChanged, view, nullptr);
+    QObject::disconnect(&view->y_axis, &QValueAxis::rangeChanged, view, nullptr);
     QObject::disconnect(view->chart(), &QChart::plotAreaChanged, view, nullptr);
     view->frame->show();
     view->setVisible(true);

@@ -133,7 +133,9 @@ int main(int argc, char** argv)
     const RunFigures run_eight = whole_run(paths, recordings);
     std::printf("whole run, eight recordings: %.2f s wall, %.2f s CPU, peak %.0f MiB, settings file %s\n",
                 run_eight.wall, run_eight.cpu, run_eight.peak, run_eight.settings ? "written" : "NOT WRITTEN");
-    std::printf("whole run eight / one: %.2f (target at most 2); peak %.0f MiB (target under 1024)\n",
+    // The run loads its files one after another before the workers fit them side by side.
+    std::printf("whole run eight / one: %.2f (target at most 2; the files are loaded one after another); peak %.0f MiB"
+                " (target under 1024)\n",
                 run_eight.wall / run_one.wall, run_eight.peak);
 
     std::filesystem::current_path(working);

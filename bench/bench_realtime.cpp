@@ -16,6 +16,8 @@
 // rate, one replace() per series, the x axis moved to the data and a repaint), at a 3200-Hz
 // stream with view rate 1000 Hz and at the 256-kHz stream, and prints both and the ratio.
 // With --compare it prints only that; --large makes the window 2560 x 1440 instead of 1920 x 1080.
+// Each section (the two comparisons, the 256-kHz run, the four 32-kHz runs, the rising rates) runs
+// in a process of its own with a fresh window; --section NAME runs one of them alone.
 //
 // Run it as a user runs the program, under X with OpenGL, for example:
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 2560x1440x24" build/bin/bench_realtime
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -42,6 +45,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchClock.h"
@@ -152,11 +156,14 @@ class ChartPaints
 public:
     explicit ChartPaints(const MainWindow& w)
     {
-        for (std::size_t i = 0; i < counters.size(); ++i)
-            w.findChild<QChartViewWithScrollBar*>(QLatin1String(realtime_chart_names[i]))
-                ->viewport()
-                ->installEventFilter(&counters[i]);
+        for (std::size_t i = 0; i < counters.size(); ++i) {
+            viewports[i] = w.findChild<QChartViewWithScrollBar*>(QLatin1String(realtime_chart_names[i]))->viewport();
+            viewports[i]->installEventFilter(&counters[i]);
+        }
     }
+
+    // False for a chart that lies wholly outside the visible part of its tab (it is not drawn).
+    bool on_screen(std::size_t i) const { return !viewports[i]->visibleRegion().isEmpty(); }
 
     void restart()
     {
@@ -177,6 +184,7 @@ public:
 
 private:
     std::array<PaintCounter, std::size(realtime_chart_names)> counters;
+    std::array<QWidget*, std::size(realtime_chart_names)> viewports{};
     QElapsedTimer clock;
 };
 
@@ -491,6 +499,9 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     ChartPaints paints(w);
     const RunFigures ours = run(window_subject(w, &paints), rate, 10, limit, true);
     const std::vector<double> redraws = paints.rates();
+    std::vector<bool> on_screen;
+    for (std::size_t i = 0; i < redraws.size(); ++i)
+        on_screen.push_back(paints.on_screen(i));
     const qsizetype our_points = realtime_point_count(w);
     const qsizetype our_shown = realtime_shown_count(w);
     bare.show();
@@ -510,9 +521,16 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
                 " %zu ticks, %lld points, %lld of them on the series\n",
                 ours_median, ours_p95, percentile(ours.interval_ms, 0.5), ours.tick_cpu_ms.size(),
                 static_cast<long long>(our_points), static_cast<long long>(our_shown));
-    std::printf("  ours: redraws a second of each chart (target at least 25):");
-    for (std::size_t i = 0; i < redraws.size(); ++i)
-        std::printf(" %s %.1f", realtime_chart_names[i] + std::strlen("chartView_rt_"), redraws[i]);
+    std::printf("  ours: redraws a second of each chart on screen (target at least 25):");
+    for (std::size_t i = 0; i < redraws.size(); ++i) {
+        if (on_screen[i])
+            std::printf(" %s %.1f", realtime_chart_names[i] + std::strlen("chartView_rt_"), redraws[i]);
+    }
+    std::printf("; below the visible part of the tab, not drawn:");
+    for (std::size_t i = 0; i < redraws.size(); ++i) {
+        if (!on_screen[i])
+            std::printf(" %s %.1f", realtime_chart_names[i] + std::strlen("chartView_rt_"), redraws[i]);
+    }
     std::printf("\n");
     std::printf("  bare: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms (of which building its"
                 " lists %.2f ms); interval median %.1f ms; %zu ticks, %lld points\n",
@@ -531,21 +549,78 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     std::printf("\n");
 }
 
-} // namespace
+// The sections of a whole run, each measured in a process of its own from a freshly shown
+// window: once a section's series have gone through OpenGL on a software renderer, the window
+// and the renderer stay in another state (the tick interval grew to 76-90 ms and the process
+// took 3 to 4 cores where a fresh one took 20 ms and one core), and so would every section after
+// it. The comparisons come first; --compare runs only those.
+const char* const compare_sections[] = {"compare-painter", "compare-opengl"};
+const char* const other_sections[] = {"main",
+                                      "32k-newcomer-painter",
+                                      "32k-newcomer-opengl",
+                                      "32k-every-painter",
+                                      "32k-every-opengl",
+                                      "sustained"};
 
-int main(int argc, char** argv)
+// Runs each section in a child process of this program, its output forwarded; the failures.
+int run_sections(bool compare_only, bool large)
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    QApplication app(argc, argv);
-    const bool compare_only = QCoreApplication::arguments().contains(QStringLiteral("--compare"));
-    // --large: a 2560 x 1440 screen's window instead of a 1920 x 1080 one.
-    const bool large = QCoreApplication::arguments().contains(QStringLiteral("--large"));
+    std::vector<const char*> sections(std::begin(compare_sections), std::end(compare_sections));
+    if (!compare_only)
+        sections.insert(sections.end(), std::begin(other_sections), std::end(other_sections));
+    int failures = 0;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const std::string section = sections[i];
+        if (section == "32k-newcomer-painter")
+            std::printf("a 32-kHz stream with the series by the painter and through OpenGL:\n");
+        QStringList arguments{QStringLiteral("--section"), QString::fromLatin1(sections[i])};
+        if (large)
+            arguments << QStringLiteral("--large");
+        // The window's size and the renderer are the same in every section: said once.
+        if (i > 0)
+            arguments << QStringLiteral("--no-header");
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            std::printf("section %s failed\n", sections[i]);
+            ++failures;
+        }
+        if (section == "32k-every-opengl")
+            std::printf("  target: peak memory no higher than before the series showed only what the plot's columns"
+                        " can (799-800 MiB here)\n");
+    }
+    return failures;
+}
+
+// Every real-time series drawn by the painter or forced through OpenGL.
+void draw_series_through_opengl(MainWindow& w, bool opengl)
+{
+    for (QChartViewWithScrollBar* view : w.charts) {
+        if (view->name.startsWith(QStringLiteral("RealtimeView_")))
+            for (const auto& line : view->series)
+                line->setUseOpenGL(opengl);
+    }
+    settle(300);
+}
+
+int run_section(const std::string& section, bool large, bool header)
+{
     const bool gl = cube::platform_supports_gl_widgets();
     const bool software = gl && cube::is_software_renderer(cube::gl_renderer());
-    std::printf("platform %s, series drawn through %s\n", qPrintable(QGuiApplication::platformName()),
-                !gl         ? "the painter (no OpenGL here: run under X for the user's figures)"
-                : software ? "the painter (a software OpenGL renderer)"
-                           : "OpenGL");
+    if (header)
+        std::printf("platform %s, series drawn through %s; GL renderer \"%s\"\n",
+                    qPrintable(QGuiApplication::platformName()),
+                    !gl         ? "the painter (no OpenGL here: run under X for the user's figures)"
+                    : software ? "the painter (a software OpenGL renderer)"
+                               : "OpenGL",
+                    gl ? qPrintable(cube::gl_renderer()) : "none");
+    const bool opengl = section.size() > 7 && section.compare(section.size() - 7, 7, "-opengl") == 0;
+    if (opengl && !gl) {
+        std::printf("%s: no OpenGL here, not measured\n", section.c_str());
+        return 0;
+    }
 
     MainWindow w;
     w.resize(large ? 2560 : 1920, large ? 1440 : 1080);
@@ -585,123 +660,121 @@ int main(int argc, char** argv)
     w.findChild<QComboBox*>(QStringLiteral("comboBox_time_scope"))->setCurrentText(QStringLiteral("60"));
     w.txb->time_scope = 60;
     const int width = w.findChild<QChartViewWithScrollBar*>(QStringLiteral("chartView_rt_accel"))->viewport()->width();
-    std::printf("window %dx%d, accelerometer chart %d px wide, view rate %s Hz, time scope %d s\n", w.width(),
-                w.height(), width, qPrintable(pps->currentText()), int(w.txb->time_scope));
+    if (header)
+        std::printf("window %dx%d, accelerometer chart %d px wide, view rate %s Hz, time scope %d s\n", w.width(),
+                    w.height(), width, qPrintable(pps->currentText()), int(w.txb->time_scope));
+    const double highest_view_rate = w.txb->view_rate;
 
-    // Ours beside the bare program, first at the rate of the commonest sensors, then at the
-    // fastest.
-    {
+    if (section == "compare-painter" || section == "compare-opengl") {
+        // Ours beside the bare program, first at the rate of the commonest sensors, then at the
+        // fastest; the series drawn as the window chooses here, or through OpenGL as on a
+        // machine with a graphics card: Qt Charts' own share of the tick differs widely between
+        // the two.
         auto* bare_sensor = new QSensors;
         bare_sensor->accel_axes = bare_sensor->angular_accel_axes = bare_sensor->gyro_axes = 7;
         bare_sensor->has_temperature = bare_sensor->has_external_adc = 1;
         BareCharts bare(w, bare_sensor);
-        const double highest_view_rate = w.txb->view_rate;
-        // The series drawn as the window chooses here, then through OpenGL as on a machine with
-        // a graphics card: Qt Charts' own share of the tick differs widely between the two.
-        std::vector<QLineSeries*> lines;
-        for (const char* name : realtime_chart_names) {
-            for (const auto& line : w.findChild<QChartViewWithScrollBar*>(QLatin1String(name))->series)
-                lines.push_back(line.get());
-        }
-        std::vector<bool> chosen;
-        for (const QLineSeries* line : lines)
-            chosen.push_back(line->useOpenGL());
-        for (const bool opengl : {false, true}) {
-            if (opengl && !gl)
-                break;
-            if (opengl) {
-                for (QLineSeries* line : lines)
-                    line->setUseOpenGL(true);
-                settle(300);
-            }
-            std::printf("the window's tick beside a bare Qt Charts program with the same charts and points, series"
-                        " drawn %s:\n",
-                        opengl ? "through OpenGL" : "as the window chooses");
-            compare(w, bare, 3200, 1000, opengl);
-            compare(w, bare, 256000, highest_view_rate, opengl);
-        }
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            lines[i]->setUseOpenGL(chosen[i]);
-        w.txb->view_rate = highest_view_rate;
-    }
-    if (compare_only)
+        if (opengl)
+            draw_series_through_opengl(w, true);
+        std::printf("the window's tick beside a bare Qt Charts program with the same charts and points, series"
+                    " drawn %s:\n",
+                    opengl ? "through OpenGL" : "as the window chooses");
+        compare(w, bare, 3200, 1000, opengl);
+        compare(w, bare, 256000, highest_view_rate, opengl);
         return 0;
-
-    const double stream_rate = 256000;
-    const RunFigures main_run = run(window_subject(w), stream_rate, 10, qsizetype(stream_rate * 10));
-    const qsizetype points = realtime_point_count(w);
-    std::printf("stream %.0f samples/s x 11 channels + magnetometer 1000/s, %zu ticks, %lld points on the charts\n",
-                stream_rate, main_run.tick_ms.size(), static_cast<long long>(points));
-    std::printf("tick: median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (budget 20 ms)\n",
-                percentile(main_run.tick_ms, 0.5), percentile(main_run.tick_ms, 0.95),
-                percentile(main_run.tick_ms, 1.0));
-    std::printf("tick CPU time of the GUI thread: median %.2f ms, 95th percentile %.2f ms\n",
-                percentile(main_run.tick_cpu_ms, 0.5), percentile(main_run.tick_cpu_ms, 0.95));
-    std::printf("tick interval: median %.2f ms, 95th percentile %.2f ms; CPU at the real rate %.0f %%;"
-                " most pending samples %lld\n",
-                percentile(main_run.interval_ms, 0.5), percentile(main_run.interval_ms, 0.95),
-                100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
-
-    // The series drawn by the painter, as the window chooses on a software rasteriser, against
-    // the same series forced through OpenGL, at a 32-kHz stream: first as a newcomer meets it
-    // (a three-axis accelerometer, the 1-s time scope, view rate 1000 Hz), then with every
-    // channel over the 60-s scope.
-    std::printf("GL renderer \"%s\"; a 32-kHz stream with the series by the painter and through OpenGL:\n",
-                qPrintable(cube::gl_renderer()));
-    std::vector<QLineSeries*> realtime_series;
-    for (QChartViewWithScrollBar* view : w.charts) {
-        if (view->name.startsWith(QStringLiteral("RealtimeView_")))
-            for (const auto& line : view->series)
-                realtime_series.push_back(line.get());
     }
-    std::vector<bool> chosen;
-    for (const QLineSeries* line : realtime_series)
-        chosen.push_back(line->useOpenGL());
-    const double kept_view_rate = w.txb->view_rate;
-    for (const bool newcomer : {true, false}) {
+
+    if (section == "main") {
+        const double stream_rate = 256000;
+        const RunFigures main_run = run(window_subject(w), stream_rate, 10, qsizetype(stream_rate * 10));
+        const qsizetype points = realtime_point_count(w);
+        std::printf("stream %.0f samples/s x 11 channels + magnetometer 1000/s, %zu ticks, %lld points on the charts\n",
+                    stream_rate, main_run.tick_ms.size(), static_cast<long long>(points));
+        std::printf("tick: median %.2f ms, 95th percentile %.2f ms, largest %.2f ms (budget 20 ms)\n",
+                    percentile(main_run.tick_ms, 0.5), percentile(main_run.tick_ms, 0.95),
+                    percentile(main_run.tick_ms, 1.0));
+        std::printf("tick CPU time of the GUI thread: median %.2f ms, 95th percentile %.2f ms\n",
+                    percentile(main_run.tick_cpu_ms, 0.5), percentile(main_run.tick_cpu_ms, 0.95));
+        std::printf("tick interval: median %.2f ms, 95th percentile %.2f ms; CPU at the real rate %.0f %%;"
+                    " most pending samples %lld\n",
+                    percentile(main_run.interval_ms, 0.5), percentile(main_run.interval_ms, 0.95),
+                    100 * main_run.cpu_share, static_cast<long long>(main_run.most_pending));
+        return 0;
+    }
+
+    if (section.rfind("32k-", 0) == 0) {
+        // The series drawn by the painter, as the window chooses on a software rasteriser, or
+        // forced through OpenGL, at a 32-kHz stream: as a newcomer meets it (a three-axis
+        // accelerometer, the 1-s time scope, view rate 1000 Hz), or with every channel over the
+        // 60-s scope.
+        const bool newcomer = section.rfind("32k-newcomer-", 0) == 0;
         sensor->angular_accel_axes = sensor->gyro_axes = newcomer ? 0 : 7;
         sensor->has_temperature = sensor->has_external_adc = newcomer ? 0 : 1;
         w.txb->time_scope = newcomer ? 1 : 60;
-        w.txb->view_rate = newcomer ? 1000 : kept_view_rate;
-        std::printf(" %s:\n", newcomer ? "accelerometer x, y, z, 1 s, view rate 1000 Hz"
-                                        : "every channel, 60 s, the highest view rate");
-        for (const bool opengl : {false, true}) {
-            if (!gl && opengl)
-                break;
-            for (QLineSeries* line : realtime_series)
-                line->setUseOpenGL(opengl);
-            settle(300);
-            reset_peak();
-            const RunFigures f = run(window_subject(w), 32000, 10, qsizetype(32000 * 10));
-            std::printf("  %-8s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick interval"
-                        " median %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
-                        " SenSPS shown %.0f to %.0f\n",
-                        opengl ? "OpenGL" : "painter", percentile(f.tick_cpu_ms, 0.5),
-                        percentile(f.tick_cpu_ms, 0.95), percentile(f.interval_ms, 0.5),
-                        percentile(f.interval_ms, 0.95), 100 * f.cpu_share, peak_mib(),
-                        percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
-        }
+        w.txb->view_rate = newcomer ? 1000 : highest_view_rate;
+        draw_series_through_opengl(w, opengl);
+        reset_peak();
+        const RunFigures f = run(window_subject(w), 32000, 10, qsizetype(32000 * 10));
+        std::printf("  %s, %-7s: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; tick"
+                    " interval median %.2f ms, 95th percentile %.2f ms; CPU %.0f %%; peak memory %.0f MiB;"
+                    " SenSPS shown %.0f to %.0f\n",
+                    newcomer ? "accelerometer x, y, z, 1 s, view rate 1000 Hz" : "every channel, 60 s, the highest view rate",
+                    opengl ? "OpenGL" : "painter", percentile(f.tick_cpu_ms, 0.5), percentile(f.tick_cpu_ms, 0.95),
+                    percentile(f.interval_ms, 0.5), percentile(f.interval_ms, 0.95), 100 * f.cpu_share, peak_mib(),
+                    percentile(f.shown_rate, 0.0), percentile(f.shown_rate, 1.0));
+        return 0;
     }
-    std::printf("  target: peak memory no higher than before the series showed only what the plot's columns can"
-                " (799-800 MiB here)\n");
-    for (std::size_t i = 0; i < realtime_series.size(); ++i)
-        realtime_series[i]->setUseOpenGL(chosen[i]);
 
-    // Faster and faster streams: sustained while the pending lists stop growing, that is while
-    // the window takes in a tick's samples faster than they come.
-    double sustained = 0;
-    for (double rate = 16000; rate <= 64e6; rate *= 2) {
-        const qsizetype limit = qsizetype(rate * 2);  // two seconds of samples waiting
-        const RunFigures f = run(window_subject(w), rate, 4, limit);
-        const bool bounded = f.bounded(limit);
-        std::printf("  %9.0f samples/s: tick median %.2f ms (CPU %.2f ms), interval median %.2f ms, CPU %.0f %%,"
-                    " most pending %lld%s\n",
-                    rate, percentile(f.tick_ms, 0.5), percentile(f.tick_cpu_ms, 0.5), percentile(f.interval_ms, 0.5),
-                    100 * f.cpu_share, static_cast<long long>(f.most_pending), bounded ? "" : "  (not sustained)");
-        if (!bounded)
-            break;
-        sustained = rate;
+    if (section == "sustained") {
+        // Faster and faster streams: sustained while the pending lists stop growing, that is
+        // while the window takes in a tick's samples faster than they come.
+        double sustained = 0;
+        for (double rate = 16000; rate <= 64e6; rate *= 2) {
+            const qsizetype limit = qsizetype(rate * 2);  // two seconds of samples waiting
+            const RunFigures f = run(window_subject(w), rate, 4, limit);
+            const bool bounded = f.bounded(limit);
+            std::printf("  %9.0f samples/s: tick median %.2f ms (CPU %.2f ms), interval median %.2f ms, CPU %.0f %%,"
+                        " most pending %lld%s\n",
+                        rate, percentile(f.tick_ms, 0.5), percentile(f.tick_cpu_ms, 0.5),
+                        percentile(f.interval_ms, 0.5), 100 * f.cpu_share, static_cast<long long>(f.most_pending),
+                        bounded ? "" : "  (not sustained)");
+            if (!bounded)
+                break;
+            sustained = rate;
+        }
+        std::printf("highest sustained stream rate: %.0f samples/s (every channel)\n", sustained);
+        return 0;
     }
-    std::printf("highest sustained stream rate: %.0f samples/s (every channel)\n", sustained);
-    return 0;
+
+    std::fprintf(stderr, "no section %s\n", section.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // --large: a 2560 x 1440 screen's window instead of a 1920 x 1080 one.
+    bool large = false;
+    bool compare_only = false;
+    bool header = true;
+    std::string section;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--large")
+            large = true;
+        else if (argument == "--compare")
+            compare_only = true;
+        else if (argument == "--no-header")
+            header = false;
+        else if (argument == "--section" && i + 1 < argc)
+            section = argv[++i];
+    }
+    if (section.empty()) {
+        QCoreApplication app(argc, argv);
+        return run_sections(compare_only, large);
+    }
+    QApplication app(argc, argv);
+    return run_section(section, large, header);
 }

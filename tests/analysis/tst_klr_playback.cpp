@@ -802,8 +802,9 @@ void TestKlrPlayback::export_onto_a_full_disk_data()
     DiskFault::add_rows();
 }
 
-// An export that runs out of disk: the system's reason, and every file it left named as
-// partial with the rows it holds, each ending with a whole row.
+// An export that runs out of disk: the system's reason, and every file it left named with the
+// rows it holds, each ending with a whole row. The data file always meets the fault; a smaller
+// file's writer may finish every row first (its thread is not held back), and is then named whole.
 void TestKlrPlayback::export_onto_a_full_disk()
 {
     QFETCH(int, fault);
@@ -814,6 +815,10 @@ void TestKlrPlayback::export_onto_a_full_disk()
     recording.duration_s = 10;  // about 130 kB of data rows
     QVERIFY(EmuRecordFile::write(path, recording));
     QVERIFY(w.load(path));
+    // The rows of each whole file: a row per sample of its stream (a block holds one sample).
+    const qsizetype whole_rows[] = {qsizetype(recording.duration_s * recording.rate_hz),
+                                    qsizetype(recording.duration_s * recording.interrupt_rate_hz),
+                                    qsizetype(recording.duration_s * recording.magnet_rate_hz)};
     const QString folder = w.path(QStringLiteral("disk"));
     DiskFault disk(fault, folder, 64 * 1024);
     if (!disk.available)
@@ -833,15 +838,20 @@ void TestKlrPlayback::export_onto_a_full_disk()
     // The export stopped, and says so once, not as a recording.
     QVERIFY2(text.startsWith(QStringLiteral("Export stopped: Cannot write ")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("Recording")), qPrintable(text));
-    for (const QString& name : names) {
+    for (qsizetype f = 0; f < names.size(); ++f) {
+        const QString& name = names[f];
         QFile file(name);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
         const QByteArray bytes = file.readAll();
         QVERIFY2(bytes.endsWith('\n'), qPrintable(name));
         const qsizetype rows = bytes.count('\n') - 1;
         QVERIFY2(rows > 0, qPrintable(name));
-        QVERIFY2(text.contains(QStringLiteral("\r\n%1: partial, %2 rows").arg(name).arg(rows)),
-                 qPrintable(name + QStringLiteral(" / ") + text));
+        const bool partial = text.contains(QStringLiteral("\r\n%1: partial, %2 rows").arg(name).arg(rows));
+        const bool whole = text.contains(QStringLiteral("\r\n%1: %2 rows").arg(name).arg(rows));
+        QVERIFY2(partial || whole, qPrintable(name + QStringLiteral(" / ") + text));
+        // Whole means every row of its kind; the data file ran into the fault.
+        QVERIFY2(whole ? rows == whole_rows[f] : rows <= whole_rows[f], qPrintable(name + QStringLiteral(" / ") + text));
+        QVERIFY2(f > 0 || (partial && rows < whole_rows[0]), qPrintable(text));
     }
     QVERIFY(w.child<QGroupBox>("groupBox_load_save_draw")->isVisible());
 }

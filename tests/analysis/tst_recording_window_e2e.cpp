@@ -313,8 +313,8 @@ void TestRecordingWindowEndToEnd::new_connection_counts_from_zero()
     QVERIFY(bench.click("pushButton_connect"));
     QVERIFY(!bench.window->serial->isOpen());
     QVERIFY(bench.connect());
-    QTest::qWait(100);  // a few ticks, which write the counters while a sensor is detected
-    QCOMPARE(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"));
+    // The ticks write the counters while a sensor is detected.
+    QTRY_COMPARE_WITH_TIMEOUT(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"), 30000);
     QCOMPARE(txb.data_lines, quint64(0));
 }
 

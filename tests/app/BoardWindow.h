@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "EmuBoard.h"
 #include "MainWindow.h"
 #include "PortList.h"
+#include "QTXB.h"
 
 namespace window_test {
 
@@ -108,6 +110,16 @@ inline QImage icon_image(const QIcon& icon)
 inline QImage resource_image(const char* name)
 {
     return icon_image(QIcon(QStringLiteral(":/files/") + QLatin1String(name)));
+}
+
+// Waits until the board object has taken in everything the board had sent before the call,
+// however far behind a busy machine leaves it: the board answers in order, so once the answer
+// to a later request is in, so is all that came before it.
+inline bool earlier_messages_taken(QTXB& txb, int timeout_ms)
+{
+    QSignalSpy answered(&txb, &QTXB::board_firmware_received);
+    txb.request_firmware_version();
+    return answered.wait(timeout_ms);
 }
 
 // "cmd sub payload" of frames, for comparing what reached a board.

@@ -6,12 +6,15 @@
 //     streaming from PORT (DESCRIPTION): family FAMILY, RATE samples per second
 //
 // and exits 0, or prints why not and exits 1 after 30 s. With --stay it keeps the window open and
-// streaming after the line, until it is stopped.
+// streaming after the line, until it is stopped; with --close-when FILE it keeps it so until FILE
+// exists, then closes the window as a user does, and exits with the event loop's result.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -46,7 +49,10 @@ int failed(const char* why)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    const bool stay = QCoreApplication::arguments().contains(QStringLiteral("--stay"));
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool stay = arguments.contains(QStringLiteral("--stay"));
+    const qsizetype close_option = arguments.indexOf(QStringLiteral("--close-when"));
+    const QString close_file = close_option >= 0 ? arguments.value(close_option + 1) : QString();
     std::printf("probe pid %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
     std::fflush(stdout);
 
@@ -78,6 +84,18 @@ int main(int argc, char* argv[])
     std::fflush(stdout);
     if (stay)
         return QApplication::exec();
+    if (!close_file.isEmpty()) {
+        // The test names the file once it has seen what lives while the program runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (QFileInfo::exists(close_file)) {
+                poll.stop();
+                window.close();
+            }
+        });
+        poll.start(20);
+        return QApplication::exec();
+    }
     window.ui_timer.stop();
     window.serial->close();
     return 0;

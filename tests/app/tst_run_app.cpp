@@ -100,7 +100,11 @@ private slots:
         script.setStandardOutputFile(output);
         QStringList arguments{script_path(), QStringLiteral("--emulated"), QStringLiteral("--family"),
                               QStringLiteral("TVI73x")};
-        if (end != QLatin1String("closes"))
+        // The window stays until the test has seen the board beside it, then closes.
+        const QString close_file = data.filePath(QStringLiteral("close"));
+        if (end == QLatin1String("closes"))
+            arguments << QStringLiteral("--close-when") << close_file;
+        else
             arguments << QStringLiteral("--stay");
         script.start(QStringLiteral("bash"), arguments);
         QVERIFY(script.waitForStarted());
@@ -141,7 +145,9 @@ private slots:
         QVERIFY(running(emulator_pid.toLongLong()));
 
         const qint64 probe = probe_pid.toLongLong();
-        if (end == QLatin1String("program killed"))
+        if (end == QLatin1String("closes"))
+            QVERIFY(QFile(close_file).open(QIODevice::WriteOnly));
+        else if (end == QLatin1String("program killed"))
             QCOMPARE(::kill(pid_t(probe), SIGKILL), 0);
         else if (end == QLatin1String("interrupted"))
             QCOMPARE(::kill(pid_t(script.processId()), SIGINT), 0);

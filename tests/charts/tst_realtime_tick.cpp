@@ -796,17 +796,26 @@ private slots:
         LiveWindow live(Channels{7, 0, 0, 0, false, false}, 1000);
         MainWindow& w = *live.window;
 
-        // One rate window: its clock reading at the tick that opened it, the samples appended
-        // since, and per closed window the rate shown and the true rate.
+        // One rate window: the clock readings around the tick that opened it (the window reads
+        // the clock somewhere inside the tick, which a busy machine may stretch), the samples
+        // appended since, and per closed window the rate shown and the true rate over the
+        // longest and the shortest span the window can have measured.
+        struct Closed
+        {
+            qint64 shown;
+            double slowest;
+            double fastest;
+        };
         struct Window
         {
             const qint64* mark = nullptr;
             QLabel* label = nullptr;
             QString lead;
             qint64 last_mark = 0;
-            qint64 opened_at = -1;
+            qint64 opened_before = -1;
+            qint64 opened_after = -1;
             qint64 arrivals = 0;
-            QList<QPair<qint64, double>> closed;
+            QList<Closed> closed;
         };
         Window windows[2];
         windows[0].mark = &w.sps_mark;
@@ -827,24 +836,32 @@ private slots:
             windows[1].arrivals += 2;
             const qint64 before = w.sps_clock.elapsed();
             w.ui_timer_tick();
+            const qint64 after = w.sps_clock.elapsed();
             for (Window& win : windows) {
                 if (*win.mark == win.last_mark)
                     continue;
                 win.last_mark = *win.mark;
                 // The first window opened before the stream began: only whole ones count.
-                if (win.opened_at >= 0)
+                if (win.opened_before >= 0)
                     win.closed.append({rate_in(win.label, win.lead),
-                                       double(win.arrivals) * 1000.0 / double(before - win.opened_at)});
-                win.opened_at = before;
+                                       double(win.arrivals) * 1000.0 / double(after - win.opened_before),
+                                       double(win.arrivals) * 1000.0 / double(before - win.opened_after)});
+                win.opened_before = before;
+                win.opened_after = after;
                 win.arrivals = 0;
             }
         }
         for (const Window& win : windows) {
             QVERIFY(win.closed.size() >= 3);
-            for (const auto& [shown, truth] : win.closed)
+            for (const Closed& c : win.closed)
                 // The label is a whole number, cut down: one sample per second more is allowed.
-                QVERIFY2(std::abs(double(shown) - truth) <= 0.02 * truth + 1,
-                         qPrintable(QStringLiteral("%1%2 for a true %3").arg(win.lead).arg(shown).arg(truth)));
+                QVERIFY2(double(c.shown) >= c.slowest - (0.02 * c.slowest + 1) &&
+                             double(c.shown) <= c.fastest + (0.02 * c.fastest + 1),
+                         qPrintable(QStringLiteral("%1%2 for a true %3 to %4")
+                                        .arg(win.lead)
+                                        .arg(c.shown)
+                                        .arg(c.slowest)
+                                        .arg(c.fastest)));
         }
     }
 };

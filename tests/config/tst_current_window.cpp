@@ -139,8 +139,7 @@ private slots:
         QCOMPARE(w.value(), QStringLiteral("Disabled"));
         QTRY_COMPARE_WITH_TIMEOUT(w.board.current().mode(), uint8_t(1), timeout);
         // What was on its way when the board stopped has arrived.
-        QVERIFY(w.board.wait_until_sent());
-        QTest::qWait(300);
+        QVERIFY(window_test::earlier_messages_taken(*w.window->txb, timeout));
         int readings = 0;
         QObject::connect(w.window->txb, &QTXB::current_status, w.window.get(),
                          [&readings](CurrentState state, uint32_t) { readings += state == CurrentState::Value; });

@@ -121,8 +121,10 @@ struct Bench
         // Each recording goes over the last one's file.
         child<QCheckBox>("checkBox_overwrite")->setChecked(true);
         // Values the board sent before it stopped are read first: they would put the sensor
-        // back in Standby in the tree.
-        if (!QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
+        // back in Standby in the tree, or a mode picked below back to the one before it, and no
+        // later values would put it right.
+        if (!window_test::earlier_messages_taken(txb(), timeout_ms) ||
+            !QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
             return false;
         QComboBox* mode = window->config_combo(QStringLiteral("Power"));
         // A negative `power` leaves the sensor in the mode it started in.

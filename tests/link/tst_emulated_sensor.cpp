@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 
 #include "EmuFittedModels.h"
 #include "EmuLiveSensor.h"
@@ -19,6 +20,13 @@
 namespace {
 
 constexpr double gravity = 9.806;  // near 46.5 degrees north, where the board rests
+
+// The newest z sample reads about 1 g: decoded at a new range, a block the board sent at the
+// old one reads several g.
+bool newest_z_reads_gravity(const QTXB& txb)
+{
+    return !txb.accel_series[2].isEmpty() && std::abs(txb.accel_series[2].last() - gravity) < 0.5 * gravity;
+}
 
 double mean(const QList<double>& values)
 {
@@ -74,6 +82,22 @@ struct Bench
         link.txb.request_magnet_configuration();
         link.txb.set_registry_update_rate(10);
         ok = configured.wait(20000);
+    }
+
+    // A setting is written over the value the register map holds, and is not sent before the
+    // map is in, which may come after the magnetometer's configuration.
+    bool wait_for_register_map()
+    {
+        return QTest::qWaitFor([this] { return link.txb.register_map_complete; }, 20000);
+    }
+
+    // Keeps only the samples that come from now on, and waits until the newest are ones the
+    // board sent after a change: blocks sent before it may still be on their way, however long
+    // the host takes to read them.
+    bool wait_for_newest(const std::function<bool(const QTXB&)>& after_change)
+    {
+        clear();
+        return QTest::qWaitFor([&] { return after_change(link.txb); }, 20000);
     }
 
     // Waits for `seconds` of samples after the ones there now, and keeps only those.
@@ -188,14 +212,13 @@ private slots:
         const double narrow_scale = txb.sensor->accel_scale;
         const double narrow_codes = mean(txb.accel_series[2]) / narrow_scale;
 
-        // The range merges into the register value the board reported: wait for it.
-        QTRY_VERIFY_WITH_TIMEOUT(txb.registry.find_register(0x31), 10000);
+        QVERIFY(bench.wait_for_register_map());
         txb.set_accel_range(2);  // +-8 g
         const double wide_scale = txb.sensor->accel_scale;
         QCOMPARE(wide_scale, 4 * narrow_scale);
         QTRY_VERIFY_WITH_TIMEOUT(bench.link.board.register_file().value(0x31).value_or(0) == 2, 10000);
         // Blocks sent before the change are read at the new scale: wait for the board to follow.
-        QTest::qWait(200);
+        QVERIFY(bench.wait_for_newest(newest_z_reads_gravity));
         QVERIFY(bench.collect(0.5));
         QVERIFY2(std::abs(mean(txb.accel_series[2]) - gravity) < 0.03 * gravity,
                  qPrintable(QString::number(mean(txb.accel_series[2]))));
@@ -217,10 +240,10 @@ private slots:
         QVERIFY(bench.ok);
         QTXB& txb = bench.link.txb;
         if (range != 0) {
-            QTRY_VERIFY_WITH_TIMEOUT(txb.registry.find_register(0x31), 10000);
+            QVERIFY(bench.wait_for_register_map());
             txb.set_accel_range(uint8_t(range));
             QTRY_VERIFY_WITH_TIMEOUT(bench.link.board.register_file().value(0x31).value_or(0) == range, 10000);
-            QTest::qWait(200);
+            QVERIFY(bench.wait_for_newest(newest_z_reads_gravity));
         }
         QVERIFY(bench.collect(2));
         const QList<double>* a = txb.accel_series;
@@ -269,10 +292,13 @@ private slots:
         Bench bench(QStringLiteral("TVA6xx(D)"));
         QVERIFY(bench.ok);
         bench.live.set_signal(EmuLiveSensor::Signal::Ramp);
-        QTest::qWait(200);
-        QVERIFY(bench.collect(0.3));
         const QTXB& txb = bench.link.txb;
         const double scale = txb.sensor->accel_scale;
+        QVERIFY(bench.wait_for_newest([scale](const QTXB& t) {
+            const QList<double>& x = t.accel_series[0];
+            return x.size() >= 2 && std::lround((x.last() - x[x.size() - 2]) / scale) == 37;
+        }));
+        QVERIFY(bench.collect(0.3));
         const QList<double>& x = txb.accel_series[0];
         QVERIFY(x.size() > 10);
         int steps = 0;

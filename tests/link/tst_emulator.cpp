@@ -35,6 +35,7 @@ struct HostPort
     EmuFrameParser parser;
     QList<EmuFrame> frames;
     int reads = 0;
+    qint64 bytes = 0;
 
     bool open(const QString& path)
     {
@@ -42,9 +43,20 @@ struct HostPort
         port.setBaudRate(115200);
         QObject::connect(&port, &QIODevice::readyRead, [this] {
             ++reads;
-            frames += parser.feed(port.readAll());
+            const QByteArray chunk = port.readAll();
+            bytes += chunk.size();
+            frames += parser.feed(chunk);
         });
         return port.open(QIODevice::ReadWrite);
+    }
+    // Waits until the host has read every byte the board had written when it was called, its
+    // output queue emptied: what was on its way has arrived.
+    bool read_all_sent(const EmuBoard& board)
+    {
+        if (!board.wait_until_sent())
+            return false;
+        const qint64 written = board.board_byte_count();
+        return QTest::qWaitFor([&] { return bytes >= written; }, 10000);
     }
     void send(uint8_t cmd, uint8_t sub, const QByteArray& payload = QByteArray())
     {
@@ -230,8 +242,7 @@ private slots:
         host.send('M', 'B');
         host.send('M', 'B');
         QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 1, 10000);
-        QVERIFY(board.wait_until_sent());
-        QTest::qWait(50);
+        QVERIFY(host.read_all_sent(board));
         QCOMPARE(host.frames.size(), 1);
         QCOMPARE(host.parser.bad_checksums(), 1);
         // Both noise runs and the whole spoilt frame (8 + 16 bytes) lie outside good frames.
@@ -408,13 +419,18 @@ private slots:
         host.send('S', 'S', hex("ff"));
         QTRY_COMPARE_WITH_TIMEOUT(board.stream().pins(), uint8_t(0x05), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(board.stream().rate_code(), uint16_t(0xFF), 10000);
-        const int seen = int(host.frames.size());
-        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= seen + 2, 10000);
-        const QByteArray last = host.frames.last().payload;
-        QCOMPARE(last.left(2).toHex(), QByteArray("ff00"));
-        QCOMPARE(uint8_t(last[10]), uint8_t(0x05));
-        QCOMPARE(last.size(), 11 + 3 * 256);
+        // Blocks already on their way keep the old code; once one has the new (set after the
+        // pins), all do.
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.last().payload.left(2).toHex(), QByteArray("ff00"), 10000);
+        const int first_new = int(host.frames.size()) - 1;
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= first_new + 3, 10000);
         board.stream().stop();
+        for (int i = first_new; i < host.frames.size(); ++i) {
+            const QByteArray& block = host.frames[i].payload;
+            QCOMPARE(block.left(2).toHex(), QByteArray("ff00"));
+            QCOMPARE(uint8_t(block[10]), uint8_t(0x05));
+            QCOMPARE(block.size(), 11 + 3 * 256);
+        }
     }
 
     void stream_blocks()
@@ -594,8 +610,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(live.magnet_rate(), 80.0, 10000);
         host.send('m', 'P', hex("00"));
         QTRY_COMPARE_WITH_TIMEOUT(live.magnet_rate(), 0.0, 10000);
-        QVERIFY(board.wait_until_sent());
-        QTest::qWait(100);
+        QVERIFY(host.read_all_sent(board));
         const auto magnet_count = [&host] {
             return std::count_if(host.frames.cbegin(), host.frames.cend(),
                                  [](const EmuFrame& f) { return f.cmd == 'm' && f.sub == 0x10; });

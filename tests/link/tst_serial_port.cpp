@@ -335,6 +335,8 @@ private slots:
         board->send('M', 'B', "TXB 5.0");
         QVERIFY(board->wait_until_sent());
         QTRY_COMPARE_WITH_TIMEOUT(receiver->parser.byte_count, 9 + 15, 10000);
+        // One message is relayed either way; then nothing more arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(receiver->received.size(), 1, 10000);
         QTest::qWait(100);
         if (reset) {
             QCOMPARE(receiver->received.size(), 1);
