@@ -79,22 +79,23 @@ void QParser::set_longest_payload(uint8_t cmd, uint8_t sub, uint16_t bound)
 {
     auto& table = longest[cmd];
     if (!table) {
-        table = std::make_unique<std::array<uint16_t, 256>>();
-        table->fill(0xFFFF);
+        table = std::make_unique<std::array<std::atomic<uint16_t>, 256>>();
+        for (std::atomic<uint16_t>& entry : *table)
+            entry.store(0xFFFF, std::memory_order_relaxed);
     }
-    (*table)[sub] = bound;
+    (*table)[sub].store(bound, std::memory_order_relaxed);
 }
 
 void QParser::clear_longest_payload(uint8_t cmd, uint8_t sub)
 {
     if (const auto& table = longest[cmd])
-        (*table)[sub] = 0xFFFF;
+        (*table)[sub].store(0xFFFF, std::memory_order_relaxed);
 }
 
 bool QParser::plausible_length(uint8_t cmd, uint8_t sub, uint16_t length) const
 {
     const auto& table = longest[cmd];
-    return !table || length <= (*table)[sub];
+    return !table || length <= (*table)[sub].load(std::memory_order_relaxed);
 }
 
 void QParser::rescan_frame(int received)

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -98,7 +99,10 @@ private:
 
     // Longest payload by sub-command, for each command that has a bound; 0xFFFF (any length)
     // where none is set. Tables only for the commands that need one: a probe's parser has none.
-    std::array<std::unique_ptr<std::array<uint16_t, 256>>, 256> longest;
+    // A bound may be lifted from another thread while frames are cut (a family chosen, a link
+    // reset), so each entry is atomic; a table is only ever added by the owner's set-up or by
+    // the thread that cuts the frames.
+    std::array<std::unique_ptr<std::array<std::atomic<uint16_t>, 256>>, 256> longest;
 
     bool draining = false;  // a pass of run() is active or about to start
 };

@@ -62,7 +62,8 @@ public:
         // Builds the class; null while the class is not part of the program yet.
         Maker make;
         // The parts whose settings the class tells apart, separated by blanks; null for a
-        // family whose parts all share one set of settings.
+        // family whose parts all share one set of settings. A part the class gains is named
+        // here too: the class's own table is not visible from the catalogue.
         const char* parts;
 
         bool has_name(const QString& family) const;
