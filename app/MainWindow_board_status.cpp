@@ -217,6 +217,13 @@ void MainWindow::on_lineEdit_txb_bl_file_address_textChanged(QString arg1)
 
 void MainWindow::on_pushButton_txb_bl_update_clicked()
 {
+    // Choosing another port closes the link but leaves the page as it was. Started then, the
+    // update would send into a closed port and report timeouts as if a board stayed silent.
+    if (!serial->isOpen()) {
+        ui->label_txb_bl_info->setText(QStringLiteral("No TXB board is connected: the update did not start. Connect "
+                                                      "the board in boot mode and start the update again."));
+        return;
+    }
     // Without a key nothing can start: its message is the page's only one.
     if (!txb->update.load_key())
         return;

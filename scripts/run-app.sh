@@ -13,7 +13,9 @@
 # board. The board is stopped and the folder removed when the program ends, however it ends: the
 # script waits for the program as its child and stops the board on its way out (also on Ctrl-C,
 # a stop signal or the program's crash), and the board, told to end with its parent, ends by
-# itself when this script is killed outright.
+# itself when this script is killed outright. The session's folder also holds a firmware key
+# made for it alone, which the program and the board both take, and a firmware file for that
+# key, so that the update page can be tried (the script names the file).
 #
 # For the script's own test only: TRELMO_APP_PROGRAM and TRELMO_BOARD_EMULATOR name a program
 # and an emulated board to start in place of the built ones, and nothing is built. The test sets
@@ -29,7 +31,9 @@ usage: bash scripts/run-app.sh [PROGRAM OPTIONS]
 Builds Trelmo and starts it in ~/.local/share/Trelmo ($XDG_DATA_HOME/Trelmo).
 
 --emulated          also start the emulated board; the program lists it as a board ("NRV TXB"),
-                    press connect. The board stops when the program ends.
+                    press connect. The board stops when the program ends. The program and the
+                    board share a firmware key made for the session, and the script names a
+                    firmware file for it, to try an update with.
 
 Emulator options (after --emulated):
   --family NAME       the sensor family the board reports (default TVA6xx(D))
@@ -136,7 +140,32 @@ case $folder in
     ;;
 esac
 link=$folder/txb
-"$emulator" "${emulator_args[@]}" --end-with-parent "$link" &
+
+# The firmware update needs a key that the program and the board share. A real board's key is
+# the user's (TRELMO_FIRMWARE_KEY_FILE or the setting); the emulated board gets one made for
+# this session alone: random, in the private folder, readable by the user only, never shown,
+# and gone with the folder, or with the board where this script is killed before it can
+# remove it. Both read it from the file, so it appears on no command line.
+key_file=$folder/firmware.key
+firmware_file=$folder/firmware.bin
+random_hex() {
+  od -An -v -N"$1" -tx1 /dev/urandom | tr -d ' \n'
+}
+(
+  umask 077
+  key=$(random_hex 16)
+  iv=$(random_hex 16)
+  mask_a=$(random_hex 4)
+  mask_b=$(random_hex 4)
+  if [ ${#key} -ne 32 ] || [ ${#iv} -ne 32 ] || [ ${#mask_a} -ne 8 ] || [ ${#mask_b} -ne 8 ]; then
+    echo "run-app: no random key could be made for the emulated board" >&2
+    exit 1
+  fi
+  printf 'key = %s\niv = %s\nmask_a = %s\nmask_b = %s\n' "$key" "$iv" "$mask_a" "$mask_b" >"$key_file"
+)
+
+"$emulator" "${emulator_args[@]}" --session-key-file "$key_file" --firmware-file "$firmware_file" \
+  --end-with-parent "$link" &
 emulator_pid=$!
 for _ in $(seq 100); do
   [ -L "$link" ] && break
@@ -152,8 +181,10 @@ if [ ! -L "$link" ]; then
   exit 1
 fi
 echo "run-app: emulated board (pid $emulator_pid) on $link, listed as a board: press connect"
+echo "run-app: a firmware file for it, to try an update in boot mode: $firmware_file"
 
 export TRELMO_EXTRA_PORTS="$link=NRV TXB${TRELMO_EXTRA_PORTS:+:$TRELMO_EXTRA_PORTS}"
+export TRELMO_FIRMWARE_KEY_FILE=$key_file
 (cd "$home" && exec "$program" "${program_args[@]}") &
 program_pid=$!
 status=0

@@ -8,20 +8,36 @@
 // and exits 0, or prints why not and exits 1 after 30 s. With --stay it keeps the window open and
 // streaming after the line, until it is stopped; with --close-when FILE it keeps it so until FILE
 // exists, then closes the window as a user does, and exits with the event loop's result.
+//
+// With --update NAME it then tries a firmware update as a user does: puts the board into boot
+// mode from the update page, connects again, and starts the update of the file NAME in the
+// folder of the board's link. It prints
+//
+//     firmware key file PATH            (the path the program was given, never the key)
+//     update page: TEXT > TEXT > ...    (the page's texts in turn)
+//     update box: TITLE | TEXT          (the box that ends the update)
+//
+// before it goes on as above, or prints why not and exits 1 after 60 s.
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "BoardWindow.h"
+#include "FirmwareKey.h"
 #include "QSensors.h"
 #include "QSerialPortAsync.h"
 #include "QTXB.h"
+#include "WindowTabs.h"
 
 using namespace window_test;
 
@@ -44,6 +60,49 @@ int failed(const char* why)
     return 1;
 }
 
+// The update of `file` as a user tries it, from the board in its normal firmware.
+int try_update(MainWindow& window, UserStandIn& user, const QString& file)
+{
+    std::printf("firmware key file %s\n", qPrintable(qEnvironmentVariable(FirmwareKey::path_variable)));
+    std::fflush(stdout);
+    const QDeadlineTimer deadline(60000);
+    auto* tools = child<QTabWidget>(&window, "tabWidget_tools");
+    QTest::mouseClick(tools->tabBar(), Qt::LeftButton, {}, tools->tabBar()->tabRect(tools_tab_update).center());
+    if (tools->currentIndex() != tools_tab_update)
+        return failed("the update page did not open");
+    auto* info = child<QLabel>(&window, "label_txb_bl_info");
+    QTest::mouseClick(child<QPushButton>(&window, "pushButton_txb_bl_boot"), Qt::LeftButton);
+    // The board restarts into its boot loader and the window lets go of it (the stand-in reads
+    // the box that says so).
+    if (!wait_for([&window] { return !window.serial->isOpen(); }, deadline))
+        return failed("the board did not restart into boot mode");
+    QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+    if (!wait_for([&] { return info->text() == QLatin1String("TXB is in Boot Mode."); }, deadline))
+        return failed("the board did not report boot mode");
+
+    QStringList texts;
+    QObject::connect(&window.txb->update, &QUpdate::update_message, &window,
+                     [&texts](bool, bool message_box, const QString& str_info, const QString&) {
+                         if (!message_box && !str_info.isEmpty() && texts.value(texts.size() - 1) != str_info)
+                             texts << str_info;
+                     });
+    const size_t boxes_before = user.boxes.size();
+    auto* field = child<QLineEdit>(&window, "lineEdit_txb_bl_file_address");
+    field->clear();
+    QTest::keyClicks(field, file);
+    auto* update = child<QPushButton>(&window, "pushButton_txb_bl_update");
+    if (!update->isEnabled())
+        return failed("the update button stays disabled");
+    QTest::mouseClick(update, Qt::LeftButton);
+    if (!wait_for([&] { return user.boxes.size() > boxes_before; }, deadline))
+        return failed("the update did not end");
+    std::printf("update page: %s\n", qPrintable(texts.join(QStringLiteral(" > "))));
+    const UserStandIn::Box& box = user.boxes[boxes_before];
+    std::printf("update box: %s | %s\n", qPrintable(box.title), qPrintable(box.text));
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -53,6 +112,8 @@ int main(int argc, char* argv[])
     const bool stay = arguments.contains(QStringLiteral("--stay"));
     const qsizetype close_option = arguments.indexOf(QStringLiteral("--close-when"));
     const QString close_file = close_option >= 0 ? arguments.value(close_option + 1) : QString();
+    const qsizetype update_option = arguments.indexOf(QStringLiteral("--update"));
+    const QString update_name = update_option >= 0 ? arguments.value(update_option + 1) : QString();
     std::printf("probe pid %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
     std::fflush(stdout);
 
@@ -82,6 +143,10 @@ int main(int argc, char* argv[])
     std::printf("streaming from %s (%s): family %s, %d samples per second\n", qPrintable(port), qPrintable(ports->currentText()),
                 qPrintable(window.txb->sensor->family), counted);
     std::fflush(stdout);
+    if (!update_name.isEmpty()) {
+        if (const int failure = try_update(window, user, QFileInfo(port).dir().filePath(update_name)))
+            return failure;
+    }
     if (stay)
         return QApplication::exec();
     if (!close_file.isEmpty()) {

@@ -18,6 +18,7 @@
 #include "EmuRecordFile.h"
 #include "EmuRegisterFileService.h"
 #include "EmuSensorService.h"
+#include "EmuSystemService.h"
 #include "FifoGuard.h"
 #include "QChartViewWithScrollBar.h"
 #include "TreeModel.h"
@@ -286,7 +287,11 @@ private slots:
             ~KeyFile() { qputenv(FirmwareKey::path_variable, kept); }
             const QByteArray kept = qgetenv(FirmwareKey::path_variable);
         } key(file_in(dir, QStringLiteral("firmware.key"), EmuBootService::test_key().text()));
-        ExtraPorts extra({QStringLiteral("/tmp/trelmo-absent=NRV TXB")});
+        // The update goes as far as its image only with a board connected.
+        Boards boards;
+        EmuBoard* const board = button == QLatin1String("firmware") ? &boards.add() : nullptr;
+        ExtraPorts extra({board ? ExtraPorts::entry(board->port_path(), board_description)
+                                : QStringLiteral("/tmp/trelmo-absent=NRV TXB")});
         UserStandIn user;
         MainWindow w;
 
@@ -334,8 +339,15 @@ private slots:
             QTest::mouseClick(child<QPushButton>(&w, "pushButton_av_load"), Qt::LeftButton);
             QVERIFY(allan_idle(w));
         } else if (button == QLatin1String("firmware")) {
-            child<QTabWidget>(&w, "tabWidget_tools")->setCurrentIndex(5);
-            enable(child<QPushButton>(&w, "pushButton_txb_bl_load"));
+            // In its boot loader; the update page, opened by the first mode report, asks again:
+            // both reports are in before the page is used.
+            board->system().set_mode(1);
+            QSignalSpy modes(w.txb, &QTXB::txb_mode_detected);
+            QTest::mouseClick(child<QPushButton>(&w, "pushButton_connect"), Qt::LeftButton);
+            QVERIFY(w.serial->isOpen());
+            QTRY_COMPARE_WITH_TIMEOUT(modes.count(), 2, 10000);
+            QCOMPARE(child<QLabel>(&w, "label_txb_bl_info")->text(), QStringLiteral("TXB is in Boot Mode."));
+            QCOMPARE(child<QTabWidget>(&w, "tabWidget_tools")->currentIndex(), 5);
             QTest::mouseClick(child<QPushButton>(&w, "pushButton_txb_bl_load"), Qt::LeftButton);
             QCOMPARE(w.txb->update.file_name, path);
             QTest::mouseClick(child<QPushButton>(&w, "pushButton_txb_bl_update"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 // the image file, an update that succeeds, one the board refuses, and a disconnect during one.
 #include <QtTest>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -335,6 +336,48 @@ private slots:
         QVERIFY(window->serial->isOpen());
         QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
         QCOMPARE(board->boot().restart_count(), 0);
+    }
+
+    // Choosing another port closes the link and leaves the page as it was. Pressed then, the
+    // update says at once that no board is connected, starts nothing and sends nothing, and the
+    // page stays usable; connected to the board again, the same press starts the update.
+    void update_without_a_board()
+    {
+        EmuBoard& other = boards->add();
+        window.reset();
+        extra->set({ExtraPorts::entry(board->port_path(), board_description),
+                    ExtraPorts::entry(other.port_path(), board_description)});
+        window = std::make_unique<MainWindow>();
+        connect_in_boot_mode();
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        QVERIFY(button("pushButton_txb_bl_update")->isEnabled());
+
+        auto* ports = child<QComboBox>(window.get(), "comboBox_ports");
+        QTest::keyClick(ports, Qt::Key_Down);
+        QCOMPARE(ports->currentIndex(), 1);
+        QVERIFY(!window->serial->isOpen());
+        board->clear_host_log();
+        QSignalSpy written(window->txb, &QTXB::Write);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QCOMPARE(info()->text(), QStringLiteral("No TXB board is connected: the update did not start. Connect the "
+                                                "board in boot mode and start the update again."));
+        QVERIFY(!window->txb->update.running());
+        QCOMPARE(written.count(), 0);
+        QVERIFY(user->boxes.empty());
+        QCOMPARE(inputs(), (QList<bool>{true, true, true, true}));
+        QCOMPARE(progress()->value(), 0);
+
+        QTest::keyClick(ports, Qt::Key_Up);
+        QCOMPARE(ports->currentIndex(), 0);
+        connect_in_boot_mode();
+        board->clear_host_log();
+        board->boot().go_silent_at(0x11);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        QVERIFY(window->txb->update.running());
+        QCOMPARE(info()->text(), QStringLiteral("Erasing flash."));
+        QVERIFY(board->wait_for_host_frames(1));
+        QCOMPARE(board->host_frames().first().sub, uint8_t(0x11));
+        QCOMPARE(other.host_frame_count(), 0);
     }
 
     // Disconnected in the middle: the update ends without a report and its inputs come back.

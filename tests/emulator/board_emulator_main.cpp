@@ -1,6 +1,7 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
-//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--card-files N]
+//     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH | --session-key-file PATH]
+//                           [--firmware-file PATH] [--card-files N]
 //                           [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]
 //     trelmo_board_emulator --help
 //
@@ -12,7 +13,11 @@
 // one. Start the program with TRELMO_EXTRA_PORTS='<path or LINK>=NRV TXB' to have it listed as a board, '...=NRV BLE Dongle'
 // as a BLE dongle, or with the bare path to have it found by probing. --key-file gives the boot loader the
 // firmware key of that file (the program's key-file format); without it the boot loader has
-// the emulator's own test key. --card-files N puts N recordings on the SD card (up to 9999).
+// the emulator's own test key. --session-key-file is --key-file for a key made for this run
+// alone: the board removes the file when it ends. --firmware-file PATH writes a small firmware
+// file for the boot loader's key to PATH, for trying an update; when an update is confirmed,
+// the board says whether it holds that file's image. --card-files N puts N recordings on the
+// SD card (up to 9999).
 //
 // The sensor rests on a bench (1 g up, a little noise and vibration, about 25 degC, the earth's
 // field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
@@ -24,6 +29,7 @@
 // itself is killed and cannot stop it.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -34,6 +40,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "../link/FirmwareImage.h"
 #include "EmuBoard.h"
 #include "EmuBootService.h"
 #include "EmuCurrentService.h"
@@ -47,7 +54,8 @@
 namespace {
 
 const char* const usage_line =
-    "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH] [--card-files N]\n"
+    "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH | --session-key-file PATH]\n"
+    "                             [--firmware-file PATH] [--card-files N]\n"
     "                             [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]\n";
 
 void print_triad(const char* name, const Triad& v, double unit)
@@ -70,6 +78,13 @@ void print_calibration_truth(double temperature)
     print_triad("gyroscope scale error", truth.gyroscope.scale, 1);
     print_triad("gyroscope scale slope (1/degC)", truth.gyroscope.scale_slope, 1);
     std::fflush(stdout);
+}
+
+// What --firmware-file holds: four flash blocks of a fixed pattern, so that every run writes
+// the same image.
+QByteArray sample_firmware_image()
+{
+    return firmware_test::random_bytes(4 * 1024, 0x7e1f);
 }
 
 int usage()
@@ -99,6 +114,8 @@ int main(int argc, char** argv)
     QString model;
     QString link;
     QString key_file;
+    bool session_key = false;
+    QString firmware_file;
     EmuLiveSensor::Signal signal = EmuLiveSensor::Signal::Bench;
     double calibration_temperature = 25;
     bool end_with_parent = false;
@@ -109,8 +126,12 @@ int main(int argc, char** argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if ((arg == QLatin1String("--family") || arg == QLatin1String("--model")) && i + 1 < argc)
             (arg == QLatin1String("--family") ? family : model) = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--key-file") && i + 1 < argc)
+        else if ((arg == QLatin1String("--key-file") || arg == QLatin1String("--session-key-file")) && i + 1 < argc) {
+            session_key = arg == QLatin1String("--session-key-file");
             key_file = QString::fromLocal8Bit(argv[++i]);
+        }
+        else if (arg == QLatin1String("--firmware-file") && i + 1 < argc)
+            firmware_file = QString::fromLocal8Bit(argv[++i]);
         else if (arg == QLatin1String("--turning"))
             signal = EmuLiveSensor::Signal::Turning;
         else if (arg == QLatin1String("--card-files") && i + 1 < argc) {
@@ -165,14 +186,23 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "family or model name too long\n");
         return 2;
     }
+    FirmwareKey boot_key = EmuBootService::test_key();
     if (!key_file.isEmpty()) {
-        FirmwareKey key;
         QString error;
-        if (!key.load(key_file, &error)) {
+        if (!boot_key.load(key_file, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 2;
         }
-        board.boot().set_key(key);
+        board.boot().set_key(boot_key);
+    }
+    // Written before the link is made: whoever waits for the link finds the file.
+    QByteArray sample_image;
+    if (!firmware_file.isEmpty()) {
+        sample_image = sample_firmware_image();
+        if (!firmware_test::write_file(firmware_file, firmware_test::firmware_file(sample_image, boot_key))) {
+            std::fprintf(stderr, "cannot write the firmware file %s\n", qPrintable(firmware_file));
+            return 1;
+        }
     }
     if (card_files >= 0)
         board.sd().fill_files(card_files);
@@ -180,8 +210,16 @@ int main(int argc, char** argv)
     board.current().set_report_period(500);
     // A family without a register table of its own simply sends no register values.
     board.register_file().load_family(family);
-    board.set_host_frame_observer([](const EmuFrame& frame) {
+    board.set_host_frame_observer([&board, &sample_image, &firmware_file](const EmuFrame& frame) {
         std::printf("host: %s\n", frame.describe().constData());
+        // Every block is written by the time an update is confirmed: the image decrypts to the
+        // file's only where program and boot loader share the key.
+        if (frame.cmd == 0xFF && frame.sub == 0x1C && !sample_image.isEmpty()) {
+            const bool same = board.boot().decrypted_flash(uint32_t(sample_image.size())) == sample_image;
+            std::printf(same ? "boot loader: the confirmed image is that of %s\n"
+                             : "boot loader: the confirmed image is not that of %s\n",
+                        qPrintable(firmware_file));
+        }
         std::fflush(stdout);
     });
     QString error;
@@ -232,5 +270,8 @@ int main(int argc, char** argv)
     board.stop();
     if (!link.isEmpty())
         ::unlink(link_path.constData());
+    // Also when whoever made the key can no longer remove it (--end-with-parent).
+    if (session_key)
+        QFile::remove(key_file);
     return 0;
 }
