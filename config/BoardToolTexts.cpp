@@ -34,7 +34,11 @@ QString BoardToolTexts::record_report(const QString& name, uint32_t count_data, 
                                       uint32_t count_magnet, uint32_t count_packet, const QString& duration)
 {
     const QString line_end = QStringLiteral("\r\n");
-    return QStringLiteral("File \"") + name + QStringLiteral("\" record stoped.") + line_end +
+    // The name comes with the board's start report; a board that named none is not quoted as
+    // if it had named an empty one.
+    const QString head = name.isEmpty() ? QStringLiteral("Record stoped. The board did not name the file.")
+                                        : QStringLiteral("File \"") + name + QStringLiteral("\" record stoped.");
+    return head + line_end +
            QString::number(count_data) + QStringLiteral(" data sample recorded.") + line_end +
            QString::number(count_int) + QStringLiteral(" interrupt sample recorded.") + line_end +
            QString::number(count_magnet) + QStringLiteral(" magnet sample recorded.") + line_end +

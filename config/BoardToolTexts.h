@@ -16,7 +16,7 @@ public:
     // Length of a card recording from its confirmed start (ms of the window's clock; 0: none
     // confirmed) to `now_ms`: seconds in 'g' form with " s", or "(Not available)".
     static QString record_duration(int32_t start_ms, qint64 now_ms);
-    // The box shown when a card recording stops.
+    // The box shown when a card recording stops; `name` is empty when the board named no file.
     static QString record_report(const QString& name, uint32_t count_data, uint32_t count_int,
                                  uint32_t count_magnet, uint32_t count_packet, const QString& duration);
 

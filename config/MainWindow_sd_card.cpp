@@ -24,9 +24,15 @@ namespace {
 const QString pause_tip = QStringLiteral("pause record on SD card");
 const QString resume_tip = QStringLiteral("resume record on SD card");
 
-QString cannot_write(const QString& path)
+// A download that could not be put on the PC: its partial file is gone already.
+QString not_written(const QString& target, const QString& reason)
 {
-    return QStringLiteral("Cannot write file. (") + path + QLatin1Char(')');
+    return QStringLiteral("Download failed: cannot write %1: %2. Nothing was kept.").arg(target, reason);
+}
+
+QString not_replaced(const QString& target)
+{
+    return QStringLiteral("File not saved: \"") + target + QStringLiteral("\" already exists.");
 }
 
 // After a format the card numbers its recordings again: an earlier download of the same name
@@ -345,10 +351,12 @@ void MainWindow::on_pushButton_download_sd_clicked()
         return;
     // The card lists any bytes as names: only a plain last component becomes a file here.
     const QString card_name = item->text();
+    // The label says it too, so that it no longer tells of an earlier download.
     const auto refuse = [this, &card_name](const QString& reason) {
-        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("file download"),
-                              QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
-                                  QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral("."));
+        const QString text = QStringLiteral("The card's file \"") + CardFileName::printable(card_name) +
+                             QStringLiteral("\" cannot be saved on the PC: ") + reason + QStringLiteral(".");
+        ui->label_sd_info->setText(text);
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("file download"), text);
     };
     QString reason;
     const QString file_name = CardFileName::local_name(card_name, &reason);
@@ -380,30 +388,60 @@ void MainWindow::on_pushButton_download_sd_clicked()
         return;
     }
     const bool taken = SdDownload::entry_exists(target);
-    if (taken && !may_replace(this, target))
+    if (taken && !may_replace(this, target)) {
+        ui->label_sd_info->setText(not_replaced(target));
         return;
+    }
 
-    ui->label_sd_info->setText(QStringLiteral("Request for downloading file..."));
+    const QString request_text = QStringLiteral("Request for downloading file...");
+    ui->label_sd_info->setText(request_text);
     sd_selected_file = card_name;
-    if (txb->download_sd_file(card_name))
+    if (txb->download_sd_file(card_name)) {
+        // The board ends what it was sending for this request; what it still sends of that goes
+        // unused from now on.
+        const QString abandoned = sd_download.give_up();
         sd_download.request(sd_download_folder, file_name, taken);
-    else
+        sd_download_answer_timer.start(SdDownload::answer_time_ms);
+        if (!abandoned.isEmpty()) {
+            ui->label_sd_info->setText(request_text + QStringLiteral(" The download of ") + abandoned +
+                                       QStringLiteral(" was abandoned; nothing of it was kept."));
+        }
+    } else {
         ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
+    }
     sd_selected_file += QStringLiteral(".klr");
+}
+
+void MainWindow::sd_card_download_unanswered()
+{
+    const QString name = sd_download.awaited_name();
+    if (name.isEmpty())
+        return;
+    // The board answers in order: none of the requests still open was answered either. A
+    // reply that comes after all is taken for none of them.
+    sd_download.reset();
+    ui->label_sd_info->setText(QStringLiteral("Download failed: the board did not answer within %1 s. (%2)")
+                                   .arg(SdDownload::answer_time_ms / 1000)
+                                   .arg(name));
 }
 
 void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
 {
+    const SdDownload::Start started = done ? sd_download.start(size) : SdDownload::Start::NoRequest;
+    const bool refused_as_asked = !done && sd_download.refuse();
+    if (sd_download.awaited_name().isEmpty())
+        sd_download_answer_timer.stop();
     if (!done) {
-        sd_download.refuse();
-        ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
+        // A request given up for a newer one: its refusal tells nothing of that one.
+        if (refused_as_asked)
+            ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
         return;
     }
-    switch (sd_download.start(size)) {
+    switch (started) {
     case SdDownload::Start::NoRequest:
         return;
     case SdDownload::Start::OpenFailed:
-        ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
+        ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         return;
     case SdDownload::Start::Started:
         break;
@@ -416,11 +454,15 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
 
 void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t> file)
 {
+    // Chunks of a download given up, still coming before the answer to the newer request: the
+    // board is busy with what was asked before, not silent.
+    if (sd_download_answer_timer.isActive())
+        sd_download_answer_timer.start(SdDownload::answer_time_ms);
     switch (sd_download.add(start_point, file.data(), file.size())) {
     case SdDownload::Chunk::Ignored:
         return;
     case SdDownload::Chunk::WriteFailed:
-        ui->label_sd_info->setText(cannot_write(sd_download.partial_path()));
+        ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         return;
     case SdDownload::Chunk::Stored:
         break;
@@ -445,11 +487,10 @@ void MainWindow::sd_card_file_download_done(bool done)
         ui->label_sd_info->setText(QStringLiteral("Download failed."));
         break;
     case SdDownload::End::WriteFailed:
-        ui->label_sd_info->setText(cannot_write(sd_download.target_path()));
+        ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         break;
     case SdDownload::End::NotReplaced:
-        ui->label_sd_info->setText(QStringLiteral("File not saved: \"") + sd_download.target_path() +
-                                   QStringLiteral("\" already exists."));
+        ui->label_sd_info->setText(not_replaced(sd_download.target_path()));
         break;
     case SdDownload::End::Saved:
         ui->label_sd_info->setText(QStringLiteral("File downloaded successfully. (") + sd_download.file_name() +
@@ -462,6 +503,7 @@ void MainWindow::sd_card_link_closed()
 {
     // No reply of this board can finish a download any more: its partial file goes, and the
     // tab must not go on showing the last percentage as if the file were still coming.
+    sd_download_answer_timer.stop();
     const bool running = sd_download.running();
     const QString name = sd_download.file_name();
     if (!sd_download.reset())

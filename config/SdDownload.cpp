@@ -4,21 +4,29 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 // rename() puts the file in place whole, and where the target is a link it replaces the link,
 // never what the link leads to; where it will not replace an entry (not every system does), the
-// entry the user agreed to lose goes first.
-bool move_onto(const QString& from, const QString& to, bool may_remove)
+// entry the user agreed to lose goes first. Empty when moved, else the system's reason.
+QString move_onto(const QString& from, const QString& to, bool may_remove)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
     if (std::rename(source.constData(), target.constData()) == 0)
-        return true;
-    return may_remove && SdDownload::entry_exists(to) && QFile::remove(to) &&
-           std::rename(source.constData(), target.constData()) == 0;
+        return QString();
+    const QString reason = qt_error_string(errno);
+    if (!may_remove || !SdDownload::entry_exists(to))
+        return reason;
+    QFile old(to);
+    if (!old.remove())
+        return old.errorString();
+    if (std::rename(source.constData(), target.constData()) == 0)
+        return QString();
+    return qt_error_string(errno);
 }
 
 }  // namespace
@@ -48,14 +56,16 @@ bool SdDownload::create_partial_file()
 {
     // Created only where nothing has the name (O_EXCL), so no link is followed and no file is
     // reused; the name is kept short, since the target's may already be as long as the folder
-    // takes. A name that is taken is tried again with another number.
+    // takes. A name that is taken is tried again with another number. Unbuffered, so that a write
+    // that fails says why at once (a buffered one that the disk takes in part tells no reason).
     const QString stem = folder + QLatin1Char('/') + name.left(40) + QLatin1Char('.');
     for (int attempt = 0; attempt < 100; ++attempt) {
         const quint32 number = QRandomGenerator::global()->generate();
         part.setFileName(stem + QString::number(number, 16).rightJustified(8, QLatin1Char('0')) +
                          QStringLiteral(".part"));
-        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
             return true;
+        failure = part.errorString();
         if (!entry_exists(part.fileName()))
             return false;
     }
@@ -66,8 +76,10 @@ SdDownload::Start SdDownload::start(uint32_t size)
 {
     if (pending.isEmpty())
         return Start::NoRequest;
-    abandon();
     const Request next = pending.takeFirst();
+    if (next.given_up)
+        return Start::NoRequest;
+    abandon();
     folder = next.folder;
     name = next.name;
     replace = next.replace;
@@ -80,10 +92,9 @@ SdDownload::Start SdDownload::start(uint32_t size)
     return Start::Started;
 }
 
-void SdDownload::refuse()
+bool SdDownload::refuse()
 {
-    if (!pending.isEmpty())
-        pending.removeFirst();
+    return pending.isEmpty() || !pending.takeFirst().given_up;
 }
 
 SdDownload::Chunk SdDownload::add(uint64_t offset, const uint8_t* data, size_t size)
@@ -95,17 +106,28 @@ SdDownload::Chunk SdDownload::add(uint64_t offset, const uint8_t* data, size_t s
         return Chunk::Stored;
     const uint64_t end = std::min<uint64_t>(offset + size, announced);
     const qint64 length = qint64(end - offset);
-    // Chunks in order follow each other; seeking only when they do not keeps the file's buffer.
-    if (uint64_t(part.pos()) != offset && !part.seek(qint64(offset))) {
-        abandon();
-        return Chunk::WriteFailed;
-    }
-    if (part.write(reinterpret_cast<const char*>(data), length) != length) {
-        abandon();
-        return Chunk::WriteFailed;
+    // Chunks in order follow each other and need no seek.
+    if (uint64_t(part.pos()) != offset && !part.seek(qint64(offset)))
+        return write_failed();
+    // A short write (a disk that fills, a size limit) is followed by a write of the rest, whose
+    // failure carries the system's reason.
+    const char* bytes = reinterpret_cast<const char*>(data);
+    for (qint64 written = 0; written < length;) {
+        const qint64 n = part.write(bytes + written, length - written);
+        if (n <= 0)
+            return write_failed();
+        written += n;
     }
     cover(offset, end);
     return Chunk::Stored;
+}
+
+SdDownload::Chunk SdDownload::write_failed()
+{
+    // Taken before the partial file goes: removing it clears its error.
+    failure = part.errorString();
+    abandon();
+    return Chunk::WriteFailed;
 }
 
 void SdDownload::cover(uint64_t begin, uint64_t end)
@@ -149,6 +171,7 @@ SdDownload::End SdDownload::finish(bool done, const std::function<bool()>& may_r
     const QString target = target_path();
     const QString partial = part.fileName();
     if (!flushed || part.error() != QFileDevice::NoError) {
+        failure = part.errorString();
         QFile::remove(partial);
         return End::WriteFailed;
     }
@@ -160,7 +183,8 @@ SdDownload::End SdDownload::finish(bool done, const std::function<bool()>& may_r
             return End::NotReplaced;
         }
     }
-    if (!move_onto(partial, target, agreed)) {
+    failure = move_onto(partial, target, agreed);
+    if (!failure.isNull()) {
         QFile::remove(partial);
         return End::WriteFailed;
     }
@@ -174,6 +198,29 @@ void SdDownload::abandon()
     active = false;
     part.close();
     part.remove();
+}
+
+QString SdDownload::give_up()
+{
+    QString given_up;
+    if (active)
+        given_up = name;
+    abandon();
+    for (Request& request : pending) {
+        if (!request.given_up)
+            given_up = request.name;
+        request.given_up = true;
+    }
+    return given_up;
+}
+
+QString SdDownload::awaited_name() const
+{
+    for (auto request = pending.crbegin(); request != pending.crend(); ++request) {
+        if (!request->given_up)
+            return request->name;
+    }
+    return QString();
 }
 
 bool SdDownload::reset()

@@ -21,13 +21,22 @@
 // A download keeps the folder and name it was requested with. The board answers requests in
 // order, so each size reply belongs to the oldest request not answered yet. Only one download
 // runs at a time: the announcement of a newer one abandons it. Chunks and end reports while none
-// runs are ignored.
+// runs are ignored. Where a write fails, error() gives the system's reason.
 class SdDownload
 {
 public:
     enum class Start { NoRequest, Started, OpenFailed };
     enum class Chunk { Ignored, Stored, WriteFailed };
     enum class End { Ignored, Saved, Failed, WriteFailed, NotReplaced };
+
+    // How long the board may take to answer a download request with the file's size. The
+    // request (8 bytes of frame and a name of at most 255) and the reply (13 bytes) take under
+    // 25 ms at 115200 baud. Between them the board looks the file up and opens it, reading its
+    // card's folder and allocation table: a few blocks for a card of a few hundred files, at
+    // most 100 ms a block (the read time-out an SD card is held to), well under a second. Five
+    // seconds leave room for a card of thousands of files and for a sensor stream that shares
+    // the link, and do not keep the user waiting much longer than a board that is gone would.
+    static constexpr int answer_time_ms = 5000;
 
     SdDownload() = default;
     ~SdDownload();
@@ -40,8 +49,8 @@ public:
     // The board's size reply "done": the oldest request starts (a running one is abandoned).
     Start start(uint32_t size);
     // The board's size reply "not done": the oldest request is forgotten; a running download
-    // goes on.
-    void refuse();
+    // goes on. False when that request had been given up (nobody waits for its answer).
+    bool refuse();
     // A chunk at byte `offset`; bytes at or past the announced size are dropped. A chunk of a
     // download announced with size 0 is ignored.
     Chunk add(uint64_t offset, const uint8_t* data, size_t size);
@@ -51,6 +60,12 @@ public:
     End finish(bool done, const std::function<bool()>& may_replace = {});
     // Drops a running download and its partial file.
     void abandon();
+    // Drops the running download and gives up every request not answered yet: their replies,
+    // which the board still sends in their turn, are ignored. The name of the download given
+    // up (the running one, or the last one asked for), empty when there was none.
+    QString give_up();
+    // The name of the last request not answered yet that is not given up; empty when none.
+    QString awaited_name() const;
     // Drops the running download and every request not answered yet (the board is gone).
     // True when there was one of either.
     bool reset();
@@ -65,12 +80,16 @@ public:
     // (offset + length) x 100 / size of the last chunk taken, rounded down; can pass 100.
     uint64_t progress() const { return last_progress; }
     bool covered() const;
+    // The system's reason for the last OpenFailed or WriteFailed.
+    QString error() const { return failure; }
 
     // Something of that name is there, a file, a folder, or a link, also one that leads nowhere.
     static bool entry_exists(const QString& path);
 
 private:
     void cover(uint64_t begin, uint64_t end);
+    // Keeps the reason of the failed write and drops the download.
+    Chunk write_failed();
     bool create_partial_file();
 
     struct Request
@@ -78,6 +97,7 @@ private:
         QString folder;
         QString name;
         bool replace;
+        bool given_up = false;
     };
     QList<Request> pending;
 
@@ -88,6 +108,7 @@ private:
     uint32_t announced = 0;
     uint64_t last_progress = 0;
     QFile part;
+    QString failure;
     // Byte ranges received, begin -> end, disjoint and not touching.
     QMap<uint64_t, uint64_t> ranges;
 };

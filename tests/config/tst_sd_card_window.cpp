@@ -1,14 +1,20 @@
 // The SD card tab through the window against the emulated board: the card's states and files,
 // card recording with its report, format, delete, file sizes, and downloads, byte-exact or
-// refused and failed without a file left behind.
+// refused and failed without a file left behind, with what the tab says of each.
 #include <QtTest>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <memory>
+
+#include "../app/DiskFault.h"
+#include "EmuFrame.h"
 #include "EmuSdService.h"
+#include "SdDownload.h"
 #include "ToolsWindow.h"
 
 using namespace tools_test;
@@ -19,6 +25,37 @@ Q_DECLARE_METATYPE(EmuSdService::DownloadFault)
 namespace {
 
 constexpr int timeout = 20000;
+
+// What the user did before reading the download's text.
+enum class Step {
+    FullDisk,         // a download onto a disk that fills
+    SizeLimit,        // a download past the file-size limit
+    RefusedName,      // a name no file takes, after a saved download
+    ReplaceDeclined,  // "No" to replacing the file just saved
+    SecondRequest,    // another file asked for while one arrives
+    Unanswered,       // a request the board never answers
+};
+
+// The system's own words for a write that fails at `path` the way it fails there now: a file
+// written past what the disk takes. Empty when it took everything.
+QString write_failure(const QString& path, qint64 bytes)
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return probe.errorString();
+    const QByteArray block(bytes, 'p');
+    qint64 written = 0;
+    while (written < bytes) {
+        const qint64 n = probe.write(block.constData() + written, bytes - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const QString reason = written < bytes ? probe.errorString() : QString();
+    probe.close();
+    probe.remove();
+    return reason;
+}
 
 QByteArray card_bytes(int size, int seed = 1)
 {
@@ -74,6 +111,8 @@ struct SdWindow : ToolsWindow
 };
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Step)
 
 class TestSdCardWindow : public QObject
 {
@@ -230,15 +269,48 @@ private slots:
         QVERIFY(w.window->sd_recording_file.isEmpty());
     }
 
-    // A stop confirmed without a confirmed start has no duration.
-    void stop_without_start()
+    // A stop whose recording the board named no file for, with no start confirmed at all (no
+    // duration either) or with a start report that carries no name.
+    void stop_report_without_a_name_data()
     {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("text");  // up to the duration, whose seconds vary
+        QTest::newRow("no start confirmed")
+            << false
+            << "Record stoped. The board did not name the file.\r\n16843009 data sample recorded.\r\n"
+               "16843009 interrupt sample recorded.\r\n16843009 magnet sample recorded.\r\n"
+               "16843009 packet recorded.\r\nFile duration is (Not available)";
+        QTest::newRow("start names no file")
+            << true
+            << "Record stoped. The board did not name the file.\r\n1234 data sample recorded.\r\n"
+               "5 interrupt sample recorded.\r\n67 magnet sample recorded.\r\n890 packet recorded.\r\n"
+               "File duration is ";
+    }
+    void stop_report_without_a_name()
+    {
+        QFETCH(bool, started);
+        QFETCH(QString, text);
         SdWindow w;
+        w.board.sd().set_unnamed_recording(true);
+        w.board.sd().set_record(card_bytes(100), {1234, 5, 67, 890});
         QVERIFY(w.connect_and_list(0));
-        w.board.send('s', 0xFC, QByteArray(17, char(1)));
+        if (started) {
+            w.click("pushButton_start_sd");
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File record started."), timeout);
+            w.click("pushButton_stop_sd");
+        } else {
+            w.board.send('s', 0xFC, QByteArray(17, char(1)));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.empty(), timeout);
-        QVERIFY(w.user.boxes.back().text.endsWith(QStringLiteral("File duration is (Not available)")));
-        QVERIFY(w.user.boxes.back().text.startsWith(QStringLiteral("File \"\" record stoped.\r\n16843009 data")));
+        QCOMPARE(w.user.boxes.back().title, QStringLiteral("Recorded file report"));
+        const QString shown = w.user.boxes.back().text;
+        if (started) {
+            QVERIFY2(shown.startsWith(text) && shown.endsWith(QStringLiteral(" s")), qPrintable(shown));
+            QVERIFY(shown.mid(text.size()).chopped(2).toDouble() >= 0);
+        } else {
+            QCOMPARE(shown, text);
+        }
+        QCOMPARE(w.sd_info(), QStringLiteral("Record stoped."));
     }
 
     void recording_error()
@@ -625,6 +697,126 @@ private slots:
                  qPrintable(status));
         QVERIFY(!w.window->sd_download.running());
         QVERIFY(entries(w.folder.path()).isEmpty());
+    }
+
+    // What the label says when a download goes wrong on the PC's side, is refused, is replaced
+    // by another, or is never answered ({folder} the chosen folder, {reason} the system's words
+    // for the failure, taken from a write that fails the same way there).
+    void download_texts_data()
+    {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("text");
+        const QString not_written = QStringLiteral("Download failed: cannot write {folder}/BIG.klr: {reason}. Nothing was kept.");
+        QTest::newRow("full disk") << Step::FullDisk << not_written;
+        QTest::newRow("file-size limit") << Step::SizeLimit << not_written;
+        QTest::newRow("refused name after a saved download")
+            << Step::RefusedName << "The card's file \"a:b\" cannot be saved on the PC: it holds ':'.";
+        QTest::newRow("replace declined after a saved download")
+            << Step::ReplaceDeclined << "File not saved: \"{folder}/SMALL.klr\" already exists.";
+        QTest::newRow("second request while one arrives")
+            << Step::SecondRequest
+            << "Request for downloading file... The download of BIG.klr was abandoned; nothing of it was kept.";
+        QTest::newRow("size request unanswered")
+            << Step::Unanswered << "Download failed: the board did not answer within 5 s. (SMALL.klr)";
+    }
+    void download_texts()
+    {
+        QFETCH(Step, step);
+        QFETCH(QString, text);
+        SdWindow w({{"BIG", card_bytes(256 * 1024)}, {"SMALL", card_bytes(1300)}, {"a:b", "x"}});
+        QVERIFY(w.connect_and_list(3));
+        QString folder = w.folder.path();
+        const QString saved_small = QStringLiteral("File downloaded successfully. (SMALL.klr)");
+        const auto download = [&w](int row) {
+            w.files()->setCurrentRow(row);
+            w.click("pushButton_download_sd");
+        };
+        std::unique_ptr<DiskFault> disk;
+        QElapsedTimer asked;
+        int mark = 0;
+        switch (step) {
+        case Step::FullDisk:
+        case Step::SizeLimit: {
+            folder = w.folder.filePath(QStringLiteral("disk"));
+            disk = std::make_unique<DiskFault>(step == Step::FullDisk ? DiskFault::FullDisk : DiskFault::SizeLimit,
+                                               folder, 64 * 1024);
+            if (!disk->available)
+                QSKIP("a tmpfs cannot be mounted here");
+            QVERIFY(disk->arm());
+            const QString reason = write_failure(folder + QStringLiteral("/probe"), 128 * 1024);
+            QVERIFY(!reason.isEmpty());
+            text.replace(QStringLiteral("{reason}"), reason);
+            w.user.chosen_folder = folder;
+            download(0);
+            break;
+        }
+        case Step::RefusedName:
+        case Step::ReplaceDeclined:
+            download(1);
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
+            w.user.answer_yes = false;
+            mark = w.board.host_frame_count();
+            download(step == Step::RefusedName ? 2 : 1);
+            break;
+        case Step::SecondRequest:
+            w.download_slowly(0);
+            QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
+            download(1);
+            break;
+        case Step::Unanswered:
+            w.board.sd().set_download_fault(Fault::Unanswered);
+            asked.start();
+            download(1);
+            QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
+            break;
+        }
+        text.replace(QStringLiteral("{folder}"), folder);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), text, SdDownload::answer_time_ms + timeout);
+
+        switch (step) {
+        case Step::FullDisk:
+        case Step::SizeLimit:
+            disk->disarm();
+            QVERIFY(!w.window->sd_download.running());
+            QCOMPARE(entries(folder), QStringList());
+            break;
+        case Step::RefusedName:
+        case Step::ReplaceDeclined:
+            QCOMPARE(w.user.boxes.size(), std::size_t(1));
+            if (step == Step::RefusedName)
+                QCOMPARE(w.user.boxes.back().text, text);
+            QTest::qWait(50);
+            QVERIFY(w.sent_since(mark, 's').isEmpty());
+            QCOMPARE(entries(folder), QStringList{QStringLiteral("SMALL.klr")});
+            break;
+        case Step::SecondRequest:
+            // The first's partial file is gone at once; the second is saved whole.
+            QCOMPARE(entries(folder), QStringList());
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, 60000);
+            QCOMPARE(entries(folder), QStringList{QStringLiteral("SMALL.klr")});
+            QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
+            break;
+        case Step::Unanswered: {
+            QVERIFY2(asked.elapsed() >= SdDownload::answer_time_ms, qPrintable(QString::number(asked.elapsed())));
+            // An answer that comes after all is taken for no request, and the next request is
+            // answered as its own.
+            QByteArray size_reply(1, char(1));
+            EmuFrame::append_u32(size_reply, 1300);
+            QByteArray chunk;
+            EmuFrame::append_u32(chunk, 0);
+            w.board.send('s', 0xF8, size_reply);
+            w.board.send('s', 0xF7, chunk + card_bytes(1300));
+            w.board.send('s', 0xF6, QByteArray(1, char(1)));
+            QVERIFY(earlier_messages_taken(*w.window->txb, timeout));
+            QCOMPARE(w.sd_info(), text);
+            QCOMPARE(entries(folder), QStringList());
+            w.board.sd().set_download_fault(Fault::None);
+            download(1);
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
+            QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
+            break;
+        }
+        }
     }
 
     // No folder chosen: nothing is sent.

@@ -284,12 +284,47 @@ private slots:
         QCOMPARE(read_file(f.dir.path() + QStringLiteral("/C.klr")), f.data.left(600));
     }
 
+    // Requests given up for a newer one still take their replies in their turn, so that the
+    // newer one gets its own: the running download goes at once with its partial file, a
+    // refusal of a given-up request is nobody's, and the last request starts on its own reply.
+    void given_up_requests_keep_their_turn()
+    {
+        Fixture f;
+        QVERIFY(f.begin(1300, QStringLiteral("A.klr")));
+        f.chunk(0, 512);
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        f.download.request(f.dir.path(), QStringLiteral("C.klr"));
+        QCOMPARE(f.download.give_up(), QStringLiteral("C.klr"));
+        QVERIFY(!f.download.running());
+        QVERIFY(f.folder_entries().isEmpty());
+        QCOMPARE(f.download.awaited_name(), QString());
+        f.download.request(f.dir.path(), QStringLiteral("D.klr"));
+        QCOMPARE(f.download.awaited_name(), QStringLiteral("D.klr"));
+
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);  // B's
+        QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QVERIFY(!f.download.refuse());  // C's
+        QCOMPARE(f.download.awaited_name(), QStringLiteral("D.klr"));
+        QCOMPARE(f.download.start(600), SdDownload::Start::Started);
+        QCOMPARE(f.download.file_name(), QStringLiteral("D.klr"));
+        QCOMPARE(f.download.awaited_name(), QString());
+        f.chunk(0, 600);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("D.klr")});
+        QCOMPARE(read_file(f.dir.filePath(QStringLiteral("D.klr"))), f.data.left(600));
+        QCOMPARE(f.download.give_up(), QString());
+    }
+
     // A folder that cannot be written fails at the start, with nothing left behind.
     void unwritable_folder()
     {
         Fixture f;
         f.download.request(f.dir.path() + QStringLiteral("/missing"), QStringLiteral("REC_001.klr"));
         QCOMPARE(f.download.start(1300), SdDownload::Start::OpenFailed);
+        QFile same(f.download.partial_path());
+        QVERIFY(!same.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+        QCOMPARE(f.download.error(), same.errorString());
         QVERIFY(!f.download.running());
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
     }

@@ -45,7 +45,7 @@ void EmuSdService::send_status()
     QByteArray reply(1, char(card_state));
     if (card_state == 1)
         EmuFrame::append_u32(reply, sector_count);
-    else if (card_state == 4 || card_state == 5)
+    else if ((card_state == 4 || card_state == 5) && !unnamed_recording)
         reply += recording_name;
     board.send('s', 0xCD, reply);
 }
@@ -79,7 +79,7 @@ void EmuSdService::handle(const EmuFrame& request)
         record_counts = {};
         record_counts.packets = 1;  // the packets count every frame stored, the report too
         recorded_magnet_configuration.clear();
-        board.send('s', 0xFA, done(true) + recording_name);
+        board.send('s', 0xFA, done(true) + (unnamed_recording ? QByteArray() : recording_name));
         break;
     case 'p':
         if (card_state == 4 || card_state == 5)
@@ -128,6 +128,8 @@ void EmuSdService::handle(const EmuFrame& request)
         break;
     }
     case 'd': {
+        if (download_fault == DownloadFault::Unanswered)
+            break;
         // A new request ends the download being sent, as a board that starts another file.
         downloading = false;
         const int index = usable(card_state) ? find(request.payload) : -1;
@@ -206,6 +208,12 @@ void EmuSdService::set_download_fault(DownloadFault fault)
 {
     std::lock_guard lock(board.mutex());
     download_fault = fault;
+}
+
+void EmuSdService::set_unnamed_recording(bool unnamed)
+{
+    std::lock_guard lock(board.mutex());
+    unnamed_recording = unnamed;
 }
 
 int EmuSdService::downloads_finished() const

@@ -48,6 +48,7 @@ public:
         PastEnd,          // the last chunk carries 300 more bytes than the file
         Oversized,        // the size announced is 4 GiB - 1, the file sent as it is
         RefusedThenSent,  // the size reply says "not done", the chunks and "done" follow anyway
+        Unanswered,       // the request is left without any reply, as one the board never got
     };
 
     explicit EmuSdService(EmuBoard& board);
@@ -72,6 +73,8 @@ public:
     QList<File> files() const;
     uint8_t state() const;
     void set_download_fault(DownloadFault fault);
+    // Card recordings whose start report and status name no file, as a board that tells none.
+    void set_unnamed_recording(bool unnamed);
     // Downloads whose end report has gone out.
     int downloads_finished() const;
 
@@ -86,6 +89,7 @@ private:
     uint32_t sector_count = 3862528;  // about 1.8 GiB
     QList<File> card_files;
     QByteArray recording_name;
+    bool unnamed_recording = false;
     int next_record = 1;
     // The recording under way: its file and counts; a given record replaces the next one.
     QByteArray record_data;
