@@ -72,11 +72,18 @@ QString MainWindow::loaded_file_summary() const
 void MainWindow::show_parse_report()
 {
     // Lost are the frames that failed (a bad sum, an impossible length) and a last frame the
-    // file cuts short; a stray byte between frames loses nothing.
-    const QParser& parser = file_txb->parser;
+    // file cuts short; a stray byte between frames loses nothing. A file that changes sensor is
+    // loaded up to there: the counts are of the packets loaded, the whole file's follow.
+    const QTXB::PassFrames frames = file_txb->pass_frames();
     const bool cut = file_txb->loaded_file_cut_short;
-    QString text = QStringLiteral("Total loaded valid packets: ") + QString::number(parser.good_frames) +
-                   QStringLiteral("\r\nTotal loaded lost packets: ") + QString::number(parser.bad_frames + (cut ? 1 : 0));
+    QString text = QStringLiteral("Total loaded valid packets: ") + QString::number(frames.loaded_valid) +
+                   QStringLiteral("\r\nTotal loaded lost packets: ") + QString::number(frames.loaded_lost);
+    if (frames.change_frame != 0)
+        text += QStringLiteral("\r\nThe whole file holds %1 valid and %2 lost packets: those from packet %3 on, "
+                               "where it changes sensor, are not loaded.")
+                    .arg(frames.valid)
+                    .arg(frames.lost)
+                    .arg(frames.change_frame);
     if (cut)
         text += QStringLiteral("\r\nThe file ends inside a packet: it was cut short, and its last packet is incomplete.");
     show_box(this, QMessageBox::Information, QStringLiteral("Parse report"), text);

@@ -199,7 +199,7 @@ void MainWindow::open_link()
     ui->pushButton_message->hide();
 
     attitude_filter_ready = false;
-    txb->sensor_state = Sensor_Detect_Status::Unknown;
+    txb->expect_sensor_report();
     txb->firmware_received = false;
     register_map_built = false;
     txb->accel_in_ms2 = true;

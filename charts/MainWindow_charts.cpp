@@ -291,7 +291,7 @@ void MainWindow::clear_charts(int flags)
 
         if (txb->sensor && txb->sensor->catalogue)
             txb->sensor->catalogue->clear();
-        txb->sensor_state = Sensor_Detect_Status::Unknown;
+        txb->expect_sensor_report();
         txb->settings_refreshed = false;
         txb->register_map_complete = false;
         // The table goes with the sensor: entries are never removed otherwise, so another

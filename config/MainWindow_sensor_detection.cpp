@@ -338,7 +338,7 @@ void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
 
 void MainWindow::request_new_sensor_report()
 {
-    txb->sensor_state = Sensor_Detect_Status::Unknown;
+    txb->expect_sensor_report();
     register_map_built = false;
     clear_charts(ChartClearFlags::All);
     ui->comboBox_sensor->clear();

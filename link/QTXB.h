@@ -117,6 +117,11 @@ public:
     // A port has just been opened: forget a half-received frame and undelivered messages of
     // the earlier connection. The parser's counters keep their values.
     void reset_link();
+    // The next sensor report is taken whatever its status (a new link, another family chosen,
+    // the sensor view cleared): the sensor state becomes Unknown here and in the parser's
+    // report hook alike, and the blocks that come may be of any family until that report.
+    // The way to reset sensor_state from outside this object.
+    void expect_sensor_report();
 
     // Builds one frame and emits it as one Write. A payload the length field cannot hold is
     // refused: nothing is sent, false is returned and *error says why.
@@ -255,6 +260,17 @@ public:
     void on_load_finished();
     // The last load's file ended inside a frame (it was cut short): that frame is lost.
     bool loaded_file_cut_short = false;
+    // The valid and lost frames of the last pass over a record file: in the whole file, and
+    // in the part it loaded, which ends before a report of another sensor.
+    struct PassFrames
+    {
+        int valid = 0;
+        int lost = 0;  // a last frame the file cuts short included
+        int loaded_valid = 0;
+        int loaded_lost = 0;
+        int change_frame = 0;  // that report's number among the valid frames; 0: none
+    };
+    PassFrames pass_frames() const;
 
     // --- Spectra ---------------------------------------------------------------------------
     // Hands each present axis's input buffer (bit set in its mask, index below its count) to
@@ -344,6 +360,8 @@ public:
     QAllanVariance allan_variance;
 
     // --- Sensor and view state ------------------------------------------------------------
+    // Kept by the dispatcher; reset it from outside with expect_sensor_report(), which the
+    // parser's report hook follows.
     Sensor_Detect_Status sensor_state = Sensor_Detect_Status::Unknown;
     bool firmware_received = false;
     uint8_t time_scope = 1;
@@ -446,12 +464,45 @@ private:
     // a fixed size, and the sample blocks of the family the board reported last. Every other
     // kind (texts, lists, register messages, file data, the unknown) takes any 16-bit length.
     void bound_fixed_replies();
+    // What decides whether a sensor report changes the sensor the blocks are decoded for: the
+    // status kept and, in a record file, the sensor its samples belong to. The dispatcher's
+    // copy is its members (sensor_state, file_sensor_detected, the sensor object's catalogue,
+    // sensor_change); the parser's report hook keeps one of its own.
+    struct ReportedSensor
+    {
+        Sensor_Detect_Status status = Sensor_Detect_Status::Unknown;
+        bool file_sensor = false;  // a record file has named the sensor its samples belong to
+        QString family;            // of the sensor object built last, with its fitted model
+        QString model;
+        bool file_changed = false;  // the record file went on to another sensor
+    };
+    // What one report does (QTXB_stream.cpp).
+    struct ReportEffect;
+    // The one rule for sensor reports: the effect of `payload` on `sensor`, which it advances
+    // to the state after the report. It reads nothing else, so the dispatcher and the parser's
+    // hook, each applying it to the reports in stream order, agree on every report.
+    static ReportEffect take_sensor_report(ReportedSensor& sensor, bool record_file, const std::vector<uint8_t>& payload);
+    // The dispatcher's state as take_sensor_report() reads it.
+    ReportedSensor dispatched_sensor() const;
+
     // Runs inside the parser's call, before the next frame is cut out (a live report reaches
-    // the dispatcher only later, through the relay): a sensor report naming a family bounds
-    // its sample blocks from the next frame on; any other report lifts the bound.
+    // the dispatcher only later, through the relay): a report that gives the stream a new
+    // sensor bounds its sample blocks from the next frame on, a report that leaves it without
+    // one lifts the bound, and a report the dispatcher will ignore changes nothing. So the
+    // bound always belongs to the sensor whose decoder takes the blocks, or to none.
     void follow_sensor_report(QParser::Message_t& message);
+    // The hook's state becomes the dispatcher's, after that changed outside the stream (a
+    // reset, a new pass over a record file); the bound follows it.
+    void follow_dispatched_sensor();
+    // The bound of the sensor a state holds, or none.
+    void bound_blocks_of(const ReportedSensor& sensor);
     // The blocks that come may be of any family until the board reports one.
     void forget_block_length();
+    // The hook's state: only the thread cutting the frames and follow_dispatched_sensor()
+    // touch it, both under the mutex, which also keeps the bound stored with the state it
+    // follows.
+    QMutex stream_sensor_mutex;
+    ReportedSensor stream_sensor;
 
     // Range index 0..3 of an 'm','R' or 'm','A' reply; any other index is ignored (false).
     bool apply_magnet_range(uint8_t index);
@@ -517,13 +568,13 @@ private:
     struct SensorChange
     {
         int frame = 0;  // the report's number among the file's valid frames; 0: no change
+        int lost = 0;   // the frames lost before it
         QString family;
         QString model;
     };
     SensorChange sensor_change;
     int frames_before_pass = 0;  // the parser's valid frames when the pass began
-    // True when a detected report's catalogue names a sensor other than the file's.
-    bool names_another_sensor(const std::vector<uint8_t>& payload, SensorChange& change) const;
+    int lost_before_pass = 0;    // and its lost frames
     QString sensor_change_report() const;
     // Room in the lists for the rest of a file, from the density of what was parsed so far.
     void reserve_series_for(size_t loaded, size_t total);

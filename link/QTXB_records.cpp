@@ -101,7 +101,6 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
         return false;
     auto* reader = new QFileAsync(path);
     file_reader = reader;
-    forget_block_length();  // the file names its sensor itself, as a board does
     connect(reader, &QFileAsync::PacketLoaded, this,
             [this](QByteArray bytes) { parser.parse(bytes); }, Qt::BlockingQueuedConnection);
     connect(reader, &QFileAsync::Progress, this, &QTXB::on_load_progress);
@@ -114,6 +113,7 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
     export_errors.clear();
     sensor_change = SensorChange();  // each pass decodes the file from its start
     frames_before_pass = parser.good_frames;
+    lost_before_pass = parser.bad_frames;
     if (export_csv) {
         export_path = path;
         if (!reader->file.isOpen()) {
@@ -134,6 +134,9 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
         sensor_state = Sensor_Detect_Status::Unknown;
         file_sensor_detected = false;
     }
+    // The blocks are cut for the sensor the pass starts with: none before a load meets the
+    // file's own report, the loaded file's sensor for an export.
+    follow_dispatched_sensor();
     set_recording(export_csv && export_errors.isEmpty());
 
     reader->start(QThread::InheritPriority);
@@ -261,6 +264,17 @@ void QTXB::on_load_finished()
     emit Message(QStringLiteral("Load report"), report);
     emit FileLoaded(recording);
     set_recording(false);
+}
+
+QTXB::PassFrames QTXB::pass_frames() const
+{
+    PassFrames frames;
+    frames.valid = parser.good_frames - frames_before_pass;
+    frames.lost = parser.bad_frames - lost_before_pass + (loaded_file_cut_short ? 1 : 0);
+    frames.change_frame = sensor_change.frame;
+    frames.loaded_valid = sensor_change.frame != 0 ? sensor_change.frame - 1 : frames.valid;
+    frames.loaded_lost = sensor_change.frame != 0 ? sensor_change.lost : frames.lost;
+    return frames;
 }
 
 QString QTXB::sensor_change_report() const

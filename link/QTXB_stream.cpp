@@ -155,6 +155,87 @@ void append_channels(QList<double> (&series)[3], const double* const (&channels)
 
 }  // namespace
 
+struct QTXB::ReportEffect
+{
+    enum Kind {
+        Ignored,            // nothing changes
+        ChangesFileSensor,  // a record file names another sensor: nothing after it is decoded
+        NoSensor,           // a status other than detected: kept, and the sensor object stays
+        Unusable,           // a detected report naming no family the program builds
+        Detected,           // a new sensor object of the report's family
+    };
+    Kind kind = Ignored;
+    // ChangesFileSensor and Detected: record 0 names the sensor.
+    QList<QSensors::Family_t> catalogue;
+    QString error;  // Unusable
+};
+
+QTXB::ReportEffect QTXB::take_sensor_report(ReportedSensor& sensor, bool record_file, const Payload& payload)
+{
+    ReportEffect effect;
+    // The rest of a record file after it changes sensor is not decoded.
+    if (payload.empty() || sensor.file_changed)
+        return effect;
+    const auto status = Sensor_Detect_Status(payload[0]);
+    const bool detected = !(payload[0] & 0xFD);  // 0 or 2
+    // A record file's samples belong to the sensor it reported first with status 0; after a
+    // detach the same sensor (family and fitted model) goes on. A report that names no sensor
+    // is handled as any unusable report.
+    if (record_file && detected && sensor.file_sensor && !sensor.family.isEmpty() &&
+        parse_sensor_report(payload, effect.catalogue, effect.error)) {
+        const QSensors::Family_t& reported = effect.catalogue.first();
+        if (reported.name != sensor.family || reported.models.first() != sensor.model) {
+            sensor.file_changed = true;
+            effect.kind = ReportEffect::ChangesFileSensor;
+            return effect;
+        }
+    }
+    // A repeated report changes nothing; a new detection needs a status change in between.
+    if (status == sensor.status)
+        return effect;
+    if (!detected) {
+        sensor.status = status;
+        effect.kind = ReportEffect::NoSensor;
+        return effect;
+    }
+    // Nothing is taken before the whole report has proved usable, so that a state of 0 or 2
+    // always comes with a sensor object built from this report.
+    if (effect.catalogue.isEmpty() && !parse_sensor_report(payload, effect.catalogue, effect.error)) {
+        sensor.status = Sensor_Detect_Status::FamilyNotDetected;
+        effect.kind = ReportEffect::Unusable;
+        return effect;
+    }
+    const QSensors::Family_t& reported = effect.catalogue.first();
+    const SensorCatalogue::Entry* family = SensorCatalogue::find(reported.name);
+    if (!family || !family->can_build()) {
+        effect.error = QStringLiteral("the family \"%1\" is not supported").arg(reported.name);
+        effect.catalogue.clear();
+        sensor.status = Sensor_Detect_Status::FamilyNotDetected;
+        effect.kind = ReportEffect::Unusable;
+        return effect;
+    }
+    sensor.status = status;
+    sensor.family = reported.name;
+    sensor.model = reported.models.first();
+    if (record_file && status == Sensor_Detect_Status::Detected)
+        sensor.file_sensor = true;
+    effect.kind = ReportEffect::Detected;
+    return effect;
+}
+
+QTXB::ReportedSensor QTXB::dispatched_sensor() const
+{
+    ReportedSensor state;
+    state.status = sensor_state;
+    state.file_sensor = file_sensor_detected;
+    if (sensor && sensor->catalogue && !sensor->catalogue->isEmpty() && !sensor->catalogue->first().models.isEmpty()) {
+        state.family = sensor->catalogue->first().name;
+        state.model = sensor->catalogue->first().models.first();
+    }
+    state.file_changed = sensor_change.frame != 0;
+    return state;
+}
+
 void QTXB::on_sensor_model(QParser::Message_t& message)
 {
     const Payload& p = message.payload;
@@ -162,80 +243,78 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
         qWarning("Sensor report without a status ignored.");
         return;
     }
-    const auto status = Sensor_Detect_Status(p[0]);
-    if (mode == RecordFile && !(p[0] & 0xFD) && file_sensor_detected) {
-        SensorChange change;
-        if (names_another_sensor(p, change)) {
-            // Its samples are not this sensor's: decoded by this sensor's layout they would be
-            // other numbers, and the lists, the view and the export hold one sensor's.
-            change.frame = parser.good_frames - frames_before_pass;
-            sensor_change = change;
-            return;
-        }
-    }
-    // A repeated report changes nothing; a new detection needs a status change in between.
-    if (status == sensor_state)
+    ReportedSensor after = dispatched_sensor();
+    ReportEffect effect = take_sensor_report(after, mode == RecordFile, p);
+    switch (effect.kind) {
+    case ReportEffect::Ignored:
         return;
-    if (p[0] & 0xFD) {
-        sensor_state = status;
-        emit sensor_model_not_detected(status);
+    case ReportEffect::ChangesFileSensor:
+        // Its samples are not this sensor's: decoded by this sensor's layout they would be
+        // other numbers, and the lists, the view and the export hold one sensor's.
+        sensor_change.frame = parser.good_frames - frames_before_pass;
+        sensor_change.lost = parser.bad_frames - lost_before_pass;
+        sensor_change.family = effect.catalogue.first().name;
+        sensor_change.model = effect.catalogue.first().models.first();
         return;
+    case ReportEffect::NoSensor:
+        sensor_state = after.status;
+        emit sensor_model_not_detected(sensor_state);
+        return;
+    case ReportEffect::Unusable:
+        qWarning("Sensor report ignored: %s.", qPrintable(effect.error));
+        sensor_state = after.status;
+        emit sensor_model_not_detected(sensor_state);
+        return;
+    case ReportEffect::Detected:
+        break;
     }
-
-    // Nothing is stored before the whole report has proved usable, so that a state of 0 or 2
-    // always comes with a sensor object built from this report.
-    QList<QSensors::Family_t> catalogue;
-    QString error;
-    if (parse_sensor_report(p, catalogue, error) &&
-        !select_sensor(catalogue.first().name, catalogue.first().models.first()))
-        error = QStringLiteral("the family \"%1\" is not supported").arg(catalogue.first().name);
-    if (!error.isEmpty()) {
-        qWarning("Sensor report ignored: %s.", qPrintable(error));
+    const QSensors::Family_t& reported = effect.catalogue.first();
+    if (!select_sensor(reported.name, reported.models.first())) {
+        // The rule has checked that the family is built; nothing else can refuse it.
+        qWarning("Sensor report ignored: the family \"%s\" could not be built.", qPrintable(reported.name));
         sensor_state = Sensor_Detect_Status::FamilyNotDetected;
         emit sensor_model_not_detected(sensor_state);
         return;
     }
-    sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(catalogue));
-    sensor_state = status;
-    if (mode == RecordFile && status == Sensor_Detect_Status::Detected)
-        file_sensor_detected = true;
+    sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(effect.catalogue));
+    sensor_state = after.status;
+    file_sensor_detected = after.file_sensor;
     emit sensor_model_detected(sensor_state);
-}
-
-bool QTXB::names_another_sensor(const Payload& payload, SensorChange& change) const
-{
-    if (!sensor || !sensor->catalogue || sensor->catalogue->isEmpty() || sensor->catalogue->first().models.isEmpty())
-        return false;
-    // A report that names no sensor is handled as any unusable report.
-    QList<QSensors::Family_t> catalogue;
-    QString error;
-    if (!parse_sensor_report(payload, catalogue, error))
-        return false;
-    const QSensors::Family_t& reported = catalogue.first();
-    const QSensors::Family_t& loaded = sensor->catalogue->first();
-    if (reported.name == loaded.name && reported.models.first() == loaded.models.first())
-        return false;
-    change.family = reported.name;
-    change.model = reported.models.first();
-    return true;
 }
 
 void QTXB::follow_sensor_report(QParser::Message_t& message)
 {
     if (message.cmd != 'S' || message.sub != 0xDE)
         return;
-    // The same checks as the dispatcher's: only a detected report whose catalogue names a
-    // family of the program says which blocks follow.
-    const Payload& p = message.payload;
-    QList<QSensors::Family_t> catalogue;
-    QString error;
-    const SensorCatalogue::Entry* family = nullptr;
-    if (!p.empty() && !(p[0] & 0xFD) && parse_sensor_report(p, catalogue, error))
-        family = SensorCatalogue::find(catalogue.first().name);
+    QMutexLocker lock(&stream_sensor_mutex);
+    if (take_sensor_report(stream_sensor, mode == RecordFile, message.payload).kind != ReportEffect::Ignored)
+        bound_blocks_of(stream_sensor);
+}
+
+void QTXB::follow_dispatched_sensor()
+{
+    QMutexLocker lock(&stream_sensor_mutex);
+    stream_sensor = dispatched_sensor();
+    bound_blocks_of(stream_sensor);
+}
+
+void QTXB::bound_blocks_of(const ReportedSensor& state)
+{
+    // A detected sensor's blocks are bounded by its family; with no sensor to decode them
+    // (none reported, detached, not initialisable, or a record file gone on to another) the
+    // blocks take any length.
+    const bool decoding = !state.file_changed && !(int(state.status) & 0xFD) && !state.family.isEmpty();
+    const SensorCatalogue::Entry* family = decoding ? SensorCatalogue::find(state.family) : nullptr;
     if (family)
         parser.set_longest_payload('S', 0xE2, family->longest_payload);
     else
         forget_block_length();
+}
+
+void QTXB::expect_sensor_report()
+{
+    sensor_state = Sensor_Detect_Status::Unknown;
+    follow_dispatched_sensor();
 }
 
 void QTXB::forget_block_length()

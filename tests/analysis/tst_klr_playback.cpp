@@ -921,19 +921,31 @@ void TestKlrPlayback::change_of_sensor()
                          .arg(times.size())
                          .arg(interrupts)
                          .arg(magnets);
+    // The parse report counts the packets loaded; where they are not the whole file's, it
+    // gives the whole file's count as well.
+    const qsizetype file_frames = frame_offsets(bytes).size();
+    QString parse_report = QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: 0").arg(file_frames);
     if (!kept) {
         // The second report's number among the frames: the first part's report and samples,
         // and the detached report.
         int frames = 0;
         EmuRecordFile::for_each_message(first, [&](uint8_t, uint8_t, const QByteArray&) { ++frames; });
+        const int change = frames + (detached ? 2 : 1);
         report += QStringLiteral("\r\nThe file changes sensor at packet %1: after TVA6xx(D) (TVA685) it reports %2 "
                                  "(%3). Only the packets before it are loaded (up to %4 s); the rest of the file is "
                                  "not loaded.")
-                      .arg(frames + (detached ? 2 : 1))
+                      .arg(change)
                       .arg(family, model, QString::number(times.last(), 'f', 5));
+        parse_report = QStringLiteral("Total loaded valid packets: %1\r\nTotal loaded lost packets: 0\r\nThe whole "
+                                      "file holds %2 valid and 0 lost packets: those from packet %3 on, where it "
+                                      "changes sensor, are not loaded.")
+                           .arg(change - 1)
+                           .arg(file_frames)
+                           .arg(change);
     }
     QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
     QCOMPARE(w.user.boxes[0].text, report);
+    QCOMPARE(w.user.boxes[1].text, parse_report);
     const QString summary = QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, "
                                            "Num of int line states in data: %2, Num of magnets: %4")
                                 .arg(path)

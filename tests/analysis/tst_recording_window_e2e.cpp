@@ -5,6 +5,7 @@
 
 #include "../app/DiskFault.h"
 #include "BoardBench.h"
+#include "EmuSensorService.h"
 
 using namespace analysis_test;
 
@@ -20,6 +21,17 @@ struct Bench : BoardBench
         const QWidget* tools = child<QWidget>("tabWidget_tools");
         return button("pushButton_start")->isEnabledTo(tools) && !button("pushButton_stop")->isEnabledTo(tools) &&
                !button("pushButton_pause")->isEnabledTo(tools);
+    }
+    // "Total lost" as the status box shows it; -1 when the box cannot be opened.
+    qint64 total_lost()
+    {
+        const qsizetype shown = user.boxes.size();
+        if (!click("pushButton_status") || user.boxes.size() != shown + 1)
+            return -1;
+        const QString text = user.boxes.takeLast().text;
+        const QString lead = QStringLiteral("\nTotal lost: ");
+        const qsizetype at = text.indexOf(lead);
+        return at < 0 ? -1 : text.mid(at + lead.size()).toLongLong();
     }
 };
 
@@ -61,6 +73,8 @@ private slots:
     void unplug_data();
     void unplug();
     void new_connection_counts_from_zero();
+    void stray_sensor_report_data();
+    void stray_sensor_report();
 };
 
 // Two seconds of the three streams, paused and resumed on the way: each file holds as many rows
@@ -316,6 +330,90 @@ void TestRecordingWindowEndToEnd::new_connection_counts_from_zero()
     // The ticks write the counters while a sensor is detected.
     QTRY_COMPARE_WITH_TIMEOUT(bench.label("label_data_counter"), QStringLiteral("Recorded Data Count : 0"), 30000);
     QCOMPARE(txb.data_lines, quint64(0));
+}
+
+void TestRecordingWindowEndToEnd::stray_sensor_report_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<QString>("reported_family");
+    QTest::addColumn<QString>("reported_model");
+    // After the report, one block of the reported family's layout (0: none).
+    QTest::addColumn<int>("foreign_type");
+
+    QTest::newRow("TVA806, a report of TVA6xx(D)")
+        << "TVA80x" << "TVA806" << 16 << 20.0 << 40 << "TVA6xx(D)" << "TVA685" << 0;
+    QTest::newRow("TVI73x, a report of TVA6xx(D)")
+        << "TVI73x" << "TVI736_1Q" << 20 << 400.0 << 600 << "TVA6xx(D)" << "TVA685" << 0;
+    QTest::newRow("TVA685, a report of TVA80x and one of its blocks")
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << 800 << "TVA80x" << "TVA806" << 16;
+}
+
+// During a PC recording the board sends a sensor report at the status it had, naming another
+// family, and streams on. The program keeps its sensor, as it keeps it for any report at an
+// unchanged status: every block of that sensor the board sent is decoded and recorded, a
+// block of the family reported is not taken for one of the kept sensor, and no block of the
+// kept sensor is lost.
+void TestRecordingWindowEndToEnd::stray_sensor_report()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(int, type);
+    QFETCH(double, rate);
+    QFETCH(int, blocks);
+    QFETCH(QString, reported_family);
+    QFETCH(QString, reported_model);
+    QFETCH(int, foreign_type);
+
+    Bench bench;
+    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
+    QVERIFY(bench.connect());
+    QTXB& txb = *bench.window->txb;
+    QCOMPARE(txb.sensor->family, family);
+    const QString name = bench.path(QStringLiteral("data.csv"));
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(txb.recording);
+    const qint64 lost_before = bench.total_lost();
+    QVERIFY(lost_before >= 0);
+
+    EmuStreamService::Stream data;
+    data.type = type;
+    data.rate_hz = rate;
+    data.count = blocks;
+    data.start_ticks = 100000;
+    data.data_bits = 16;
+    QVERIFY(bench.board.stream().start(data));
+    QTRY_VERIFY_WITH_TIMEOUT(bench.board.stream().samples_sent() >= blocks / 4, 30000);
+    bench.board.send('S', 0xDE, EmuSensorService::report_payload(0, {{reported_family, {reported_model}}}));
+    if (foreign_type) {
+        // Its codes and time hold no first sync byte, so that the frame, once refused, hides no
+        // other frame and costs one lost packet.
+        const int samples = foreign_type == 16 ? 60 : 1;
+        const QByteArray payload = EmuStreamService::block_payload(
+            foreign_type, 0, 200000, 0, QList<int32_t>(samples * EmuStreamService::channel_count(foreign_type), 0));
+        QVERIFY(!payload.isEmpty());
+        QByteArray foreign;
+        QVERIFY(Frame::build('S', 0xE2, payload, foreign));
+        QVERIFY(!foreign.mid(1).contains(char(0xAA)));
+        bench.board.send('S', 0xE2, payload);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), blocks, 30000);
+    QVERIFY(bench.board.wait_until_sent(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 10000);
+
+    // Every sample the board sent, and no other.
+    const quint64 sent = quint64(blocks) * quint64(EmuStreamService::block_samples(data));
+    QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, sent, 5000);
+    QVERIFY(bench.click("pushButton_stop"));
+    QCOMPARE(bench.status(), QStringLiteral("File saved."));
+    QCOMPARE(quint64(file_lines(name).size() - 1), sent);
+    QCOMPARE(bench.counter("label_data_counter"), sent);
+    QCOMPARE(txb.sensor->family, family);
+    QCOMPARE(bench.total_lost() - lost_before, qint64(foreign_type ? 1 : 0));
 }
 
 QTEST_MAIN(TestRecordingWindowEndToEnd)

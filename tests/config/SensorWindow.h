@@ -43,7 +43,7 @@ struct SensorWindow
     {
         QTXB& txb = *window->txb;
         // A report equal to the last state changes nothing on the board object.
-        txb.sensor_state = Sensor_Detect_Status::Unknown;
+        txb.expect_sensor_report();
         int answers = 0;
         const auto count = [&answers] { ++answers; };
         const QMetaObject::Connection detected = QObject::connect(&txb, &QTXB::sensor_model_detected, count);

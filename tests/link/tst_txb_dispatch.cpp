@@ -507,7 +507,10 @@ void TestTxbDispatch::replies_longer_than_their_layout()
 // Sample blocks take any length until the board names its family; from the frame after its
 // report on, no more than the family's longest block. In live mode a report reaches the
 // dispatcher only on a later turn of the event loop, yet the block right behind it in the same
-// read is already measured against the family it names, not the one dispatched before.
+// read is already measured against the family it names, not the one dispatched before. A
+// report the dispatcher ignores (a live report at an unchanged status, whatever it names)
+// leaves the bound of the sensor kept; a record file that goes on to another sensor decodes
+// nothing more, and its blocks take any length.
 void TestTxbDispatch::sample_block_length_follows_the_reports_data()
 {
     QTest::addColumn<int>("mode");
@@ -525,6 +528,7 @@ void TestTxbDispatch::sample_block_length_follows_the_reports_data()
     const QByteArray unknown = frame('S', 0xDE, sensor_report(0, "TVX999", "TVX999"));
     const QByteArray not_initialised = frame('S', 0xDE, sensor_report(2, "TVA6xx(D)", "TVA685"));
     const QByteArray not_inserted = frame('S', 0xDE, QByteArray(1, char(1)));
+    const QByteArray no_family = frame('S', 0xDE, QByteArray(1, char(0)));
     const QByteArray none;
     const QString nothing;
     for (int mode : {0, 1}) {
@@ -536,9 +540,13 @@ void TestTxbDispatch::sample_block_length_follows_the_reports_data()
         row("TVA6xx(D), one byte more") << mode << small << nothing << none << 18 << true << false;
         row("TVA6xx(D) not initialised, one byte more") << mode << not_initialised << nothing << none << 18 << true << false;
         row("TVA6xx(D) in the block's read") << mode << none << nothing << small << 18 << true << false;
-        row("TVA6xx(D), then TVA73x(A) in the block's read") << mode << small << nothing << analog << 1035 << false << (mode == 1);
-        row("TVA73x(A), then TVA6xx(D) in the block's read") << mode << analog << nothing << small << 1035 << true << false;
-        row("TVA6xx(D), then a family the program lacks") << mode << small << nothing << unknown << 1035 << false << (mode == 1);
+        row("TVA6xx(D), then TVA73x(A) in the block's read") << mode << small << nothing << analog << 1035 << (mode == 0) << (mode == 1);
+        row("TVA73x(A), then TVA6xx(D) in the block's read") << mode << analog << nothing << small << 1035 << false << (mode == 1);
+        // In a file the second report ends the file either way: only the live rule is at stake.
+        if (mode == 0)
+            row("TVA6xx(D) and TVA73x(A), both in the block's read") << mode << none << nothing << small + analog << 1035 << true << false;
+        row("TVA6xx(D), then a family the program lacks") << mode << small << nothing << unknown << 1035 << (mode == 0) << (mode == 1);
+        row("TVA6xx(D), then a report naming no family") << mode << small << nothing << no_family << 18 << true << false;
         row("TVA6xx(D), then no sensor inserted") << mode << small << nothing << not_inserted << 1035 << false << false;
         row("TVA6xx(D), then the link reset") << mode << small << QStringLiteral("reset_link") << none << 1035 << false << false;
         row("TVA6xx(D), then another family chosen")

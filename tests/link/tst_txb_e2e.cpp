@@ -418,7 +418,7 @@ private slots:
         QByteArray stale = EmuFrame::encode('M', 'b', QByteArray("\x01\x02", 2)).left(5);
         txb->parser.parse(stale);
         QVERIFY(open_link());
-        txb->sensor_state = Sensor_Detect_Status::Unknown;
+        txb->expect_sensor_report();
         txb->firmware_received = false;
         txb->request_sensor_model();
         txb->request_firmware_version();
