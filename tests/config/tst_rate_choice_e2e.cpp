@@ -6,6 +6,7 @@
 // A TVA80x, and a TVA73x(D) on its board timer, whose rate only the sample blocks' rate code
 // tells, are analysed once the blocks of the new rate are the only ones left to buffer, as a
 // user waits for them. The view rates offered follow the stream's rate, from the connection on.
+// A TVA806 streams on the clock its power mode picks, and its tree offers that clock's rate.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -67,6 +68,15 @@ int decimation_for(double hz)
     return int(std::lround(2000 / hz)) - 1;
 }
 
+// A choice in the configuration tree: the option of a combo, and the rate the board then
+// streams at.
+struct Choice
+{
+    QString combo;
+    QString option;
+    double hz = 0;
+};
+
 struct Bench
 {
     Bench(const QString& family, const QString& model)
@@ -126,25 +136,53 @@ struct Bench
         if (!window_test::earlier_messages_taken(txb(), timeout_ms) ||
             !QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
             return false;
-        QComboBox* mode = window->config_combo(QStringLiteral("Power"));
         // A negative `power` leaves the sensor in the mode it started in.
-        if (!mode || power < 0)
+        if (!window->config_combo(QStringLiteral("Power")) || power < 0)
             return true;
+        // Register values the board sent before it took the write may put the old mode back in
+        // the tree for a moment: the rate's combo takes input once the new mode has come back.
+        return choose_mode(power) && rate_combo_usable(rate_combo);
+    }
+
+    // The sensor put in the mode `power` (option index) from the tree, and the board holding it.
+    bool choose_mode(int power)
+    {
+        QComboBox* mode = window->config_combo(QStringLiteral("Power"));
         const QSensors::Setting_t& modes = txb().sensor->settings[QSensors::slot_operating_mode];
-        if (power >= modes.masks.size() || power >= modes.values.size())
+        if (!mode || power < 0 || power >= modes.masks.size() || power >= modes.values.size())
             return false;
         const uint16_t mask = modes.masks[power];
         const uint16_t value = modes.values[power];
         const uint16_t address = modes.address;
-        // Register values the board sent before it took the write may put the old mode back in
-        // the tree for a moment: the rate's combo takes input once the new mode has come back.
         return config_test::SensorWindow::pick(mode, power) &&
                QTest::qWaitFor([&] { return (board.register_file().value(address).value_or(0) & mask) == value; },
-                               timeout_ms) &&
-               QTest::qWaitFor([&] {
-                   const QComboBox* rate = window->config_combo(rate_combo);
-                   return rate && rate->isEnabled();
-               }, timeout_ms);
+                               timeout_ms);
+    }
+
+    bool rate_combo_usable(const QString& name)
+    {
+        return QTest::qWaitFor([&] {
+            const QComboBox* rate = window->config_combo(name);
+            return rate && rate->isEnabled();
+        }, timeout_ms);
+    }
+
+    // The tree's rows of the two rates as the user reads them: the title, the option shown,
+    // and whether the row is greyed.
+    QString rate_rows()
+    {
+        QStringList rows;
+        for (const QString& name : {QStringLiteral("Sample_Rate"), QStringLiteral("Data_Rate")}) {
+            const QComboBox* combo = window->config_combo(name);
+            if (!combo || !window->config_combo_index.contains(name)) {
+                rows << name + QStringLiteral(" missing");
+                continue;
+            }
+            const QModelIndex title = window->config_model->index(window->config_combo_index.value(name), 0);
+            rows << title.data().toString() + QStringLiteral(": ") + combo->currentText() +
+                        (combo->isEnabled() ? QString() : QStringLiteral(" (greyed)"));
+        }
+        return rows.join(QLatin1String(" | "));
     }
 
     // The board streams at the rate and the window has had its samples for a while: it has
@@ -559,6 +597,80 @@ private slots:
         QCOMPARE(bench.txb().sensor->sample_rate, 1000.0);
         // The blocks carry the board timer's rate in Hz.
         QCOMPARE(bench.txb().last_rate_code, uint16_t(1000));
+    }
+
+    // A TVA806 samples on the clock its power mode runs on: the board timer in Standby, Heart
+    // Sound, Ultra and Very Low Power; in the other modes the I2S clock, at its data rate in High
+    // Performance, half of it in the reduced-bandwidth modes and a quarter in Low Power. The
+    // emulated board's I2S clock starts at 8000 Hz. The tree offers the rate of that clock and
+    // greys the other's, the blocks' board times step at it, and the view rates offered top at it.
+    void tva806_tree_follows_the_clock_of_its_mode_data()
+    {
+        QTest::addColumn<QList<Choice>>("choices");  // in turn, from Standby after the connection
+        QTest::addColumn<QString>("tree");           // the two rate rows at the end
+        QTest::addColumn<double>("hz");              // the stream's rate by board times
+        QTest::addColumn<QString>("top");            // the highest view rate offered
+        const QString power = QStringLiteral("Power");
+        const QString timer = QStringLiteral("Sample_Rate");
+        const QString i2s = QStringLiteral("Data_Rate");
+        const QString rows = QStringLiteral("(MCU-Timer) Sample Rate (Hz): %1 | (MCU-I2S) Data Rate (Hz): %2");
+        const QString greyed = QStringLiteral(" (greyed)");
+        const QString timer_1000 = QStringLiteral("1000") + greyed;
+        QTest::newRow("High Performance") << QList<Choice>{{power, QStringLiteral("High Performance"), 8000}}
+                                          << rows.arg(timer_1000, QStringLiteral("8000")) << 8000.0
+                                          << QStringLiteral("8000");
+        QTest::newRow("High Performance, 16000 Hz data rate")
+            << QList<Choice>{{power, QStringLiteral("High Performance"), 8000}, {i2s, QStringLiteral("16000"), 16000}}
+            << rows.arg(timer_1000, QStringLiteral("16000")) << 16000.0 << QStringLiteral("16000");
+        QTest::newRow("HP & VLP") << QList<Choice>{{power, QStringLiteral("HP & VLP"), 8000}}
+                                  << rows.arg(timer_1000, QStringLiteral("8000")) << 8000.0 << QStringLiteral("8000");
+        QTest::newRow("RBW") << QList<Choice>{{power, QStringLiteral("RBW"), 4000}}
+                             << rows.arg(timer_1000, QStringLiteral("8000")) << 4000.0 << QStringLiteral("4000");
+        QTest::newRow("Low Power") << QList<Choice>{{power, QStringLiteral("Low Power"), 2000}}
+                                   << rows.arg(timer_1000, QStringLiteral("8000")) << 2000.0 << QStringLiteral("2000");
+        // Each clock keeps its rate while the other paces the samples.
+        QTest::newRow("High Performance after a board-timer rate")
+            << QList<Choice>{{power, QStringLiteral("Ultra Low Power"), 1000},
+                             {timer, QStringLiteral("250"), 250},
+                             {power, QStringLiteral("High Performance"), 8000}}
+            << rows.arg(QStringLiteral("250") + greyed, QStringLiteral("8000")) << 8000.0 << QStringLiteral("8000");
+        QTest::newRow("Ultra Low Power after a data rate")
+            << QList<Choice>{{power, QStringLiteral("Low Power"), 2000},
+                             {i2s, QStringLiteral("16000"), 4000},
+                             {power, QStringLiteral("Ultra Low Power"), 1000}}
+            << rows.arg(QStringLiteral("1000"), QStringLiteral("16000") + greyed) << 1000.0 << QStringLiteral("1000");
+    }
+
+    void tva806_tree_follows_the_clock_of_its_mode()
+    {
+        QFETCH(QList<Choice>, choices);
+        QFETCH(QString, tree);
+        QFETCH(double, hz);
+        QFETCH(QString, top);
+        Bench bench(QStringLiteral("TVA80x"), QStringLiteral("TVA806"));
+        QVERIFY(bench.connect(-1, QStringLiteral("Sample_Rate")));
+        for (const Choice& choice : choices) {
+            const QByteArray at = (choice.combo + QLatin1Char(' ') + choice.option).toUtf8();
+            QComboBox* combo = bench.window->config_combo(choice.combo);
+            QVERIFY2(combo, at);
+            const int option = combo->findText(choice.option);
+            if (choice.combo == QLatin1String("Power")) {
+                QVERIFY2(bench.choose_mode(option), at);
+            } else {
+                QVERIFY2(bench.rate_combo_usable(choice.combo), at);
+                QVERIFY2(config_test::SensorWindow::pick(combo, option), at);
+            }
+            QVERIFY2(bench.streaming_at(choice.hz),
+                     at + ": the board streams at " + QByteArray::number(bench.live.sample_rate()) + " Hz");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(bench.rate_rows(), tree, timeout_ms);
+        const double measured = bench.measured_rate();
+        QVERIFY2(std::abs(measured - hz) < hz / 100, QByteArray::number(measured));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.txb().sensor->sample_rate, hz, timeout_ms);
+        const auto* view_rates = bench.child<QComboBox>("comboBox_pps");
+        QTRY_COMPARE_WITH_TIMEOUT(view_rates->itemText(0), top, timeout_ms);
+        QCOMPARE(bench.view_rates(), bench.view_rates_for(hz));
+        QVERIFY(bench.user.boxes.empty());
     }
 };
 

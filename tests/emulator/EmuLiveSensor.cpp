@@ -134,13 +134,11 @@ void EmuLiveSensor::handle(const EmuFrame& request)
         return;
     const auto byte = uint8_t(request.payload[0]);
     const QList<uint16_t>& timer_rates = fitted->sample_rate_setting.values;
-    if (byte < timer_rates.size()) {
-        i2s_rate.reset();
-        board.stream().set_rate_code(timer_rates[byte]);
-        return;
-    }
-    i2s_rate = (int(byte) + 1) * 1000;
-    follow_i2s_rate();
+    if (byte < timer_rates.size())
+        timer_rate = timer_rates[byte];
+    else
+        i2s_rate = (int(byte) + 1) * 1000;
+    follow_tva80x_clock();
 }
 
 void EmuLiveSensor::follow_timer_option()
@@ -156,11 +154,16 @@ void EmuLiveSensor::follow_timer_option()
         board.stream().set_rate_code(uint16_t(tva73x_rate_count - 1 - option));
 }
 
-void EmuLiveSensor::follow_i2s_rate()
+void EmuLiveSensor::follow_tva80x_clock()
 {
-    if (!i2s_rate)
+    if (!fitted || fitted->type != 16)
         return;
     const int mode = board.register_file().value(tva80x_mode_register).value_or(0) & 0x0F;
+    // Standby, Heart Sound, Ultra and Very Low Power: the board timer.
+    if (mode < 4 || !i2s_rate) {
+        board.stream().set_rate_code(timer_rate);
+        return;
+    }
     const int factor = mode == 4 || mode == 6 || mode == 7 ? 4 : mode == 8 || mode == 10 || mode == 11 ? 2 : 1;
     board.stream().set_rate_code(uint16_t(std::max(0, *i2s_rate / factor / 1000 - 1)));
 }
@@ -191,14 +194,21 @@ bool EmuLiveSensor::fit(const QString& family, const QString& model)
     body->probed = false;
     follow_scales();
     streaming = false;
-    i2s_rate.reset();
     // The board's ADC starts at the family's default rate, in its steps of 1 kHz. A TVA80x
-    // starts on its board timer at the default rate, one of the timer's options, and its blocks
-    // carry that rate in Hz: no I2S rate it offers samples at 1 kHz.
+    // starts in Standby on its board timer at the default rate, one of the timer's options, and
+    // its blocks carry that rate in Hz: no I2S rate it offers samples at 1 kHz. What I2S rate a
+    // board starts with is not known here: the lowest the part offers keeps the stream light,
+    // and the blocks' rate code tells the host.
+    timer_rate = uint16_t(part.default_rate);
+    i2s_rate.reset();
+    if (!part.data_rate_setting.options.isEmpty())
+        if (const std::optional<double> hz = SettingSync::rate_of_text(part.data_rate_setting.options.last());
+            hz && *hz > 0)
+            i2s_rate = int(*hz);
     if (is_analog(part.type))
         board.stream().set_rate_code(uint16_t(std::max(0, int(part.default_rate) / 1000 - 1)));
     else if (part.type == 16)
-        board.stream().set_rate_code(uint16_t(part.default_rate));
+        board.stream().set_rate_code(timer_rate);
     board.reschedule();
     return true;
 }
@@ -354,7 +364,7 @@ void EmuLiveSensor::tick(Clock::time_point now)
         return;
     const Fitted& part = *fitted;
     EmuStreamService& stream = board.stream();
-    follow_i2s_rate();
+    follow_tva80x_clock();
     follow_timer_option();
 
     const double rate = rate_of(

@@ -27,12 +27,15 @@ class EmuMagnetStreamService;
 // choices write the field), and every block carries the timer's rate code of that option,
 // 10 - field: "4000" is code 10, "3.906" code 0.
 //
-// A TVA80x starts on its board timer at the family's default rate, and takes both its rates by
-// 'S','D': a byte below the number of its board-timer options picks that option, whose rate the
-// blocks then carry as their rate code (in Hz, above 124);
-// any other byte c sets the I2S data rate to (c + 1) x 1000 Hz, of which the sensor samples a
-// quarter in its low-power modes and a half in its reduced-bandwidth modes, the blocks carrying
-// that sample rate as a code in steps of 1 kHz.
+// A TVA80x keeps two rates, both taken by 'S','D': a byte below the number of its board-timer
+// options picks that option for the board timer, which starts at the family's default rate;
+// any other byte c sets the I2S data rate to (c + 1) x 1000 Hz, which starts at the part's
+// lowest data rate (the last its list offers). The power mode the registers hold picks
+// the clock: in Standby, Heart Sound, Ultra and Very Low Power the board timer paces the
+// samples and the blocks carry its rate in Hz (above 124) as their rate code; in the low-power,
+// reduced-bandwidth and high-performance modes the I2S clock paces them, the sensor sampling a
+// quarter, a half or all of the data rate, and the blocks carry that sample rate as a code in
+// steps of 1 kHz.
 class EmuLiveSensor : public EmuService
 {
 public:
@@ -98,9 +101,8 @@ private:
     void install_sources();
     // A TVA73x(D): the rate code of the timer option its output-rate field names.
     void follow_timer_option();
-    // A TVA80x on the I2S clock: the rate code of the data rate chosen, at the power mode the
-    // registers hold now.
-    void follow_i2s_rate();
+    // A TVA80x: the rate code of the clock the power mode the registers hold now runs on.
+    void follow_tva80x_clock();
 
     std::optional<Fitted> fitted;
     std::unique_ptr<QSensors> part_object;  // the program's object of the fitted part
@@ -113,5 +115,8 @@ private:
     double streamed_rate = 0;
     double streamed_magnet_rate = 0;
     int first_block = 0;  // ramp index of the running sample stream's first block
-    std::optional<int> i2s_rate;  // Hz: the TVA80x data rate the host chose last, if it chose one
+    // The TVA80x board timer's rate (Hz) and I2S data rate (Hz; none for a part without data
+    // rates), as the host last chose them.
+    uint16_t timer_rate = 0;
+    std::optional<int> i2s_rate;
 };
