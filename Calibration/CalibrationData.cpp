@@ -122,6 +122,7 @@ void CalibrationData::load(const std::string& path)
     gyroscopes.clear();
     magnetometers.clear();
     std::vector<std::string> rejected;
+    std::string accelerometer_refused;  // why a1 was not used, when it was not
     Sensor sensor;
     const std::pair<const char*, std::vector<Sensor>*> kinds[3] = {
         {"a", &accelerometers}, {"g", &gyroscopes}, {"m", &magnetometers}};
@@ -129,8 +130,11 @@ void CalibrationData::load(const std::string& path)
         for (int i = 1;; ++i) {
             const std::string prefix = letter + std::to_string(i);
             if (!sensor.load(prefix, path, recorded_dt, int(d))) {
-                if (!sensor.load_failure.empty())
+                if (!sensor.load_failure.empty()) {
                     rejected.push_back("Triad " + prefix + " not used: " + sensor.load_failure);
+                    if (prefix == "a1")
+                        accelerometer_refused = rejected.back();
+                }
                 break;
             }
             // The loaded triad moves into its list: its series are the size of the recording.
@@ -149,8 +153,10 @@ void CalibrationData::load(const std::string& path)
     for (const std::string& reason : rejected)
         entry << reason << '\n';
     if (accelerometers.empty()) {
-        ok = false;
-        entry << "No accelerometer triad: " << file_name << " cannot be calibrated" << '\n';
+        const std::string none = "No accelerometer triad: " + file_name + " cannot be calibrated";
+        entry << none << '\n';
+        // The triad's own refusal (a bad number, a gap in time) is what to mend in the file.
+        fail(accelerometer_refused.empty() ? none : none + " (" + accelerometer_refused + ")");
     } else if (accelerometers.front().lost_frames > 0) {
         const Sensor& first = accelerometers.front();
         entry << separator << '\n';
@@ -161,6 +167,14 @@ void CalibrationData::load(const std::string& path)
               << first.max_lost_run * recorded_dt << "s" << '\n';
     }
     log.push_back(entry.str());
+}
+
+void CalibrationData::fail(const std::string& why)
+{
+    // The first reason is the cause; what fails after it follows from it.
+    if (ok || failure.empty())
+        failure = why;
+    ok = false;
 }
 
 std::string CalibrationData::log_text() const
@@ -252,6 +266,7 @@ void CalibrationData::reload()
     log.clear();
     dt = 0.01;
     ok = true;
+    failure.clear();
     load(path);
 }
 

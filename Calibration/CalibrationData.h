@@ -61,6 +61,8 @@ public:
     // One file's calibration, in the order of a calibration run; ok is cleared when the file
     // has too few static intervals.
     void calibrate();
+    // The file cannot be calibrated: ok cleared and, unless an earlier step gave one, why.
+    void fail(const std::string& why);
 
     // Reports: the set-up lines, the per-file report and its side files. The side-file writers
     // return false when their file cannot be opened (the report then says so).
@@ -127,6 +129,9 @@ public:
     std::string file_name;
     std::string directory;
     bool ok = true;
+    // Why ok was cleared, in the words the file's log gives it; empty while ok (or when ok was
+    // cleared without a reason).
+    std::string failure;
     std::vector<Sensor> accelerometers;
     std::vector<Sensor> gyroscopes;
     std::vector<Sensor> magnetometers;
@@ -179,4 +184,8 @@ private:
     std::string fit_gyroscope(Sensor& gyroscope);
     // Why the navigation test cannot run on this data set; empty when it can.
     std::string navigation_obstacle() const;
+    // The rest of the temperature calibration's line for a set it leaves out (its error rate e,
+    // the kind of triad it holds fewer of than model, or null): why.
+    static std::string left_out_because(const CalibrationData& set, double e, const char* short_of,
+                                        const CalibrationData* model);
 };

@@ -45,8 +45,10 @@ void CalibrationData::calibrate_accelerometers()
     std::ostringstream entry;
     for (FitGuard& guard : guards)
         if (!guard.succeeded([](Sensor& s) { s.apply_calibration(); })) {
-            ok = false;
-            entry << "Accelerometer " << guard.sensor().name << " calibration failed: " << guard.failure() << '\n';
+            const std::string why =
+                "Accelerometer " + guard.sensor().name + " calibration failed: " + guard.failure();
+            fail(why);
+            entry << why << '\n';
         }
     if (ok)
         align_accelerometers();

@@ -46,8 +46,10 @@ void CalibrationData::calibrate_gyroscopes()
     // One entry per gyroscope, in triad order whichever fit ended first.
     for (std::size_t k = 0; k < guards.size(); ++k) {
         if (!guards[k].succeeded([this](Sensor& s) { s.apply_calibration_g(accelerometer); })) {
-            ok = false;
-            texts[k] += "Gyroscope " + guards[k].sensor().name + " calibration failed: " + guards[k].failure() + '\n';
+            const std::string why =
+                "Gyroscope " + guards[k].sensor().name + " calibration failed: " + guards[k].failure();
+            fail(why);
+            texts[k] += why + '\n';
         }
         log.push_back(texts[k]);
     }

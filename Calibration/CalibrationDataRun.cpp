@@ -20,7 +20,8 @@ void CalibrationData::calibrate()
     detect_static_intervals();
     build_packets();
     if (static_intervals.size() <= too_few_static_intervals) {
-        ok = false;
+        // The report's words for it.
+        fail("Not enough static packets found in " + file_name);
         return;
     }
     if (use_accelerometers)

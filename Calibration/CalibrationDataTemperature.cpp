@@ -36,12 +36,6 @@ double error_rate(const CalibrationData& set)
 // (with the spread formed from the sums of squares, up to some 1e-8 of it) below that error.
 constexpr double elimination_margin = 1e-6;
 
-// A set that holds no triad at all: its file could not be read.
-bool unread(const CalibrationData& set)
-{
-    return set.accelerometers.empty() && set.gyroscopes.empty() && set.magnetometers.empty();
-}
-
 // The kind of triad the set has fewer of than the template set; null when none.
 const char* missing_triads(const CalibrationData& set, const CalibrationData& model)
 {
@@ -52,6 +46,28 @@ const char* missing_triads(const CalibrationData& set, const CalibrationData& mo
 }
 
 }  // namespace
+
+// How the line that names a file left out goes on: each file its own reason, in the words of its
+// log where it has one; "due to high error" only for a file whose error was high.
+std::string CalibrationData::left_out_because(const CalibrationData& set, double e, const char* short_of,
+                                              const CalibrationData* model)
+{
+    if (!set.ok) {
+        const std::string why = set.failure.empty() ? "it could not be calibrated" : set.failure;
+        return ": " + why + (why.back() == '.' ? "" : ".");
+    }
+    if (set.position_errors.empty()) {
+        const std::string obstacle = set.navigation_obstacle();
+        return ": it has no navigation test result" + (obstacle.empty() ? "" : " (" + obstacle + ")") + ".";
+    }
+    if (!(set.duration() > 0))
+        return ": it holds no samples.";
+    if (!std::isfinite(e))
+        return ": its navigation test gave no error to judge it by.";
+    if (short_of)
+        return std::string(": it holds fewer ") + short_of + " triads than " + model->file_name + ".";
+    return " due to high error.";
+}
 
 bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::vector<CalibrationData>& sets)
 {
@@ -98,17 +114,9 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
         any = any || weights[i] != 0;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        if (weights[i] != 0)
-            continue;
-        if (unread(sets[i]))
-            text << "File " << sets[i].file_name << " eliminated from the calibration process: it could not be read."
-                 << '\n';
-        else if (short_of[i])
-            text << "File " << sets[i].file_name << " eliminated from the calibration process: it holds fewer "
-                 << short_of[i] << " triads than " << model->file_name << "." << '\n';
-        else
-            text << "File " << sets[i].file_name << " eliminated from the calibration process due to high error."
-                 << '\n';
+        if (weights[i] == 0)
+            text << "File " << sets[i].file_name << " eliminated from the calibration process"
+                 << left_out_because(sets[i], e[i], short_of[i], model) << '\n';
     }
     if (!any) {
         result.log.push_back(text.str());

@@ -115,11 +115,13 @@ void CalibrationRun::calibrate_file(std::size_t i)
         data.calibrate();
         data.report();
     } catch (const std::exception& e) {
-        data.ok = false;
-        data.log.push_back("Calibration of " + data.file_name + " failed: " + e.what() + "; the file is not used\n");
+        const std::string why = "Calibration of " + data.file_name + " failed: " + e.what() + "; the file is not used";
+        data.fail(why);
+        data.log.push_back(why + "\n");
     } catch (...) {
-        data.ok = false;
-        data.log.push_back("Calibration of " + data.file_name + " failed; the file is not used\n");
+        const std::string why = "Calibration of " + data.file_name + " failed; the file is not used";
+        data.fail(why);
+        data.log.push_back(why + "\n");
     }
     report_progress(quoted(files[i]) + " calibrated.", percent(i + 1));
 }
@@ -137,8 +139,8 @@ bool CalibrationRun::run()
         } catch (const std::exception& e) {
             CalibrationData unread;
             unread.set_path(files[i]);
-            unread.ok = false;
-            unread.log.push_back("File " + files[i] + " could not be loaded: " + e.what() + "\n");
+            unread.fail("File " + files[i] + " could not be loaded: " + e.what());
+            unread.log.push_back(unread.failure + "\n");
             sets.push_back(std::move(unread));
         }
         report_progress(quoted(files[i]) + " loaded.", percent(i + 1));

@@ -37,8 +37,9 @@ public:
     const std::vector<CalibrationData>& data_sets() const { return sets; }
     // Why the settings file was not written; empty after a success.
     const std::string& settings_failure() const { return failure; }
-    // What the written settings file holds that its user must hear of (temperature slopes
-    // written as 0 that could not be fitted); empty when there is nothing to tell.
+    // What the run's user must hear of at its end: the files left out of the settings, each
+    // with its reason (also when no file was written), and the temperature slopes written as 0
+    // that could not be fitted; one line each, empty when there is nothing to tell.
     const std::string& settings_note() const { return note; }
 
     // Half the hardware threads (0 for 0 or 1): the workers kept alive before the next starts.

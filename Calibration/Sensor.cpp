@@ -8,6 +8,7 @@
 #include "Attitude.h"
 #include "LowPassFilter.h"
 #include "SensorSeries.h"
+#include "TemperatureModel.h"
 #include "csv/ColumnReader.h"
 
 namespace {
@@ -392,9 +393,15 @@ void Sensor::store_coefficients()
 void Sensor::store_slope_coefficients(const Sensor& cold, const Sensor& hot)
 {
     const Triad t_cold = cold.mean_temperature(), t_hot = hot.mean_temperature();
-    const Triad span = t_hot - t_cold;
-    auto slope = [&span](const Triad& a, const Triad& b) {
-        return Triad((b.x - a.x) / span.x, (b.y - a.y) / span.y, (b.z - a.z) / span.z);
+    // The line through the two files, per axis; 0 where they lie too close in temperature to
+    // carry a slope.
+    auto slope = [&t_cold, &t_hot](const Triad& a, const Triad& b) {
+        Triad out;
+        for (int k = 0; k < 3; ++k)
+            component(out, k) = double(temperature_line_fit({component(a, k), component(b, k)},
+                                                            {component(t_cold, k), component(t_hot, k)}, {1, 1})
+                                           .slope);
+        return out;
     };
     Matrix3 nonorthogonality_mean, g_sensitivity_mean;
     for (int i = 0; i < 3; ++i)

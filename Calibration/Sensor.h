@@ -100,8 +100,11 @@ public:
     // non-orthogonality[9] and g-sensitivity[9], both row-major.
     float coefficient_set[33] = {};
     // Per axis x, y, z: the temperature calibration had no spread of temperature to fit the
-    // set's two slopes from (the files taken in share one temperature there): they are 0.
+    // set's two slopes from (the files taken in lie closer in temperature there than a slope
+    // needs, least_slope_spread): they are 0.
     bool unfitted_temperature_slopes[3] = {};
+    // Per axis: how far apart the mean temperatures of the files taken in lie, degC.
+    double temperature_spreads[3] = {};
     Table<float, 10ull> offset_tables[3];
     Triad apply_work[2];
     float nonorthogonality_at_zero[9] = {};

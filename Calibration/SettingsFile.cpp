@@ -1,8 +1,13 @@
 #include "SettingsFile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <memory>
+#include <sstream>
+
+#include "TemperatureModel.h"
 
 namespace {
 
@@ -63,9 +68,11 @@ std::string first_base(const std::vector<CalibrationData>& sets)
 }
 
 // The reference: the given one, or one the temperature calibration fills (kept in made); null
-// when there is no file or no file can take part.
+// when there is no file or no file can take part. left_out (when given) gets the temperature
+// calibration's lines naming the files it left out, without the last line end.
 CalibrationData* reference_for(const std::vector<CalibrationData>& sets, CalibrationData* reference,
-                               std::unique_ptr<CalibrationData>& made, std::string* failure)
+                               std::unique_ptr<CalibrationData>& made, std::string* failure,
+                               std::string* left_out = nullptr)
 {
     if (sets.empty()) {
         set_failure(failure, "no calibration file");
@@ -74,7 +81,13 @@ CalibrationData* reference_for(const std::vector<CalibrationData>& sets, Calibra
     if (reference)
         return reference;
     made = std::make_unique<CalibrationData>();
-    if (!CalibrationData::calibrate_temperature(*made, sets)) {
+    const bool calibrated = CalibrationData::calibrate_temperature(*made, sets);
+    if (left_out) {
+        *left_out = made->log_text();
+        if (!left_out->empty() && left_out->back() == '\n')
+            left_out->pop_back();
+    }
+    if (!calibrated) {
         set_failure(failure, "no calibration file can take part in the temperature calibration\n" + made->log_text());
         return nullptr;
     }
@@ -244,27 +257,54 @@ void add_sensor_records_v2(const Sensor& triad, SettingsBlob& image, uint8_t ind
 
 namespace {
 
+// Three significant digits, more where three would read as the least spread it falls short of.
+std::string spread_text(double spread)
+{
+    const auto text = [spread](int digits) {
+        std::ostringstream out;
+        out << std::setprecision(digits) << spread;
+        return out.str();
+    };
+    std::ostringstream least;
+    least << least_slope_spread;
+    return spread < least_slope_spread && text(3) == least.str() ? text(6) : text(3);
+}
+
 // Which written triads hold temperature slopes of 0 that could not be fitted: all of them, or
-// the triads (all three axes) and axes ("a1 x") concerned; empty when every slope was fitted.
+// the triads (all three axes) and axes ("a1 x") concerned, and the spread of temperature they
+// were found with; empty when every slope was fitted.
 std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const std::string& file_name)
 {
     static const char* const axes[3] = {" x", " y", " z"};
     std::string named;
     bool every = true;
+    double least = 0, most = 0;
+    bool any = false;
     for (const Sensor* triad : triads) {
         const bool* unfitted = triad->unfitted_temperature_slopes;
         const int count = int(unfitted[0]) + int(unfitted[1]) + int(unfitted[2]);
         every = every && count == 3;
         for (int a = 0; a < 3; ++a) {
-            if (!unfitted[a] || (count == 3 && a > 0))
+            if (!unfitted[a])
+                continue;
+            const double spread = triad->temperature_spreads[a];
+            least = any ? std::min(least, spread) : spread;
+            most = any ? std::max(most, spread) : spread;
+            any = true;
+            if (count == 3 && a > 0)
                 continue;
             named += (named.empty() ? "" : ", ") + triad->name + (count == 3 ? "" : axes[a]);
         }
     }
     if (named.empty())
         return std::string();
+    const std::string span = spread_text(least) == spread_text(most)
+                                 ? spread_text(most)
+                                 : spread_text(least) + " to " + spread_text(most);
     return std::string("The temperature slopes") + (every ? "" : " of " + named)
-           + " could not be fitted from recordings at one temperature and are written as 0 in " + file_name + ".";
+           + " could not be fitted from recordings at one temperature and are written as 0 in " + file_name
+           + ": the mean temperatures of the recordings taken in span " + span + " deg C, less than the "
+           + spread_text(least_slope_spread) + " deg C a slope needs.";
 }
 
 }  // namespace
@@ -276,7 +316,10 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
     if (note)
         note->clear();
     std::unique_ptr<CalibrationData> made;
-    reference = reference_for(sets, reference, made, failure);
+    std::string left_out;
+    reference = reference_for(sets, reference, made, failure, &left_out);
+    if (note)
+        *note = left_out;
     if (!reference)
         return false;
 
@@ -299,8 +342,9 @@ bool write_settings(const std::vector<CalibrationData>& sets, CalibrationData* r
     add_constants(image, accel_coeff, gyro_coeff, temp_coeff, temp_offset);
     if (!write_image(image, name, failure))
         return false;
-    if (note)
-        *note = unfitted_slopes_note(written, name.substr(name.rfind('/') + 1));
+    const std::string slopes = unfitted_slopes_note(written, name.substr(name.rfind('/') + 1));
+    if (note && !slopes.empty())
+        *note += (note->empty() ? "" : "\n") + slopes;
     return true;
 }
 

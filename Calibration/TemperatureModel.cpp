@@ -59,7 +59,8 @@ TriadSummary::TriadSummary(const Sensor& triad)
 {
 }
 
-LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& w)
+LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& w,
+                          double least_spread)
 {
     LineFit fit;
     const std::size_t n = std::min({y.size(), x.size(), w.size()});
@@ -70,8 +71,7 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
         return fit;
     }
     double Sxx = 0, Sx = 0, Sw = 0, Sxy = 0, Sy = 0;
-    bool one_x = true;
-    double first_x = 0;
+    double lowest = 0, highest = 0;
     bool seen = false;
     for (std::size_t k = 0; k < n; ++k) {
         Sxx += w[k] * x[k] * x[k];
@@ -80,10 +80,8 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
         Sxy += w[k] * x[k] * y[k];
         Sy += w[k] * y[k];
         if (w[k] != 0) {
-            if (seen && x[k] != first_x)
-                one_x = false;
-            if (!seen)
-                first_x = x[k];
+            lowest = seen ? std::min(lowest, x[k]) : x[k];
+            highest = seen ? std::max(highest, x[k]) : x[k];
             seen = true;
         }
     }
@@ -95,7 +93,8 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
         fit.intercept = static_cast<float>(sum / double(n));
         return fit;
     }
-    if (one_x) {
+    fit.spread = highest - lowest;
+    if (!(fit.spread > 0) || fit.spread < least_spread) {
         fit.intercept = static_cast<float>(Sy / Sw);
         return fit;
     }
@@ -111,6 +110,12 @@ LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double
     fit.intercept = static_cast<float>(intercept);
     fit.slope_fitted = true;
     return fit;
+}
+
+LineFit temperature_line_fit(const std::vector<double>& y, const std::vector<double>& temperatures,
+                             const std::vector<double>& w)
+{
+    return weighted_line_fit(y, temperatures, w, least_slope_spread);
 }
 
 void temperature_reference(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w)
@@ -151,15 +156,16 @@ void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary
         const std::vector<double> x =
             per_file(files, [&](const TriadSummary& s) { return component(s.mean_temperature, a) - reference; });
         const LineFit bias =
-            weighted_line_fit(per_file(files, [&](const TriadSummary& s) { return component(s.bias, a); }), x, w);
+            temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return component(s.bias, a); }), x, w);
         const LineFit scale =
-            weighted_line_fit(per_file(files, [&](const TriadSummary& s) { return component(s.scale, a); }), x, w);
+            temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return component(s.scale, a); }), x, w);
         set[bias_offset + a] = bias.intercept;
         set[bias_slope_offset + a] = bias.slope;
         set[scale_offset + a] = scale.intercept;
         set[scale_slope_offset + a] = scale.slope;
         // Both lines stand on the same temperatures and weights.
         result.unfitted_temperature_slopes[a] = !bias.slope_fitted;
+        result.temperature_spreads[a] = bias.spread;
         component(result.reference_bias, a) -= double(bias.intercept);
         for (int j = 0; j < 3; ++j) {
             double n = 0, g = 0;
@@ -194,14 +200,16 @@ void build_temperature_tables(Sensor& result, const std::vector<TriadSummary>& f
                    per_file(files, [&](const TriadSummary& s) { return component(s.bias, a); }));
         fill_table(result.scale_tables[a], T,
                    per_file(files, [&](const TriadSummary& s) { return component(s.scale, a); }));
+        // Lines over the same temperatures as the bias and scale: from files too close in
+        // temperature their intercept at 0 degC would be a slope of noise carried 25 degC away.
         for (int j = 0; j < 3; ++j) {
             result.nonorthogonality_at_zero[3 * a + j] =
-                weighted_line_fit(per_file(files, [&](const TriadSummary& s) { return s.nonorthogonality(a, j); }),
+                temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return s.nonorthogonality(a, j); }),
                                   T, w)
                     .intercept;
             if (is_gyroscope(result))
                 result.g_sensitivity_at_zero[3 * a + j] =
-                    weighted_line_fit(per_file(files, [&](const TriadSummary& s) { return s.g_sensitivity(a, j); }),
+                    temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return s.g_sensitivity(a, j); }),
                                       T, w)
                         .intercept;
         }

@@ -29,19 +29,35 @@ struct LineFit
     float intercept = 0;
     // False when the points gave no slope to find and it was set to 0.
     bool slope_fitted = false;
+    // Largest less smallest x of the points of non-zero weight.
+    double spread = 0;
 };
 
 // y = slope x + intercept, least squares with weights. One point gives slope 0 through it.
-// When every weighted point has the same x the line has no slope to find: slope 0 and the
-// weighted mean of y (the normal equations would be singular).
-LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& w);
+// When the weighted points' x span less than least_spread, or all share one x, the line has
+// no slope to find: slope 0 and the weighted mean of y (with one x the normal equations would
+// be singular).
+LineFit weighted_line_fit(const std::vector<double>& y, const std::vector<double>& x, const std::vector<double>& w,
+                          double least_spread = 0);
+
+// A slope over temperature is fitted only from files whose mean temperatures (of the files of
+// non-zero weight) span at least this, degC. Files recorded one after another on one bench
+// differ by hundredths of a degree or less while the readings within each wander by about a degree: a
+// line through them fits the files' noise, not the sensor, and the board would apply it at every
+// other temperature. Twice that wander is taken as the least spread that carries a slope.
+constexpr double least_slope_spread = 2.0;
+
+// Every line over the files' temperatures: weighted_line_fit with least_slope_spread.
+LineFit temperature_line_fit(const std::vector<double>& y, const std::vector<double>& temperatures,
+                             const std::vector<double>& w);
 
 // Per axis: the mean temperature of the (at most four) warmest files of non-zero weight, and
 // the mean bias of the same files.
 void temperature_reference(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w);
 
 // Fills the result's coefficient set: lines moved to 0 degC, weighted mean matrices; marks
-// the axes whose slopes could not be fitted (Sensor::unfitted_temperature_slopes).
+// the axes whose slopes could not be fitted (Sensor::unfitted_temperature_slopes) and keeps
+// the spread of temperature found on each axis (Sensor::temperature_spreads).
 void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary>& files,
                                   const std::vector<double>& w);
 

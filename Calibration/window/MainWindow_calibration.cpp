@@ -462,8 +462,9 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
         texts.push_back(text.toUtf8().toStdString());
         ui->textBrowser_calibration_report->append(text);
     }
-    // What the settings file holds that the user must know of: under the report's header,
-    // where the opened file starts, and last in the tab's report, where it ends.
+    // What the user must know of (files left out, slopes the settings file holds as 0): under
+    // the report's header, where the opened file starts, last in the tab's report, where it
+    // ends, and in the end's status message, on one line there.
     QString header = calibration_report_header;
     if (!note.isEmpty()) {
         header += QLatin1Char('\n') + note;
@@ -471,10 +472,11 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
     }
     const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts);
     if (written) {
-        statusBar()->showMessage(
-            QStringLiteral("Calibration files and report saved in calibration folder. (") + result_file
-                + QLatin1Char(')') + (note.isEmpty() ? QString() : QLatin1Char(' ') + note),
-            3000);
+        const QString told = QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        statusBar()->showMessage(QStringLiteral("Calibration files and report saved in calibration folder. (")
+                                     + result_file + QLatin1Char(')')
+                                     + (told.isEmpty() ? QString() : QLatin1Char(' ') + told),
+                                 3000);
     } else {
         show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
                  QStringLiteral("The calibration result file could not be written: %1")

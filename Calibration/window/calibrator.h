@@ -22,8 +22,8 @@ public:
 
     void add_file(const QString& path);
     const QStringList& input_files() const { return files; }
-    // What the run's settings file holds that the user must hear of; read once the thread
-    // has ended.
+    // What the user must hear of at the run's end (files left out, slopes written as 0), one
+    // line each; read once the thread has ended.
     QString settings_note() const;
     // The hardware thread count the worker limit is taken from (by default the machine's).
     void set_concurrency(unsigned hardware_threads) { library_run.set_concurrency(hardware_threads); }

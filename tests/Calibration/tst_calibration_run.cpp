@@ -188,8 +188,10 @@ private slots:
             {"Settings file not written: " + run.settings_failure(), 0},
             {"file \"" + path + "\" output report generated.", 100}};
         QCOMPARE(progress.lines, expected);
-        QVERIFY(run.settings_failure().find("File short.csv eliminated from the calibration process due to high error.")
-                != std::string::npos);
+        QVERIFY2(run.settings_failure().find("File short.csv eliminated from the calibration process: Not enough static "
+                                             "packets found in short.csv.")
+                     != std::string::npos,
+                 run.settings_failure().c_str());
         QCOMPARE(run.outputs().size(), std::size_t(1));
         QVERIFY(run.outputs()[0].find("Not enough static packets found in short.csv") != std::string::npos);
         QVERIFY(!std::filesystem::exists(folder + "/Settings_Ref_short.bin"));

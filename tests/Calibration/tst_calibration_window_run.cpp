@@ -19,6 +19,7 @@
 #include "CalibrationRecordingGenerator.h"
 #include "CalibrationWindow.h"
 #include "EmuCalibrationService.h"
+#include "EmuMotion.h"
 #include "QSensors.h"
 #include "SettingsFileWalker.h"
 #include "calibrator.h"
@@ -36,6 +37,27 @@ RecordingTruth recording_at(double temperature, uint64_t seed)
     RecordingTruth truth = fixtures::temperature_dependent_imu(24, 6, 2e-3, 2e-4);
     truth.seed = seed;
     truth.temperature.start = truth.temperature.end = temperature;
+    return truth;
+}
+
+// A recording of the emulated board's calibration motion at a temperature, as the board streams
+// it at 200 Hz: the emulated sensor's errors, and the stream's noise of two codes of a TVI817_1Q's
+// words (the accelerometer's held to 5 mm/s2) and of two codes of 0.1 degC in the temperature,
+// which is read in whole codes. By default one round of the motion, as one recorded from the
+// board; recordings one after the other at one temperature then have means a few thousandths of
+// a degree apart while each wanders over more than a degree.
+RecordingTruth emulated_recording(double temperature, uint64_t seed,
+                                  std::vector<MotionSegment> schedule =
+                                      EmuMotion::calibration_round(EmuMotion::default_initial_rest))
+{
+    RecordingTruth truth = EmuMotion::calibration_truth(temperature);
+    truth.schedule = std::move(schedule);
+    truth.rate = 200;
+    truth.accelerometer.noise = 0.005;
+    truth.gyroscope.noise = 0.0125 / 57.29577951308232;
+    truth.temperature.noise = 0.2;
+    truth.temperature.resolution = 0.1;
+    truth.seed = seed;
     return truth;
 }
 
@@ -62,6 +84,54 @@ QStringList result_files()
         .entryList({QStringLiteral("calibration_result__*.txt")}, QDir::Files, QDir::Name);
 }
 
+// Every status message the window showed.
+QStringList messages(const QSignalSpy& status)
+{
+    QStringList shown;
+    for (const QList<QVariant>& message : status)
+        shown << message.at(0).toString();
+    return shown;
+}
+
+// The x component of every "Temperature Mean (deg C)" and "Temperature Range (deg C)" block of a
+// report, in its order (per file: its accelerometer, then its gyroscope).
+QList<double> report_figures(const QString& report, const QString& label)
+{
+    const QRegularExpression block(QRegularExpression::escape(label) + QStringLiteral("\n\\[(\\S+),"));
+    QList<double> out;
+    for (auto it = block.globalMatch(report); it.hasNext();)
+        out << it.next().captured(1).toDouble();
+    return out;
+}
+
+// The note of temperature slopes written as 0, for every triad, with the spread found.
+QString unfitted_note(const QString& settings_name, const QString& span)
+{
+    return QStringLiteral("The temperature slopes could not be fitted from recordings at one temperature and are "
+                          "written as 0 in %1: the mean temperatures of the recordings taken in span %2 deg C, less "
+                          "than the 2 deg C a slope needs.")
+        .arg(settings_name, span);
+}
+
+// A calibration recording spoilt as a user's can be: one field or header name replaced.
+void spoil(CalibrationWindow& bench, const QString& name, const QString& how)
+{
+    const QString path = bench.calibration_path(name);
+    QByteArray text = CalibrationWindow::read_file(path);
+    // File line 1001: sample 999, after sample 998 at 4.99 s.
+    qsizetype at = 0;
+    for (int line = 1; line < 1001; ++line)
+        at = text.indexOf('\n', at) + 1;
+    const qsizetype second = text.indexOf(',', at) + 1;
+    if (how == QLatin1String("no gz"))
+        text.replace(text.indexOf("g1z"), 3, "g1q");
+    else if (how == QLatin1String("time gap"))
+        text.replace(at, second - 1 - at, "1000000000000000");
+    else
+        text.replace(second, text.indexOf(',', second) - second, how.toLatin1());
+    QVERIFY(CalibrationWindow::write_file(name, text));
+}
+
 }  // namespace
 
 class TestCalibrationWindowRun : public QObject
@@ -72,7 +142,11 @@ private slots:
     void start_refusals_data();
     void start_refusals();
     void calibration_through_the_window();
+    void recordings_at_one_temperature_data();
     void recordings_at_one_temperature();
+    void recordings_at_15_and_35_degC();
+    void files_left_out_data();
+    void files_left_out();
     void number_that_is_no_number();
     void run_without_settings_file();
     void unwritable_result_file();
@@ -235,18 +309,38 @@ void TestCalibrationWindowRun::calibration_through_the_window()
     QVERIFY(bench.board.calibration().file().isEmpty());
 }
 
-// Three recordings at one temperature calibrate, but give no temperature slopes: the settings
-// file keeps its name and holds them as 0, and the report, the tab and the run's end message
-// say so.
+void TestCalibrationWindowRun::recordings_at_one_temperature_data()
+{
+    QTest::addColumn<bool>("emulated");  // false: readings of exactly one temperature
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("left_out");  // the line of a recording left out, if one is
+    // Of three alike the one whose navigation error is above the others' by more than their
+    // spread is left out, and said so.
+    QTest::newRow("three at exactly 25 degC")
+        << false << 3 << "File imu_a.csv eliminated from the calibration process due to high error.";
+    QTest::newRow("two at 25 degC as the emulated board records them") << true << 2 << QString();
+}
+
+// Recordings at one temperature calibrate, but give no temperature slopes: the settings file
+// keeps its name and holds them as 0, and the report, the tab and the run's end message say so,
+// naming the spread of the recordings' mean temperatures.
 void TestCalibrationWindowRun::recordings_at_one_temperature()
 {
+    QFETCH(bool, emulated);
+    QFETCH(int, count);
+    QFETCH(QString, left_out);
     CalibrationWindow bench;
     QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
     MainWindow& w = *bench.window;
-    write_recordings(bench, {{"imu_a.csv", recording_at(25, 11)},
-                             {"imu_b.csv", recording_at(25, 12)},
-                             {"imu_c.csv", recording_at(25, 13)}});
-    QCOMPARE(bench.recordings()->count(), 3);
+    std::vector<std::pair<QString, RecordingTruth>> recordings;
+    QStringList names;
+    for (int k = 0; k < count; ++k) {
+        names << QStringLiteral("imu_%1.csv").arg(QLatin1Char(char('a' + k)));
+        recordings.emplace_back(names.last(),
+                                emulated ? emulated_recording(25, uint64_t(11 + k)) : recording_at(25, uint64_t(11 + k)));
+    }
+    write_recordings(bench, recordings);
+    QCOMPARE(bench.recordings()->count(), count);
     QSignalSpy status(w.statusBar(), &QStatusBar::messageChanged);
     QVERIFY(run_from_the_window(bench));
     QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
@@ -260,26 +354,183 @@ void TestCalibrationWindowRun::recordings_at_one_temperature()
         QCOMPARE(r->numbers(), std::vector<float>(3, 0.0f));
     }
 
-    const QString note = QStringLiteral("The temperature slopes could not be fitted from recordings at one "
-                                        "temperature and are written as 0 in ")
-                         + settings_name + QLatin1Char('.');
     QCOMPARE(result_files().size(), 1);
     const QString result = bench.calibration_path(result_files()[0]);
     const QByteArray text = bench.read_file(result);
-    const QByteArray head = "Trelmo v3.32\nCalibration done with these files:\nimu_a.csv\nimu_b.csv\nimu_c.csv\n"
-                            + hyphens.toLatin1() + "\n" + note.toLatin1() + "\n";
-    QVERIFY2(text.startsWith(head), text.left(300).constData());
+    // The spread the report's own figures give: its files' mean temperatures.
+    const QList<double> means = report_figures(QString::fromLatin1(text), QStringLiteral("Temperature Mean (deg C)"));
+    QCOMPARE(means.size(), 2 * count);
+    double lowest = means[0], highest = means[0];
+    for (double m : means) {
+        lowest = std::min(lowest, m);
+        highest = std::max(highest, m);
+    }
+    if (emulated) {
+        // What the board gives: means apart by less than a hundredth, each recording's readings
+        // over more than a degree.
+        QVERIFY2(highest - lowest > 1e-4 && highest - lowest < 0.01, qPrintable(QString::number(highest - lowest)));
+        for (double range : report_figures(QString::fromLatin1(text), QStringLiteral("Temperature Range (deg C)")))
+            QVERIFY2(range > 1, qPrintable(QString::number(range)));
+    } else {
+        QCOMPARE(highest, lowest);
+    }
+    const QString note = (left_out.isEmpty() ? QString() : left_out + QLatin1Char('\n'))
+                         + unfitted_note(settings_name, QString::number(highest - lowest, 'g', 3));
+    QByteArray head = "Trelmo v3.32\nCalibration done with these files:\n";
+    for (const QString& name : names)
+        head += name.toLatin1() + "\n";
+    head += hyphens.toLatin1() + "\n" + note.toLatin1() + "\n";
+    QVERIFY2(text.startsWith(head), text.left(400).constData());
     QVERIFY(text.contains("Scale (--)"));
     QCOMPARE(bench.user.opened, QList<QUrl>{QUrl::fromLocalFile(result)});
 
     const QStringList report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText().split('\n');
-    QCOMPARE(report.last(), note);
-    QStringList shown;
-    for (const QList<QVariant>& message : status)
-        shown << message.at(0).toString();
-    QVERIFY2(shown.contains(QStringLiteral("Calibration files and report saved in calibration folder. (") + result
-                            + QStringLiteral(") ") + note),
-             qPrintable(shown.join('\n')));
+    QCOMPARE(report.mid(report.size() - note.count(QLatin1Char('\n')) - 1).join(QLatin1Char('\n')), note);
+    QVERIFY2(messages(status).contains(QStringLiteral("Calibration files and report saved in calibration folder. (")
+                                       + result + QStringLiteral(") ") + QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+             qPrintable(messages(status).join('\n')));
+}
+
+// Recordings at 15 and 35 degC, as long as the calibration tests' (24 rests) and made as the
+// emulated board streams: every temperature slope is fitted, and the settings file carries the
+// emulated sensor's errors within 2 % (these two fit within 1.2 % for the slopes and 1.9 % for
+// the values at 0 degC); no note.
+void TestCalibrationWindowRun::recordings_at_15_and_35_degC()
+{
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
+    write_recordings(bench, {{"imu_15.csv", emulated_recording(15, 9, fixtures::calibration_schedule())},
+                             {"imu_35.csv", emulated_recording(35, 10, fixtures::calibration_schedule())}});
+    QVERIFY(run_from_the_window(bench));
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
+
+    const auto records = settings_walker::walk(
+        bench.read_file(bench.calibration_path(QStringLiteral("Settings_Ref_imu_15_Slope_imu_35.bin"))).toStdString());
+    const RecordingTruth truth = EmuMotion::calibration_truth(25);
+    const TriadTruth& a = truth.accelerometer;
+    const TriadTruth& g = truth.gyroscope;
+    // The settings file's scale is the calibration's factor less one, to first order the
+    // opposite of the sensor's scale error.
+    const std::pair<const char*, Triad> expected[] = {
+        {"Acc1 Bias Temperature Slope", a.bias_slope},
+        {"Acc1 Scale Temperature Slope", a.scale_slope * -1},
+        {"Gyr1 Bias Temperature Slope", g.bias_slope},
+        {"Gyr1 Scale Temperature Slope", g.scale_slope * -1},
+        {"Acc1 Bias", a.bias_at(-25)},
+        {"Acc1 Scale", (a.scale + a.scale_slope * -25) * -1},
+        {"Gyr1 Bias", g.bias_at(-25)},
+        {"Gyr1 Scale", (g.scale + g.scale_slope * -25) * -1},
+    };
+    QString mismatch;
+    for (const auto& [name, value] : expected) {
+        const settings_walker::Record* r = settings_walker::find(records, name);
+        QVERIFY2(r && r->numbers().size() == 3, name);
+        for (int axis = 0; axis < 3; ++axis) {
+            const double written = double(r->numbers()[std::size_t(axis)]), truth_value = component(value, axis);
+            if (!(std::fabs(written - truth_value) <= 0.02 * std::fabs(truth_value)))
+                mismatch += QStringLiteral("%1 %2: %3 for %4\n")
+                                .arg(QLatin1String(name))
+                                .arg(QLatin1Char(char('x' + axis)))
+                                .arg(written)
+                                .arg(truth_value);
+        }
+    }
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    const QByteArray text = bench.read_file(bench.calibration_path(result_files().value(0)));
+    QVERIFY(text.startsWith("Trelmo v3.32\nCalibration done with these files:\nimu_15.csv\nimu_35.csv\n"
+                            + hyphens.toLatin1() + "\nData frequency"));
+    QVERIFY(!text.contains("could not be fitted") && !text.contains("eliminated"));
+}
+
+void TestCalibrationWindowRun::files_left_out_data()
+{
+    QTest::addColumn<QString>("spoilt");  // how in.csv is spoilt ("noisy": ten times the noise)
+    QTest::addColumn<bool>("alone");      // the only recording of the run
+    QTest::addColumn<QString>("reason");  // %1: in.csv's path
+    QTest::addColumn<QString>("own");     // the line of in.csv's own log that says why
+    const QString no_accelerometer = QStringLiteral(": No accelerometer triad: in.csv cannot be calibrated (%1).");
+    const QString field = QStringLiteral("Triad a1 not used: The field \"%1\" is not a real number in column \"a1x\" "
+                                         "in file \"%2\" in line 1001.");
+    QTest::newRow("NaN in an accelerometer column")
+        << "nan" << false << no_accelerometer.arg(field.arg(QStringLiteral("nan"), QStringLiteral("%1")))
+        << field.arg(QStringLiteral("nan"), QStringLiteral("%1"));
+    QTest::newRow("text in an accelerometer column")
+        << "1x5" << false << no_accelerometer.arg(field.arg(QStringLiteral("1x5"), QStringLiteral("%1")))
+        << field.arg(QStringLiteral("1x5"), QStringLiteral("%1"));
+    QTest::newRow("text in an accelerometer column, the only recording")
+        << "1x5" << true << no_accelerometer.arg(field.arg(QStringLiteral("1x5"), QStringLiteral("%1")))
+        << field.arg(QStringLiteral("1x5"), QStringLiteral("%1"));
+    QTest::newRow("gyroscope z column missing")
+        << "no gz" << false << QStringLiteral(": it has no navigation test result (the recording has no gyroscope triad).")
+        << QStringLiteral("INS Test - Calibrated Accl + Calibrated Gyro skipped: the recording has no gyroscope triad");
+    const QString gap = QStringLiteral("Triad a1 not used: a gap of 1e+15 s after 4.99 s is longer than 10 s");
+    QTest::newRow("a time gap of 10^15 s") << "time gap" << false << no_accelerometer.arg(gap) << gap;
+    QTest::newRow("a time gap of 10^15 s, the only recording") << "time gap" << true << no_accelerometer.arg(gap) << gap;
+    QTest::newRow("too few rests") << "still" << false
+                                   << QStringLiteral(": Not enough static packets found in in.csv.")
+                                   << QStringLiteral("Not enough static packets found in in.csv");
+    QTest::newRow("high error") << "noisy" << false << QStringLiteral(" due to high error.") << QString();
+}
+
+// A recording left out of the settings file is named with its own reason, in the same words at
+// the end of the tab's report, under the result file's header and in the run's end message; its
+// own log says why in the same words. "due to high error" is said only of a recording whose
+// navigation error was high.
+void TestCalibrationWindowRun::files_left_out()
+{
+    QFETCH(QString, spoilt);
+    QFETCH(bool, alone);
+    QFETCH(QString, reason);
+    QFETCH(QString, own);
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
+    MainWindow& w = *bench.window;
+    const QString path = bench.calibration_path(QStringLiteral("in.csv"));
+    RecordingTruth bad = emulated_recording(25, 31);
+    if (spoilt == QLatin1String("still"))
+        bad.schedule = {MotionSegment::rest(60)};
+    if (spoilt == QLatin1String("noisy")) {
+        bad.accelerometer.noise *= 10;
+        bad.gyroscope.noise *= 10;
+    }
+    std::vector<std::pair<QString, RecordingTruth>> recordings{{QStringLiteral("in.csv"), bad}};
+    if (!alone) {
+        recordings.emplace_back(QStringLiteral("imu_10.csv"), emulated_recording(10, 32));
+        recordings.emplace_back(QStringLiteral("imu_40.csv"), emulated_recording(40, 33));
+    }
+    write_recordings(bench, recordings);
+    if (spoilt != QLatin1String("still") && spoilt != QLatin1String("noisy"))
+        spoil(bench, QStringLiteral("in.csv"), spoilt);
+    QSignalSpy status(w.statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(run_from_the_window(bench));
+
+    const QString line = QStringLiteral("File in.csv eliminated from the calibration process")
+                         + QString(reason).replace(QStringLiteral("%1"), path);
+    if (alone) {
+        QCOMPARE(bench.user.boxes.size(), 1);
+        QCOMPARE(bench.user.boxes[0].text,
+                 QStringLiteral("Calibration failed. check files or record calibration files again."));
+    } else {
+        QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
+        QCOMPARE(QDir(bench.calibration_folder()).entryList({QStringLiteral("Settings_Ref_*.bin")}, QDir::Files),
+                 QStringList{QStringLiteral("Settings_Ref_imu_10_Slope_imu_40.bin")});
+    }
+    QCOMPARE(result_files().size(), 1);
+    const QString result = bench.calibration_path(result_files()[0]);
+    const QString text = QString::fromLatin1(bench.read_file(result));
+    const QString listed = alone ? QStringLiteral("in.csv\n") : QStringLiteral("imu_10.csv\nimu_40.csv\nin.csv\n");
+    QVERIFY2(text.startsWith(QStringLiteral("Trelmo v3.32\nCalibration done with these files:\n") + listed + hyphens
+                             + QLatin1Char('\n') + line + QStringLiteral("\nData frequency")),
+             qPrintable(text.left(600)));
+    if (!own.isEmpty())
+        QVERIFY2(text.contains(QString(own).replace(QStringLiteral("%1"), path) + QLatin1Char('\n')),
+                 qPrintable(text.left(1500)));
+    QCOMPARE(text.count(QStringLiteral("due to high error")), spoilt == QLatin1String("noisy") ? 1 : 0);
+    const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
+    QCOMPARE(report.split('\n').last(), line);
+    QVERIFY2(messages(status).contains(QStringLiteral("Calibration files and report saved in calibration folder. (")
+                                       + result + QStringLiteral(") ") + line),
+             qPrintable(messages(status).join('\n')));
 }
 
 // A field of a recording that is no number: the report names the field, its column, the file

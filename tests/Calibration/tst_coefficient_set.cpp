@@ -209,6 +209,29 @@ private slots:
         QVERIFY(!std::filesystem::exists(dir.path("T_failed.csv")));
         QVERIFY(set.log.back().find("File failed.csv eliminated from the calibration process") != std::string::npos);
     }
+
+    // The two-file set of a cold and a hot triad: a slope only on the axes whose files lie at
+    // least 2 degC apart (x 1.99, y 2, z 10), 0 on the others; the cold file's bias and
+    // temperature stay its reference.
+    void two_file_slopes_need_a_spread()
+    {
+        Sensor cold("a1"), hot("a1");
+        cold.temperature.assign(10, Triad(25, 25, 25));
+        hot.temperature.assign(10, Triad(26.99, 27, 35));
+        cold.bias = {0.10, 0.10, 0.10};
+        hot.bias = {0.30, 0.30, 0.30};
+        cold.scale = {1e-3, 1e-3, 1e-3};
+        hot.scale = {2e-3, 2e-3, 2e-3};
+        Sensor set("a1");
+        set.store_slope_coefficients(cold, hot);
+        const float* c = set.coefficient_set;
+        QCOMPARE(c[6], 0.0f);
+        QCOMPARE(c[12], 0.0f);
+        QVERIFY2(std::fabs(c[7] - 0.1f) < 1e-6f && std::fabs(c[8] - 0.02f) < 1e-6f, std::to_string(c[8]).c_str());
+        QVERIFY(std::fabs(c[13] - 5e-4f) < 1e-9f && std::fabs(c[14] - 1e-4f) < 1e-9f);
+        QCOMPARE(c[0], 25.0f);
+        QCOMPARE(c[3], 0.10f);
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_coefficient_set)

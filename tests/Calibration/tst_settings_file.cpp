@@ -175,24 +175,49 @@ private slots:
         QTest::addColumn<TemperatureSpecs>("files");
         QTest::addColumn<std::string>("note");
         const Triad t25(25, 25, 25), t10(10, 10, 10), t40(40, 40, 40);
-        const std::string all = "The temperature slopes could not be fitted from recordings at one temperature and "
-                                "are written as 0 in ";
+        // The note of the triads or axes named (all when empty), the file and the spread found.
+        const auto note = [](const std::string& named, const std::string& file, const std::string& span) {
+            return "The temperature slopes" + (named.empty() ? "" : " of " + named)
+                   + " could not be fitted from recordings at one temperature and are written as 0 in " + file
+                   + ": the mean temperatures of the recordings taken in span " + span
+                   + " deg C, less than the 2 deg C a slope needs.";
+        };
         QTest::newRow("three files at one temperature")
             << TemperatureSpecs{{"a.csv", t25, t25}, {"b.csv", t25, t25}, {"c.csv", t25, t25}}
-            << all + "Settings_Ref_a_Slope_b.bin.";
-        QTest::newRow("one file") << TemperatureSpecs{{"a.csv", t25, t25}} << all + "Settings_Ref_a.bin.";
+            << note("", "Settings_Ref_a_Slope_b.bin", "0");
+        QTest::newRow("one file") << TemperatureSpecs{{"a.csv", t25, t25}} << note("", "Settings_Ref_a.bin", "0");
         QTest::newRow("the other file eliminated")
-            << TemperatureSpecs{{"a.csv", t10, t10}, {"b.csv", t40, t40, false}} << all + "Settings_Ref_a_Slope_b.bin.";
+            << TemperatureSpecs{{"a.csv", t10, t10}, {"b.csv", t40, t40, false}}
+            << "File b.csv eliminated from the calibration process: it could not be calibrated.\n"
+                   + note("", "Settings_Ref_a_Slope_b.bin", "0");
         QTest::newRow("gyroscope at one temperature")
-            << TemperatureSpecs{{"a.csv", t10, t25}, {"b.csv", t40, t25}}
-            << std::string("The temperature slopes of g1 could not be fitted from recordings at one temperature and "
-                           "are written as 0 in Settings_Ref_a_Slope_b.bin.");
+            << TemperatureSpecs{{"a.csv", t10, t25}, {"b.csv", t40, t25}} << note("g1", "Settings_Ref_a_Slope_b.bin", "0");
         QTest::newRow("axes at one temperature")
             << TemperatureSpecs{{"a.csv", {25, 10, 25}, t10}, {"b.csv", {25, 40, 25}, {40, 40, 10}}}
-            << std::string("The temperature slopes of a1 x, a1 z, g1 z could not be fitted from recordings at one "
-                           "temperature and are written as 0 in Settings_Ref_a_Slope_b.bin.");
+            << note("a1 x, a1 z, g1 z", "Settings_Ref_a_Slope_b.bin", "0");
         QTest::newRow("three temperatures")
             << TemperatureSpecs{{"a.csv", t10, t10}, {"b.csv", t25, t25}, {"c.csv", t40, t40}} << std::string();
+        // Two recordings one after the other on a bench at 25 degC: their means a few thousandths
+        // apart.
+        QTest::newRow("two bench recordings at 25 degC")
+            << TemperatureSpecs{{"a.csv", {24.9997, 24.9997, 24.9997}, {24.9997, 24.9997, 24.9997}},
+                                {"b.csv", {25.0021, 25.0021, 25.0021}, {25.0021, 25.0021, 25.0021}}}
+            << note("", "Settings_Ref_a_Slope_b.bin", "0.0024");
+        // Beside the least spread of 2 degC: x just short of it, y at it, z just past it.
+        QTest::newRow("1.99, 2 and 2.01 degC apart")
+            << TemperatureSpecs{{"a.csv", t25, t25}, {"b.csv", {26.99, 27, 27.01}, {26.99, 27, 27.01}}}
+            << note("a1 x, g1 x", "Settings_Ref_a_Slope_b.bin", "1.99");
+        // A spread that three digits would give as the 2 degC it falls short of.
+        QTest::newRow("1.999 degC apart")
+            << TemperatureSpecs{{"a.csv", t25, t25}, {"b.csv", {26.999, 30, 30}, {30, 30, 30}}}
+            << note("a1 x", "Settings_Ref_a_Slope_b.bin", "1.999");
+        QTest::newRow("three files, the outer two 1.99 degC apart")
+            << TemperatureSpecs{{"a.csv", {-10, -10, -10}, t10}, {"b.csv", {-9, -9, -8}, t10},
+                                {"c.csv", {-8.01, -7.99, -9}, t40}}
+            << note("a1 x", "Settings_Ref_a_Slope_b.bin", "1.99");
+        QTest::newRow("spreads that differ")
+            << TemperatureSpecs{{"a.csv", t25, {25, 25, 30}}, {"b.csv", {26.99, 30, 30}, {25.5, 30, 35}}}
+            << note("a1 x, g1 x", "Settings_Ref_a_Slope_b.bin", "0.5 to 1.99");
     }
 
     // A settings file whose temperature slopes are 0 because the files gave no spread of
@@ -207,7 +232,7 @@ private slots:
             sets.push_back(file_at(f, spec));
         std::string told = "<not written>";
         QVERIFY(write_settings(sets, nullptr, 1, 1, 1, 0, u"m", nullptr, &told));
-        QCOMPARE(told, note);
+        QVERIFY2(told == note, ("told: \"" + told + "\"").c_str());
     }
 
     // The name: the base of the first file, the second file's name, a free number when the

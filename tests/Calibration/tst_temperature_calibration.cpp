@@ -41,7 +41,9 @@ CalibrationData file(const FileSpec& f)
 {
     CalibrationData d;
     d.file_name = f.name;
-    d.ok = f.ok;
+    // A file that is not ok failed as a run's file does for too few rests.
+    if (!f.ok)
+        d.fail("Not enough static packets found in " + f.name);
     d.dt = 0.01;
     const std::size_t samples = 100;  // a duration of 1 s
     d.accelerometers.push_back(triad("a1", f, samples));
@@ -79,7 +81,34 @@ bool all_finite(const Sensor& s)
     return true;
 }
 
+// A file whose accelerometer axes sit at their own temperatures T, with biases, scale errors and
+// non-orthogonality that follow T: bias 0.10 + 0.01 (T - 20), scale 1e-3 + 1e-4 (T - 20) and
+// entry [a][0] 1e-4 T.
+CalibrationData file_at_axes(const std::string& name, const Triad& T, double e)
+{
+    CalibrationData d = file({name, e});
+    Sensor& a = d.accelerometers[0];
+    a.temperature.assign(a.raw.size(), T);
+    for (int k = 0; k < 3; ++k) {
+        component(a.bias, k) = 0.10 + 0.01 * (component(T, k) - 20);
+        component(a.scale, k) = 1e-3 + 1e-4 * (component(T, k) - 20);
+        a.nonorthogonality(k, 0) = 1e-4 * component(T, k);
+    }
+    return d;
+}
+
+struct AxesSpec
+{
+    Triad temperature;
+    double e;
+};
+using AxesSpecs = std::vector<AxesSpec>;
+using Fitted = std::vector<bool>;
+
 }  // namespace
+
+Q_DECLARE_METATYPE(AxesSpecs)
+Q_DECLARE_METATYPE(Fitted)
 
 class tst_temperature_calibration : public QObject
 {
@@ -201,12 +230,14 @@ private slots:
         QVERIFY(CalibrationData::calibrate_temperature(result, sets));
         QCOMPARE(result.log.back(),
                  std::string("File d.csv eliminated from the calibration process due to high error.\n"
-                             "File e.csv eliminated from the calibration process due to high error.\n"));
+                             "File e.csv eliminated from the calibration process: Not enough static packets "
+                             "found in e.csv.\n"));
     }
 
     // Files without a result: no samples (duration 0), no navigation test, a non-finite
     // error, fewer triads than the first file, none at all (the file could not be read). Each
-    // is eliminated with its line, nothing divides by zero, and the model comes from the rest.
+    // is eliminated with a line of its own reason, nothing divides by zero, and the model comes
+    // from the rest.
     void files_without_a_result_are_eliminated()
     {
         std::vector<CalibrationData> sets = files({{"first.csv", 1, 20, 0.1, 0},
@@ -223,15 +254,19 @@ private slots:
         sets[6].accelerometers.clear();
         sets[6].gyroscopes.clear();
         sets[6].position_errors.clear();
+        sets[6].failure = "File /x/unread.csv could not be loaded: cannot open file";
         CalibrationData result;
         QVERIFY(CalibrationData::calibrate_temperature(result, sets));
         QCOMPARE(result.log.back(),
-                 std::string("File empty.csv eliminated from the calibration process due to high error.\n"
-                             "File untested.csv eliminated from the calibration process due to high error.\n"
-                             "File nan.csv eliminated from the calibration process due to high error.\n"
+                 std::string("File empty.csv eliminated from the calibration process: it holds no samples.\n"
+                             "File untested.csv eliminated from the calibration process: it has no navigation "
+                             "test result (the recording is shorter than the initial static time).\n"
+                             "File nan.csv eliminated from the calibration process: its navigation test gave no "
+                             "error to judge it by.\n"
                              "File short.csv eliminated from the calibration process: it holds fewer gyroscope "
                              "triads than first.csv.\n"
-                             "File unread.csv eliminated from the calibration process: it could not be read.\n"));
+                             "File unread.csv eliminated from the calibration process: File /x/unread.csv could "
+                             "not be loaded: cannot open file.\n"));
         QVERIFY(all_finite(result.accelerometers[0]) && all_finite(result.gyroscopes[0]));
         QVERIFY(std::fabs(line(result.accelerometers[0], 0).bias_slope - 0.01f) < 1e-6f);
         QVERIFY(std::fabs(line(result.gyroscopes[0], 0).bias_slope - 0.01f) < 1e-6f);
@@ -244,15 +279,73 @@ private slots:
         QCOMPARE(result.log.size(), std::size_t(1));
         CalibrationData none;
         QVERIFY(!CalibrationData::calibrate_temperature(none, files({{"x.csv", 1, 20, 0, 0, false}})));
-        QCOMPARE(none.log.back(), std::string("File x.csv eliminated from the calibration process due to high error.\n"));
+        QCOMPARE(none.log.back(), std::string("File x.csv eliminated from the calibration process: Not enough static "
+                                              "packets found in x.csv.\n"));
         QVERIFY(none.accelerometers.empty());
-        // A file that could not be read says so, not that its error was high.
+        // A file that was not calibrated says so, not that its error was high, also when no
+        // reason was given.
         CalibrationData unread;
         unread.file_name = "missing.csv";
         unread.ok = false;
         QVERIFY(!CalibrationData::calibrate_temperature(none, {unread}));
         QCOMPARE(none.log.back(),
-                 std::string("File missing.csv eliminated from the calibration process: it could not be read.\n"));
+                 std::string("File missing.csv eliminated from the calibration process: it could not be calibrated.\n"));
+    }
+
+    void slopes_need_a_spread_data()
+    {
+        QTest::addColumn<AxesSpecs>("files");
+        QTest::addColumn<Fitted>("fitted");  // per axis x, y, z
+        const Triad t25(25, 25, 25);
+        QTest::newRow("1.99, 2 and 2.01 degC apart")
+            << AxesSpecs{{t25, 1}, {{26.99, 27, 27.01}, 1}} << Fitted{false, true, true};
+        QTest::newRow("two bench recordings at 25 degC")
+            << AxesSpecs{{{24.9997, 24.9997, 24.9997}, 1}, {{25.0021, 25.0021, 25.0021}, 1}}
+            << Fitted{false, false, false};
+        // The third file's error is high (1, 1, 4): only the two kept files' spread counts.
+        QTest::newRow("1.99 degC apart beside an eliminated file")
+            << AxesSpecs{{t25, 1}, {{26.99, 26.99, 27.01}, 1}, {{40, 40, 40}, 4}} << Fitted{false, false, true};
+    }
+
+    // A slope over temperature is fitted only from kept files whose mean temperatures span at
+    // least 2 degC: beside that, the axis gets slope 0 through the files' mean and is marked,
+    // and its non-orthogonality at 0 degC is their mean as well; past it, the true slopes.
+    void slopes_need_a_spread()
+    {
+        QFETCH(AxesSpecs, files);
+        QFETCH(Fitted, fitted);
+        std::vector<CalibrationData> sets;
+        for (std::size_t k = 0; k < files.size(); ++k)
+            sets.push_back(file_at_axes("f" + std::to_string(k) + ".csv", files[k].temperature, files[k].e));
+        CalibrationData result;
+        QVERIFY(CalibrationData::calibrate_temperature(result, sets));
+        const Sensor& a = result.accelerometers[0];
+        for (int k = 0; k < 3; ++k) {
+            const std::string axis = std::string(1, char('x' + k));
+            const Line l = line(a, k);
+            double T = 0, kept = 0;
+            for (const AxesSpec& f : files)
+                if (f.e < 4) {
+                    T += component(f.temperature, k);
+                    kept += 1;
+                }
+            T /= kept;
+            QVERIFY2(a.unfitted_temperature_slopes[k] == !fitted[std::size_t(k)], axis.c_str());
+            if (fitted[std::size_t(k)]) {
+                QVERIFY2(std::fabs(l.bias_slope - 0.01f) < 1e-5f, (axis + " " + std::to_string(l.bias_slope)).c_str());
+                QVERIFY2(std::fabs(l.bias + 0.10f) < 1e-4f, (axis + " " + std::to_string(l.bias)).c_str());
+                QVERIFY2(std::fabs(l.scale_slope - 1e-4f) < 1e-7f, axis.c_str());
+                QVERIFY2(std::fabs(a.nonorthogonality_at_zero[3 * k]) < 1e-6f, axis.c_str());
+            } else {
+                QVERIFY2(l.bias_slope == 0.0f && l.scale_slope == 0.0f,
+                         (axis + " " + std::to_string(l.bias_slope) + " " + std::to_string(l.scale_slope)).c_str());
+                QVERIFY2(std::fabs(l.bias - float(0.10 + 0.01 * (T - 20))) < 1e-6f,
+                         (axis + " " + std::to_string(l.bias)).c_str());
+                QVERIFY2(std::fabs(l.scale - float(1e-3 + 1e-4 * (T - 20))) < 1e-8f, axis.c_str());
+                QVERIFY2(std::fabs(a.nonorthogonality_at_zero[3 * k] - float(1e-4 * T)) < 1e-8f,
+                         (axis + " " + std::to_string(a.nonorthogonality_at_zero[3 * k])).c_str());
+            }
+        }
     }
 
     // One file, or files at one temperature: flat lines through the (weighted) mean, all

@@ -142,6 +142,16 @@ double CalibrationRecordingGenerator::temperature(double t) const
     return recording.temperature.at(t);
 }
 
+double CalibrationRecordingGenerator::recorded_temperature(std::size_t i) const
+{
+    const TemperatureLaw& law = recording.temperature;
+    // Slot 3 of channel 0: the triads' noise uses slots 0 to 2 only.
+    double v = temperature(time(i));
+    if (law.noise != 0)
+        v += law.noise * standard_normal(mix(recording.seed) ^ (uint64_t(i) << 8) ^ 3u);
+    return law.resolution > 0 ? std::round(v / law.resolution) * law.resolution : v;
+}
+
 std::vector<std::pair<std::size_t, std::size_t>> CalibrationRecordingGenerator::rest_samples() const
 {
     std::vector<std::pair<std::size_t, std::size_t>> rests;
@@ -230,7 +240,7 @@ std::string CalibrationRecordingGenerator::header() const
 std::vector<double> CalibrationRecordingGenerator::row_values(std::size_t i) const
 {
     const double t = time(i);
-    const double temp = recording.has_temperature ? temperature(t) : 0.0;
+    const double temp = recording.has_temperature ? recorded_temperature(i) : 0.0;
     std::vector<double> fields = {t};
     auto triad = [&fields, temp](const Triad& v) { fields.insert(fields.end(), {v.x, v.y, v.z, temp, temp, temp}); };
     for (std::size_t k = 0; k < accelerometer_count(); ++k)
@@ -289,7 +299,8 @@ void CalibrationRecordingGenerator::write_truth(const std::string& path) const
     line("gravity (m/s^2): " + std::to_string(gamma));
     line("temperature (degC): start " + std::to_string(r.temperature.start) + ", end "
          + std::to_string(r.temperature.end) + ", time constant (s) " + std::to_string(r.temperature.time_constant)
-         + ", reference " + std::to_string(r.temperature.reference));
+         + ", reference " + std::to_string(r.temperature.reference) + ", reading noise "
+         + std::to_string(r.temperature.noise) + ", resolution " + std::to_string(r.temperature.resolution));
     auto triad = [&line](const char* name, const TriadTruth& t, bool gyro) {
         line(std::string(name) + ":");
         line(to_text(t.bias, "bias"));

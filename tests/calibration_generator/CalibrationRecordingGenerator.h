@@ -36,6 +36,9 @@ public:
     Triad angular_rate(double t) const;    // omega_ib: what an ideal gyroscope reads
     Triad specific_force(double t) const;  // what an ideal accelerometer reads, m/s^2
     double temperature(double t) const;
+    // What the temperature columns of sample i read: the temperature with the law's noise,
+    // rounded to its resolution.
+    double recorded_temperature(std::size_t i) const;
     double gravity() const { return gamma; }
     Triad earth_rate() const { return earth; }  // north-east-down
 
