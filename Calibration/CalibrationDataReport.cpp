@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "CalibrationData.h"
 #include "Geodesy.h"
@@ -15,11 +15,13 @@ constexpr double degrees_per_radian = 57.29577951308232;
 // A dynamic packet is listed when it turned the body by more than this, degrees.
 constexpr double listed_rotation = 5;
 
-std::string formatted(const char* format, std::size_t index, const Triad& v)
+// A line of the parameter file: its name, the sensor's index, the triad and its unit.
+std::string parameter_line(const std::string& name, std::size_t index, const Triad& v, const std::string& unit)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, format, index, v.x, v.y, v.z);
-    return line;
+    std::string line = name + ", " + std::to_string(index);
+    for (double x : {v.x, v.y, v.z})
+        line += ", " + report_files::fixed(x, 9);
+    return line + ", " + unit + "\n";
 }
 
 Triad row(const Matrix3& M, int i)
@@ -34,11 +36,8 @@ double finite_or_zero(double v)
 
 void add_values(std::string& line, const Triad& v, double k = 1)
 {
-    char field[64];
-    for (double x : {v.x, v.y, v.z}) {
-        std::snprintf(field, sizeof field, ", %f", finite_or_zero(x * k));
-        line += field;
-    }
+    for (double x : {v.x, v.y, v.z})
+        line += ", " + report_files::fixed(finite_or_zero(x * k), 6);
 }
 
 }  // namespace
@@ -140,13 +139,12 @@ namespace {
 void add_parameter_lines(std::string& text, std::size_t i, const Sensor& s, const std::string& word,
                          const Triad& bias, const std::string& bias_unit, const std::string& z_word)
 {
-    text += formatted((word + " Temperature, %zu, %0.9lf, %0.9lf, %0.9lf, degC\n").c_str(), i, s.mean_temperature());
-    text += formatted((word + " Bias, %zu, %0.9lf, %0.9lf, %0.9lf, " + bias_unit + "\n").c_str(), i, bias);
-    text += formatted((word + " Scale, %zu, %0.9lf, %0.9lf, %0.9lf, --\n").c_str(), i, s.scale);
+    text += parameter_line(word + " Temperature", i, s.mean_temperature(), "degC");
+    text += parameter_line(word + " Bias", i, bias, bias_unit);
+    text += parameter_line(word + " Scale", i, s.scale, "--");
     const std::string rows[3] = {word + " X", word + " Y", z_word + " Z"};
     for (int r = 0; r < 3; ++r)
-        text += formatted((rows[r] + " Axis Non - Orthogonality, %zu, %0.9lf, %0.9lf, %0.9lf, --\n").c_str(), i,
-                          row(s.nonorthogonality, r));
+        text += parameter_line(rows[r] + " Axis Non - Orthogonality", i, row(s.nonorthogonality, r), "--");
 }
 
 }  // namespace
@@ -159,11 +157,9 @@ bool CalibrationData::save_parameter_file() const
             const Sensor& s = gyroscopes[i];
             add_parameter_lines(text, i, s, "Gyro", s.bias * degrees_per_radian, "deg / s", "Gyro");
             for (const char* axis : {"X", "Y", "Z"})
-                text += formatted(
-                    (std::string("Gyro ") + axis
-                     + " Axis g - sensitivity, %zu, %0.9lf, %0.9lf, %0.9lf, (deg / s) / (m / s2)\n")
-                        .c_str(),
-                    i, row(s.g_sensitivity, axis[0] - 'X') * degrees_per_radian);
+                text += parameter_line(std::string("Gyro ") + axis + " Axis g - sensitivity", i,
+                                       row(s.g_sensitivity, axis[0] - 'X') * degrees_per_radian,
+                                       "(deg / s) / (m / s2)");
         }
     if (use_accelerometers)
         for (std::size_t i = 0; i < accelerometers.size(); ++i)
@@ -188,12 +184,9 @@ bool CalibrationData::save_statistics_file()
     std::size_t rows = std::min({a.time.size(), epochs.size(), a.moving_sd.size(), a.moving_range.size(),
                                  w.moving_sd.size(), w.moving_range.size()});
     rows = std::min(rows, gyroscope.sample_count());
-    char field[64];
     for (std::size_t i = 0; i < rows; ++i) {
-        std::snprintf(field, sizeof field, "%f", finite_or_zero(a.time[i]));
-        text += field;
-        std::snprintf(field, sizeof field, ", %d", int(epochs[i].is_static));
-        text += field;
+        text += report_files::fixed(finite_or_zero(a.time[i]), 6);
+        text += ", " + std::to_string(int(epochs[i].is_static));
         add_values(text, accelerometer.read_corrected(i));
         add_values(text, gyroscope.read_corrected(i), degrees_per_radian);
         add_values(text, epochs[i].attitude, degrees_per_radian);
@@ -244,12 +237,9 @@ bool CalibrationData::save_calibrated_data_file() const
     for (const auto& [triads, unit] : groups)
         for (const Sensor& s : *triads)
             samples = std::min({samples, s.raw.size(), s.corrected.size(), s.temperature.size()});
-    char field[64];
     auto add = [&](const Triad& v, double k) {
-        for (double x : {v.x, v.y, v.z}) {
-            std::snprintf(field, sizeof field, "%0.5lf, ", x * k);
-            text += field;
-        }
+        for (double x : {v.x, v.y, v.z})
+            text += report_files::fixed(x * k, 5) + ", ";
     };
     for (std::size_t i = 0; i < samples; i += 50) {
         for (const auto& [triads, unit] : groups)

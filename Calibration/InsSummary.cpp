@@ -1,7 +1,6 @@
 #include "InsSummary.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "CalibrationData.h"
 #include "ReportFiles.h"
@@ -75,7 +74,6 @@ bool write_statistical_results(const std::vector<InsSummary>& results, const std
     std::string text = "settings, pos_x, pos_x_sd, pos_y, pos_y_sd, pos_z, pos_z_sd, pos_norm, pos_norm_sd"
                        ", vel_x, vel_x_sd, vel_y, vel_y_sd, vel_z, vel_z_sd, vel_norm, vel_norm_sd"
                        ", att_x, att_x_sd, att_y, att_y_sd, att_z, att_z_sd, att_norm, att_norm_sd\n";
-    char field[64];
     for (const InsSummary& r : results) {
         text += r.type;
         for (int group = 0; group < 3; ++group) {
@@ -85,10 +83,8 @@ bool write_statistical_results(const std::vector<InsSummary>& results, const std
             const double pairs[8] = {mean[0], spread[0], mean[1], spread[1], mean[2], spread[2],
                                      norm(Triad(mean[0], mean[1], mean[2])),
                                      norm(Triad(spread[0], spread[1], spread[2]))};
-            for (double v : pairs) {
-                std::snprintf(field, sizeof field, ", %0.3lf", v * k);
-                text += field;
-            }
+            for (double v : pairs)
+                text += ", " + report_files::fixed(v * k, 3);
         }
         text += "\n";
     }

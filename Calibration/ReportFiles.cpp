@@ -1,5 +1,6 @@
 #include "ReportFiles.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -47,6 +48,14 @@ bool replace(const std::string& path, const std::string& text)
 std::string not_written(const std::string& path)
 {
     return "Report file " + path + " could not be written\n";
+}
+
+std::string fixed(double value, int decimals)
+{
+    // Room for the 309 digits of the largest double, its sign, point and decimals.
+    char text[400];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, end.ptr);
 }
 
 }  // namespace report_files

@@ -20,4 +20,9 @@ bool replace(const std::string& path, const std::string& text);
 // The report's line for a file that could not be written.
 std::string not_written(const std::string& path);
 
+// A number of a report file in fixed notation: printf's "%.*f" in the C locale, whatever locale
+// the process runs in (printf itself writes a decimal comma under a German one, which splits
+// the number in two in a file of comma-separated values).
+std::string fixed(double value, int decimals);
+
 }  // namespace report_files

@@ -12,6 +12,7 @@
 #include "Matrix3.h"
 #include "MotionSegment.h"
 #include "RecordingTruth.h"
+#include "ReportFiles.h"
 #include "SettingsFileWalker.h"
 
 // Shared pieces of the calibration tests (and benchmarks): a calibration schedule that rests in
@@ -60,7 +61,17 @@ inline RecordingTruth temperature_dependent_imu(int rests, double rest_seconds, 
     return truth;
 }
 
-// Writes "header\n" and rows of the values f(i) in fixed notation with 10 decimals.
+// A row of values in fixed notation with 10 decimals, without its line feed: numbers with a
+// decimal point whatever the process's locale, as the recorder writes them.
+inline std::string row_text(const std::vector<double>& values)
+{
+    std::string line;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        line += (k ? "," : "") + report_files::fixed(values[k], 10);
+    return line;
+}
+
+// Writes "header\n" and the rows of the values f(i).
 inline std::string write_rows(const std::string& path, const std::string& header, std::size_t rows,
                               const std::function<std::vector<double>(std::size_t)>& f)
 {
@@ -68,12 +79,8 @@ inline std::string write_rows(const std::string& path, const std::string& header
     if (!out)
         return path;
     std::fprintf(out, "%s\n", header.c_str());
-    for (std::size_t i = 0; i < rows; ++i) {
-        const std::vector<double> values = f(i);
-        for (std::size_t k = 0; k < values.size(); ++k)
-            std::fprintf(out, k ? ",%.10f" : "%.10f", values[k]);
-        std::fprintf(out, "\n");
-    }
+    for (std::size_t i = 0; i < rows; ++i)
+        std::fprintf(out, "%s\n", row_text(f(i)).c_str());
     std::fclose(out);
     return path;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../app/GermanLocale.h"
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "GramSchmidt.h"
@@ -25,6 +26,15 @@ std::vector<std::string> lines_of(const std::string& path)
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+// The side files are written alike under a locale of decimal commas, which the window's process
+// runs in wherever the user's language has them.
+void add_locale_rows()
+{
+    QTest::addColumn<bool>("german");
+    QTest::newRow("the test's locale") << false;
+    QTest::newRow(GermanLocale::name) << true;
 }
 
 std::string block_after(const std::string& text, const std::string& label)
@@ -168,11 +178,16 @@ private slots:
                                            "Initial Heading = 90 (deg)\n"));
     }
 
+    void file_report_data() { add_locale_rows(); }
+
     // The file's report: its summary, a block per triad, the side files when asked for and
     // the navigation summaries; a file that is not ok gets one line and touches no file.
     void file_report()
     {
-        const std::string folder = dir.path("report");
+        QFETCH(bool, german);
+        const GermanLocale locale(german);
+        QVERIFY2(locale.ready, GermanLocale::missing());
+        const std::string folder = dir.path(german ? "report-de" : "report");
         std::filesystem::create_directories(folder);
         CalibrationData bad = data_set(folder, "bad.csv");
         bad.ok = false;
@@ -290,11 +305,16 @@ private slots:
         QVERIFY2(expected >= 12 && expected < dynamic, (std::to_string(expected) + " of " + std::to_string(dynamic)).c_str());
     }
 
+    void offered_files_data() { add_locale_rows(); }
+
     // The files no flow writes: every 50th sample of the calibrated data, and the navigation
     // statistics.
     void offered_files()
     {
-        const std::string folder = dir.path("offered");
+        QFETCH(bool, german);
+        const GermanLocale locale(german);
+        QVERIFY2(locale.ready, GermanLocale::missing());
+        const std::string folder = dir.path(german ? "offered-de" : "offered");
         std::filesystem::create_directories(folder);
         CalibrationData d = data_set(folder, "imu.csv");
         d.gyroscopes[0].corrected[50] = {0.01, 0, 0};

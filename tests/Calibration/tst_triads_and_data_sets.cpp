@@ -7,6 +7,7 @@
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
+#include "ReportFiles.h"
 #include "ScratchDirectory.h"
 #include "Sensor.h"
 #include "SensorSeries.h"
@@ -119,15 +120,7 @@ private slots:
             std::function<std::string(std::size_t, const std::vector<double>&)> row;
             const char* reason;
         };
-        auto plain = [](std::size_t, const std::vector<double>& v) {
-            std::string s;
-            char text[40];
-            for (std::size_t k = 0; k < v.size(); ++k) {
-                std::snprintf(text, sizeof text, k ? ",%.10f" : "%.10f", v[k]);
-                s += text;
-            }
-            return s;
-        };
+        auto plain = [](std::size_t, const std::vector<double>& v) { return fixtures::row_text(v); };
         const Case cases[] = {
             {"huge time", [&](std::size_t i, const std::vector<double>& v) {
                  return i == 500 ? "1000000000" + plain(i, v).substr(plain(i, v).find(',')) : plain(i, v);
@@ -273,11 +266,8 @@ private slots:
         };
         for (const Case& c : cases) {
             std::string text = "time, a1x\n";
-            for (double t : c.times) {
-                char row[64];
-                std::snprintf(row, sizeof row, "%.10f, 1\n", t);
-                text += row;
-            }
+            for (double t : c.times)
+                text += report_files::fixed(t, 10) + ", 1\n";
             CalibrationData data;
             data.detect_frequency(dir.write("times.csv", text));
             QCOMPARE(data.log.size(), std::size_t(1));

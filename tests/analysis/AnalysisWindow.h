@@ -12,11 +12,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 #include "Dialogs.h"
@@ -202,6 +204,24 @@ inline QStringList file_lines(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {QStringLiteral("<missing>")};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The first row of a CSV file that is not as many numbers as its header has names, each with a
+// decimal point or none (a decimal comma would part a number in two); empty when there is none.
+inline QString row_not_in_numbers(const QString& path)
+{
+    const QStringList lines = file_lines(path);
+    if (lines.size() < 2)
+        return lines.value(0, QStringLiteral("<empty>"));
+    const qsizetype fields = lines[0].count(QLatin1Char(',')) + 1;
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        const QStringList row = lines[k].split(QLatin1Char(','));
+        if (row.size() != fields
+            || !std::all_of(row.cbegin(), row.cend(), [](const QString& f) { return number.match(f).hasMatch(); }))
+            return lines[k];
+    }
+    return QString();
 }
 
 }  // namespace analysis_test

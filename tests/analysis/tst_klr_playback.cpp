@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "../app/DiskFault.h"
+#include "../app/GermanLocale.h"
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
 #include "QChartViewWithScrollBar.h"
@@ -121,6 +122,7 @@ private slots:
     void unusable_names_say_why_data();
     void unusable_names_say_why();
     void load_during_load();
+    void export_files_data();
     void export_files();
     void export_cancelled();
     void export_without_interrupt_samples();
@@ -518,10 +520,22 @@ void TestKlrPlayback::load_during_load()
     QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
 }
 
+void TestKlrPlayback::export_files_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::newRow("the test's locale") << false;
+    // Numbers written by the locale would have a decimal comma.
+    QTest::newRow(GermanLocale::name) << true;
+}
+
 // Three dialogs, data first; the rows are the decoded samples, once, and the samples stay for a
-// later draw... which the export rules out until the next load.
+// later draw... which the export rules out until the next load. Every row is numbers with a
+// decimal point.
 void TestKlrPlayback::export_files()
 {
+    QFETCH(bool, german);
+    const GermanLocale locale(german);
+    QVERIFY2(locale.ready, GermanLocale::missing());
     LoadWindow w;
     const QString path = w.path(QStringLiteral("run.klr"));
     QVERIFY(EmuRecordFile::write(path, full_recording()));
@@ -563,6 +577,10 @@ void TestKlrPlayback::export_files()
     }
     QCOMPARE(file_lines(w.path(QStringLiteral("ints.csv"))).size(), interrupts + 1);
     QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size(), qsizetype(10 + 1));
+    for (const char* name : {"data.csv", "ints.csv", "magnet.csv"}) {
+        const QString row = row_not_in_numbers(w.path(QLatin1String(name)));
+        QVERIFY2(row.isNull(), qPrintable(QLatin1String(name) + QStringLiteral(": ") + row));
+    }
     QCOMPARE(file.time_series.size(), samples);
     QCOMPARE(w.window->centralWidget()->cursor().shape(), Qt::ArrowCursor);
 }

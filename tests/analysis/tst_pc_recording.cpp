@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "../app/FileSizeLimit.h"
+#include "../app/SystemReason.h"
 #include "AnalysisWindow.h"
 #include "RecordNames.h"
 
@@ -306,8 +307,8 @@ void TestPcRecording::files_failing_together_give_one_box()
     QVERIFY2(lead != leads.cend(), qPrintable(text));
     const QStringList lines = text.mid(lead->size()).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), failed.size());
-    const QString reason = full_disk ? QStringLiteral("Cannot write %1: File too large.")
-                                     : QStringLiteral("Cannot open %1 for writing: No such file or directory");
+    const QString reason = full_disk ? QStringLiteral("Cannot write %1: ") + system_reason(EFBIG) + QLatin1Char('.')
+                                     : QStringLiteral("Cannot open %1 for writing: ") + system_reason(ENOENT);
     for (qsizetype k = 0; k < failed.size(); ++k) {
         const QString expected = reason.arg(w.path(names[failed[k]]));
         QVERIFY2(lines[k].startsWith(expected), qPrintable(lines[k] + QStringLiteral(" / ") + expected));

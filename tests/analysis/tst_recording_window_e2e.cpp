@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "../app/DiskFault.h"
+#include "../app/GermanLocale.h"
 #include "BoardBench.h"
 #include "EmuSensorService.h"
 
@@ -64,6 +65,7 @@ class TestRecordingWindowEndToEnd : public QObject
     Q_OBJECT
 
 private slots:
+    void record_with_pause_and_resume_data();
     void record_with_pause_and_resume();
     void automatic_labels_twice();
     void disk_fault_data();
@@ -77,10 +79,21 @@ private slots:
     void stray_sensor_report();
 };
 
+void TestRecordingWindowEndToEnd::record_with_pause_and_resume_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::newRow("the test's locale") << false;
+    // Numbers written by the locale would have a decimal comma.
+    QTest::newRow(GermanLocale::name) << true;
+}
+
 // Two seconds of the three streams, paused and resumed on the way: each file holds as many rows
-// as its counter says, and the pause left rows out.
+// as its counter says, each row numbers with a decimal point, and the pause left rows out.
 void TestRecordingWindowEndToEnd::record_with_pause_and_resume()
 {
+    QFETCH(bool, german);
+    const GermanLocale locale(german);
+    QVERIFY2(locale.ready, GermanLocale::missing());
     Bench bench;
     QVERIFY(bench.connect());
     QTXB& txb = *bench.window->txb;
@@ -137,6 +150,8 @@ void TestRecordingWindowEndToEnd::record_with_pause_and_resume()
         const quint64 rows = quint64(file_lines(bench.path(QLatin1String(file.file))).size() - 1);
         QCOMPARE(bench.counter(file.label), rows);
         QVERIFY2(rows > 0 && rows < quint64(file.streamed), file.file);
+        const QString row = row_not_in_numbers(bench.path(QLatin1String(file.file)));
+        QVERIFY2(row.isNull(), qPrintable(QLatin1String(file.file) + QStringLiteral(": ") + row));
     }
     QVERIFY(txb.data_lines <= quint64(data.count) - 200);
 

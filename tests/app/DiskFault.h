@@ -13,11 +13,13 @@
 #include <QString>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/mount.h>
 
 #include "FileSizeLimit.h"
+#include "SystemReason.h"
 
 class DiskFault
 {
@@ -29,13 +31,13 @@ public:
     };
 
     // The data rows of a test that runs once per kind of fault: the kind, and the reason the
-    // system gives for it.
+    // system gives for it (in the test's language).
     static void add_rows()
     {
         QTest::addColumn<int>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("full disk") << int(FullDisk) << QStringLiteral("No space left on device");
-        QTest::newRow("file-size limit") << int(SizeLimit) << QStringLiteral("File too large");
+        QTest::newRow("full disk") << int(FullDisk) << system_reason(ENOSPC);
+        QTest::newRow("file-size limit") << int(SizeLimit) << system_reason(EFBIG);
     }
 
     DiskFault(int kind, const QString& folder, qint64 bytes)

@@ -15,13 +15,13 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstring>
 
 #include "BoardWindow.h"
 #include "EmuBleService.h"
 #include "EmuBootService.h"
 #include "EmuSystemService.h"
 #include "QSerialPortAsync.h"
+#include "SystemReason.h"
 
 using namespace window_test;
 
@@ -378,7 +378,7 @@ private slots:
         QTest::addColumn<QString>("port");  // "board": the emulated board's port
         QTest::addColumn<bool>("held");     // opened by another program first
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no such device") << "/tmp/trelmo-absent" << false << QString::fromLocal8Bit(std::strerror(ENOENT));
+        QTest::newRow("no such device") << "/tmp/trelmo-absent" << false << system_reason(ENOENT);
         QTest::newRow("held by another program") << "board" << true << "the port is in use by another program";
         const QString long_name = QStringLiteral("/tmp/") + QString(100000 - 5, QLatin1Char('p'));
         QTest::newRow("name of 100,000 characters") << long_name << false

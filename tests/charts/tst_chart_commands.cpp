@@ -2,7 +2,7 @@
 // and dialogs as the user meets them), clearing callouts and charts, and the shortcut help.
 #include "ChartWindow.h"
 
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -229,15 +229,23 @@ private slots:
         QVERIFY(w.exposed());
         ScriptedDialogs dialogs;
         // Shown as the user sees it: every line whole, on a line of its own, in a font whose
-        // columns line up.
-        bool fixed_pitch = false;
+        // columns line up: every character of the text as wide as every other. Asked of the
+        // glyphs, not of the font's flag, which a font of one advance need not carry.
+        QMap<qreal, QString> advances;  // the characters of each advance
         int label_width = 0, label_height = 0, text_width = 0, text_height = 0;
         dialogs.during_box = [&](QMessageBox& shown) {
             shown.show();
             QVERIFY(QTest::qWaitForWindowExposed(&shown));
             auto* label = shown.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
-            fixed_pitch = QFontInfo(label->font()).fixedPitch();
+            const QFontMetricsF metrics(label->font(), label);
+            for (const QChar c : shown.text()) {
+                if (c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+                    continue;
+                QString& of_advance = advances[metrics.horizontalAdvance(c)];
+                if (!of_advance.contains(c))
+                    of_advance += c;
+            }
             label_width = label->width();
             label_height = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->height();
             const QRect whole = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs,
@@ -247,7 +255,10 @@ private slots:
             shown.hide();
         };
         tool_button(w, "pushButton_charts_help")->click();
-        QVERIFY(fixed_pitch);
+        QStringList seen;
+        for (auto a = advances.cbegin(); a != advances.cend(); ++a)
+            seen << QStringLiteral("%1 px: \"%2\"").arg(a.key()).arg(a.value());
+        QVERIFY2(advances.size() == 1, qPrintable(seen.join(QStringLiteral(", "))));
         QVERIFY2(label_width >= text_width, qPrintable(QStringLiteral("%1 < %2").arg(label_width).arg(text_width)));
         QVERIFY2(label_height <= text_height, qPrintable(QStringLiteral("%1 > %2").arg(label_height).arg(text_height)));
 

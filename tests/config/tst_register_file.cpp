@@ -5,9 +5,11 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
+#include "../app/SystemReason.h"
 #include "RegisterMapWindow.h"
 
 using namespace register_test;
@@ -47,9 +49,10 @@ std::unique_ptr<RegisterMapWindow> imu_window()
     return std::make_unique<RegisterMapWindow>(imu_family(), QStringLiteral("TVI731_1Q"), imu_rows());
 }
 
-QString save_failed(const QString& path, const char* reason)
+// The warning of a save that failed for the system error `error`.
+QString save_failed(const QString& path, int error)
 {
-    return QStringLiteral("Save sensor registery file failed. Cannot write %1: %2.").arg(path, QLatin1String(reason));
+    return QStringLiteral("Save sensor registery file failed. Cannot write %1: %2.").arg(path, system_reason(error));
 }
 
 QString too_wide(int line, const char* field, const char* text, int width)
@@ -390,16 +393,15 @@ private slots:
         QFile blocker(w->folder.filePath(QStringLiteral("blocker")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        const std::pair<const char*, const char*> cases[] = {{"missing/config", "No such file or directory"},
-                                                             {"blocker/config", "Not a directory"}};
-        for (const auto& [name, reason] : cases) {
+        const std::pair<const char*, int> cases[] = {{"missing/config", ENOENT}, {"blocker/config", ENOTDIR}};
+        for (const auto& [name, error] : cases) {
             w->user.boxes.clear();
             w->user.chosen_save_file = w->folder.filePath(QLatin1String(name));
             w->click("pushButton_save_registery");
             QCOMPARE(w->user.boxes.size(), std::size_t(1));
             QCOMPARE(w->user.boxes[0].icon, QMessageBox::Warning);
             QCOMPARE(w->user.boxes[0].title, save_title);
-            QCOMPARE(w->user.boxes[0].text, save_failed(w->user.chosen_save_file + QStringLiteral(".klrc"), reason));
+            QCOMPARE(w->user.boxes[0].text, save_failed(w->user.chosen_save_file + QStringLiteral(".klrc"), error));
             QVERIFY(!QFile::exists(w->user.chosen_save_file + QStringLiteral(".klrc")));
             QVERIFY(w->window->txb->register_map_locked);
         }
@@ -435,7 +437,7 @@ private slots:
                 break;
             said << w->user.boxes[0].title + QLatin1Char('|') + w->user.boxes[0].text;
             const QString target = w->folder.filePath(QStringLiteral("%1.klrc").arg(QString::fromLatin1(name).remove(QLatin1String(".klrc"))));
-            expected << save_title + QLatin1Char('|') + save_failed(target, "File too large");
+            expected << save_title + QLatin1Char('|') + save_failed(target, EFBIG);
         }
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previous_handler);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 #include "EmuFrame.h"
@@ -20,6 +19,7 @@
 #include "SensorCatalogue.h"
 #include "StreamExpectation.h"
 #include "TxbRecorder.h"
+#include "../app/SystemReason.h"
 
 using txb_test::frame;
 using txb_test::Recorder;
@@ -931,7 +931,7 @@ void TestRecordFile::export_of_a_bad_file_leaves_the_csv_files_data()
     QTest::addColumn<QByteArray>("contents");  // "-": no such file; "/": a folder
     QTest::addColumn<QString>("failure");
     QTest::newRow("missing") << QStringLiteral("missing.klr") << QByteArray("-")
-                             << QStringLiteral("Cannot open %1: ") + QString::fromLocal8Bit(std::strerror(ENOENT));
+                             << QStringLiteral("Cannot open %1: ") + system_reason(ENOENT);
     // A folder cannot be read as a file, whoever runs the test.
     QTest::newRow("unreadable") << QStringLiteral("folder.klr") << QByteArray("/") << QStringLiteral("Cannot open %1: ");
     QTest::newRow("not a record file") << QStringLiteral("notes.klr") << QByteArray("time,x,y,z\n0,1,2,3\n")
