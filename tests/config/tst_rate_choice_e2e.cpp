@@ -5,8 +5,9 @@
 // axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
 // Each rate is analysed once the blocks of the new rate are the only ones left to buffer, as a
 // user waits for them (the rate of a TVA80x, and of a TVA73x(D) on its board timer, only the
-// sample blocks' rate code tells). The view rates offered follow the stream's rate, from the
-// connection on.
+// sample blocks' rate code tells). A switch of the display computes the last stretch again at
+// the rate it was taken at, whatever rate has been chosen since. The view rates offered follow
+// the stream's rate, from the connection on.
 // A TVA806 streams on the clock its power mode picks, and its tree offers that clock's rate.
 #include <QtTest>
 
@@ -476,6 +477,7 @@ private slots:
         QVERIFY(bench.connect(power, path == Path::DataRate ? QStringLiteral("Data_Rate") : QStringLiteral("Sample_Rate")));
         QVERIFY(bench.user.boxes.empty());
 
+        double taken = 0;  // the rate of the stretch analysed last
         for (const double hz : rates) {
             const QByteArray at = QByteArray::number(hz) + " Hz";
             bench.user.boxes.clear();
@@ -484,8 +486,18 @@ private slots:
             // The board still reports no register values: the window goes by the choice.
             QCOMPARE(bench.board.registers().update_rate(), 0);
 
+            // Back from the density display, the last stretch is computed again, at the rate
+            // it was taken at, not at the one chosen since.
             QVERIFY2(bench.show_as("radioButton_fft"), at);
+            if (taken > 0) {
+                const QByteArray again = at + ", the " + QByteArray::number(taken) + " Hz stretch again:";
+                const double peak = bench.peak_frequency();
+                QVERIFY2(std::abs(peak - EmuMotion::vibration_hz) < 1.0, again + " FFT peak at " + QByteArray::number(peak));
+                const double end = bench.axis_end();
+                QVERIFY2(end > taken / 2 * 0.98 && end <= taken / 2, again + " FFT axis ends at " + QByteArray::number(end));
+            }
             QVERIFY2(bench.analyse(2.5), at);
+            taken = hz;
             // Bins of about 0.4 to 0.8 Hz: the vibration is within a bin of its 23 Hz.
             const double fft_peak = bench.peak_frequency();
             QVERIFY2(std::abs(fft_peak - EmuMotion::vibration_hz) < 1.0, at + " FFT peak at " + QByteArray::number(fft_peak));
