@@ -622,6 +622,10 @@ public:
     BufferingState da_state = BufferingState::Idle;
     double da_start_time = 0;
     QList<double> da_time;
+    // The sensor's sample rate (Hz) while the buffered stretch was taken: its spectra are
+    // computed at it, also when a display-mode switch computes them again after the rate
+    // has changed.
+    double da_sample_rate = 0;
     QList<double> da_accel[3];
     QList<double> da_angular_accel[3];
     QList<double> da_gyro[3];
@@ -759,6 +763,8 @@ private:
     void draw_spectra();
     void return_data_analysis_to_idle();
     void empty_data_analysis_buffers();
+    // da_sample_rate := the sensor's rate now, while a stretch is being taken.
+    void note_data_analysis_rate();
 
     // The last valid text of each buffering-time field.
     QString fv_valid_buffering_time = QStringLiteral("1.0");

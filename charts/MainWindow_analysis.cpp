@@ -40,6 +40,7 @@ void MainWindow::start_data_analysis()
 {
     start_panel(data_analysis_panel());
     empty_data_analysis_buffers();
+    note_data_analysis_rate();
     for (QChartViewWithScrollBar* view : {ui->chartView_da_accel, ui->chartView_da_angular_accel, ui->chartView_da_gyro}) {
         view->reset_chart();
         view->hide_all_series();
@@ -56,11 +57,18 @@ void MainWindow::empty_data_analysis_buffers()
     }
 }
 
+void MainWindow::note_data_analysis_rate()
+{
+    da_sample_rate = txb->sensor ? txb->sensor->sample_rate : 0.0;
+}
+
 void MainWindow::update_data_analysis()
 {
     end_buffering_if_sensor_changed();
     switch (da_state) {
     case BufferingState::Buffering:
+        // Each step follows the tick that buffered the newest samples.
+        note_data_analysis_rate();
         panel_buffering_step(data_analysis_panel(), da_time, false);
         break;
     case BufferingState::Draw:
@@ -102,7 +110,7 @@ void MainWindow::hand_over_to_workers()
         if (sensor.gyro_axes & (1u << a))
             txb->fft_gyro[a] = da_gyro[a];
     }
-    txb->compute_fft();
+    txb->compute_fft(da_sample_rate);
     da_state = BufferingState::Waiting;
     // Until these spectra are drawn, neither the display mode nor the unit may change: the
     // results would be drawn under the other mode's or unit's labels.

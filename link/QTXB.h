@@ -277,6 +277,8 @@ public:
     // its worker at the sensor's exact sample rate, in amplitude or density mode as
     // fft_amplitude says, and empties the buffer. Without a sensor nothing is requested.
     void compute_fft();
+    // The same for samples taken at `sample_rate` (Hz), which need not be the sensor's rate now.
+    void compute_fft(double sample_rate);
     // True once every worker that the last compute_fft() sent a request has finished; true
     // when it sent none.
     bool fft_done() const;

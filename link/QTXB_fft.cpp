@@ -9,6 +9,11 @@
 
 void QTXB::compute_fft()
 {
+    compute_fft(sensor ? sensor->sample_rate : 0.0);
+}
+
+void QTXB::compute_fft(double sample_rate)
+{
     std::fill(std::begin(fft_requested), std::end(fft_requested), false);
     if (!sensor)
         return;
@@ -25,7 +30,7 @@ void QTXB::compute_fft()
         {fft_gyro, 6, sensor->gyro_axes, sensor->gyro_axis_count},
     };
     // The exact rate: a fractional one (12.5 Hz, 3.906 Hz) is not cut to whole hertz.
-    const double rate = sensor->sample_rate;
+    const double rate = sample_rate;
     const uint8_t fft_mode = fft_amplitude ? 0 : 1;
     for (const Group& g : groups) {
         for (int i = 0; i < std::min<int>(g.count, 3); ++i) {

@@ -35,10 +35,15 @@ struct CurrentWindow : ToolsWindow
         }
         return modes;
     }
-    // The board reports its state, then (state 0) a value: the label shows the value.
+    // The board reports its state, then (state 0) a value: the label shows the value. The
+    // answers to earlier commands, which may still be on their way on a busy machine, are taken
+    // first: one of them would pass for the refresh's answer, and the state it reports would set
+    // the controls after the refresh's answer was awaited.
     QString measured(uint32_t nanoamps)
     {
         board.current().set_current(nanoamps);
+        if (!window_test::earlier_messages_taken(*window->txb, timeout))
+            return QStringLiteral("<earlier answers missing>");
         QSignalSpy status(window->txb, &QTXB::current_status);
         invoke("refresh_current_measurement_state");
         if (!QTest::qWaitFor([&] { return !status.isEmpty(); }, timeout))

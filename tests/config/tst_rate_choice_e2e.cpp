@@ -3,9 +3,11 @@
 // with at once, while the board no longer reports register values: the emulated sensor streams
 // its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
 // axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
-// A TVA80x, and a TVA73x(D) on its board timer, whose rate only the sample blocks' rate code
-// tells, are analysed once the blocks of the new rate are the only ones left to buffer, as a
-// user waits for them. The view rates offered follow the stream's rate, from the connection on.
+// Each rate is analysed once the blocks of the new rate are the only ones left to buffer, as a
+// user waits for them (the rate of a TVA80x, and of a TVA73x(D) on its board timer, only the
+// sample blocks' rate code tells). A switch of the display computes the last stretch again at
+// the rate it was taken at, whatever rate has been chosen since. The view rates offered follow
+// the stream's rate, from the connection on.
 // A TVA806 streams on the clock its power mode picks, and its tree offers that clock's rate.
 #include <QtTest>
 
@@ -187,20 +189,23 @@ struct Bench
 
     // The board streams at the rate and the window has had its samples for a while: it has
     // blocks with the rate code the board now sends (the only news of the rate of a TVA80x or
-    // of a TVA73x(D) on its board timer), and every sample it had when the first of them came
-    // has gone to the charts, so none is left for a buffering that starts now.
+    // of a TVA73x(D) on its board timer), and every sample the board took at the rate before
+    // has gone to the charts, so none is left for a buffering that starts now. Those samples
+    // are told by the board's time stamps, not by what has arrived: a busy machine leaves
+    // the window seconds behind the board, and a TVA6xx(D) block names no rate. (The families
+    // here stamp a block with its first sample's time.)
     bool streaming_at(double hz)
     {
         if (!QTest::qWaitFor([&] { return live.sample_rate() == hz; }, timeout_ms))
             return false;
+        const double since = live.sample_rate_since();
         const uint16_t code = board.stream().rate_code();
         if (!QTest::qWaitFor([&] { return txb().last_rate_code == code; }, timeout_ms))
             return false;
-        const double since = txb().last_time;
         return QTest::qWaitFor(
             [&] {
                 const QList<double>& pending = txb().time_series;
-                return txb().last_time > since + 0.5 && (pending.isEmpty() || pending.first() > since);
+                return txb().last_time > since + 0.5 && (pending.isEmpty() || pending.first() >= since);
             },
             timeout_ms);
     }
@@ -351,15 +356,18 @@ struct Bench
         return item && item->isEnabled();
     }
 
-    // Buffers a stretch of data analysis by hand and waits for its spectra.
+    // Buffers a stretch of data analysis by hand and waits for its spectra. The stretch is
+    // stopped once the buffer holds the seconds, not once they have arrived: a busy window
+    // takes a backlog of blocks in one go, and the buffer gets them at its next tick.
     bool analyse(double seconds)
     {
         child<QTabWidget>("tabWidget_charts")->setCurrentIndex(charts_tab_data_analysis);
         click("pushButton_da_sb");
         if (window->da_state != BufferingState::Buffering)
             return false;
-        const double from = txb().last_time;
-        if (!QTest::qWaitFor([&] { return txb().last_time > from + seconds; }, timeout_ms))
+        const double from = window->da_start_time;
+        const QList<double>& buffered = window->da_time;
+        if (!QTest::qWaitFor([&] { return !buffered.isEmpty() && buffered.last() > from + seconds; }, timeout_ms))
             return false;
         click("pushButton_da_sb");
         return QTest::qWaitFor([&] { return window->da_state == BufferingState::Idle; }, timeout_ms);
@@ -469,6 +477,7 @@ private slots:
         QVERIFY(bench.connect(power, path == Path::DataRate ? QStringLiteral("Data_Rate") : QStringLiteral("Sample_Rate")));
         QVERIFY(bench.user.boxes.empty());
 
+        double taken = 0;  // the rate of the stretch analysed last
         for (const double hz : rates) {
             const QByteArray at = QByteArray::number(hz) + " Hz";
             bench.user.boxes.clear();
@@ -477,8 +486,18 @@ private slots:
             // The board still reports no register values: the window goes by the choice.
             QCOMPARE(bench.board.registers().update_rate(), 0);
 
+            // Back from the density display, the last stretch is computed again, at the rate
+            // it was taken at, not at the one chosen since.
             QVERIFY2(bench.show_as("radioButton_fft"), at);
+            if (taken > 0) {
+                const QByteArray again = at + ", the " + QByteArray::number(taken) + " Hz stretch again:";
+                const double peak = bench.peak_frequency();
+                QVERIFY2(std::abs(peak - EmuMotion::vibration_hz) < 1.0, again + " FFT peak at " + QByteArray::number(peak));
+                const double end = bench.axis_end();
+                QVERIFY2(end > taken / 2 * 0.98 && end <= taken / 2, again + " FFT axis ends at " + QByteArray::number(end));
+            }
             QVERIFY2(bench.analyse(2.5), at);
+            taken = hz;
             // Bins of about 0.4 to 0.8 Hz: the vibration is within a bin of its 23 Hz.
             const double fft_peak = bench.peak_frequency();
             QVERIFY2(std::abs(fft_peak - EmuMotion::vibration_hz) < 1.0, at + " FFT peak at " + QByteArray::number(fft_peak));

@@ -388,6 +388,7 @@ void EmuLiveSensor::tick(Clock::time_point now)
         s.codes = [held = body](int sample, int bits) { return held->codes(sample, bits); };
         stream.start(s);
         streamed_rate = rate;
+        streamed_rate_since = b.start_s;
     }
 
     if (!streaming && part.interrupt_mask != 0 && !is_analog(part.type)) {
@@ -417,6 +418,12 @@ double EmuLiveSensor::sample_rate() const
 {
     std::lock_guard lock(board.mutex());
     return streaming ? streamed_rate : 0;
+}
+
+double EmuLiveSensor::sample_rate_since() const
+{
+    std::lock_guard lock(board.mutex());
+    return streaming ? streamed_rate_since : 0;
 }
 
 double EmuLiveSensor::magnet_rate() const

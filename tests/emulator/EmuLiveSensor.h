@@ -72,6 +72,9 @@ public:
 
     // Rates being streamed, in samples per second (0: not streaming).
     double sample_rate() const;
+    // Board time (s) of the first block streamed at sample_rate(): every block stamped earlier
+    // went out at the rate before (0: not streaming).
+    double sample_rate_since() const;
     double magnet_rate() const;
     double interrupt_rate() const;
 
@@ -113,6 +116,7 @@ private:
     Clock::time_point last_look{};
     bool streaming = false;
     double streamed_rate = 0;
+    double streamed_rate_since = 0;
     double streamed_magnet_rate = 0;
     int first_block = 0;  // ramp index of the running sample stream's first block
     // The TVA80x board timer's rate (Hz) and I2S data rate (Hz; none for a part without data
