@@ -31,7 +31,7 @@ namespace {
 void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ const QString csv_filter = QStringLiteral("CSV (*.csv)");
 void warn(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }
 
 QString quoted(const QString& text)

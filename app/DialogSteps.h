@@ -5,11 +5,19 @@
 
 class QWidget;
 
-// Steps the window's features share around the Dialogs seam: a box with an Ok button, the
-// refusal of a file that cannot be read or written, and the name of a file to save under.
+// Steps the window's features share around the Dialogs seam: running a box, a box with an Ok
+// button, the refusal of a file that cannot be read or written, and the name of a file to save
+// under.
 class DialogSteps
 {
 public:
+    // Runs a box the caller built, through Dialogs::current(); every box of the program goes
+    // this way. Its text and informative text are shown as written and whole, whatever they
+    // hold (names and texts from the board, a file or the system among them): as plain text,
+    // broken inside a word that has no room on a line (a long path), and in a view that scrolls
+    // where the text is taller than the screen leaves room for. Every part of the text can be
+    // selected and copied. A font or least width the caller gave the box's text label is kept.
+    static QAbstractButton* run(QMessageBox& box);
     // Runs a box of the icon with the text and an Ok button.
     static void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 

@@ -9,15 +9,21 @@ class QWidget;
 
 // Where the window meets the user outside its own widgets: message boxes it has built, file
 // dialogs and the desktop's file opener. The window reaches them only through current(), so a
-// test installs its own answers instead of waiting on a person.
+// test installs its own answers instead of waiting on a person. Boxes reach run() only through
+// DialogSteps::run, which lays out their texts first.
 class Dialogs
 {
+    friend class DialogSteps;
+
 public:
     virtual ~Dialogs();
 
+protected:
     // Runs a box the caller built (texts, buttons, parent) modally; the button that closed it,
     // which is the box's escape button when the user closed it otherwise.
     virtual QAbstractButton* run(QMessageBox& box);
+
+public:
     // An existing file to open, or an empty text when the user cancelled.
     virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);

@@ -128,7 +128,6 @@ MainWindow::MainWindow(QWidget* parent)
     // From here on, Qt's warnings and the board object's reports of rejected input are logged.
     warning_relay = new WarningRelay(this);
     connect(warning_relay, &WarningRelay::warning, this, [this](const QString& text) { log_message(false, text); });
-    connect(warning_relay, &WarningRelay::warning_repeated, this, &MainWindow::count_repeated_warning);
 }
 
 // The form is wider than many screens: a window opened at its size would put the configuration

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "AttitudeFilter.h"
+#include "MessageEntries.h"
 #include "MouseMode.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -138,11 +139,9 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Adds a time-stamped notice (notice true) or warning to the message log and shows the
-    // log's button with the entry count.
+    // Adds a time-stamped notice (notice true) or warning to the message log, or counts it into
+    // the entry it repeats (MessageEntries), and shows the log's button with the entry count.
     void log_message(bool notice, const QString& text);
-    // The newest warning entry of `text` says it came `count` times within a second.
-    void count_repeated_warning(const QString& text, int count);
 
     // Board discovery: fills the port combo box, or starts the probing scan.
     void scan_ports();
@@ -667,6 +666,10 @@ private:
     Ui_MainWindow* ui = nullptr;
     // Brings Qt's warnings to the message log.
     WarningRelay* warning_relay = nullptr;
+    // What makes the entries of `messages`: repeats counted, the oldest dropped.
+    MessageEntries message_entries{messages};
+    // Empties the log and hides its button.
+    void clear_messages();
     // The two feedback functors of the Allan-variance worker, cut first at shut-down.
     QMetaObject::Connection allan_progress_connection;
     QMetaObject::Connection allan_report_connection;

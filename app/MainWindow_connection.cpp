@@ -194,9 +194,7 @@ void MainWindow::open_link()
     txb->reset_link();
     clear_charts(ChartClearFlags::All);
 
-    messages.clear();
-    has_warning = false;
-    ui->pushButton_message->hide();
+    clear_messages();
 
     attitude_filter_ready = false;
     txb->expect_sensor_report();

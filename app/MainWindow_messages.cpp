@@ -5,9 +5,8 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTime>
 
-#include "Dialogs.h"
+#include "DialogSteps.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -58,34 +57,31 @@ const char* const about_families =
 
 void MainWindow::log_message(bool notice, const QString& text)
 {
-    messages.append(QTime::currentTime().toString(QStringLiteral("hh-mm-ss")) + QStringLiteral(": ")
-                    + (notice ? QStringLiteral(" |Notice| ") : QStringLiteral(" |Warning| ")) + text);
+    message_entries.add(notice, text);
     if (!notice)
         has_warning = true;
     ui->pushButton_message->setIcon(
         QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
     ui->pushButton_message->setVisible(true);
+    // The entries the box lists: a repeat counted into its entry adds none, a dropped entry
+    // is gone from it.
     ui->pushButton_message->setText(QString::number(messages.size()));
 }
 
-void MainWindow::count_repeated_warning(const QString& text, int count)
+void MainWindow::clear_messages()
 {
-    // A log cleared since the first one has no entry to count in: the burst starts afresh.
-    const QString ending = QStringLiteral(" |Warning| ") + text;
-    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
-        if (messages[i].endsWith(ending)) {
-            messages[i] += QStringLiteral(" (%1 times within a second)").arg(count);
-            return;
-        }
-    }
-    log_message(false, text + QStringLiteral(" (%1 times within a second)").arg(count));
+    message_entries.clear();
+    has_warning = false;
+    ui->pushButton_message->hide();
 }
 
 void MainWindow::on_pushButton_message_clicked()
 {
-    // The one box without a parent window.
+    // The one box without a parent window. What the log dropped is said above the entries, in
+    // view however far they scroll.
     QMessageBox box;
-    box.setText(QStringLiteral("Messages:"));
+    const QString dropped = message_entries.dropped_note();
+    box.setText(dropped.isEmpty() ? QStringLiteral("Messages:") : QStringLiteral("Messages:\n") + dropped);
     QString entries;
     for (const QString& entry : std::as_const(messages))
         entries += entry + QLatin1Char('\n');
@@ -94,11 +90,8 @@ void MainWindow::on_pushButton_message_clicked()
     QPushButton* hold = box.addButton(QStringLiteral("hold messages."), QMessageBox::RejectRole);
     box.setEscapeButton(hold);
 
-    if (Dialogs::current().run(box) != clear)
-        return;
-    messages.clear();
-    has_warning = false;
-    ui->pushButton_message->hide();
+    if (DialogSteps::run(box) == clear)
+        clear_messages();
 }
 
 void MainWindow::on_pushButton_status_clicked()
@@ -108,7 +101,7 @@ void MainWindow::on_pushButton_status_clicked()
                     QStringLiteral("Total valid packet: ") + QString::number(uint32_t(parser.good_frames))
                         + QStringLiteral("\nTotal lost: ") + QString::number(uint32_t(parser.error_count)),
                     QMessageBox::Ok, this);
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }
 
 void MainWindow::on_pushButton_info_clicked()
@@ -116,5 +109,5 @@ void MainWindow::on_pushButton_info_clicked()
     QMessageBox box(QMessageBox::Information, QStringLiteral("About"),
                     QStringLiteral("Trelmo v") + QString::number(program_version, 'g', 6) + QLatin1String(about_families),
                     QMessageBox::Ok, this);
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }

@@ -10,10 +10,6 @@
 
 namespace {
 
-// A label asks its layout for no more than about this many characters per line: a long
-// message takes the room there is, not a row's worth of room from its neighbours.
-constexpr int preferred_characters = 80;
-
 QString without_space(const QString& text)
 {
     QString kept;
@@ -84,7 +80,7 @@ int MessageLabel::vertical_extra() const
 QStringList MessageLabel::wrapped_lines(int width) const
 {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap_mode);
     QStringList lines;
     const QStringList paragraphs = text().split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {

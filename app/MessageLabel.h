@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QStringList>
+#include <QTextOption>
 
 // A label for the messages the program writes into it: no text, however long, makes the label
 // (and with it the window's layout) wider than the room it is given.
@@ -17,6 +18,13 @@ class MessageLabel : public QLabel
     Q_PROPERTY(Qt::TextElideMode elideMode READ elideMode WRITE setElideMode)
 
 public:
+    // How a message breaks into lines: between words, and inside a word wider than the line
+    // (a path). The texts of message boxes break the same way.
+    static constexpr QTextOption::WrapMode wrap_mode = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    // A message asks for no more than about this many characters per line: a long message takes
+    // the room there is, not a row's worth of room from its neighbours.
+    static constexpr int preferred_characters = 80;
+
     explicit MessageLabel(QWidget* parent = nullptr);
 
     Qt::TextElideMode elideMode() const { return elide_mode; }

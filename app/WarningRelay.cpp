@@ -3,13 +3,11 @@
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTimer>
 
 #include <atomic>
 
 namespace {
 
-constexpr int burst_ms = 1000;
 QMutex relays_mutex;
 QList<WarningRelay*> relays;  // guarded by relays_mutex
 // Read without the lock by a message raised while this thread relays one.
@@ -45,27 +43,11 @@ void WarningRelay::handle(QtMsgType type, const QMessageLogContext& context, con
             QMutexLocker lock(&relays_mutex);
             for (WarningRelay* relay : std::as_const(relays))
                 QMetaObject::invokeMethod(
-                    relay, [relay, message] { relay->arrived(message); }, Qt::QueuedConnection);
+                    relay, [relay, message] { emit relay->warning(message); }, Qt::QueuedConnection);
         }
         relaying = false;
     }
     // Qt returns its default handler when none was installed before, so there is always one.
     if (QtMessageHandler next = previous_handler.load())
         next(type, context, message);
-}
-
-void WarningRelay::arrived(const QString& text)
-{
-    const auto seen = bursts.find(text);
-    if (seen != bursts.end()) {
-        ++seen.value();
-        return;
-    }
-    bursts.insert(text, 1);
-    emit warning(text);
-    QTimer::singleShot(burst_ms, this, [this, text] {
-        const int count = bursts.take(text);
-        if (count > 1)
-            emit warning_repeated(text, count);
-    });
 }

@@ -11,7 +11,6 @@
 #include <QPixmap>
 
 #include "DialogSteps.h"
-#include "Dialogs.h"
 #include "QChartViewWithScrollBar.h"
 #include "UserFile.h"
 #include "ui_MainWindow.h"
@@ -122,7 +121,7 @@ void MainWindow::on_pushButton_clear_clicked()
     box.setInformativeText(QStringLiteral("Do you want to clear all charts?"));
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Yes);
-    if (Dialogs::current().run(box) != box.button(QMessageBox::Yes))
+    if (DialogSteps::run(box) != box.button(QMessageBox::Yes))
         return;
     // The magnetometer's series and the sensor's configuration stay.
     clear_charts(ChartClearFlags::Realtime | ChartClearFlags::FullView | ChartClearFlags::DataAnalysis
@@ -140,5 +139,5 @@ void MainWindow::on_pushButton_charts_help_clicked()
         label->setWordWrap(false);
         label->setMinimumWidth(label->sizeHint().width());
     }
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }

@@ -9,7 +9,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 
-#include "Dialogs.h"
+#include "DialogSteps.h"
 #include "Gravity.h"
 #include "QSensors.h"
 #include "SensorCatalogue.h"
@@ -267,7 +267,7 @@ void MainWindow::decimation_editing_finished()
                             QString::number(sensor->decimation_min) + QStringLiteral(" and ") +
                             QString::number(sensor->decimation_max) + QStringLiteral("."),
                         QMessageBox::Ok, this);
-        Dialogs::current().run(box);
+        DialogSteps::run(box);
         return;
     }
     sensor->apply_decimation(value);

@@ -43,7 +43,7 @@ bool may_replace(QWidget* parent, const QString& target)
                     QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
-    return Dialogs::current().run(box) == box.button(QMessageBox::Yes);
+    return DialogSteps::run(box) == box.button(QMessageBox::Yes);
 }
 
 // The current item of the file list; without one the user is told to select a file first.

@@ -48,7 +48,7 @@ QString listed_path(const QString& name)
 void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    Dialogs::current().run(box);
+    DialogSteps::run(box);
 }
 
 // The model name as part of a file name: the board's catalogue text must not lead the file into

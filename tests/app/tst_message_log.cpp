@@ -10,10 +10,14 @@
 #include <functional>
 #include <thread>
 
+#include "BoardWindow.h"
+#include "BoxReading.h"
 #include "Dialogs.h"
+#include "EmuFrame.h"
 #include "Frame.h"
 #include "MainWindow.h"
 #include "PortList.h"
+#include "QSerialPortAsync.h"
 
 namespace {
 
@@ -63,6 +67,28 @@ QAbstractButton* button_named(QMessageBox& box, const QString& text)
 QImage icon_image(const QIcon& icon)
 {
     return icon.pixmap(QSize(16, 16)).toImage();
+}
+
+// The log's entries as "N:text" for a notice, "W:text" for a warning, with "*" and the count
+// for an entry that counts more than one message; an entry of another form stays as it is.
+QStringList read_entries(const QStringList& messages)
+{
+    static const QRegularExpression entry(
+        QStringLiteral("^\\d\\d-\\d\\d-\\d\\d(?:( to \\d\\d-\\d\\d-\\d\\d)? \\((\\d+) times\\))?:  "
+                       "\\|(Notice|Warning)\\| (.*)$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QStringList read;
+    for (const QString& message : messages) {
+        const QRegularExpressionMatch match = entry.match(message);
+        const int times = match.captured(2).toInt();
+        if (!match.hasMatch() || times == 1) {
+            read << message;
+            continue;
+        }
+        read << match.captured(3).left(1) + QLatin1Char(':') + match.captured(4)
+                    + (times > 1 ? QStringLiteral("*%1").arg(times) : QString());
+    }
+    return read;
 }
 
 } // namespace
@@ -222,52 +248,223 @@ private slots:
         QCOMPARE(shown.text, expected);
     }
 
-    // Bursts of warnings: each text once per second, with the count of the burst once that
-    // second is over. Each burst is written from a worker thread, as the link's threads do.
+    // Bursts of warnings, each written from a worker thread as the link's threads do: a text
+    // is one entry that counts its repeats. The first text once more a second later is counted
+    // into its entry when that entry is the newest, and starts an entry of its own otherwise.
     void warning_bursts_data()
     {
         QTest::addColumn<QStringList>("burst");
-        QTest::addColumn<QStringList>("entries");  // once the burst's second is over
-        QTest::newRow("one warning") << QStringList{"a"} << QStringList{"a"};
+        QTest::addColumn<QStringList>("entries");  // as read_entries gives them
+        QTest::addColumn<QString>("later");         // the newest entry once the first text came again
+        QTest::newRow("one warning") << QStringList{"a"} << QStringList{"W:a"} << "W:a*2";
         QTest::newRow("ten of one text") << QStringList(10, "malformed register message")
-                                         << QStringList{"malformed register message (10 times within a second)"};
-        QTest::newRow("two texts interleaved")
-            << QStringList{"x", "y", "x", "y", "x"}
-            << QStringList{"x (3 times within a second)", "y (2 times within a second)"};
-        QTest::newRow("a text and another once") << QStringList{"x", "x", "z"}
-                                                  << QStringList{"x (2 times within a second)", "z"};
+                                         << QStringList{"W:malformed register message*10"}
+                                         << "W:malformed register message*11";
+        QTest::newRow("two texts interleaved") << QStringList{"x", "y", "x", "y", "x"}
+                                               << QStringList{"W:x*3", "W:y*2"} << "W:x";
+        QTest::newRow("a text and another once") << QStringList{"x", "x", "z"} << QStringList{"W:x*2", "W:z"}
+                                                  << "W:x";
     }
 
     void warning_bursts()
     {
         QFETCH(QStringList, burst);
         QFETCH(QStringList, entries);
-        for (const QString& text : burst)
-            QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
-        std::thread worker([&burst] {
-            for (const QString& text : burst)
-                qWarning("%s", qPrintable(text));
-        });
-        worker.join();
-
-        const auto texts = [this] {
-            QStringList shown;
-            for (const QString& entry : window->messages)
-                shown << entry.section(QStringLiteral(" |Warning| "), 1);
-            return shown;
+        QFETCH(QString, later);
+        const auto write = [](const QStringList& texts) {
+            for (const QString& text : texts)
+                QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+            std::thread worker([&texts] {
+                for (const QString& text : texts)
+                    qWarning("%s", qPrintable(text));
+            });
+            worker.join();
         };
-        // The first of each text at once; the counts when the second is over.
-        QTRY_COMPARE_WITH_TIMEOUT(window->messages.size(), entries.size(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(texts(), entries, 10000);
+        write(burst);
+        QTRY_COMPARE_WITH_TIMEOUT(read_entries(window->messages), entries, 10000);
         expect_button(int(entries.size()), ":/files/warning.png");
 
-        // After the second (seen when its count was written), the same text starts a new entry.
-        if (burst.count(burst.first()) < 2)
-            return;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(burst.first()));
-        qWarning("%s", qPrintable(burst.first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->messages.size(), entries.size() + 1, 10000);
-        QCOMPARE(texts().last(), burst.first());
+        // More than a second after the burst's last message reached the log (it had when the
+        // entries above were complete).
+        QElapsedTimer since;
+        since.start();
+        QTRY_VERIFY_WITH_TIMEOUT(since.hasExpired(1000), 10000);
+        write({burst.first()});
+        const qsizetype count = later.contains(QLatin1Char('*')) ? entries.size() : entries.size() + 1;
+        QTRY_COMPARE_WITH_TIMEOUT(window->messages.size(), count, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(read_entries(window->messages).last(), later, 10000);
+    }
+
+    // Messages logged one after another, as the window's features log them: a repeat is
+    // counted into its entry, notices and warnings alike, and the log keeps its newest 1000
+    // entries, saying in its box how many earlier ones it dropped. The button counts the
+    // entries the box lists.
+    void repeats_and_the_bound_data()
+    {
+        // Each logged item: "N:" a notice or "W:" a warning, then its text; "*n" logs it n
+        // times, "#n" logs n texts numbered 1 to n.
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("first");  // the first entries, as "N:text*count" (no count: once)
+        QTest::addColumn<QStringList>("last");   // the last entries
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<QString>("dropped");  // the box's line on them; empty: "Messages:" alone
+        const QString keeps = QStringLiteral(": the log keeps the newest 1000.");
+        QTest::newRow("a notice five times") << QStringList{"N:a*5"} << QStringList{"N:a*5"} << QStringList{} << 1
+                                             << QString();
+        QTest::newRow("a warning five times") << QStringList{"W:a*5"} << QStringList{"W:a*5"} << QStringList{} << 1
+                                              << QString();
+        QTest::newRow("one text as a notice and as a warning")
+            << QStringList{"N:a", "W:a", "N:a", "W:a"} << QStringList{"N:a*2", "W:a*2"} << QStringList{} << 2
+            << QString();
+        QTest::newRow("texts interleaved") << QStringList{"N:x", "N:y", "N:x", "N:z", "N:y"}
+                                           << QStringList{"N:x*2", "N:y*2", "N:z"} << QStringList{} << 3 << QString();
+        QTest::newRow("20,000 of one notice") << QStringList{"N:calibration file*20000"}
+                                              << QStringList{"N:calibration file*20000"} << QStringList{} << 1
+                                              << QString();
+        QTest::newRow("1,000 texts, the last twice: none dropped")
+            << QStringList{"N:notice#1000", "N:notice 1000"} << QStringList{"N:notice 1", "N:notice 2"}
+            << QStringList{"N:notice 999", "N:notice 1000*2"} << 1000 << QString();
+        QTest::newRow("a warning and 1,000 notices: the warning dropped")
+            << QStringList{"W:first", "N:notice#1000"} << QStringList{"N:notice 1"} << QStringList{"N:notice 1000"}
+            << 1000 << "1 earlier entry was dropped, a warning among them" + keeps;
+        QTest::newRow("three warnings and 1,000 notices")
+            << QStringList{"W:w#3", "N:notice#1000"} << QStringList{"N:notice 1"} << QStringList{"N:notice 1000"}
+            << 1000 << "3 earlier entries were dropped, 3 warnings among them" + keeps;
+        QTest::newRow("the text of a dropped entry again: a new entry")
+            << QStringList{"W:old", "N:notice#1000", "W:old"} << QStringList{"N:notice 2"}
+            << QStringList{"N:notice 1000", "W:old"} << 1000
+            << "2 earlier entries were dropped, a warning among them" + keeps;
+        QTest::newRow("20,000 different notices")
+            << QStringList{"N:notice#20000"} << QStringList{"N:notice 19001"} << QStringList{"N:notice 20000"} << 1000
+            << "19000 earlier entries were dropped" + keeps;
+    }
+
+    void repeats_and_the_bound()
+    {
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, last);
+        QFETCH(int, kept);
+        QFETCH(QString, dropped);
+        bool warned = false;
+        for (const QString& item : std::as_const(logged)) {
+            const bool notice = item.startsWith(QLatin1String("N:"));
+            warned = warned || !notice;
+            const QString text = item.mid(2);
+            const qsizetype times = text.lastIndexOf(QLatin1Char('*'));
+            const qsizetype numbered = text.lastIndexOf(QLatin1Char('#'));
+            if (times > 0) {
+                for (int i = text.mid(times + 1).toInt(); i > 0; --i)
+                    window->log_message(notice, text.left(times));
+            } else if (numbered > 0) {
+                const int n = text.mid(numbered + 1).toInt();
+                for (int i = 1; i <= n; ++i)
+                    window->log_message(notice, text.left(numbered) + QLatin1Char(' ') + QString::number(i));
+            } else {
+                window->log_message(notice, text);
+            }
+        }
+        const QStringList entries = read_entries(window->messages);
+        QCOMPARE(entries.size(), qsizetype(kept));
+        QCOMPARE(entries.mid(0, first.size()), first);
+        QCOMPARE(entries.mid(entries.size() - last.size()), last);
+        expect_button(kept, warned ? ":/files/warning.png" : ":/files/information.png");
+
+        ScriptedDialogs dialogs;
+        dialogs.answer = [](QMessageBox& box) { return button_named(box, QStringLiteral("hold messages.")); };
+        button->click();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(dialogs.boxes[0].text,
+                 dropped.isEmpty() ? QStringLiteral("Messages:") : QStringLiteral("Messages:\n") + dropped);
+        QCOMPARE(dialogs.boxes[0].informative, window->messages.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+        // Cleared, the log starts afresh: nothing dropped, the count from 1.
+        dialogs.answer = [](QMessageBox& box) { return button_named(box, QStringLiteral("Ok, clear messages.")); };
+        button->click();
+        QVERIFY(button->isHidden());
+        window->log_message(true, QStringLiteral("after"));
+        expect_button(1, ":/files/information.png");
+        dialogs.answer = [](QMessageBox& box) { return button_named(box, QStringLiteral("hold messages.")); };
+        button->click();
+        QCOMPARE(dialogs.boxes.last().text, QStringLiteral("Messages:"));
+    }
+
+    // A log the board fills: an unasked calibration file 20,000 times (2.6 s of its traffic),
+    // alone or after 20,000 other notices. The files make one entry that counts them; the box
+    // opens within the screen, its entries in a view that scrolls, and says what was dropped.
+    void a_log_the_board_fills_data()
+    {
+        QTest::addColumn<int>("others");  // notices logged before the board's files
+        QTest::newRow("20,000 unasked calibration files") << 0;
+        QTest::newRow("20,000 notices, then 20,000 unasked calibration files") << 20000;
+    }
+
+    void a_log_the_board_fills()
+    {
+        QFETCH(int, others);
+        window_test::Boards boards;
+        EmuBoard& board = boards.add();
+        delete window;
+        qputenv(PortList::extra_ports_variable,
+                window_test::ExtraPorts::entry(board.port_path(), window_test::board_description).toLocal8Bit());
+        window = new MainWindow;
+        button = window->findChild<QPushButton*>(QStringLiteral("pushButton_message"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("pushButton_connect")), Qt::LeftButton);
+        QVERIFY(window->serial->isOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(window->txb->sensor_state, Sensor_Detect_Status::Detected, 20000);
+        QVERIFY(window_test::earlier_messages_taken(*window->txb, 10000));
+        const QStringList opening = window->messages;
+        for (int i = 1; i <= others; ++i)
+            window->log_message(true, QStringLiteral("notice %1").arg(i));
+
+        const QByteArray file("calibration");
+        QByteArray frames;
+        for (int i = 0; i < 20000; ++i)
+            frames += EmuFrame::encode(0x97, 0x00, file);
+        board.send_raw(frames);
+        const QString board_entry = QStringLiteral("N:The board sent a calibration file (11 bytes) that no download "
+                                                   "asked for; it was not saved.*20000");
+        const auto newest = [this] { return read_entries(window->messages.mid(window->messages.size() - 1)).value(0); };
+        QTRY_VERIFY2_WITH_TIMEOUT(newest() == board_entry, qPrintable(newest()), 120000);
+        const qsizetype made = opening.size() + others + 1;
+        const qsizetype kept = std::min<qsizetype>(made, 1000);
+        QCOMPARE(window->messages.size(), kept);
+        QCOMPARE(button->text(), QString::number(kept));
+
+        // Every entry of the opening dropped, when any was.
+        QString expected = QStringLiteral("Messages:");
+        if (made > kept) {
+            const qsizetype warnings = opening.filter(QStringLiteral(" |Warning| ")).size();
+            expected += QStringLiteral("\n%1 earlier entries were dropped").arg(made - kept);
+            if (warnings == 1)
+                expected += QStringLiteral(", a warning among them");
+            else if (warnings > 1)
+                expected += QStringLiteral(", %1 warnings among them").arg(warnings);
+            expected += QStringLiteral(": the log keeps the newest 1000.");
+        }
+        ScriptedDialogs dialogs;
+        window_test::ShownBox shown;
+        QStringList listed;  // the entries when the box opened: showing it may log a warning of Qt's
+        dialogs.answer = [&](QMessageBox& box) {
+            listed = window->messages;
+            shown = window_test::read_shown_box(box);
+            return button_named(box, QStringLiteral("hold messages."));
+        };
+        button->click();
+        QCOMPARE(dialogs.boxes.size(), 1);
+        QCOMPARE(shown.text, expected);
+        QCOMPARE(shown.text_shown, expected);
+        QCOMPARE(shown.informative_shown, listed.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        // A thousand entries are more than a screen; the opening and the board's entry are not.
+        QCOMPARE(shown.informative_scrolls, others > 0);
+        QVERIFY2(shown.out_of_reach.isEmpty(), qPrintable(shown.out_of_reach.join(QLatin1Char('\n'))));
+        QVERIFY2(shown.screen.contains(shown.frame), qPrintable(QStringLiteral("box %1x%2 at %3,%4")
+                                                                    .arg(shown.frame.width())
+                                                                    .arg(shown.frame.height())
+                                                                    .arg(shown.frame.x())
+                                                                    .arg(shown.frame.y())));
+        delete window;
+        window = nullptr;
     }
 
     void warnings_reach_the_log()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "../app/BoxReading.h"
 #include "TreeModel.h"
 
 using namespace chart_window_test;
@@ -232,13 +233,13 @@ private slots:
         // columns line up: every character of the text as wide as every other. Asked of the
         // glyphs, not of the font's flag, which a font of one advance need not carry.
         QMap<qreal, QString> advances;  // the characters of each advance
-        int label_width = 0, label_height = 0, text_width = 0, text_height = 0;
+        int laid_out = 0, paragraphs = 0;
+        window_test::ShownBox read;
         dialogs.during_box = [&](QMessageBox& shown) {
-            shown.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&shown));
-            auto* label = shown.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            QVERIFY(label);
-            const QFontMetricsF metrics(label->font(), label);
+            read = window_test::read_shown_box(shown);
+            auto* view = shown.findChild<QTextEdit*>(QStringLiteral("box_text"));
+            QVERIFY(view);
+            const QFontMetricsF metrics(view->font(), view);
             for (const QChar c : shown.text()) {
                 if (c == QLatin1Char('\n') || c == QLatin1Char('\t'))
                     continue;
@@ -246,21 +247,18 @@ private slots:
                 if (!of_advance.contains(c))
                     of_advance += c;
             }
-            label_width = label->width();
-            label_height = label->hasHeightForWidth() ? label->heightForWidth(label->width()) : label->height();
-            const QRect whole = label->fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), Qt::TextExpandTabs,
-                                                                  shown.text());
-            text_width = whole.width();
-            text_height = whole.height();
-            shown.hide();
+            paragraphs = view->document()->blockCount();
+            for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+                laid_out += block.layout()->lineCount();
         };
         tool_button(w, "pushButton_charts_help")->click();
         QStringList seen;
         for (auto a = advances.cbegin(); a != advances.cend(); ++a)
             seen << QStringLiteral("%1 px: \"%2\"").arg(a.key()).arg(a.value());
         QVERIFY2(advances.size() == 1, qPrintable(seen.join(QStringLiteral(", "))));
-        QVERIFY2(label_width >= text_width, qPrintable(QStringLiteral("%1 < %2").arg(label_width).arg(text_width)));
-        QVERIFY2(label_height <= text_height, qPrintable(QStringLiteral("%1 > %2").arg(label_height).arg(text_height)));
+        QCOMPARE(read.text_shown, read.text);
+        QVERIFY2(read.out_of_reach.isEmpty(), qPrintable(read.out_of_reach.join(QLatin1Char('\n'))));
+        QCOMPARE(laid_out, paragraphs);
 
         QCOMPARE(dialogs.boxes.size(), 1);
         const ScriptedDialogs::Box& box = dialogs.boxes.first();

@@ -1,0 +1,211 @@
+// Boxes that name something from outside the program: a file name the board's card lists, a
+// folder or file the user chose. The box shows the name as written, markup and all, and whole:
+// broken inside a long name where a line has no room, the box within the screen.
+#include <QtTest>
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "../config/ToolsWindow.h"
+#include "../link/FirmwareImage.h"
+#include "BoxReading.h"
+#include "EmuBootService.h"
+#include "EmuSdService.h"
+#include "EmuSystemService.h"
+#include "WindowTabs.h"
+
+using namespace window_test;
+
+namespace {
+
+constexpr int timeout = 20000;
+
+// A folder path of exactly `length` characters inside `base` (at least two shorter), made on
+// the disk: folders of at most 200 characters each.
+QString folder_of_length(const QString& base, int length)
+{
+    const int remaining = length - int(base.size());
+    const int parts = (remaining + 200) / 201;
+    int letters = remaining - parts;
+    QString path = base;
+    for (int i = 0; i < parts; ++i) {
+        const int part = letters / (parts - i);
+        path += QLatin1Char('/') + QString(part, QLatin1Char('d'));
+        letters -= part;
+    }
+    return QDir().mkpath(path) ? path : QString();
+}
+
+// The card file `card_name` asked for into `folder` through the SD card tab; the boxes shown.
+QList<ShownBox> download_from_card(const QString& card_name, const QString& folder)
+{
+    QList<ShownBox> shown;
+    tools_test::ToolsWindow w;
+    w.board.sd().set_files({{card_name.toUtf8(), QByteArray("data")}});
+    w.user.chosen_folder = folder;
+    w.user.during_box = [&] {
+        if (QMessageBox* box = running_box(w.window.get()))
+            shown << read_shown_box(*box);
+    };
+    if (!w.connect(1))
+        return shown;
+    w.click("pushButton_refresh_sd");
+    if (!QTest::qWaitFor([&] { return w.files()->count() == 1; }, timeout))
+        return shown;
+    w.files()->setCurrentRow(0);
+    w.click("pushButton_download_sd");
+    return shown;
+}
+
+// `path` chosen in the file dialog of the load button `button` on the charts' page `page`,
+// the window without a board.
+QList<ShownBox> load_file(ChartsTab page, const char* button, const QString& path)
+{
+    QList<ShownBox> shown;
+    UserStandIn user;
+    user.chosen_file = path;
+    MainWindow window;
+    user.during_box = [&] {
+        if (QMessageBox* box = running_box(&window))
+            shown << read_shown_box(*box);
+    };
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return shown;
+    child<QTabWidget>(&window, "tabWidget_charts")->setCurrentIndex(page);
+    QTest::mouseClick(child<QPushButton>(&window, button), Qt::LeftButton);
+    return shown;
+}
+
+// `path` given to the update page of a board in its boot loader, and the update asked for.
+QList<ShownBox> update_firmware(const QString& path, const QString& key_file)
+{
+    QList<ShownBox> shown;
+    const QByteArray kept_key = qgetenv(FirmwareKey::path_variable);
+    qputenv(FirmwareKey::path_variable, key_file.toLocal8Bit());
+    {
+        UserStandIn user;
+        Boards boards;
+        EmuBoard& board = boards.add();
+        board.system().set_mode(1);
+        ExtraPorts extra({ExtraPorts::entry(board.port_path(), board_description)});
+        MainWindow window;
+        user.during_box = [&] {
+            if (QMessageBox* box = running_box(&window))
+                shown << read_shown_box(*box);
+        };
+        window.show();
+        QTest::mouseClick(child<QPushButton>(&window, "pushButton_connect"), Qt::LeftButton);
+        auto* info = child<QLabel>(&window, "label_txb_bl_info");
+        if (QTest::qWaitFor([&] { return info->text() == QLatin1String("TXB is in Boot Mode."); }, timeout)
+            && QTest::qWaitFor([&] { return child<QGroupBox>(&window, "groupBox_txb_bl")->isEnabled(); }, timeout)) {
+            child<QLineEdit>(&window, "lineEdit_txb_bl_file_address")->setText(path);
+            QTest::mouseClick(child<QPushButton>(&window, "pushButton_txb_bl_update"), Qt::LeftButton);
+        }
+    }
+    qputenv(FirmwareKey::path_variable, kept_key);
+    return shown;
+}
+
+}  // namespace
+
+class TestBoxTexts : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+
+private slots:
+    void names_as_written_and_whole_data()
+    {
+        QTest::addColumn<QString>("feature");  // "card", "record file", "Allan" or "firmware"
+        QTest::addColumn<QString>("name");     // the card's file name, or the chosen path below the test's folder
+        QTest::addColumn<int>("folder_length");  // the download folder's length (card), 0: the test's folder
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");  // %1 the chosen path or the download folder
+
+        QTest::newRow("card name with bold markup")
+            << "card" << "<b>x</b>:y" << 0 << "file download"
+            << "The card's file \"<b>x</b>:y\" cannot be saved on the PC: it holds ':'.";
+        QTest::newRow("card name with a font of size 7")
+            << "card" << "<font size=\"7\">BIG</font>:z" << 0 << "file download"
+            << "The card's file \"<font size=\"7\">BIG</font>:z\" cannot be saved on the PC: it holds ':'.";
+        QTest::newRow("card file into a 242-character folder")
+            << "card" << "REC_001" << 242 << "file download"
+            << "The card's file \"REC_001\" cannot be saved on the PC: \"%1/REC_001.klr\": it is a folder.";
+        QTest::newRow("record file: a folder named with markup")
+            << "record file" << "<b>x</b>&amp;.klr" << 0 << "Open failed" << "Cannot read %1: it is a folder.";
+        QTest::newRow("Allan: a 210-character name of a folder")
+            << "Allan" << QString(206, QLatin1Char('n')) + ".csv" << 0 << "Load CSV file"
+            << "Cannot read %1: it is a folder.";
+        QTest::newRow("firmware: a file of a 200-character name without the tag")
+            << "firmware" << QString(196, QLatin1Char('f')) + ".bin" << 0 << "Firmware file not valid."
+            << "%1 does not begin with the 16-byte firmware tag: it is no TXB firmware file.";
+    }
+
+    void names_as_written_and_whole()
+    {
+        QFETCH(QString, feature);
+        QFETCH(QString, name);
+        QFETCH(int, folder_length);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QVERIFY(folder.isValid());
+        QTemporaryDir here(folder.filePath(QStringLiteral("row-XXXXXX")));
+        QVERIFY(here.isValid());
+
+        QList<ShownBox> shown;
+        QString expected;
+        if (feature == QLatin1String("card")) {
+            const QString target = folder_length ? folder_of_length(here.path(), folder_length) : here.path();
+            QCOMPARE(target.size(), folder_length ? folder_length : here.path().size());
+            // A folder where the download would go.
+            if (folder_length)
+                QVERIFY(QDir(target).mkdir(name + QStringLiteral(".klr")));
+            shown = download_from_card(name, target);
+            expected = text.contains(QLatin1String("%1")) ? text.arg(target) : text;
+        } else if (feature == QLatin1String("firmware")) {
+            const QString key = here.filePath(QStringLiteral("test.key"));
+            QVERIFY(firmware_test::write_file(key, EmuBootService::test_key().text()));
+            const QString path = here.filePath(name);
+            QVERIFY(firmware_test::write_file(path, firmware_test::random_bytes(2048, 30)));
+            shown = update_firmware(path, key);
+            expected = text.arg(path);
+        } else {
+            const QString path = here.filePath(name);
+            QVERIFY(QDir().mkpath(path));
+            if (feature == QLatin1String("Allan"))
+                shown = load_file(charts_tab_allan_variance, "pushButton_av_load", path);
+            else
+                shown = load_file(charts_tab_record_file, "pushButton_load_klr", path);
+            expected = text.arg(path);
+        }
+
+        QCOMPARE(shown.size(), 1);
+        const ShownBox& box = shown.first();
+        QCOMPARE(box.title, title);
+        QCOMPARE(box.text, expected);
+        // The user reads what the program wrote: tags and entities as characters.
+        QCOMPARE(box.format, Qt::PlainText);
+        QCOMPARE(box.text_shown, expected);
+        QVERIFY2(box.out_of_reach.isEmpty(), qPrintable(box.out_of_reach.join(QLatin1Char('\n'))));
+        // Where it goes is the window system's (it centres the box on a window the screen may
+        // not hold whole); its size is the program's.
+        QVERIFY2(box.frame.width() <= box.screen.width() && box.frame.height() <= box.screen.height(),
+                 qPrintable(QStringLiteral("box %1x%2 on a screen of %3x%4")
+                                .arg(box.frame.width())
+                                .arg(box.frame.height())
+                                .arg(box.screen.width())
+                                .arg(box.screen.height())));
+    }
+};
+
+QTEST_MAIN(TestBoxTexts)
+#include "tst_box_texts.moc"
