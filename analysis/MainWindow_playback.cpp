@@ -26,16 +26,6 @@
 #include "UserFile.h"
 #include "ui_MainWindow.h"
 
-namespace {
-
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    DialogSteps::run(box);
-}
-
-} // namespace
-
 QList<QChartViewWithScrollBar*> MainWindow::loaded_chart_views() const
 {
     return {ui->chartView_load_accel, ui->chartView_load_angular_accel, ui->chartView_load_gyro,
@@ -86,7 +76,7 @@ void MainWindow::show_parse_report()
                     .arg(frames.change_frame);
     if (cut)
         text += QStringLiteral("\r\nThe file ends inside a packet: it was cut short, and its last packet is incomplete.");
-    show_box(this, QMessageBox::Information, QStringLiteral("Parse report"), text);
+    DialogSteps::show_box(this, QMessageBox::Information, QStringLiteral("Parse report"), text);
 }
 
 void MainWindow::on_pushButton_load_klr_clicked()
@@ -126,9 +116,9 @@ bool MainWindow::load_klr(QString file_name)
     QFile file(file_name);
     if (!file.open(QIODevice::ReadOnly)) {
         const QString why = UserFile::name_fault(file_name);
-        show_box(this, QMessageBox::Warning, open_failed,
-                 why.isEmpty() ? QStringLiteral("File name is not valid. try again.")
-                               : QStringLiteral("File name is not valid: ") + why + QStringLiteral(". try again."));
+        DialogSteps::show_box(this, QMessageBox::Warning, open_failed,
+                              why.isEmpty() ? QStringLiteral("File name is not valid. try again.")
+                                            : QStringLiteral("File name is not valid: ") + why + QStringLiteral(". try again."));
         ui->pushButton_load_klr->setEnabled(true);
         return false;
     }
@@ -175,7 +165,7 @@ void MainWindow::load_klr_message(QString title, QString _message)
 {
     // The decoder's load report informs; an export that wrote nothing, or not all, warns.
     const bool failure = title == QLatin1String("Export failed");
-    show_box(this, failure ? QMessageBox::Warning : QMessageBox::Information, title, _message);
+    DialogSteps::show_box(this, failure ? QMessageBox::Warning : QMessageBox::Information, title, _message);
 }
 
 void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
@@ -298,8 +288,8 @@ void MainWindow::load_klr_fileLoaded(bool file_saved)
     } else if (!detected) {
         statusBar()->showMessage(QStringLiteral("File not loaded. Sensor not detected."));
         ui->groupBox_load_save_draw->hide();
-        show_box(this, QMessageBox::Warning, QStringLiteral("Load report"),
-                 QStringLiteral("Sensor not detected. file is corrupted."));
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Load report"),
+                              QStringLiteral("Sensor not detected. file is corrupted."));
         for (QChartViewWithScrollBar* view : {ui->chartView_load_accel, ui->chartView_load_angular_accel,
                                               ui->chartView_load_gyro, ui->chartView_load_interrupts})
             view->frame->hide();
@@ -365,7 +355,7 @@ void MainWindow::on_pushButton_load_save_clicked()
     }
     // Two writers on one file would truncate and write it together, under a success box.
     if (const QString shared = RecordNames::shared_file({data_name, interrupt_name, magnet_name}); !shared.isEmpty()) {
-        show_box(this, QMessageBox::Warning, QLatin1String(RecordNames::shared_file_title), shared);
+        DialogSteps::show_box(this, QMessageBox::Warning, QLatin1String(RecordNames::shared_file_title), shared);
         ui->label_load_klr_comment->show();
         return;
     }

@@ -28,12 +28,6 @@ namespace {
 
 const QString csv_filter = QStringLiteral("CSV (*.csv)");
 
-void warn(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
-    DialogSteps::run(box);
-}
-
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -98,7 +92,7 @@ void open_record_file(QWidget* parent, const QString& name, RecordNames::Kind ki
     if (QFile::exists(name))
         Dialogs::current().open_url(QUrl::fromLocalFile(name));
     else
-        warn(parent, QLatin1String(RecordNames::texts(kind).open_title), QStringLiteral("No such file or directory"));
+        DialogSteps::show_box(parent, QMessageBox::Warning, QLatin1String(RecordNames::texts(kind).open_title), QStringLiteral("No such file or directory"));
 }
 
 } // namespace
@@ -204,12 +198,12 @@ bool MainWindow::check_record_file(const QString& name, const QString& kind)
             file.close();
             return true;
         }
-        warn(this, title, QStringLiteral("File ") + quoted(name) + QStringLiteral(" is open, close it first."));
+        DialogSteps::show_box(this, QMessageBox::Warning, title, QStringLiteral("File ") + quoted(name) + QStringLiteral(" is open, close it first."));
         return false;
     }
-    warn(this, title,
-         QStringLiteral("File ") + quoted(name) + QStringLiteral(" exists, change file name or choose ") +
-             quoted(QStringLiteral("Overwrite")) + QStringLiteral(" option."));
+    DialogSteps::show_box(this, QMessageBox::Warning, title,
+                          QStringLiteral("File ") + quoted(name) + QStringLiteral(" exists, change file name or choose ") +
+                              quoted(QStringLiteral("Overwrite")) + QStringLiteral(" option."));
     return false;
 }
 
@@ -243,7 +237,7 @@ void MainWindow::on_pushButton_start_clicked()
     const auto settle = [&](RecordNames::Kind kind, QLineEdit* edit) {
         names[kind] = settle_record_name(kind, edit);
         if (const QString shared = RecordNames::shared_file(names); !shared.isEmpty()) {
-            warn(this, QLatin1String(RecordNames::shared_file_title), shared);
+            DialogSteps::show_box(this, QMessageBox::Warning, QLatin1String(RecordNames::shared_file_title), shared);
             return false;
         }
         return check_record_file(names[kind], QLatin1String(RecordNames::texts(kind).kind_word));
@@ -429,7 +423,7 @@ void MainWindow::on_recording_failed(const QString& text)
     if (calibration_start_pending)
         return;
     recording_failure_seen = true;
-    warn(this, QStringLiteral("Recording failed"), text);
+    DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Recording failed"), text);
     // A recording that stopped on its own: the tab goes back to idle, without "File saved.".
     if (ui->pushButton_stop->isEnabled())
         end_recording(false);
@@ -449,5 +443,5 @@ void MainWindow::abort_record(QString errorMessage)
     ui->pushButton_stop->setEnabled(false);
     ui->pushButton_pause->setText(QStringLiteral("Pause"));
     ui->pushButton_pause->setIcon(QIcon(QStringLiteral(":/files/pause.png")));
-    warn(this, QStringLiteral("record aborted"), errorMessage);
+    DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("record aborted"), errorMessage);
 }

@@ -45,12 +45,6 @@ QString listed_path(const QString& name)
     return calibration_folder() + QLatin1Char('/') + name;
 }
 
-void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    DialogSteps::run(box);
-}
-
 // The model name as part of a file name: the board's catalogue text must not lead the file into
 // another folder or make its name one the file system refuses.
 QString file_name_part(const QString& text)
@@ -107,8 +101,8 @@ void open_listed(QWidget* parent, const QString& path, const QUrl& url)
     if (QFile::exists(path))
         Dialogs::current().open_url(url);
     else
-        show_box(parent, QMessageBox::Warning, QStringLiteral("Opening data file"),
-                 QStringLiteral("No such file or directory"));
+        DialogSteps::show_box(parent, QMessageBox::Warning, QStringLiteral("Opening data file"),
+                              QStringLiteral("No such file or directory"));
 }
 
 // Why the bytes are no settings file the board could take; empty when they are one.
@@ -172,8 +166,8 @@ void MainWindow::on_pushButton_calibration_record_clicked()
     calibration_start_pending = false;
     disconnect(heard);
     if (!txb->recording) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("Calibration recording"),
-                 refusals.isEmpty() ? QStringLiteral("Calibration recording not started.") : refusals.join('\n'));
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration recording"),
+                              refusals.isEmpty() ? QStringLiteral("Calibration recording not started.") : refusals.join('\n'));
         return;
     }
     calibration_recording_on = true;
@@ -251,18 +245,18 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     const QString invalid = QStringLiteral("Invalid file");
     QListWidgetItem* item = ui->listWidget_calibration_bins->currentItem();
     if (!item) {
-        show_box(this, QMessageBox::Warning, invalid,
-                 QStringLiteral("Select a valid file from calibration bin files in the list box. if you have a bin "
-                                "calibration file, move it to Calibration folder."));
+        DialogSteps::show_box(this, QMessageBox::Warning, invalid,
+                              QStringLiteral("Select a valid file from calibration bin files in the list box. if you have a bin "
+                                             "calibration file, move it to Calibration folder."));
         return;
     }
     if (DialogSteps::refused_to_read(this, invalid, listed_path(item->text())))
         return;
     QFile file(listed_path(item->text()));
     if (!file.open(QIODevice::ReadOnly)) {
-        show_box(this, QMessageBox::Warning, invalid,
-                 QStringLiteral("Select a valid file from calibration bin files. if you have a bin calibration file, "
-                                "move it to Calibration folder."));
+        DialogSteps::show_box(this, QMessageBox::Warning, invalid,
+                              QStringLiteral("Select a valid file from calibration bin files. if you have a bin calibration file, "
+                                             "move it to Calibration folder."));
         return;
     }
     // The board stores and applies whatever it is sent: only a whole settings file goes. An
@@ -271,9 +265,9 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     if (!head.isEmpty() && head.size() <= Frame::max_payload) {
         const QString fault = settings_file_fault(head);
         if (!fault.isEmpty()) {
-            show_box(this, QMessageBox::Warning, invalid,
-                     QStringLiteral("%1 is no calibration settings file (%2); nothing was sent.")
-                         .arg(item->text(), fault));
+            DialogSteps::show_box(this, QMessageBox::Warning, invalid,
+                                  QStringLiteral("%1 is no calibration settings file (%2); nothing was sent.")
+                                      .arg(item->text(), fault));
             return;
         }
     }
@@ -281,7 +275,7 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     QString error;
     if (!txb->upload_calibration(&file, &error)) {
         statusBar()->clearMessage();
-        show_box(this, QMessageBox::Warning, invalid, error);
+        DialogSteps::show_box(this, QMessageBox::Warning, invalid, error);
         return;
     }
     statusBar()->showMessage(QStringLiteral("Calibration sent to the TXB."), 2000);
@@ -290,8 +284,8 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
 
 void MainWindow::calibration_file_uploaded()
 {
-    show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
-             QStringLiteral("Calibration file uploaded on the TXB."));
+    DialogSteps::show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
+                          QStringLiteral("Calibration file uploaded on the TXB."));
 }
 
 void MainWindow::on_pushButton_calibration_download_clicked()
@@ -327,9 +321,9 @@ void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         const QString fault = UserFile::name_fault(path);
-        show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
-                 QStringLiteral("Cannot save the calibration file as %1: %2.")
-                     .arg(QDir::toNativeSeparators(path), fault.isEmpty() ? file.errorString() : fault));
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
+                              QStringLiteral("Cannot save the calibration file as %1: %2.")
+                                  .arg(QDir::toNativeSeparators(path), fault.isEmpty() ? file.errorString() : fault));
         return;
     }
     const auto size = qint64(file_text.size());
@@ -337,13 +331,13 @@ void MainWindow::sensor_calibration_file(std::vector<uint8_t> file_text)
     const QString error = file.errorString();
     file.close();
     if (!written) {
-        show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
-                 QStringLiteral("The calibration file could not be written to %1: %2")
-                     .arg(QDir::toNativeSeparators(path), error));
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("File problem"),
+                              QStringLiteral("The calibration file could not be written to %1: %2")
+                                  .arg(QDir::toNativeSeparators(path), error));
         return;
     }
-    show_box(this, QMessageBox::Information, QStringLiteral("File saved"),
-             QStringLiteral("Calibration file downloaded and saved."));
+    DialogSteps::show_box(this, QMessageBox::Information, QStringLiteral("File saved"),
+                          QStringLiteral("Calibration file downloaded and saved."));
 }
 
 void MainWindow::on_pushButton_calibration_clear_clicked()
@@ -357,8 +351,8 @@ void MainWindow::sensor_calibration_cleared()
                             static_cast<QWidget*>(ui->pushButton_calibration_download),
                             static_cast<QWidget*>(ui->pushButton_calibration_clear)})
         widget->hide();
-    show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
-             QStringLiteral("Calibration file cleared from the TXB."));
+    DialogSteps::show_box(this, QMessageBox::Information, QStringLiteral("calibration"),
+                          QStringLiteral("Calibration file cleared from the TXB."));
 }
 
 void MainWindow::sensor_calibrated(calibration_state state)
@@ -395,14 +389,14 @@ void MainWindow::on_pushButton_calibration_start_clicked()
     const QString failed = QStringLiteral("Calibration failed");
     const QDir folder(calibration_folder());
     if (!folder.exists()) {
-        show_box(this, QMessageBox::Warning, failed,
-                 QStringLiteral("Calibration folder doesn't exists. Record data and try again."));
+        DialogSteps::show_box(this, QMessageBox::Warning, failed,
+                              QStringLiteral("Calibration folder doesn't exists. Record data and try again."));
         return;
     }
     QListWidget* list = ui->listWidget_calibration_files;
     if (folder.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot) || list->count() == 0) {
-        show_box(this, QMessageBox::Warning, failed,
-                 QStringLiteral("Calibration folder is empty. Record data and try again."));
+        DialogSteps::show_box(this, QMessageBox::Warning, failed,
+                              QStringLiteral("Calibration folder is empty. Record data and try again."));
         return;
     }
 
@@ -417,7 +411,7 @@ void MainWindow::on_pushButton_calibration_start_clicked()
         calibration_report_header += name + QLatin1Char('\n');
     calibration_report_header += QString(40, QLatin1Char('-'));
     if (checked.isEmpty()) {
-        show_box(this, QMessageBox::Warning, failed, QStringLiteral("select some calibration recorded files."));
+        DialogSteps::show_box(this, QMessageBox::Warning, failed, QStringLiteral("select some calibration recorded files."));
         return;
     }
 
@@ -478,13 +472,13 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
                                      + (told.isEmpty() ? QString() : QLatin1Char(' ') + told),
                                  3000);
     } else {
-        show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
-                 QStringLiteral("The calibration result file could not be written: %1")
-                     .arg(QDir::toNativeSeparators(result_file)));
+        DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
+                              QStringLiteral("The calibration result file could not be written: %1")
+                                  .arg(QDir::toNativeSeparators(result_file)));
     }
     if (!sucess)
-        show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),
-                 QStringLiteral("Calibration failed. check files or record calibration files again."));
+        DialogSteps::show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),
+                              QStringLiteral("Calibration failed. check files or record calibration files again."));
     else if (written)
         Dialogs::current().open_url(QUrl::fromLocalFile(result_file));
 
