@@ -81,6 +81,7 @@ QCsvWriter::QCsvWriter(const QString& path, bool until_a_row)
 void QCsvWriter::fail_to_open(const QString& reason)
 {
     const QString message = QStringLiteral("Cannot open %1 for writing: %2").arg(path, reason);
+    open_refused = true;
     {
         QMutexLocker lock(&error_mutex);
         error_text = message;

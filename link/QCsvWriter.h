@@ -57,6 +57,9 @@ public:
 
     // False once the file failed to open or to write, and after close().
     bool is_open() const { return writable.load(); }
+    // Whether the file could not be opened: the constructor's result, which a write failing
+    // later in the writer thread does not change.
+    bool open_failed() const { return open_refused; }
     // What went wrong, empty while nothing did.
     QString error_string() const;
     // Whole lines in the file after the header's, as far as the writer thread has written
@@ -108,6 +111,7 @@ private:
     bool draining = false;  // a pass of run() is active or about to start (queue_mutex)
     QueueDrain::Wake more;  // woken by an append while the thread waits for lines
     std::atomic<bool> writable{false};
+    bool open_refused = false;  // set in the constructor only, before the thread can start
     // Deferred opening (appending thread only): the file opens with the first write.
     bool deferred = false;
     bool header_held = false;

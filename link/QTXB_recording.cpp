@@ -72,8 +72,10 @@ void QTXB::set_recording(bool on)
     }
     if (record_magnet)
         magnet_writer = open_writer(magnet_file_name, CsvLayout::magnet_header());
+    // Only a file that did not open refuses the start: a first write failing already (a full
+    // disk) stops the recording through the writer's report, however soon its thread gets there.
     for (QCsvWriter* writer : {data_writer, interrupt_writer, magnet_writer}) {
-        if (writer && !writer->is_open()) {
+        if (writer && writer->open_failed()) {
             report_recording_errors(failure_lead(export_pass, false), close_writers());
             return;
         }
@@ -102,7 +104,7 @@ void QTXB::set_calibration_recording(bool on)
         return;
     }
     data_writer = open_writer(data_file_name, calibration_csv_header());
-    if (!data_writer->is_open()) {
+    if (data_writer->open_failed()) {
         report_recording_errors(QStringLiteral("Calibration recording not started: "), close_writers());
         return;
     }
@@ -129,7 +131,7 @@ QCsvWriter* QTXB::open_writer(const QString& path, const QString& header)
     // An export writes a file only once the record file has given it a row: a file that
     // turns out to hold no samples leaves an existing CSV file as it was.
     auto* writer = new QCsvWriter(path, export_pass);
-    if (!writer->is_open())
+    if (writer->open_failed())
         return writer;
     // The report comes from the writer's thread. It stops the recording it belongs to; once
     // that recording has ended, closing the file has reported the error already.

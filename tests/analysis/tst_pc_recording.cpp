@@ -262,18 +262,19 @@ void TestPcRecording::files_failing_together_give_one_box_data()
     // `failed` are the indexes of the files the one box names, in that order.
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("full_disk");
-    // The box's first words; a writer may find the full disk before the start has looked.
-    QTest::addColumn<QStringList>("leads");
+    // The box's first words: a file that opened has started the recording, however soon its
+    // first write finds the disk full.
+    QTest::addColumn<QString>("lead");
     QTest::addColumn<QList<int>>("failed");
     QTest::newRow("start: interrupts and magnet files in a missing folder")
         << QStringList{"data.csv", "missing/ints.csv", "missing/magnet.csv"} << false
-        << QStringList{"Recording not started: "} << QList<int>{1, 2};
+        << QStringLiteral("Recording not started: ") << QList<int>{1, 2};
     QTest::newRow("start: all three in a missing folder")
         << QStringList{"missing/data.csv", "missing/ints.csv", "missing/magnet.csv"} << false
-        << QStringList{"Recording not started: "} << QList<int>{0, 1, 2};
+        << QStringLiteral("Recording not started: ") << QList<int>{0, 1, 2};
     QTest::newRow("recording: all three on a disk that takes no byte")
         << QStringList{"data.csv", "ints.csv", "magnet.csv"} << true
-        << QStringList{"Recording stopped: ", "Recording not started: "} << QList<int>{0, 1, 2};
+        << QStringLiteral("Recording stopped: ") << QList<int>{0, 1, 2};
 }
 
 // Files that fail for one cause fail one start, or stop one recording: one box says so, naming
@@ -282,7 +283,7 @@ void TestPcRecording::files_failing_together_give_one_box()
 {
     QFETCH(QStringList, names);
     QFETCH(bool, full_disk);
-    QFETCH(QStringList, leads);
+    QFETCH(QString, lead);
     QFETCH(QList<int>, failed);
     AnalysisWindow w;
     w.attach_sensor();
@@ -303,9 +304,8 @@ void TestPcRecording::files_failing_together_give_one_box()
 
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Recording failed")});
     const QString text = w.user.boxes[0].text;
-    const auto lead = std::find_if(leads.cbegin(), leads.cend(), [&](const QString& l) { return text.startsWith(l); });
-    QVERIFY2(lead != leads.cend(), qPrintable(text));
-    const QStringList lines = text.mid(lead->size()).split(QStringLiteral("\r\n"));
+    QVERIFY2(text.startsWith(lead), qPrintable(text));
+    const QStringList lines = text.mid(lead.size()).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), failed.size());
     const QString reason = full_disk ? QStringLiteral("Cannot write %1: ") + system_reason(EFBIG) + QLatin1Char('.')
                                      : QStringLiteral("Cannot open %1 for writing: ") + system_reason(ENOENT);
