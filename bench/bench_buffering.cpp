@@ -10,18 +10,15 @@
 // of the window with its OpenGL series. The analysis waits for the workers the way the tick
 // polls them, every 20 ms.
 //
-// The baseline of each scenario (<scenario>-bare) is a plain Qt Charts program, started by the
-// scenario's process once its own rounds are done: a window of the main window's size with one
-// QChartView where the main window has each chart it drew (its place, its series' names, the
-// legend on the right, two value axes), and one QLineSeries per channel. Per round only Qt
-// Charts' own calls are timed, from the same points in plain lists: each series' point list
-// built, one replace() per series, the axes set to the points' ranges, and the same paint. The
-// spectra are computed by the same workers before its clock starts. The plain program runs
-// twice, each time in a process of its own: its series drawn by the painter, and as OpenGL
-// series (QAbstractSeries::setUseOpenGL) where an OpenGL context can be made (under Xvfb, on
-// Mesa's llvmpipe). The scenario prints both and compares its own rounds with the faster of the
-// two, cold (the first round of the process) and warm (the median of the others); the line says
-// which way that was.
+// The baseline of each scenario (<scenario>-bare) is the plain Qt Charts program (PlainCharts),
+// started by the scenario's process once its own rounds are done, with a chart view where the
+// main window has each chart it drew and one QLineSeries per channel. Per round only Qt Charts'
+// own calls are timed, from the same points in plain lists: each series' point list built, one
+// replace() per series, the axes set to the points' ranges, and the same paint. The spectra are
+// computed by the same workers before its clock starts. It runs by the painter and with OpenGL
+// series where an OpenGL context can be made, each in a process of its own; the scenario prints
+// both and compares its own rounds with the faster of the two, cold (the first round of the
+// process) and warm (the median of the others); the line says which way that was.
 //
 // Needs a display with OpenGL: run it under Xvfb,
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_buffering [rounds]
@@ -29,18 +26,12 @@
 // alone: bench_buffering <scenario>-bare [rounds [painter|opengl]], its charts then one above
 // the other in a window of the main window's size.
 
-#include <QAbstractAxis>
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLegend>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
-#include <QValueAxis>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,7 +39,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <ctime>
 #include <fstream>
@@ -63,6 +53,7 @@
 #include "BenchScenarios.h"
 #include "BenchWindow.h"
 #include "MainWindow.h"
+#include "PlainCharts.h"
 #include "QChartViewWithScrollBar.h"
 #include "QFFT.h"
 #include "QSensors.h"
@@ -71,10 +62,6 @@
 
 namespace {
 
-// The rounds' times as the baseline's process prints them for its parent.
-const char* const bare_times_tag = "bare rounds ms:";
-const char* const painter_mode = "painter";
-const char* const opengl_mode = "opengl";
 const QSize window_size(1920, 1200);
 
 double resident_mib()
@@ -84,14 +71,6 @@ double resident_mib()
     long resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// Paints the window once, synchronously, OpenGL series included, then runs what that left
-// pending.
-void paint_now(QWidget& window)
-{
-    window.repaint();
-    QCoreApplication::processEvents();
 }
 
 // The number of charts of the list that hold points and are shown.
@@ -183,281 +162,29 @@ std::vector<double> walls(const std::vector<Round>& rounds)
     return wall;
 }
 
-// The median of the rounds after the first; the first when there is no other.
-double warm_ms(std::vector<double> wall)
-{
-    if (wall.size() > 1)
-        wall.erase(wall.begin());
-    std::sort(wall.begin(), wall.end());
-    return wall[wall.size() / 2];
-}
-
 // --- The plain Qt Charts program ---------------------------------------------------------------
-
-// Where the plain program puts one chart: the main window's chart of that name, its place in the
-// window and the names of the series it shows. Handed to the plain program's process as one
-// argument, "name:x,y,width,height:series|series|...".
-struct Place
-{
-    QString name;
-    QRect rect;
-    QStringList series;
-};
-
-QString encode(const Place& place)
-{
-    return QStringLiteral("%1:%2,%3,%4,%5:%6")
-        .arg(place.name)
-        .arg(place.rect.x())
-        .arg(place.rect.y())
-        .arg(place.rect.width())
-        .arg(place.rect.height())
-        .arg(place.series.join(QLatin1Char('|')));
-}
-
-std::optional<Place> decode(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 3)
-        return std::nullopt;
-    const QStringList numbers = parts[1].split(QLatin1Char(','));
-    if (numbers.size() != 4)
-        return std::nullopt;
-    int values[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        values[i] = numbers[i].toInt(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    return Place{parts[0], QRect(values[0], values[1], values[2], values[3]), parts[2].split(QLatin1Char('|'))};
-}
-
-// The places of the charts of the list that the window shows, with the series they show.
-std::vector<Place> places_of(MainWindow& window, std::initializer_list<const char*> views)
-{
-    std::vector<Place> places;
-    for (const char* name : views) {
-        const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
-        if (!view->isVisible())
-            continue;
-        Place place{QLatin1String(name), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()), {}};
-        for (const QAbstractSeries* series : view->chart()->series()) {
-            if (series->isVisible())
-                place.series << series->name();
-        }
-        if (!place.series.isEmpty())
-            places.push_back(place);
-    }
-    return places;
-}
-
-// The charts one above the other in a window of the main window's size: where the plain program
-// is run alone.
-std::vector<Place> column_of(const std::vector<std::pair<const char*, int>>& charts)
-{
-    std::vector<Place> places;
-    const int height = window_size.height() / int(charts.size());
-    for (const auto& [name, series] : charts) {
-        Place place{QLatin1String(name), QRect(0, int(places.size()) * height, window_size.width(), height), {}};
-        for (int i = 0; i < series; ++i)
-            place.series << QString(QChar(u'X' + i));
-        places.push_back(place);
-    }
-    return places;
-}
-
-// The bare hand-over of one series: its point list built from (x[i], y[i]) in one pass, handed
-// over in one replace(); the y range of the points widened into `low`, `high`.
-void hand_over(QLineSeries* series, const double* x, const double* y, qsizetype n, double& low, double& high)
-{
-    QList<QPointF> points;
-    points.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        points.append(QPointF(x[i], y[i]));
-        low = std::min(low, y[i]);
-        high = std::max(high, y[i]);
-    }
-    series->replace(points);
-}
-
-// A window as a program made with Qt Charts alone sets it up: one chart view for each place,
-// the legend on the right, a value axis below and one on the left, a line series for each
-// series name, drawn by the painter or as OpenGL series.
-class PlainCharts
-{
-public:
-    struct Chart
-    {
-        QString name;
-        QChartView* view = nullptr;
-        QValueAxis* x = nullptr;
-        QValueAxis* y = nullptr;
-        std::vector<QLineSeries*> lines;
-    };
-
-    PlainCharts(const std::vector<Place>& places, bool opengl)
-    {
-        top.resize(window_size);
-        for (const Place& place : places) {
-            Chart chart;
-            chart.name = place.name;
-            chart.view = new QChartView(&top);
-            chart.view->setGeometry(place.rect);
-            QChart* c = chart.view->chart();
-            c->legend()->setAlignment(Qt::AlignRight);
-            // The chart owns what is added to it.
-            chart.x = new QValueAxis;
-            chart.y = new QValueAxis;
-            chart.x->setTickCount(5);
-            chart.y->setTickCount(5);
-            c->addAxis(chart.x, Qt::AlignBottom);
-            c->addAxis(chart.y, Qt::AlignLeft);
-            for (const QString& name : place.series) {
-                auto* line = new QLineSeries;
-                line->setName(name);
-                line->setUseOpenGL(opengl);
-                c->addSeries(line);
-                line->attachAxis(chart.x);
-                line->attachAxis(chart.y);
-                chart.lines.push_back(line);
-            }
-            charts.push_back(chart);
-        }
-        top.show();
-        settle(500);
-    }
-
-    const Chart* find(const char* name) const
-    {
-        for (const Chart& chart : charts) {
-            if (chart.name == QLatin1String(name))
-                return &chart;
-        }
-        return nullptr;
-    }
-
-    // What a new round starts from, untimed.
-    void clear()
-    {
-        for (const Chart& chart : charts) {
-            for (QLineSeries* line : chart.lines)
-                line->clear();
-        }
-    }
-
-    int paint()
-    {
-        paint_now(top);
-        int rendered = 0;
-        for (const Chart& chart : charts)
-            rendered += chart.view->isVisible() && !chart.lines.empty() && chart.lines.front()->count() > 0;
-        return rendered;
-    }
-
-    int points() const
-    {
-        int points = 0;
-        for (const Chart& chart : charts) {
-            for (const QLineSeries* line : chart.lines)
-                points += int(line->count());
-        }
-        return points;
-    }
-
-    std::vector<Chart> charts;
-
-private:
-    QWidget top;
-};
-
-void set_ranges(const PlainCharts::Chart& chart, double x0, double x1, double low, double high)
-{
-    chart.x->setRange(x0, x1);
-    chart.y->setRange(low, high);
-}
-
-const char* plain_program(bool opengl)
-{
-    return opengl ? "plain Qt Charts program, OpenGL series" : "plain Qt Charts program, series by the painter";
-}
-
-// Runs the plain program in a process of its own, forwarding what it prints; its rounds' times,
-// empty when it failed.
-std::vector<double> run_plain(const std::string& scenario, int rounds, const char* mode,
-                              const std::vector<Place>& places)
-{
-    QStringList arguments = {QString::fromStdString(scenario + "-bare"), QString::number(rounds),
-                             QLatin1String(mode)};
-    for (const Place& place : places)
-        arguments << encode(place);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    std::vector<double> times;
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith(bare_times_tag)) {
-            if (!line.isEmpty())
-                std::printf("%s\n", line.constData());
-            continue;
-        }
-        for (const QByteArray& field : line.mid(int(std::strlen(bare_times_tag))).split(' ')) {
-            if (!field.isEmpty())
-                times.push_back(field.toDouble());
-        }
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        times.clear();
-    std::fflush(stdout);
-    return times;
-}
 
 // The plain program's process: its rounds, then their times for the parent.
 int report_plain(const std::string& scenario, const std::vector<Round>& rounds)
 {
     print(scenario.c_str(), rounds);
-    std::printf("%s", bare_times_tag);
-    for (double ms : walls(rounds))
-        std::printf(" %.3f", ms);
-    std::printf("\n");
+    PlainCharts::report(walls(rounds));
     return 0;
 }
 
-// The plain program of the scenario `key` by the painter and, where an OpenGL context can be
-// made, with OpenGL series, over the charts the window drew; then ours against the faster of the
-// two, cold and warm. A ratio above `target` is marked.
+// The plain program of the scenario `key` both ways over the charts the window drew, then ours
+// against the faster, cold and warm. A ratio above `target` is marked.
 int compare(const std::string& key, const std::string& scenario, const std::vector<Round>& ours, int rounds,
-            const std::vector<Place>& places, double target, double warm_target_ms)
+            const std::vector<PlainCharts::Place>& places, double target, double warm_target_ms)
 {
-    const std::vector<double> painter = run_plain(key, rounds, painter_mode, places);
-    const bool gl = cube::platform_supports_gl_widgets();
-    const std::vector<double> opengl = gl ? run_plain(key, rounds, opengl_mode, places) : std::vector<double>();
-    if (painter.empty() || (gl && opengl.empty())) {
-        std::fprintf(stderr, "%s: the plain Qt Charts program failed\n", scenario.c_str());
-        return 1;
-    }
-    const auto figures = [](const std::vector<double>& times) {
-        char text[64];
-        std::snprintf(text, sizeof text, "cold %.0f ms, warm %.0f ms", times.front(), warm_ms(times));
-        return std::string(text);
-    };
-    std::printf("%s: the plain Qt Charts program by the painter %s; with OpenGL series %s\n", scenario.c_str(),
-                figures(painter).c_str(),
-                gl ? figures(opengl).c_str() : "not measured (no OpenGL context can be made here)");
-    const bool opengl_faster = gl && warm_ms(opengl) < warm_ms(painter);
-    const std::vector<double>& bare = opengl_faster ? opengl : painter;
     const std::vector<double> wall = walls(ours);
-    const double cold = wall.front() / bare.front();
-    const double warm = warm_ms(wall) / warm_ms(bare);
-    std::printf("%s against the plain Qt Charts program at its fastest here (%s): cold %.0f / %.0f ms = %.2fx%s, "
-                "warm %.0f / %.0f ms = %.2fx%s (target: at most %.1fx",
-                scenario.c_str(),
-                opengl_faster ? "OpenGL series" : gl ? "the painter" : "the painter: no OpenGL context here",
-                wall.front(), bare.front(), cold, cold > target ? " (over)" : "", warm_ms(wall), warm_ms(bare), warm,
-                warm > target ? " (over)" : "", target);
+    if (!PlainCharts::compare_rounds(scenario, wall, {QString::fromStdString(key + "-bare"), QString::number(rounds)},
+                                     places, cube::platform_supports_gl_widgets(), target))
+        return 1;
+    std::printf(" (target: at most %.1fx", target);
     if (warm_target_ms > 0)
-        std::printf(", and at most %.0f ms warm%s", warm_target_ms, warm_ms(wall) > warm_target_ms ? " (over)" : "");
+        std::printf(", and at most %.0f ms warm%s", warm_target_ms,
+                    PlainCharts::warm_ms(wall) > warm_target_ms ? " (over)" : "");
     std::printf(")\n");
     return 0;
 }
@@ -532,15 +259,15 @@ int full_view(int rounds)
     }
     print(full_view_name, results);
     // Drawn from what the plot's columns show of the points: before that, 9-20 s warm here.
-    return compare("fullview", full_view_name, results, rounds, places_of(window, views), 1.3, 1000);
+    return compare("fullview", full_view_name, results, rounds, PlainCharts::places_of(window, views), 1.3, 1000);
 }
 
 // The plain program's full view: the same points, from its own lists, into its three charts.
-int plain_full_view(int rounds, bool opengl, std::vector<Place> places)
+int plain_full_view(int rounds, bool opengl, std::vector<PlainCharts::Place> places)
 {
     if (places.empty())
-        places = column_of({{"chartView_fv_accel", 3}, {"chartView_fv_gyro", 3}, {"chartView_fv_temp", 1}});
-    PlainCharts plain(places, opengl);
+        places = PlainCharts::column_of(window_size, {{"chartView_fv_accel", 3}, {"chartView_fv_gyro", 3}, {"chartView_fv_temp", 1}});
+    PlainCharts plain(window_size, places, opengl);
     // The chart, its first list and its count of lists.
     const struct
     {
@@ -556,7 +283,7 @@ int plain_full_view(int rounds, bool opengl, std::vector<Place> places)
             return 2;
         }
     }
-    const std::string scenario = std::string(plain_program(opengl)) + ", " + full_view_name;
+    const std::string scenario = std::string(PlainCharts::name(opengl)) + ", " + full_view_name;
     constexpr qsizetype n = full_view_samples;
     std::mt19937_64 random(1);
     std::vector<Round> results;
@@ -576,9 +303,9 @@ int plain_full_view(int rounds, bool opengl, std::vector<Place> places)
                 double low = std::numeric_limits<double>::infinity();
                 double high = -low;
                 for (int c = 0; c < chart.count; ++c)
-                    hand_over(chart.chart->lines[std::size_t(c)], time.constData(),
-                              channels[chart.first + c].constData(), n, low, high);
-                set_ranges(*chart.chart, time.first(), time.last(), low, high);
+                    PlainCharts::hand_over(chart.chart->lines[std::size_t(c)], time.constData(),
+                                           channels[chart.first + c].constData(), n, 1, low, high);
+                PlainCharts::set_ranges(*chart.chart, time.first(), time.last(), low, high);
             }
         };
         const Round round = timed_round(stop, [&] { return plain.paint(); }, [&] { return plain.points(); });
@@ -677,22 +404,22 @@ int analysis(int rounds, bool every_channel)
     }
     print(scenario.c_str(), results);
     // Every channel: 2.5-4.4 s warm here before the series showed only what the columns can.
-    return compare(every_channel ? "analysis9" : "analysis6", scenario, results, rounds, places_of(window, views), 1.3,
+    return compare(every_channel ? "analysis9" : "analysis6", scenario, results, rounds, PlainCharts::places_of(window, views), 1.3,
                    every_channel ? 500 : 0);
 }
 
 // The plain program's data analysis: the same samples' spectra, computed by the same workers
 // before the clock starts, into its charts (one per analysed channel the window drew, its first
 // axes).
-int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<Place> places)
+int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<PlainCharts::Place> places)
 {
     if (places.empty()) {
         if (every_channel)
-            places = column_of({{"chartView_da_accel", 3}, {"chartView_da_angular_accel", 3}, {"chartView_da_gyro", 3}});
+            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_angular_accel", 3}, {"chartView_da_gyro", 3}});
         else
-            places = column_of({{"chartView_da_accel", 3}, {"chartView_da_gyro", 3}});
+            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_gyro", 3}});
     }
-    PlainCharts plain(places, opengl);
+    PlainCharts plain(window_size, places, opengl);
     const PlainCharts::Chart* charts[3];
     unsigned axes[3];
     int channels = 0;
@@ -706,7 +433,7 @@ int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<Plac
         axes[k] = (1u << count) - 1;
         channels += count;
     }
-    const std::string scenario = std::string(plain_program(opengl)) + ", " + analysis_name(every_channel);
+    const std::string scenario = std::string(PlainCharts::name(opengl)) + ", " + analysis_name(every_channel);
     constexpr qsizetype n = analysis_samples;
     std::vector<std::unique_ptr<QFFT>> workers;
     for (int i = 0; i < 9; ++i)
@@ -746,12 +473,12 @@ int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<Plac
                     const QFFT& worker = *workers[std::size_t(analysed[k].first_worker) + a];
                     const qsizetype bins = worker.frequencies.size();
                     // Bin 0 is not drawn.
-                    hand_over(charts[k]->lines[a], worker.frequencies.constData() + 1,
-                              worker.magnitudes.constData() + 1, bins - 1, low, high);
+                    PlainCharts::hand_over(charts[k]->lines[a], worker.frequencies.constData() + 1,
+                                           worker.magnitudes.constData() + 1, bins - 1, 1, low, high);
                     x0 = worker.frequencies[1];
                     x1 = worker.frequencies.last();
                 }
-                set_ranges(*charts[k], x0, x1, low, high);
+                PlainCharts::set_ranges(*charts[k], x0, x1, low, high);
             }
         };
         const Round round = timed_round(stop, [&] { return plain.paint(); }, [&] { return plain.points(); });
@@ -785,26 +512,14 @@ int main(int argc, char** argv)
         std::printf("note: platform %s; the figures are meant for xcb under Xvfb\n",
                     qPrintable(QGuiApplication::platformName()));
     if (bare) {
-        const std::string mode = argc > 3 ? argv[3] : (cube::platform_supports_gl_widgets() ? opengl_mode : painter_mode);
-        if (mode != painter_mode && mode != opengl_mode) {
-            std::fprintf(stderr, "usage: bench_buffering %s [rounds [%s|%s]]\n", first.c_str(), painter_mode,
-                         opengl_mode);
+        const std::optional<PlainCharts::Options> options = PlainCharts::options(argc, argv, 3);
+        if (!options) {
+            std::fprintf(stderr, "usage: bench_buffering %s [rounds [%s|%s]]\n", first.c_str(), PlainCharts::painter_mode,
+                         PlainCharts::opengl_mode);
             return 2;
         }
-        const bool opengl = mode == opengl_mode;
-        if (opengl && !cube::platform_supports_gl_widgets()) {
-            std::fprintf(stderr, "bench_buffering: no OpenGL context can be made here\n");
-            return 1;
-        }
-        std::vector<Place> places;
-        for (int i = 4; i < argc; ++i) {
-            const std::optional<Place> place = decode(QString::fromLocal8Bit(argv[i]));
-            if (!place) {
-                std::fprintf(stderr, "bench_buffering: not a chart's place: %s\n", argv[i]);
-                return 2;
-            }
-            places.push_back(*place);
-        }
+        const bool opengl = options->opengl;
+        const std::vector<PlainCharts::Place>& places = options->places;
         if (base == "fullview")
             return plain_full_view(rounds, opengl, places);
         return plain_analysis(rounds, base == "analysis9", opengl, places);

@@ -7,16 +7,20 @@
 //           the record file.
 // Each scenario runs in a process of its own. The load before each draw is not timed; a loaded
 // file draws once, so every draw round loads the file again.
-// The draw's baseline, in the same process after its rounds, is the bare hand-over: a window
-// of its own with the same file loaded, the seven series put on their charts once beforehand,
-// and per round only Qt Charts' own calls from the decoder's lists: each series' points built
-// (raw code x scale), one replace() per series, the axes set to the points' ranges, and the
-// same paint. The draw prints both and the ratio, warm (the median of the rounds after the
-// first).
+// The draw's baseline is the plain Qt Charts program (PlainCharts), by the painter and with
+// OpenGL series, each in a process of its own started after the draw's rounds: the same file
+// decoded by a board object of its own before its clock starts, a chart view where the window
+// has each of its three loaded-file charts, and per round only Qt Charts' own calls from the
+// decoder's lists: each series' points built (raw code x scale), one replace() per series, the
+// axes set to the points' ranges, and the same paint. The draw prints both ways and compares its
+// rounds with the faster, cold (the first round) and warm (the median of the others), saying
+// which way that was.
 //
 // Needs a display with OpenGL for figures like a user's: run it under Xvfb,
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb bench_playback [rounds]
-// (default 3 rounds), or one scenario: bench_playback <scenario> [rounds].
+// (default 3 rounds), or one scenario: bench_playback <scenario> [rounds]. The plain program
+// alone: bench_playback draw-plain FILE [rounds [painter|opengl]], its charts then one above the
+// other in a window of the main window's size.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +36,7 @@
 #include <algorithm>
 #include <limits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +46,11 @@
 #include "Dialogs.h"
 #include "EmuRecordFile.h"
 #include "MainWindow.h"
+#include "PlainCharts.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "QTXB.h"
+#include "cube.h"
 
 namespace {
 
@@ -80,79 +87,91 @@ bool load(MainWindow& window, const QString& path)
     return started;
 }
 
-double median(std::vector<double> values)
+// The three loaded-file charts, with the lists they draw from a board object's decoded file and
+// the scale of its codes.
+struct LoadedChart
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+    const char* name;
+    int count;
+    const QList<double>* lists;
+    double scale;
+};
 
-// The warm rounds: all but the first, when there are more.
-std::vector<double> warm_rounds(const std::vector<double>& walls)
+std::vector<LoadedChart> loaded_charts(const QTXB& file)
 {
-    return std::vector<double>(walls.begin() + (walls.size() > 1 ? 1 : 0), walls.end());
-}
-
-// The bare hand-over of the draw (see the top); its rounds' times to painted, empty on failure.
-std::vector<double> bare_draws(const QString& path, int rounds)
-{
-    MainWindow window;
-    show_load_tab(window);
-    if (!load(window, path) || !window.file_txb->sensor)
-        return {};
-    const QTXB& file = *window.file_txb;
     const QSensors& sensor = *file.sensor;
-    QChartViewWithScrollBar* accel = widget<QChartViewWithScrollBar>(window, "chartView_load_accel");
-    QChartViewWithScrollBar* gyro = widget<QChartViewWithScrollBar>(window, "chartView_load_gyro");
-    QChartViewWithScrollBar* temperature = widget<QChartViewWithScrollBar>(window, "chartView_load_temp");
-    const struct
-    {
-        QChartViewWithScrollBar* view;
-        int count;
-        const QList<double>* lists;
-        double scale;
-    } charts[] = {{accel, 3, file.accel_series, sensor.accel_scale},
-                  {gyro, 3, file.gyro_series, sensor.gyro_scale},
-                  {temperature, 1, &file.temperature_series, sensor.temperature_scale}};
-    put_on_chart(accel, {0, 1, 2});
-    put_on_chart(gyro, {0, 1, 2});
-    put_on_chart(temperature, {0});
-    settle(300);
+    return {{"chartView_load_accel", 3, file.accel_series, sensor.accel_scale},
+            {"chartView_load_gyro", 3, file.gyro_series, sensor.gyro_scale},
+            {"chartView_load_temp", 1, &file.temperature_series, sensor.temperature_scale}};
+}
 
+const char* const draw_name = "draw, 1,000,000 samples x 7 channels";
+
+// The plain program's draw (see the top); `places` are the window's charts, or none.
+int plain_draw(const QString& path, int rounds, bool opengl, std::vector<PlainCharts::Place> places)
+{
+    QTXB file(QTXB::RecordFile);
+    bool loaded = false;
+    QObject::connect(&file, &QTXB::FileLoaded, &file, [&loaded] { loaded = true; });
+    if (!file.load_record_file(path, false)) {
+        std::fprintf(stderr, "the plain program cannot load %s\n", qPrintable(path));
+        return 1;
+    }
+    while (!loaded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!file.sensor || file.time_series.size() != 1000000) {
+        std::fprintf(stderr, "the plain program's file did not load whole\n");
+        return 1;
+    }
+    const std::vector<LoadedChart> loaded_lists = loaded_charts(file);
+    const QSize size(1920, 1200);
+    if (places.empty()) {
+        std::vector<std::pair<const char*, int>> column;
+        for (const LoadedChart& chart : loaded_lists)
+            column.emplace_back(chart.name, chart.count);
+        places = PlainCharts::column_of(size, column);
+    }
+    PlainCharts plain(size, places, opengl);
+    std::vector<std::pair<const PlainCharts::Chart*, const LoadedChart*>> charts;
+    for (const LoadedChart& lists : loaded_lists) {
+        const PlainCharts::Chart* chart = plain.find(lists.name);
+        if (!chart || int(chart->lines.size()) != lists.count) {
+            std::fprintf(stderr, "the plain program has not the window's %s with %d series\n", lists.name, lists.count);
+            return 2;
+        }
+        charts.emplace_back(chart, &lists);
+    }
+
+    const std::string scenario = std::string(PlainCharts::name(opengl)) + ", " + draw_name;
     const QList<double>& times = file.time_series;
     const qsizetype n = times.size();
     std::vector<double> walls;
     for (int r = 0; r < rounds; ++r) {
-        for (const auto& chart : charts) {
-            for (int c = 0; c < chart.count; ++c)
-                chart.view->series[std::size_t(c)]->clear();
-        }
+        plain.clear();
         settle(200);
         QElapsedTimer timer;
         timer.start();
-        for (const auto& chart : charts) {
+        for (const auto& [chart, lists] : charts) {
             double low = std::numeric_limits<double>::infinity();
             double high = -low;
-            for (int c = 0; c < chart.count; ++c) {
-                const QList<double>& codes = chart.lists[c];
-                QList<QPointF> points;
-                points.reserve(n);
-                for (qsizetype i = 0; i < n; ++i) {
-                    const double y = codes[i] * chart.scale;
-                    points.append(QPointF(times[i], y));
-                    low = std::min(low, y);
-                    high = std::max(high, y);
-                }
-                chart.view->series[std::size_t(c)]->replace(points);
-            }
-            set_ranges(chart.view, times.first(), times.last(), low, high);
+            for (int c = 0; c < lists->count; ++c)
+                PlainCharts::hand_over(chart->lines[std::size_t(c)], times.constData(), lists->lists[c].constData(), n,
+                                       lists->scale, low, high);
+            PlainCharts::set_ranges(*chart, times.first(), times.last(), low, high);
         }
-        window.repaint();
-        QCoreApplication::processEvents();
+        const int rendered = plain.paint();
         walls.push_back(double(timer.nsecsElapsed()) * 1e-6);
-        std::printf("bare hand-over round %d: %.0f ms to painted\n", r + 1, walls.back());
+        if (plain.points() != 7 * n) {
+            std::fprintf(stderr, "the plain draw not drawn whole: %d points\n", plain.points());
+            return 1;
+        }
+        std::printf("%s round %d: %.0f ms to painted, %d charts on screen\n", scenario.c_str(), r + 1, walls.back(),
+                    rendered);
         std::fflush(stdout);
     }
-    return walls;
+    std::printf("%s: peak resident %.0f MiB\n", scenario.c_str(), peak_mib());
+    PlainCharts::report(walls);
+    return 0;
 }
 
 int draw(int rounds)
@@ -172,6 +191,7 @@ int draw(int rounds)
 
     Answers answers;
     std::vector<double> walls;
+    std::vector<PlainCharts::Place> places;
     for (int r = 0; r < rounds; ++r) {
         MainWindow window;
         show_load_tab(window);
@@ -211,26 +231,25 @@ int draw(int rounds)
             std::fprintf(stderr, "not drawn whole: %d points\n", points);
             return 1;
         }
+        if (r + 1 == rounds)
+            places = PlainCharts::places_of(window, {"chartView_load_accel", "chartView_load_gyro", "chartView_load_temp"});
         walls.push_back(wall_ms);
         std::printf("draw round %d: %.0f ms to painted (%.0f ms before painting), CPU %.0f ms, %d points, largest "
                     "progress step %d %% over %d passes\n",
                     r + 1, wall_ms, draw_ms, cpu_ms, points, largest_step, passes + 1);
         std::fflush(stdout);
     }
-    std::vector<double> warm = warm_rounds(walls);
+    std::vector<double> warm(walls.begin() + (walls.size() > 1 ? 1 : 0), walls.end());
     std::sort(warm.begin(), warm.end());
-    const double peak = peak_mib();
-    const std::vector<double> bare = bare_draws(path, rounds);
-    if (bare.empty()) {
-        std::fprintf(stderr, "the bare hand-over failed\n");
+    std::printf("%s: warm best %.0f ms, median %.0f ms to painted; peak resident %.0f MiB\n", draw_name, warm.front(),
+                PlainCharts::warm_ms(walls), peak_mib());
+    std::fflush(stdout);
+    if (!PlainCharts::compare_rounds(draw_name, walls,
+                                     {QStringLiteral("draw-plain"), path, QString::number(rounds)}, places,
+                                     cube::platform_supports_gl_widgets(), 0))
         return 1;
-    }
-    const double ours_ms = median(warm);
-    const double bare_ms = median(warm_rounds(bare));
-    std::printf("draw, 1,000,000 samples x 7 channels: warm best %.0f ms, median %.0f ms to painted; bare hand-over "
-                "median %.0f ms; ratio %.2fx; peak resident %.0f MiB (target: at most 1000 ms warm, 9-11 s before "
-                "the series showed only what the columns can; a bar step of at most 10 %%)\n",
-                warm.front(), ours_ms, bare_ms, ours_ms / bare_ms, peak);
+    std::printf(" (target: at most 1000 ms warm, 9-11 s before the series showed only what the columns can; a bar "
+                "step of at most 10 %%)\n");
     return 0;
 }
 
@@ -292,6 +311,17 @@ int export_file(int rounds)
 int main(int argc, char** argv)
 {
     const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "draw-plain" && argc > 2) {
+        QApplication app(argc, argv);
+        const std::optional<PlainCharts::Options> options = PlainCharts::options(argc, argv, 4);
+        if (!options) {
+            std::fprintf(stderr, "usage: bench_playback draw-plain FILE [rounds [%s|%s]]\n", PlainCharts::painter_mode,
+                         PlainCharts::opengl_mode);
+            return 2;
+        }
+        return plain_draw(QString::fromLocal8Bit(argv[2]), std::max(1, argc > 3 ? std::atoi(argv[3]) : 3),
+                          options->opengl, options->places);
+    }
     const bool one = first == "draw" || first == "export";
     const int rounds = std::max(1, std::atoi(one ? (argc > 2 ? argv[2] : "3") : (argc > 1 ? argv[1] : "3")));
     if (!one) {

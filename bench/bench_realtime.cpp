@@ -11,10 +11,13 @@
 // share at the real rate, and then the highest stream rate at which the pending lists stay
 // bounded (the window takes in each tick's samples faster than they come).
 //
-// First it sets the window's tick beside a bare program's: the same seven charts at the same
-// sizes, series and point counts, fed with Qt Charts alone (each tick's points picked at the view
-// rate, one replace() per series, the x axis moved to the data and a repaint), at a 3200-Hz
-// stream with view rate 1000 Hz and at the 256-kHz stream, and prints both and the ratio.
+// First it sets the window's tick beside the plain Qt Charts program's (PlainCharts) at its
+// fastest: the same seven charts at the same places, series and point counts, fed with Qt Charts
+// alone (each tick's points picked at the view rate, one replace() per series, the x axis moved
+// to the data and a repaint asked for), at a 3200-Hz stream with view rate 1000 Hz and at the
+// 256-kHz stream. The plain program runs by the painter and, where an OpenGL context can be made,
+// with OpenGL series, each in a process of its own after the window's run; the section prints
+// both ways and the window's ratio to the faster (by the median tick), saying which.
 // With --compare it prints only that; --large makes the window 2560 x 1440 instead of 1920 x 1080.
 // Each section (the two comparisons, the 256-kHz run, the four 32-kHz runs, the rising rates) runs
 // in a process of its own with a fresh window; --section NAME runs one of them alone.
@@ -27,9 +30,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QGraphicsLayout>
 #include <QLabel>
-#include <QLegend>
 #include <QLineSeries>
 #include <QProcess>
 #include <QScreen>
@@ -44,13 +45,16 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
 #include "PaintCounter.h"
 #include "MainWindow.h"
+#include "PlainCharts.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -283,21 +287,20 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
     return figures;
 }
 
-// The bare program: the same seven charts with Qt Charts alone, at the window's chart sizes and
-// places, with the window's series (count, names, drawing) and axes, fed from pending lists of
-// its own. A tick picks the samples more than 0.95 of a view period apart, gives each series its
-// points in one replace(), moves the x axis to the data and repaints; the y axes keep the
-// window's ranges, which fixed data bounds give a plain program for nothing.
-class BareCharts : public QWidget
+// The plain program's seven charts (PlainCharts: at the window's chart places, with the window's
+// series), fed from pending lists of its own. A tick picks the samples more than 0.95 of a view
+// period apart, gives each series its points in one replace(), moves the x axis to the data and
+// asks for a repaint; the y axes are set once to the history's bounds, which fixed data bounds
+// give a plain program for nothing.
+class PlainRealtime
 {
 public:
-    BareCharts(MainWindow& w, QSensors* sensor)
-        : pending(1)
+    PlainRealtime(QSize size, const std::vector<PlainCharts::Place>& places, bool opengl, QSensors* sensor)
+        : pending(QTXB::RecordFile), plain(size, places, opengl)
     {
         pending.sensor = sensor;
-        pending.time_scope = w.txb->time_scope;
-        resize(w.size());
-        QList<double>* values[] = {&pending.accel_series[0],         &pending.accel_series[1],
+        // In the order of the charts' series.
+        QList<double>* const values[] = {&pending.accel_series[0],         &pending.accel_series[1],
                                          &pending.accel_series[2],         &pending.angular_accel_series[0],
                                          &pending.angular_accel_series[1], &pending.angular_accel_series[2],
                                          &pending.gyro_series[0],          &pending.gyro_series[1],
@@ -307,53 +310,38 @@ public:
                                          &pending.magnet_norm_series,      &pending.magnet_temperature_series};
         std::size_t next_values = 0;
         for (const char* name : realtime_chart_names) {
-            const auto* ours = w.findChild<QChartViewWithScrollBar*>(QLatin1String(name));
+            const PlainCharts::Chart* found = plain.find(name);
+            if (!found)
+                continue;
             Chart chart;
-            chart.ours = ours;
+            chart.plain = found;
             chart.magnet = std::strstr(name, "magnet") != nullptr;
-            chart.view = new QChartView(this);
-            chart.view->setGeometry(QRect(ours->mapTo(&w, QPoint(0, 0)), ours->size()));
-            QChart* c = chart.view->chart();
-            c->legend()->setAlignment(Qt::AlignRight);
-            c->layout()->setContentsMargins(0, 0, 0, 0);
-            c->setBackgroundRoundness(0);
-            chart.x = new QValueAxis;
-            chart.y = new QValueAxis;
-            chart.x->setTickCount(5);
-            chart.y->setTickCount(5);
-            chart.x->setTitleText(ours->x_axis.titleText());
-            chart.y->setTitleText(ours->y_axis.titleText());
-            c->addAxis(chart.x, Qt::AlignBottom);
-            c->addAxis(chart.y, Qt::AlignLeft);
-            for (const auto& theirs : ours->series) {
-                auto* line = new QLineSeries;
-                line->setName(theirs->name());
-                c->addSeries(line);
-                line->attachAxis(chart.x);
-                line->attachAxis(chart.y);
-                chart.lines.push_back({line, values[next_values++], {}, {}});
+            for (QLineSeries* series : found->lines) {
+                if (next_values < std::size(values))
+                    chart.lines.push_back({series, values[next_values], {}, {}});
+                ++next_values;
             }
             charts.push_back(std::move(chart));
         }
+        complete = next_values == std::size(values) && charts.size() == std::size(realtime_chart_names);
     }
+
+    // Whether the places held the seven charts with every channel's series.
+    bool complete = false;
 
     Subject subject()
     {
         return {pending, [this] { clear(); }, [this] { tick(); }, nullptr};
     }
 
-    // Empty charts drawn as the window draws its own, with the window's y ranges.
     void clear()
     {
+        plain.clear();
         for (Chart& chart : charts) {
-            for (std::size_t i = 0; i < chart.lines.size(); ++i) {
-                Line& line = chart.lines[i];
-                line.series->setUseOpenGL(chart.ours->series[i]->useOpenGL());
+            for (Line& line : chart.lines)
                 line.points.clear();
-                line.series->replace(line.points);
-            }
-            chart.y->setRange(chart.ours->y_axis.min(), chart.ours->y_axis.max());
         }
+        ranged = false;
         last_shown = 0;
         last_shown_magnet = 0;
         build_ms.clear();
@@ -388,9 +376,12 @@ public:
                 line.series->replace(line.points);
             const QList<QPointF>& first = chart.lines.front().points;
             if (first.size() > 1)
-                chart.x->setRange(first.first().x(), first.last().x());
-            chart.view->chart()->update();
+                chart.plain->x->setRange(first.first().x(), first.last().x());
+            if (!ranged)
+                set_y_range(chart);
+            chart.plain->view->chart()->update();
         }
+        ranged = true;
         pending.time_series.clear();
         pending.magnet_time_series.clear();
         for (Chart& chart : charts) {
@@ -399,15 +390,7 @@ public:
         }
     }
 
-    qsizetype point_count() const
-    {
-        qsizetype count = 0;
-        for (const Chart& chart : charts) {
-            for (const Line& line : chart.lines)
-                count += line.series->count();
-        }
-        return count;
-    }
+    qsizetype point_count() const { return plain.points(); }
 
     QTXB pending;
     std::vector<double> build_ms;  // per tick, the GUI thread's CPU time spent building the lists
@@ -422,11 +405,8 @@ private:
     };
     struct Chart
     {
-        const QChartViewWithScrollBar* ours;
+        const PlainCharts::Chart* plain = nullptr;
         bool magnet = false;
-        QChartView* view = nullptr;
-        QValueAxis* x = nullptr;
-        QValueAxis* y = nullptr;
         std::vector<Line> lines;
     };
 
@@ -449,7 +429,26 @@ private:
         }
     }
 
+    // The chart's y axis over what its lines hold, with a tenth of a margin.
+    static void set_y_range(const Chart& chart)
+    {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (const Line& line : chart.lines) {
+            for (const QPointF& point : line.points) {
+                low = std::min(low, point.y());
+                high = std::max(high, point.y());
+            }
+        }
+        if (low > high)
+            return;
+        const double margin = std::max(0.1 * (high - low), 1e-3);
+        chart.plain->y->setRange(low - margin, high + margin);
+    }
+
+    PlainCharts plain;
     std::vector<Chart> charts;
+    bool ranged = false;
     double last_shown = 0;
     double last_shown_magnet = 0;
 };
@@ -488,13 +487,44 @@ void settle(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The window's tick and the bare program's at one stream rate and view rate, 10 s each, the
-// time scope filled with history first.
-void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, bool opengl)
+// The figures of a tick's CPU time, for one line.
+std::string tick_figures(const std::vector<double>& tick_cpu_ms)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "median %.2f ms, 95th percentile %.2f ms", percentile(tick_cpu_ms, 0.5),
+                  percentile(tick_cpu_ms, 0.95));
+    return text;
+}
+
+// The plain program both ways at one stream rate and view rate (see plain_section), the section's
+// charts at their places.
+struct PlainTicks
+{
+    bool gl = false;
+    std::vector<double> painter;
+    std::vector<double> opengl;
+};
+
+PlainTicks plain_ticks(MainWindow& w, double rate, double view_rate)
+{
+    PlainTicks ticks;
+    ticks.gl = cube::platform_supports_gl_widgets();
+    const std::vector<PlainCharts::Place> places = PlainCharts::places_of(
+        w, std::vector<const char*>(std::begin(realtime_chart_names), std::end(realtime_chart_names)));
+    const QStringList arguments = {QStringLiteral("--plain"),   QString::number(w.width()),
+                                   QString::number(w.height()), QString::number(rate, 'f', 0),
+                                   QString::number(view_rate),  QString::number(w.txb->time_scope)};
+    ticks.painter = PlainCharts::run(arguments, false, places);
+    if (ticks.gl)
+        ticks.opengl = PlainCharts::run(arguments, true, places);
+    return ticks;
+}
+
+// The window's tick at one stream rate and view rate, 10 s, the time scope filled with history
+// first, beside the plain program's at its fastest.
+bool compare(MainWindow& w, double rate, double view_rate, bool opengl)
 {
     w.txb->view_rate = view_rate;
-    bare.pending.view_rate = view_rate;
-    bare.pending.time_scope = w.txb->time_scope;
     const qsizetype limit = qsizetype(rate * 10);
     ChartPaints paints(w);
     const RunFigures ours = run(window_subject(w, &paints), rate, 10, limit, true);
@@ -504,23 +534,14 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
         on_screen.push_back(paints.on_screen(i));
     const qsizetype our_points = realtime_point_count(w);
     const qsizetype our_shown = realtime_shown_count(w);
-    bare.show();
-    bare.raise();
-    settle(300);
-    const RunFigures base = run(bare.subject(), rate, 10, limit, true);
-    const qsizetype bare_points = bare.point_count();
-    bare.hide();
-    settle(300);
     const double ours_median = percentile(ours.tick_cpu_ms, 0.5);
     const double ours_p95 = percentile(ours.tick_cpu_ms, 0.95);
-    const double base_median = percentile(base.tick_cpu_ms, 0.5);
-    const double base_p95 = percentile(base.tick_cpu_ms, 0.95);
     std::printf(" stream %.0f samples/s x 11 channels + magnetometer 1000/s, view rate %.0f Hz, %d s scope:\n", rate,
                 view_rate, int(w.txb->time_scope));
     std::printf("  ours: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; interval median %.1f ms;"
-                " %zu ticks, %lld points, %lld of them on the series\n",
-                ours_median, ours_p95, percentile(ours.interval_ms, 0.5), ours.tick_cpu_ms.size(),
-                static_cast<long long>(our_points), static_cast<long long>(our_shown));
+                " CPU %.0f %%; %zu ticks, %lld points, %lld of them on the series\n",
+                ours_median, ours_p95, percentile(ours.interval_ms, 0.5), 100 * ours.cpu_share,
+                ours.tick_cpu_ms.size(), static_cast<long long>(our_points), static_cast<long long>(our_shown));
     std::printf("  ours: redraws a second of each chart on screen (target at least 25):");
     for (std::size_t i = 0; i < redraws.size(); ++i) {
         if (on_screen[i])
@@ -532,12 +553,22 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
             std::printf(" %s %.1f", realtime_chart_names[i] + std::strlen("chartView_rt_"), redraws[i]);
     }
     std::printf("\n");
-    std::printf("  bare: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms (of which building its"
-                " lists %.2f ms); interval median %.1f ms; %zu ticks, %lld points\n",
-                base_median, base_p95, percentile(bare.build_ms, 0.5), percentile(base.interval_ms, 0.5),
-                base.tick_cpu_ms.size(), static_cast<long long>(bare_points));
-    std::printf("  ratio ours/bare: median %.2fx, 95th percentile %.2fx (target at most 1.2x)\n",
-                ours_median / base_median, ours_p95 / base_p95);
+
+    const PlainTicks plain = plain_ticks(w, rate, view_rate);
+    if (plain.painter.empty() || (plain.gl && plain.opengl.empty())) {
+        std::fprintf(stderr, "the plain Qt Charts program failed\n");
+        return false;
+    }
+    PlainCharts::print_both("  tick CPU of the GUI thread", tick_figures(plain.painter), plain.gl,
+                            plain.gl ? tick_figures(plain.opengl) : std::string());
+    const bool opengl_faster = plain.gl && percentile(plain.opengl, 0.5) < percentile(plain.painter, 0.5);
+    const std::vector<double>& fastest = opengl_faster ? plain.opengl : plain.painter;
+    const double plain_median = percentile(fastest, 0.5);
+    const double plain_p95 = percentile(fastest, 0.95);
+    std::printf("  ours against %s: median %.2f / %.2f ms = %.2fx, 95th percentile %.2f / %.2f ms = %.2fx (target at "
+                "most 1.2x)\n",
+                PlainCharts::at_its_fastest(plain.gl, opengl_faster).c_str(), ours_median, plain_median,
+                ours_median / plain_median, ours_p95, plain_p95, ours_p95 / plain_p95);
     // The series show what the plot's columns can of the points: before that, every channel over
     // 60 s took 336-356 ms of the GUI thread by the painter here, 7 ms through OpenGL.
     const double tick_target = opengl ? 5 : 20;
@@ -547,6 +578,41 @@ void compare(MainWindow& w, BareCharts& bare, double rate, double view_rate, boo
     if (!opengl)
         std::printf(", interval median at most 40 ms (%.1f ms%s)", interval, interval > 40 ? ", over" : "");
     std::printf("\n");
+    return true;
+}
+
+// The plain program's process: its seven charts in a window of the given size at a stream rate,
+// view rate and time scope, 10 s, then its ticks' CPU times for the section that started it.
+// Arguments: --plain WIDTH HEIGHT RATE VIEW_RATE SCOPE [painter|opengl] PLACES...
+int plain_section(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const std::optional<PlainCharts::Options> options = argc > 6 ? PlainCharts::options(argc, argv, 7) : std::nullopt;
+    if (!options) {
+        std::fprintf(stderr, "usage: bench_realtime --plain WIDTH HEIGHT RATE VIEW_RATE SCOPE [%s|%s] PLACES...\n",
+                     PlainCharts::painter_mode, PlainCharts::opengl_mode);
+        return 2;
+    }
+    const QSize size(std::atoi(argv[2]), std::atoi(argv[3]));
+    const double rate = std::atof(argv[4]);
+    auto* sensor = new QSensors;
+    sensor->accel_axes = sensor->angular_accel_axes = sensor->gyro_axes = 7;
+    sensor->has_temperature = sensor->has_external_adc = 1;
+    PlainRealtime plain(size, options->places, options->opengl, sensor);
+    if (!plain.complete) {
+        std::fprintf(stderr, "the plain program's places are not the seven real-time charts with every channel\n");
+        return 2;
+    }
+    plain.pending.view_rate = std::atof(argv[5]);
+    plain.pending.time_scope = std::atoi(argv[6]);
+    const RunFigures f = run(plain.subject(), rate, 10, qsizetype(rate * 10), true);
+    std::printf("  %s: tick CPU of the GUI thread %s (of which building its lists %.2f ms); interval median %.1f ms;"
+                " CPU %.0f %%; %zu ticks, %lld points\n",
+                PlainCharts::name(options->opengl), tick_figures(f.tick_cpu_ms).c_str(), percentile(plain.build_ms, 0.5),
+                percentile(f.interval_ms, 0.5), 100 * f.cpu_share, f.tick_cpu_ms.size(),
+                static_cast<long long>(plain.point_count()));
+    PlainCharts::report(f.tick_cpu_ms);
+    return 0;
 }
 
 // The sections of a whole run, each measured in a process of its own from a freshly shown
@@ -666,22 +732,17 @@ int run_section(const std::string& section, bool large, bool header)
     const double highest_view_rate = w.txb->view_rate;
 
     if (section == "compare-painter" || section == "compare-opengl") {
-        // Ours beside the bare program, first at the rate of the commonest sensors, then at the
+        // Ours beside the plain program, first at the rate of the commonest sensors, then at the
         // fastest; the series drawn as the window chooses here, or through OpenGL as on a
         // machine with a graphics card: Qt Charts' own share of the tick differs widely between
         // the two.
-        auto* bare_sensor = new QSensors;
-        bare_sensor->accel_axes = bare_sensor->angular_accel_axes = bare_sensor->gyro_axes = 7;
-        bare_sensor->has_temperature = bare_sensor->has_external_adc = 1;
-        BareCharts bare(w, bare_sensor);
         if (opengl)
             draw_series_through_opengl(w, true);
-        std::printf("the window's tick beside a bare Qt Charts program with the same charts and points, series"
-                    " drawn %s:\n",
+        std::printf("the window's tick, series drawn %s, beside a plain Qt Charts program with the same charts and"
+                    " points, by the painter and with OpenGL series:\n",
                     opengl ? "through OpenGL" : "as the window chooses");
-        compare(w, bare, 3200, 1000, opengl);
-        compare(w, bare, 256000, highest_view_rate, opengl);
-        return 0;
+        const bool done = compare(w, 3200, 1000, opengl) && compare(w, 256000, highest_view_rate, opengl);
+        return done ? 0 : 1;
     }
 
     if (section == "main") {
@@ -760,6 +821,8 @@ int main(int argc, char** argv)
     bool compare_only = false;
     bool header = true;
     std::string section;
+    if (argc > 1 && std::strcmp(argv[1], "--plain") == 0)
+        return plain_section(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--large")

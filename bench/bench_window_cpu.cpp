@@ -14,9 +14,12 @@
 // At 3200 Hz (the default) the window is shown at its own size and the baseline is the same
 // window in a process started with QT_XCB_GL_INTEGRATION=none: no OpenGL at all, so the window
 // has no 3-D view and nothing in it composes through OpenGL. At a slow rate (--rate 100) the
-// window is 1920 x 1080 and the baseline is a bare Qt Charts program: one chart view as large as
-// the window's accelerometer chart, scrolling three lines of the same time scope and pen at the
-// same rate, with one replace() per line and tick (20 ms). --turning has the board turn the
+// window is 1920 x 1080 and the baseline is the plain Qt Charts program (PlainCharts) at its
+// fastest: one chart view as large as the window's accelerometer chart, scrolling three lines of
+// the same time scope at the same rate, with one replace() per line and tick (20 ms), its series
+// drawn by the painter and, where the window could make an OpenGL context, with OpenGL series,
+// each in a process of its own; ours is set beside the one that took less CPU, and the line
+// says which. --turning has the board turn the
 // sensor, so that the cube follows it: the cube keeps up when it draws a frame for every tick
 // that turned it by a visible step. (An accelerometer alone does not see a turn about the
 // vertical, so the board's turn has spells with no frames due.)
@@ -27,14 +30,11 @@
 //   xvfb-run -a -s "-screen 0 2560x1440x24" env QT_QPA_PLATFORM=xcb build/bin/bench_window_cpu
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLegend>
 #include <QLineSeries>
 #include <QOpenGLWindow>
 #include <QProcess>
@@ -42,7 +42,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QValueAxis>
 #include <QWindow>
 
 #include <algorithm>
@@ -54,6 +53,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +62,7 @@
 #include "BenchWindow.h"
 #include "PaintCounter.h"
 #include "MainWindow.h"
+#include "PlainCharts.h"
 #include "PortList.h"
 #include "QSensors.h"
 #include "QSerialPortAsync.h"
@@ -72,7 +73,7 @@
 namespace {
 
 constexpr const char* window_option = "--window";
-constexpr const char* bare_option = "--bare";
+constexpr const char* plain_option = "--plain";
 constexpr const char* family = "TVA6xx(D)";
 constexpr const char* fast_rate = "3200";
 constexpr int slow_width = 1920;
@@ -152,7 +153,7 @@ const char* surface_name(const QWindow* window)
     }
 }
 
-// One figure: the event loop runs for `seconds` while the board streams (or the bare chart
+// One figure: the event loop runs for `seconds` while the board streams (or the plain chart
 // scrolls); `chart` is the chart whose paints are counted, `frames` the cube's frame count and
 // `due` the count of ticks that turned it visibly.
 void measure(const char* row, QWidget* chart, const QWindow* top_level, const int* frames, const int* due,
@@ -326,33 +327,24 @@ int window_process(int argc, char** argv, double seconds, const QString& rate_te
     return status;
 }
 
-// --- The bare Qt Charts program ------------------------------------------------------------------
+// --- The plain Qt Charts program ---------------------------------------------------------------
 
 // One chart view of the given size scrolling three lines of `scope` seconds at `rate` samples a
 // second: each 20-ms tick appends the tick's samples, drops those older than the scope, hands
 // each line its points with one replace() and moves the x axis to them, the y axis to their
-// extremes with a tenth of a margin, as the window's automatic range does.
-int bare_process(int argc, char** argv, double seconds, int width, int height, int scope, double rate)
+// extremes with a tenth of a margin, as the window's automatic range does. The way it draws
+// comes after the figures on the command line.
+int plain_process(int argc, char** argv, double seconds, int width, int height, int scope, double rate)
 {
     QApplication application(argc, argv);
-    QChartView view;
-    view.resize(width, height);
-    QChart* chart = view.chart();
-    chart->legend()->setAlignment(Qt::AlignRight);
-    QValueAxis x_axis, y_axis;
-    x_axis.setTickCount(5);
-    y_axis.setTickCount(5);
-    chart->addAxis(&x_axis, Qt::AlignBottom);
-    chart->addAxis(&y_axis, Qt::AlignLeft);
-    std::array<QLineSeries, 3> lines;
+    const std::optional<PlainCharts::Options> options = PlainCharts::options(argc, argv, 7);
+    if (!options)
+        return 2;
+    const QSize size(width, height);
+    PlainCharts plain(size, {{QStringLiteral("chartView_rt_accel"), QRect(QPoint(0, 0), size), {"AX", "AY", "AZ"}}},
+                      options->opengl);
+    const PlainCharts::Chart& chart = plain.charts.front();
     std::array<QList<QPointF>, 3> points;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        lines[k].setName(QStringLiteral("A%1").arg(QChar(u'X' + int(k))));
-        chart->addSeries(&lines[k]);
-        lines[k].attachAxis(&x_axis);
-        lines[k].attachAxis(&y_axis);
-    }
-    view.show();
 
     uint64_t sent = 0;
     QElapsedTimer clock;
@@ -363,7 +355,7 @@ int bare_process(int argc, char** argv, double seconds, int width, int height, i
         if (due == sent)
             return;
         double low = 1e300, high = -1e300;
-        for (std::size_t k = 0; k < lines.size(); ++k) {
+        for (std::size_t k = 0; k < points.size(); ++k) {
             for (uint64_t i = sent; i < due; ++i) {
                 const double t = double(i) / rate;
                 points[k].append(QPointF(t, 0.01 * std::sin(2 * M_PI * 23 * t + double(k)) + (k == 2 ? 1 : 0)));
@@ -377,21 +369,15 @@ int bare_process(int argc, char** argv, double seconds, int width, int height, i
                 low = std::min(low, point.y());
                 high = std::max(high, point.y());
             }
-            lines[k].replace(points[k]);
+            chart.lines[k]->replace(points[k]);
         }
         sent = due;
-        x_axis.setRange(points[0].first().x(), points[0].last().x());
         const double margin = 0.1 * (high - low);
-        y_axis.setRange(low - margin, high + margin);
+        PlainCharts::set_ranges(chart, points[0].first().x(), points[0].last().x(), low - margin, high + margin);
     });
     tick.start(20);
     run_for(3000);
-    measure("bare", view.viewport(), view.windowHandle(), nullptr, nullptr, seconds, &sent);
-    // The series and axes are the stack's: off the chart before they go.
-    for (QLineSeries& line : lines)
-        chart->removeSeries(&line);
-    chart->removeAxis(&x_axis);
-    chart->removeAxis(&y_axis);
+    measure("plain", chart.view->viewport(), plain.window().windowHandle(), nullptr, nullptr, seconds, &sent);
     return 0;
 }
 
@@ -411,8 +397,7 @@ struct Run
     std::map<std::string, Figure> rows;
 };
 
-// The window (or with `bare` the bare program) in a process of its own; `no_gl` takes OpenGL
-// away from it.
+// The window (or the plain program) in a process of its own; `no_gl` takes OpenGL away from it.
 bool run_child(const QString& program, const QStringList& arguments, double seconds, bool no_gl, Run& run)
 {
     QProcess child;
@@ -481,9 +466,9 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], window_option) == 0)
         return window_process(argc, argv, std::atof(argv[2]), QString::fromLatin1(argv[3]), std::atoi(argv[4]) != 0);
-    if (argc == 7 && std::strcmp(argv[1], bare_option) == 0)
-        return bare_process(argc, argv, std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
-                            std::atof(argv[6]));
+    if (argc == 8 && std::strcmp(argv[1], plain_option) == 0)
+        return plain_process(argc, argv, std::atof(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                             std::atof(argv[6]));
 
     double seconds = 15;
     int rounds = 2;
@@ -511,7 +496,8 @@ int main(int argc, char** argv)
     std::printf("bench_window_cpu: the whole window, connected to the emulated board program (%s at %s Hz%s),\n"
                 "%.0f s per figure; CPU of the process in cores. Baseline: %s\n",
                 family, qPrintable(rate_text), turning ? ", turning" : ", at rest", seconds,
-                slow ? "a bare Qt Charts program scrolling three lines as large as the window's accelerometer chart"
+                slow ? "a plain Qt Charts program scrolling three lines as large as the window's accelerometer chart, "
+                       "by the painter and with OpenGL series"
                      : "the same window with QT_XCB_GL_INTEGRATION=none (no OpenGL, no 3-D view)");
     std::fflush(stdout);
     const QStringList window_arguments = {QLatin1String(window_option), QString::number(seconds), rate_text,
@@ -519,19 +505,27 @@ int main(int argc, char** argv)
     std::map<std::string, double> sums;
     std::map<std::string, int> counts;
     double base_sum = 0;
+    // The plain program's CPU by the painter and with OpenGL series, summed over the rounds.
+    double plain_sums[2] = {0, 0};
+    bool gl = false;
     bool complete = true;
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d\n", round + 1);
-        Run base, ours;
+        Run base, ours, plain[2];
         bool done = false;
         if (slow) {
-            // Ours first: the bare chart takes the size of ours.
-            done = run_child(program, window_arguments, seconds, false, ours) && ours.chart.size() == 3 &&
-                   run_child(program,
-                             {QLatin1String(bare_option), QString::number(seconds), ours.chart[0], ours.chart[1],
-                              ours.chart[2], rate_text},
-                             seconds, false, base) &&
-                   base.rows.count("bare");
+            // Ours first: the plain chart takes the size of ours, and OpenGL series are tried
+            // where the window could make a context.
+            done = run_child(program, window_arguments, seconds, false, ours) && ours.chart.size() == 3;
+            gl = done && ours.info.rfind("GL widgets yes", 0) == 0;
+            for (int way = 0; done && way < (gl ? 2 : 1); ++way) {
+                done = run_child(program,
+                                 {QLatin1String(plain_option), QString::number(seconds), ours.chart[0], ours.chart[1],
+                                  ours.chart[2], rate_text,
+                                  QLatin1String(way ? PlainCharts::opengl_mode : PlainCharts::painter_mode)},
+                                 seconds, false, plain[way]) &&
+                       plain[way].rows.count("plain");
+            }
         } else {
             done = run_child(program, window_arguments, seconds, true, base) && base.rows.count("default") &&
                    run_child(program, window_arguments, seconds, false, ours);
@@ -548,9 +542,15 @@ int main(int argc, char** argv)
             else
                 std::printf("  baseline: %s\n", base.info.c_str());
         }
-        const Figure& baseline = slow ? base.rows["bare"] : base.rows["default"];
-        print_figure("baseline", slow ? "bare chart" : "default tab", baseline);
-        base_sum += baseline.cpu;
+        if (slow) {
+            for (int way = 0; way < (gl ? 2 : 1); ++way) {
+                print_figure("plain", way ? "OpenGL" : "painter", plain[way].rows["plain"]);
+                plain_sums[way] += plain[way].rows["plain"].cpu;
+            }
+        } else {
+            print_figure("baseline", "default tab", base.rows["default"]);
+            base_sum += base.rows["default"].cpu;
+        }
         for (const char* row : {"default", "allan", "3d"}) {
             if (!ours.rows.count(row))
                 continue;
@@ -566,22 +566,39 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto mean = [&](const std::string& row) { return counts[row] ? sums[row] / counts[row] : 0.0; };
-    const double ours_mean = mean("default"), base_mean = base_sum / rounds;
-    std::printf("over %d rounds: default tab %.3f of a core, baseline %.3f, ratio %.2fx", rounds, ours_mean,
-                base_mean, ours_mean / base_mean);
-    if (counts["allan"])
-        std::printf("; tab without charts %.3f", mean("allan"));
-    if (counts["3d"])
-        std::printf("; 3D tab %.3f (cube drawn %.1f /s, due %.1f /s)", mean("3d"), sums["3d frames"] / counts["3d"],
-                    sums["3d due"] / counts["3d"]);
-    std::printf("\n");
+    const double ours_mean = mean("default");
+    const auto others = [&] {
+        if (counts["allan"])
+            std::printf("; tab without charts %.3f", mean("allan"));
+        if (counts["3d"])
+            std::printf("; 3D tab %.3f (cube drawn %.1f /s, due %.1f /s)", mean("3d"), sums["3d frames"] / counts["3d"],
+                        sums["3d due"] / counts["3d"]);
+        std::printf("\n");
+    };
     if (!slow) {
+        const double base_mean = base_sum / rounds;
+        std::printf("over %d rounds: default tab %.3f of a core, baseline %.3f, ratio %.2fx", rounds, ours_mean,
+                    base_mean, ours_mean / base_mean);
+        others();
         std::printf("target: the default tab at %s Hz at most 0.60 of a core: %s\n", qPrintable(rate_text),
                     verdict(ours_mean <= 0.6));
         return 0;
     }
-    std::printf("target: the default tab at most 0.15 of a core and 1.5x the bare chart: %s\n",
-                verdict(ours_mean <= 0.15 && ours_mean <= 1.5 * base_mean));
+    const double painter_mean = plain_sums[0] / rounds, opengl_mean = plain_sums[1] / rounds;
+    const bool opengl_faster = gl && opengl_mean < painter_mean;
+    const double plain_mean = opengl_faster ? opengl_mean : painter_mean;
+    char painter_text[32], opengl_text[32];
+    std::snprintf(painter_text, sizeof painter_text, "%.3f of a core", painter_mean);
+    std::snprintf(opengl_text, sizeof opengl_text, "%.3f of a core", opengl_mean);
+    char what[64];
+    std::snprintf(what, sizeof what, "over %d rounds", rounds);
+    PlainCharts::print_both(what, painter_text, gl, opengl_text);
+    std::printf("over %d rounds: default tab %.3f of a core, %.2fx %s", rounds, ours_mean, ours_mean / plain_mean,
+                PlainCharts::at_its_fastest(gl, opengl_faster).c_str());
+    others();
+    std::printf("target: the default tab at most 0.15 of a core and 1.5x the plain Qt Charts program at its fastest: "
+                "%s\n",
+                verdict(ours_mean <= 0.15 && ours_mean <= 1.5 * plain_mean));
     if (counts["allan"])
         std::printf("target: the tab without charts at most 0.05 of a core: %s\n", verdict(mean("allan") <= 0.05));
     if (counts["3d"]) {
