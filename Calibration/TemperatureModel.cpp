@@ -205,12 +205,12 @@ void build_temperature_tables(Sensor& result, const std::vector<TriadSummary>& f
         for (int j = 0; j < 3; ++j) {
             result.nonorthogonality_at_zero[3 * a + j] =
                 temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return s.nonorthogonality(a, j); }),
-                                  T, w)
+                                     T, w)
                     .intercept;
             if (is_gyroscope(result))
                 result.g_sensitivity_at_zero[3 * a + j] =
                     temperature_line_fit(per_file(files, [&](const TriadSummary& s) { return s.g_sensitivity(a, j); }),
-                                      T, w)
+                                         T, w)
                         .intercept;
         }
     }

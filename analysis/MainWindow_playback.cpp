@@ -118,7 +118,8 @@ bool MainWindow::load_klr(QString file_name)
         const QString why = UserFile::name_fault(file_name);
         DialogSteps::show_box(this, QMessageBox::Warning, open_failed,
                               why.isEmpty() ? QStringLiteral("File name is not valid. try again.")
-                                            : QStringLiteral("File name is not valid: ") + why + QStringLiteral(". try again."));
+                                            : QStringLiteral("File name is not valid: ") + why
+                                                  + QStringLiteral(". try again."));
         ui->pushButton_load_klr->setEnabled(true);
         return false;
     }

@@ -92,7 +92,8 @@ void open_record_file(QWidget* parent, const QString& name, RecordNames::Kind ki
     if (QFile::exists(name))
         Dialogs::current().open_url(QUrl::fromLocalFile(name));
     else
-        DialogSteps::show_box(parent, QMessageBox::Warning, QLatin1String(RecordNames::texts(kind).open_title), QStringLiteral("No such file or directory"));
+        DialogSteps::show_box(parent, QMessageBox::Warning, QLatin1String(RecordNames::texts(kind).open_title),
+                              QStringLiteral("No such file or directory"));
 }
 
 } // namespace
@@ -198,12 +199,13 @@ bool MainWindow::check_record_file(const QString& name, const QString& kind)
             file.close();
             return true;
         }
-        DialogSteps::show_box(this, QMessageBox::Warning, title, QStringLiteral("File ") + quoted(name) + QStringLiteral(" is open, close it first."));
+        DialogSteps::show_box(this, QMessageBox::Warning, title,
+                              QStringLiteral("File ") + quoted(name) + QStringLiteral(" is open, close it first."));
         return false;
     }
     DialogSteps::show_box(this, QMessageBox::Warning, title,
-                          QStringLiteral("File ") + quoted(name) + QStringLiteral(" exists, change file name or choose ") +
-                              quoted(QStringLiteral("Overwrite")) + QStringLiteral(" option."));
+                          QStringLiteral("File ") + quoted(name) + QStringLiteral(" exists, change file name or choose ")
+                              + quoted(QStringLiteral("Overwrite")) + QStringLiteral(" option."));
     return false;
 }
 

@@ -58,10 +58,15 @@ const char* const about_families =
 void MainWindow::log_message(bool notice, const QString& text)
 {
     message_entries.add(notice, text);
+    // A board repeating a message reaches here thousands of times a second: the icon, which
+    // lays the button out again, is set only when it changes.
+    const bool first_warning = !notice && !has_warning;
     if (!notice)
         has_warning = true;
-    ui->pushButton_message->setIcon(
-        QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+    if (first_warning || ui->pushButton_message->isHidden()) {
+        ui->pushButton_message->setIcon(
+            QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+    }
     ui->pushButton_message->setVisible(true);
     // The entries the box lists: a repeat counted into its entry adds none, a dropped entry
     // is gone from it.

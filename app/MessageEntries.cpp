@@ -17,16 +17,12 @@ QString MessageEntries::rendered(const Entry& entry)
             stamp += QStringLiteral(" to ") + entry.last;
         stamp += QStringLiteral(" (%1 times)").arg(entry.times);
     }
-    const bool notice = entry.key.startsWith(QLatin1Char('N'));
-    return stamp + QStringLiteral(": ") + (notice ? QStringLiteral(" |Notice| ") : QStringLiteral(" |Warning| "))
-           + entry.key.mid(1);
+    const QString kind = entry.notice() ? QStringLiteral(" |Notice| ") : QStringLiteral(" |Warning| ");
+    return stamp + QStringLiteral(": ") + kind + entry.key.mid(1);
 }
 
 void MessageEntries::add(bool notice, const QString& text)
 {
-    // A list emptied behind this object's back starts a fresh log.
-    if (entries.isEmpty() && !kept.isEmpty())
-        clear();
     const qint64 now = clock.elapsed();
     const QString stamp = QTime::currentTime().toString(QStringLiteral("hh-mm-ss"));
     const QString key = (notice ? QLatin1Char('N') : QLatin1Char('W')) + text;
@@ -42,7 +38,7 @@ void MessageEntries::add(bool notice, const QString& text)
             return;
         }
     }
-    kept.append(Entry{key, stamp, stamp, 1, now, notice});
+    kept.append(Entry{key, stamp, stamp, 1, now});
     entries.append(rendered(kept.last()));
     newest.insert(key, dropped_entries + kept.size() - 1);
     while (kept.size() > most_kept)
@@ -55,7 +51,7 @@ void MessageEntries::drop_oldest()
     // A later entry of the same text stays the one repeats count into.
     if (const auto found = newest.find(oldest.key); found != newest.end() && found.value() == dropped_entries)
         newest.erase(found);
-    if (!oldest.notice)
+    if (!oldest.notice())
         ++dropped_warning_entries;
     kept.removeFirst();
     entries.removeFirst();

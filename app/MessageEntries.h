@@ -35,9 +35,6 @@ public:
     // Empties the log and forgets what was dropped.
     void clear();
 
-    // Entries dropped since the last clear, and the warnings among them.
-    qsizetype dropped() const { return dropped_entries; }
-    qsizetype dropped_warnings() const { return dropped_warning_entries; }
     // What the log says of the entries it dropped; empty while it dropped none.
     QString dropped_note() const;
 
@@ -49,7 +46,8 @@ private:
         QString last;
         qint64 times = 1;
         qint64 last_ms = 0;
-        bool notice = true;
+
+        bool notice() const { return key.startsWith(QLatin1Char('N')); }
     };
 
     static QString rendered(const Entry& entry);

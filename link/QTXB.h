@@ -483,7 +483,8 @@ private:
     // The one rule for sensor reports: the effect of `payload` on `sensor`, which it advances
     // to the state after the report. It reads nothing else, so the dispatcher and the parser's
     // hook, each applying it to the reports in stream order, agree on every report.
-    static ReportEffect take_sensor_report(ReportedSensor& sensor, bool record_file, const std::vector<uint8_t>& payload);
+    static ReportEffect take_sensor_report(ReportedSensor& sensor, bool record_file,
+                                           const std::vector<uint8_t>& payload);
     // The dispatcher's state as take_sensor_report() reads it.
     ReportedSensor dispatched_sensor() const;
 

@@ -167,7 +167,8 @@ void MainWindow::on_pushButton_calibration_record_clicked()
     disconnect(heard);
     if (!txb->recording) {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration recording"),
-                              refusals.isEmpty() ? QStringLiteral("Calibration recording not started.") : refusals.join('\n'));
+                              refusals.isEmpty() ? QStringLiteral("Calibration recording not started.")
+                                                 : refusals.join('\n'));
         return;
     }
     calibration_recording_on = true;
@@ -246,8 +247,8 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     QListWidgetItem* item = ui->listWidget_calibration_bins->currentItem();
     if (!item) {
         DialogSteps::show_box(this, QMessageBox::Warning, invalid,
-                              QStringLiteral("Select a valid file from calibration bin files in the list box. if you have a bin "
-                                             "calibration file, move it to Calibration folder."));
+                              QStringLiteral("Select a valid file from calibration bin files in the list box. if you "
+                                             "have a bin calibration file, move it to Calibration folder."));
         return;
     }
     if (DialogSteps::refused_to_read(this, invalid, listed_path(item->text())))
@@ -255,8 +256,8 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     QFile file(listed_path(item->text()));
     if (!file.open(QIODevice::ReadOnly)) {
         DialogSteps::show_box(this, QMessageBox::Warning, invalid,
-                              QStringLiteral("Select a valid file from calibration bin files. if you have a bin calibration file, "
-                                             "move it to Calibration folder."));
+                              QStringLiteral("Select a valid file from calibration bin files. if you have a bin "
+                                             "calibration file, move it to Calibration folder."));
         return;
     }
     // The board stores and applies whatever it is sent: only a whole settings file goes. An
@@ -411,7 +412,8 @@ void MainWindow::on_pushButton_calibration_start_clicked()
         calibration_report_header += name + QLatin1Char('\n');
     calibration_report_header += QString(40, QLatin1Char('-'));
     if (checked.isEmpty()) {
-        DialogSteps::show_box(this, QMessageBox::Warning, failed, QStringLiteral("select some calibration recorded files."));
+        DialogSteps::show_box(this, QMessageBox::Warning, failed,
+                              QStringLiteral("select some calibration recorded files."));
         return;
     }
 
