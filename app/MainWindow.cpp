@@ -264,9 +264,9 @@ void MainWindow::make_connections()
     connect(txb, &QTXB::sd_file_download, this, &MainWindow::sd_card_file_download);
     connect(txb, &QTXB::sd_file_download_done, this, &MainWindow::sd_card_file_download_done);
     connect(txb, &QTXB::sd_file_error, this, &MainWindow::sd_card_file_error);
-    sd_download_answer_timer.setSingleShot(true);
-    sd_download_answer_timer.setTimerType(Qt::PreciseTimer);
-    connect(&sd_download_answer_timer, &QTimer::timeout, this, &MainWindow::sd_card_download_unanswered);
+    sd_download_silence_timer.setSingleShot(true);
+    sd_download_silence_timer.setTimerType(Qt::PreciseTimer);
+    connect(&sd_download_silence_timer, &QTimer::timeout, this, &MainWindow::sd_card_download_silent);
     connect(txb, &QTXB::b_boot, this, &MainWindow::ble_boot);
     connect(txb, &QTXB::ble_firmware_received, this, &MainWindow::ble_firmware_received);
     connect(txb, &QTXB::current_status, this, &MainWindow::current_measurement_status);

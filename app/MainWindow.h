@@ -583,8 +583,9 @@ public:
     int32_t sd_record_start_ms = 0;
     SdDownload sd_download;
     QString sd_download_folder;
-    // Runs from a download request until the board answers it with the file's size.
-    QTimer sd_download_answer_timer;
+    // Runs while the board owes a download its answer or its next chunk; restarted by every
+    // download reply.
+    QTimer sd_download_silence_timer;
 
     // --- Magnetometer tab: what its configuration report applied last; unset at every connect,
     // so that the first report sets every control.
@@ -696,8 +697,10 @@ private:
     void close_link();
     // The link closed: a card download that was running or asked for has failed.
     void sd_card_link_closed();
-    // The board left a download request unanswered for SdDownload::answer_time_ms.
-    void sd_card_download_unanswered();
+    // The board kept silent while it owed a download something (SdDownload::silence_ms()).
+    void sd_card_download_silent();
+    // Restarts or stops the silence timer after a download reply or request.
+    void sd_card_download_watch();
     // A port error: a device that is gone ends the connection as a disconnect does.
     void serial_port_error(int error);
     // The inputs of the firmware-update page that a running update holds.

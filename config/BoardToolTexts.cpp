@@ -46,6 +46,20 @@ QString BoardToolTexts::record_report(const QString& name, uint32_t count_data, 
            QStringLiteral("File duration is ") + duration;
 }
 
+QString BoardToolTexts::format_question(int files)
+{
+    QString what;
+    if (files < 0)
+        what = QStringLiteral("The SD card's files are not known; formatting erases whatever it holds.");
+    else if (files == 0)
+        what = QStringLiteral("The SD card lists no files; formatting erases whatever it holds.");
+    else if (files == 1)
+        what = QStringLiteral("The SD card holds 1 file; formatting erases it.");
+    else
+        what = QStringLiteral("The SD card holds %1 files; formatting erases them all.").arg(files);
+    return what + QStringLiteral(" Format the card?");
+}
+
 QString BoardToolTexts::current(uint32_t nanoamps, CurrentRange range)
 {
     const double c = nanoamps;

@@ -19,6 +19,9 @@ public:
     // The box shown when a card recording stops; `name` is empty when the board named no file.
     static QString record_report(const QString& name, uint32_t count_data, uint32_t count_int,
                                  uint32_t count_magnet, uint32_t count_packet, const QString& duration);
+    // The question before a format, naming what it erases: the `files` the card lists, or
+    // (`files` < 0) a card whose files are not known.
+    static QString format_question(int files);
 
     // How a current in nA is shown.
     enum class CurrentRange { Automatic, MilliAmp, MicroAmp };

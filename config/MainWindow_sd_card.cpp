@@ -46,6 +46,15 @@ bool may_replace(QWidget* parent, const QString& target)
     return DialogSteps::run(box) == box.button(QMessageBox::Yes);
 }
 
+// Formatting erases every recording on the card: it goes ahead only on the user's word.
+bool may_format(QWidget* parent, int files)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("format SD card"), BoardToolTexts::format_question(files),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return DialogSteps::run(box) == box.button(QMessageBox::Yes);
+}
+
 // The current item of the file list; without one the user is told to select a file first.
 QListWidgetItem* selected_file(Ui_MainWindow* ui, QWidget* parent, const QString& title)
 {
@@ -93,6 +102,10 @@ void MainWindow::on_pushButton_refresh_sd_clicked()
 
 void MainWindow::on_pushButton_format_sd_clicked()
 {
+    // The list is known only while the card can be read; a card of another format shows none.
+    QListWidget* list = ui->listWidget_files;
+    if (!may_format(this, list->isEnabled() ? list->count() : -1))
+        return;
     ui->label_sd_info->setText(QStringLiteral("request for format..."));
     txb->format_sd_card();
 }
@@ -401,7 +414,7 @@ void MainWindow::on_pushButton_download_sd_clicked()
         // unused from now on.
         const QString abandoned = sd_download.give_up();
         sd_download.request(sd_download_folder, file_name, taken);
-        sd_download_answer_timer.start(SdDownload::answer_time_ms);
+        sd_card_download_watch();
         if (!abandoned.isEmpty()) {
             ui->label_sd_info->setText(request_text + QStringLiteral(" The download of ") + abandoned +
                                        QStringLiteral(" was abandoned; nothing of it was kept."));
@@ -412,34 +425,64 @@ void MainWindow::on_pushButton_download_sd_clicked()
     sd_selected_file += QStringLiteral(".klr");
 }
 
-void MainWindow::sd_card_download_unanswered()
+void MainWindow::sd_card_download_watch()
 {
-    const QString name = sd_download.awaited_name();
-    if (name.isEmpty())
-        return;
-    // The board answers in order: none of the requests still open was answered either. A
-    // reply that comes after all is taken for none of them.
-    sd_download.reset();
-    ui->label_sd_info->setText(QStringLiteral("Download failed: the board did not answer within %1 s. (%2)")
-                                   .arg(SdDownload::answer_time_ms / 1000)
-                                   .arg(name));
+    if (sd_download.waiting())
+        sd_download_silence_timer.start(sd_download.silence_ms());
+    else
+        sd_download_silence_timer.stop();
+}
+
+void MainWindow::sd_card_download_silent()
+{
+    // What the board owed is given up but keeps its turn: a reply that comes after all is
+    // dropped as that request's, and the next one is the next request's.
+    QString name;
+    const int seconds = sd_download.silence_ms() / 1000;
+    switch (sd_download.silent(&name)) {
+    case SdDownload::Silence::None:
+        break;
+    case SdDownload::Silence::Unanswered:
+        ui->label_sd_info->setText(
+            QStringLiteral("Download failed: the board did not answer within %1 s. (%2)").arg(seconds).arg(name));
+        break;
+    case SdDownload::Silence::Stalled:
+        ui->label_sd_info->setText(QStringLiteral("Download failed: the board stopped sending %1 (nothing came for "
+                                                  "%2 s). Nothing of it was kept.")
+                                       .arg(name)
+                                       .arg(seconds));
+        break;
+    }
+    sd_card_download_watch();
 }
 
 void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
 {
     const SdDownload::Start started = done ? sd_download.start(size) : SdDownload::Start::NoRequest;
     const bool refused_as_asked = !done && sd_download.refuse();
-    if (sd_download.awaited_name().isEmpty())
-        sd_download_answer_timer.stop();
+    sd_card_download_watch();
     if (!done) {
-        // A request given up for a newer one: its refusal tells nothing of that one.
+        // A request given up: its refusal tells nothing of a newer one.
         if (refused_as_asked)
             ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
         return;
     }
     switch (started) {
     case SdDownload::Start::NoRequest:
+    case SdDownload::Start::GivenUp: {
+        // Its chunks and end report follow, and are dropped too; the log keeps what the label
+        // shows only until the next request's reply.
+        const QString text =
+            started == SdDownload::Start::GivenUp
+                ? QStringLiteral("The board's reply for %1 came after that download was given up and was dropped; "
+                                 "nothing of it was kept.")
+                      .arg(sd_download.dropped_name())
+                : QStringLiteral("A download reply of the board that answers no request was dropped; nothing of "
+                                 "it was kept.");
+        ui->label_sd_info->setText(text);
+        log_message(false, text);
         return;
+    }
     case SdDownload::Start::OpenFailed:
         ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         return;
@@ -454,11 +497,11 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
 
 void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t> file)
 {
-    // Chunks of a download given up, still coming before the answer to the newer request: the
-    // board is busy with what was asked before, not silent.
-    if (sd_download_answer_timer.isActive())
-        sd_download_answer_timer.start(SdDownload::answer_time_ms);
-    switch (sd_download.add(start_point, file.data(), file.size())) {
+    const SdDownload::Chunk taken = sd_download.add(start_point, file.data(), file.size());
+    // Chunks of a reply dropped, still coming before the answer to a newer request, tell that
+    // the board is busy with what was asked before, not silent.
+    sd_card_download_watch();
+    switch (taken) {
     case SdDownload::Chunk::Ignored:
         return;
     case SdDownload::Chunk::WriteFailed:
@@ -479,8 +522,14 @@ void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t
 
 void MainWindow::sd_card_file_download_done(bool done)
 {
-    // A file of that name that came while the card's file arrived is asked about too.
-    switch (sd_download.finish(done, [this] { return may_replace(this, sd_download.target_path()); })) {
+    // A file of that name that came while the card's file arrived is asked about too; the
+    // download has ended by then, so the board's silence during the question means nothing.
+    const SdDownload::End ended = sd_download.finish(done, [this] {
+        sd_card_download_watch();
+        return may_replace(this, sd_download.target_path());
+    });
+    sd_card_download_watch();
+    switch (ended) {
     case SdDownload::End::Ignored:
         break;
     case SdDownload::End::Failed:
@@ -503,7 +552,7 @@ void MainWindow::sd_card_link_closed()
 {
     // No reply of this board can finish a download any more: its partial file goes, and the
     // tab must not go on showing the last percentage as if the file were still coming.
-    sd_download_answer_timer.stop();
+    sd_download_silence_timer.stop();
     const bool running = sd_download.running();
     const QString name = sd_download.file_name();
     if (!sd_download.reset())

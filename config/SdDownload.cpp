@@ -77,8 +77,10 @@ SdDownload::Start SdDownload::start(uint32_t size)
     if (pending.isEmpty())
         return Start::NoRequest;
     const Request next = pending.takeFirst();
-    if (next.given_up)
-        return Start::NoRequest;
+    if (next.given_up) {
+        dropped = next.name;
+        return Start::GivenUp;
+    }
     abandon();
     folder = next.folder;
     name = next.name;
@@ -223,9 +225,21 @@ QString SdDownload::awaited_name() const
     return QString();
 }
 
+SdDownload::Silence SdDownload::silent(QString* given_up_name)
+{
+    const Silence meaning = active ? Silence::Stalled : !awaited_name().isEmpty() ? Silence::Unanswered : Silence::None;
+    if (meaning == Silence::None)
+        return meaning;
+    const QString given_up = give_up();
+    if (given_up_name)
+        *given_up_name = given_up;
+    return meaning;
+}
+
 bool SdDownload::reset()
 {
-    const bool had_one = active || !pending.isEmpty();
+    // Requests given up have been reported already.
+    const bool had_one = waiting();
     pending.clear();
     abandon();
     return had_one;

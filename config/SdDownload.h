@@ -18,14 +18,21 @@
 // onto the target by a rename, which replaces a link rather than following it. An entry of the
 // target's name is replaced only with the user's consent.
 //
-// A download keeps the folder and name it was requested with. The board answers requests in
-// order, so each size reply belongs to the oldest request not answered yet. Only one download
-// runs at a time: the announcement of a newer one abandons it. Chunks and end reports while none
-// runs are ignored. Where a write fails, error() gives the system's reason.
+// A download keeps the folder and name it was requested with. The board's replies carry no name
+// and it answers requests in order, so each size reply belongs to the oldest request not answered
+// yet, also one given up (for a newer request, or because the board kept silent): that reply is
+// dropped, and the one after it belongs to the next request. Only one download runs at a time:
+// the announcement of a newer one abandons it. Chunks and end reports while none runs are
+// ignored. Where a write fails, error() gives the system's reason.
 class SdDownload
 {
 public:
-    enum class Start { NoRequest, Started, OpenFailed };
+    // NoRequest: no request is open, the reply answers none; GivenUp: it answers a request
+    // given up (dropped_name()). Both are dropped whole: their chunks and end report too.
+    enum class Start { NoRequest, GivenUp, Started, OpenFailed };
+    // What the board's silence for silence_ms means: nothing (no download runs or is awaited),
+    // a request it did not answer, or a download whose chunks stopped.
+    enum class Silence { None, Unanswered, Stalled };
     enum class Chunk { Ignored, Stored, WriteFailed };
     enum class End { Ignored, Saved, Failed, WriteFailed, NotReplaced };
 
@@ -37,6 +44,10 @@ public:
     // seconds leave room for a card of thousands of files and for a sensor stream that shares
     // the link, and do not keep the user waiting much longer than a board that is gone would.
     static constexpr int answer_time_ms = 5000;
+    // How long a running download may go without a chunk. The board reads the file a sector at a
+    // time, each read at most 100 ms, and a chunk of one sector takes under 50 ms at 115200 baud:
+    // a stream sharing the link leaves the gap far below this.
+    static constexpr int chunk_gap_ms = 5000;
 
     SdDownload() = default;
     ~SdDownload();
@@ -66,8 +77,17 @@ public:
     QString give_up();
     // The name of the last request not answered yet that is not given up; empty when none.
     QString awaited_name() const;
+    // Whether the board owes something the user waits for: a running download or an awaited
+    // request. The board's silence is measured while it does.
+    bool waiting() const { return active || !awaited_name().isEmpty(); }
+    // How long the board may stay silent now: answer_time_ms for an awaited answer,
+    // chunk_gap_ms within a download.
+    int silence_ms() const { return active ? chunk_gap_ms : answer_time_ms; }
+    // The board sent nothing for silence_ms: what it owes is given up (give_up()), keeping its
+    // turn. `name` gets the file given up.
+    Silence silent(QString* name);
     // Drops the running download and every request not answered yet (the board is gone).
-    // True when there was one of either.
+    // True when a download ran or a request was awaited.
     bool reset();
 
     bool running() const { return active; }
@@ -82,6 +102,8 @@ public:
     bool covered() const;
     // The system's reason for the last OpenFailed or WriteFailed.
     QString error() const { return failure; }
+    // The name of the given-up request whose reply start() dropped last.
+    QString dropped_name() const { return dropped; }
 
     // Something of that name is there, a file, a folder, or a link, also one that leads nowhere.
     static bool entry_exists(const QString& path);
@@ -109,6 +131,7 @@ private:
     uint64_t last_progress = 0;
     QFile part;
     QString failure;
+    QString dropped;
     // Byte ranges received, begin -> end, disjoint and not touching.
     QMap<uint64_t, uint64_t> ranges;
 };

@@ -41,7 +41,7 @@ Emulator options (after --emulated):
   --turning           the sensor turns slowly
   --calibration DEGC  an IMU goes round after round through a calibration's positions at DEGC degC
   --ramp              every channel ramps over its codes
-  --card-files N      the SD card holds N recordings, REC_0001.klr on (up to 9999)
+  --card-files N      the SD card holds N recordings, REC_0001.klr on (up to 5041)
 
 Program options: every other option goes to the program (Qt's own, such as -platform NAME).
 EOF

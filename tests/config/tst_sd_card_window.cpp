@@ -356,6 +356,55 @@ private slots:
         QCOMPARE(status_text(*w.window), QString());
     }
 
+    // Formatting erases every recording: the button asks first, naming what the card holds
+    // (or that its files are not known), and sends nothing on No.
+    void format_asks_first_data()
+    {
+        QTest::addColumn<int>("state");  // the card's state before the click
+        QTest::addColumn<bool>("answer_yes");
+        QTest::addColumn<QString>("question");
+        const QString three = QStringLiteral("The SD card holds 3 files; formatting erases them all. Format the card?");
+        QTest::newRow("3 files, No") << 1 << false << three;
+        QTest::newRow("3 files, Yes") << 1 << true << three;
+        QTest::newRow("format not valid, No")
+            << 3 << false
+            << "The SD card's files are not known; formatting erases whatever it holds. Format the card?";
+    }
+    void format_asks_first()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, answer_yes);
+        QFETCH(QString, question);
+        SdWindow w({{"REC_001", "x"}, {"REC_002", "y"}, {"REC_003", "z"}});
+        QVERIFY(w.connect_and_list(3));
+        if (state != 1) {
+            w.board.sd().set_state(uint8_t(state));
+            w.click("pushButton_refresh_sd");
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("SD card Format isn't valid."), timeout);
+        }
+        const QString before = w.sd_info();
+        w.user.answer_yes = answer_yes;
+        const int mark = w.board.host_frame_count();
+        w.click("pushButton_format_sd");
+        QCOMPARE(w.user.boxes.size(), std::size_t(1));
+        QCOMPARE(w.user.boxes[0].icon, QMessageBox::Warning);
+        QCOMPARE(w.user.boxes[0].title, QStringLiteral("format SD card"));
+        QCOMPARE(w.user.boxes[0].text, question);
+        if (answer_yes) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("SD card detected. (0 files - 1.84 GB)"), timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'e'), frame('s', 'C')}),
+                                      timeout);
+            QVERIFY(w.board.sd().files().isEmpty());
+            return;
+        }
+        // The next request's answer is in: a format sent before it would have been answered.
+        QVERIFY(earlier_messages_taken(*w.window->txb, timeout));
+        QVERIFY(w.sent_since(mark, 's').isEmpty());
+        QCOMPARE(w.board.sd().files().size(), qsizetype(3));
+        QCOMPARE(w.sd_info(), before);
+        QCOMPARE(w.files()->count(), state == 1 ? 3 : 0);
+    }
+
     // Delete is reached through its slot (the button is hidden): it needs a selected file.
     void delete_file()
     {
@@ -798,8 +847,8 @@ private slots:
             break;
         case Step::Unanswered: {
             QVERIFY2(asked.elapsed() >= SdDownload::answer_time_ms, qPrintable(QString::number(asked.elapsed())));
-            // An answer that comes after all is taken for no request, and the next request is
-            // answered as its own.
+            // An answer that comes after all is the given-up request's: it is dropped, saying
+            // so, and the next request is answered as its own.
             QByteArray size_reply(1, char(1));
             EmuFrame::append_u32(size_reply, 1300);
             QByteArray chunk;
@@ -808,7 +857,8 @@ private slots:
             w.board.send('s', 0xF7, chunk + card_bytes(1300));
             w.board.send('s', 0xF6, QByteArray(1, char(1)));
             QVERIFY(earlier_messages_taken(*w.window->txb, timeout));
-            QCOMPARE(w.sd_info(), text);
+            QCOMPARE(w.sd_info(), QStringLiteral("The board's reply for SMALL.klr came after that download was given "
+                                                 "up and was dropped; nothing of it was kept."));
             QCOMPARE(entries(folder), QStringList());
             w.board.sd().set_download_fault(Fault::None);
             download(1);
@@ -817,6 +867,68 @@ private slots:
             break;
         }
         }
+    }
+
+    // The board answers A late, after A was given up and B asked for: A's reply, which names
+    // no file, is dropped as A's and said so, and B is saved with B's own bytes.
+    void late_reply_data()
+    {
+        QTest::addColumn<int>("late_ms");  // after the request for B
+        QTest::newRow("0.5 s after the second request") << 500;
+        QTest::newRow("3.5 s after the second request") << 3500;
+    }
+    void late_reply()
+    {
+        QFETCH(int, late_ms);
+        const QByteArray a = card_bytes(3000, 1);
+        const QByteArray b = card_bytes(2000, 2);
+        SdWindow w({{"A.KLR", a}, {"B.KLR", b}});
+        QVERIFY(w.connect_and_list(2));
+        w.board.sd().set_download_fault(Fault::AnsweredLate, late_ms);
+        const auto download = [&w](int row) {
+            w.files()->setCurrentRow(row);
+            w.click("pushButton_download_sd");
+        };
+        download(0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed: the board did not answer within 5 s. (A.KLR.klr)"),
+                                  SdDownload::answer_time_ms + timeout);
+        download(1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (B.KLR.klr)"),
+                                  late_ms + timeout);
+        QCOMPARE(w.board.sd().downloads_finished(), 2);
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("B.KLR.klr")});
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("B.KLR.klr"))), b);
+        const QString dropped = QStringLiteral("The board's reply for A.KLR.klr came after that download was given up "
+                                               "and was dropped; nothing of it was kept.");
+        QVERIFY2(w.window->messages.join(QLatin1Char('\n')).contains(dropped), qPrintable(w.window->messages.join('\n')));
+    }
+
+    // The card's chunks stop at a fifth of the file: after a stated silence the download is
+    // given up, saying so, its partial file removed; the next file asked for is its own.
+    void stalled_download()
+    {
+        SdWindow w({{"REC_001", card_bytes(100000)}, {"REC_002", card_bytes(1300, 2)}});
+        QVERIFY(w.connect_and_list(2));
+        w.board.sd().set_download_fault(Fault::StopsMidway, 40);
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Downloading 20% (REC_001.klr)"), timeout);
+        const QStringList partial = entries(w.folder.path());
+        QCOMPARE(partial.size(), qsizetype(1));
+        QCOMPARE(QFileInfo(w.folder.filePath(partial[0])).size(), qint64(40 * 512));
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(),
+                                  QStringLiteral("Download failed: the board stopped sending REC_001.klr (nothing came "
+                                                 "for 5 s). Nothing of it was kept."),
+                                  SdDownload::chunk_gap_ms + timeout);
+        QVERIFY(entries(w.folder.path()).isEmpty());
+        QVERIFY(!w.window->sd_download.running());
+
+        w.board.sd().set_download_fault(Fault::None);
+        w.files()->setCurrentRow(1);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_002.klr)"), timeout);
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("REC_002.klr")});
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("REC_002.klr"))), card_bytes(1300, 2));
     }
 
     // No folder chosen: nothing is sent.

@@ -301,7 +301,8 @@ private slots:
         f.download.request(f.dir.path(), QStringLiteral("D.klr"));
         QCOMPARE(f.download.awaited_name(), QStringLiteral("D.klr"));
 
-        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);  // B's
+        QCOMPARE(f.download.start(1300), SdDownload::Start::GivenUp);  // B's
+        QCOMPARE(f.download.dropped_name(), QStringLiteral("B.klr"));
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
         QCOMPARE(f.download.finish(true), Result::Ignored);
         QVERIFY(!f.download.refuse());  // C's
@@ -314,6 +315,49 @@ private slots:
         QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("D.klr")});
         QCOMPARE(read_file(f.dir.filePath(QStringLiteral("D.klr"))), f.data.left(600));
         QCOMPARE(f.download.give_up(), QString());
+    }
+
+    // The board's silence: a running download is given up as stalled (its partial file goes,
+    // the rest of its reply is ignored); an awaited request as unanswered, keeping its turn,
+    // so that its late reply is dropped and the next request's is that one's. With nothing
+    // owed, silence means nothing.
+    void silence_gives_up_and_keeps_the_turn()
+    {
+        Fixture f;
+        QString name = QStringLiteral("unchanged");
+        QCOMPARE(f.download.silent(&name), SdDownload::Silence::None);
+        QCOMPARE(name, QStringLiteral("unchanged"));
+
+        QVERIFY(f.begin(1300, QStringLiteral("A.klr")));
+        f.chunk(0, 512);
+        QCOMPARE(f.download.silence_ms(), SdDownload::chunk_gap_ms);
+        QCOMPARE(f.download.silent(&name), SdDownload::Silence::Stalled);
+        QCOMPARE(name, QStringLiteral("A.klr"));
+        QVERIFY(!f.download.waiting());
+        QVERIFY(f.folder_entries().isEmpty());
+        QCOMPARE(f.chunk(512, 788), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        QVERIFY(f.download.waiting());
+        QCOMPARE(f.download.silence_ms(), SdDownload::answer_time_ms);
+        QCOMPARE(f.download.silent(&name), SdDownload::Silence::Unanswered);
+        QCOMPARE(name, QStringLiteral("B.klr"));
+        QVERIFY(!f.download.waiting());
+        f.download.request(f.dir.path(), QStringLiteral("C.klr"));
+        QCOMPARE(f.download.start(1300), SdDownload::Start::GivenUp);
+        QCOMPARE(f.download.dropped_name(), QStringLiteral("B.klr"));
+        QCOMPARE(f.download.start(600), SdDownload::Start::Started);
+        QCOMPARE(f.download.file_name(), QStringLiteral("C.klr"));
+        f.chunk(0, 600);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(f.folder_entries(), QStringList{QStringLiteral("C.klr")});
+        QCOMPARE(read_file(f.dir.filePath(QStringLiteral("C.klr"))), f.data.left(600));
+
+        // Requests given up were reported already: the board going away reports nothing more.
+        f.download.request(f.dir.path(), QStringLiteral("D.klr"));
+        f.download.silent(&name);
+        QVERIFY(!f.download.reset());
     }
 
     // A folder that cannot be written fails at the start, with nothing left behind.

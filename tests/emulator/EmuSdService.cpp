@@ -5,6 +5,7 @@
 #include "EmuSensorService.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 namespace {
@@ -52,9 +53,19 @@ void EmuSdService::send_status()
 
 void EmuSdService::send_file_list()
 {
+    // One frame takes the list: a card of more names than fit sends those that do, and says so.
     QByteArray list;
-    for (const File& file : card_files)
+    qsizetype sent = 0;
+    for (const File& file : card_files) {
+        if (list.size() + file.name.size() + 1 > EmuFrame::max_payload)
+            break;
         list += file.name + '\t';
+        ++sent;
+    }
+    if (sent < card_files.size()) {
+        std::fprintf(stderr, "emulated SD card: %lld names do not fit in one file-list frame; the first %lld sent\n",
+                     static_cast<long long>(card_files.size()), static_cast<long long>(sent));
+    }
     board.send('s', 0xCF, list);
 }
 
@@ -127,26 +138,39 @@ void EmuSdService::handle(const EmuFrame& request)
         board.send('s', 0xFD, done(index >= 0));
         break;
     }
-    case 'd': {
+    case 'd':
         if (download_fault == DownloadFault::Unanswered)
             break;
-        // A new request ends the download being sent, as a board that starts another file.
-        downloading = false;
-        const int index = usable(card_state) ? find(request.payload) : -1;
-        const bool refused = index < 0 || download_fault == DownloadFault::RefusedThenSent;
-        QByteArray size_reply = done(!refused);
-        uint32_t size = index >= 0 ? uint32_t(card_files[index].data.size()) : 0;
-        if (download_fault == DownloadFault::Oversized)
-            size = 0xFFFFFFFFu;
-        EmuFrame::append_u32(size_reply, size);
-        board.send('s', 0xF8, size_reply);
-        if (index >= 0)
-            start_download(card_files[index].data);
+        if (download_fault == DownloadFault::AnsweredLate) {
+            held_requests.append(request.payload);
+            if (held_requests.size() == 2) {
+                answering_late = true;
+                late_answer_at = Clock::now() + std::chrono::milliseconds(fault_amount);
+                board.reschedule();
+            }
+            break;
+        }
+        answer_download(request.payload);
         break;
-    }
     default:
         break;
     }
+}
+
+void EmuSdService::answer_download(const QByteArray& name)
+{
+    // A new request ends the download being sent, as a board that starts another file.
+    downloading = false;
+    const int index = usable(card_state) ? find(name) : -1;
+    const bool refused = index < 0 || download_fault == DownloadFault::RefusedThenSent;
+    QByteArray size_reply(1, char(refused ? 0 : 1));
+    uint32_t size = index >= 0 ? uint32_t(card_files[index].data.size()) : 0;
+    if (download_fault == DownloadFault::Oversized)
+        size = 0xFFFFFFFFu;
+    EmuFrame::append_u32(size_reply, size);
+    board.send('s', 0xF8, size_reply);
+    if (index >= 0)
+        start_download(card_files[index].data);
 }
 
 void EmuSdService::start_download(const QByteArray& data)
@@ -183,31 +207,48 @@ void EmuSdService::send_chunk(int index)
 
 EmuService::Clock::time_point EmuSdService::next_tick() const
 {
-    return downloading ? next_send : Clock::time_point::max();
+    if (downloading)
+        return next_send;
+    return answering_late ? late_answer_at : Clock::time_point::max();
 }
 
 void EmuSdService::tick(Clock::time_point now)
 {
-    const int total = chunk_order.isEmpty() && download_fault != DownloadFault::MissingChunk ? chunk_count
-                                                                                           : int(chunk_order.size());
+    // The requests held for a late answer go out in order, each once the one before has ended.
+    if (!downloading && answering_late && now >= late_answer_at) {
+        answer_download(held_requests.takeFirst());
+        answering_late = !held_requests.isEmpty();
+        if (!downloading)
+            return;
+    }
+    int total = chunk_order.isEmpty() && download_fault != DownloadFault::MissingChunk ? chunk_count
+                                                                                      : int(chunk_order.size());
+    const bool stops = download_fault == DownloadFault::StopsMidway && fault_amount < total;
+    if (stops)
+        total = fault_amount;
     while (downloading && next_chunk < total &&
            written_at_start + queued_bytes - board.board_byte_count() < output_window) {
         send_chunk(chunk_order.isEmpty() ? next_chunk : chunk_order[next_chunk]);
         ++next_chunk;
     }
     if (downloading && next_chunk >= total) {
-        board.send('s', 0xF6, QByteArray(1, char(1)));
+        if (!stops) {
+            board.send('s', 0xF6, QByteArray(1, char(1)));
+            ++finished_downloads;
+        }
         downloading = false;
         download_data.clear();
-        ++finished_downloads;
     }
     next_send = now + std::chrono::milliseconds(1);
 }
 
-void EmuSdService::set_download_fault(DownloadFault fault)
+void EmuSdService::set_download_fault(DownloadFault fault, int amount)
 {
     std::lock_guard lock(board.mutex());
     download_fault = fault;
+    fault_amount = amount;
+    held_requests.clear();
+    answering_late = false;
 }
 
 void EmuSdService::set_unnamed_recording(bool unnamed)

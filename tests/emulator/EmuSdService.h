@@ -49,6 +49,11 @@ public:
         Oversized,        // the size announced is 4 GiB - 1, the file sent as it is
         RefusedThenSent,  // the size reply says "not done", the chunks and "done" follow anyway
         Unanswered,       // the request is left without any reply, as one the board never got
+        // The board is busy when the request comes and answers it late: only once another
+        // request has come, `amount` ms after that one, and then that one in its turn.
+        AnsweredLate,
+        // The board falls silent after `amount` chunks: no further chunk, no end report.
+        StopsMidway,
     };
 
     explicit EmuSdService(EmuBoard& board);
@@ -62,9 +67,13 @@ public:
     void set_state(uint8_t state);
     void set_sectors(uint32_t sectors);
     void set_files(const QList<File>& files);
-    // A card of `count` recordings named REC_0001.klr, REC_0002.klr and so on (13 bytes a name
-    // in the list, TAB included, up to 9999 files), each holding a few bytes of its own.
+    // A card of `count` recordings named REC_0001.klr, REC_0002.klr and so on, each holding a
+    // few bytes of its own. A name takes 13 bytes of the one file-list frame, TAB included, so
+    // the frame holds at most max_filled_files of them; a list that does not fit (set_files()
+    // too) is sent as far as it fits, with a word on the standard error.
     void fill_files(int count);
+    static constexpr int filled_name_bytes = 13;
+    static constexpr int max_filled_files = EmuFrame::max_payload / filled_name_bytes;
     // What the next card recording leaves on the card and reports when it stops, whatever
     // the board sends meanwhile.
     void set_record(const QByteArray& data, const RecordCounts& counts);
@@ -72,7 +81,7 @@ public:
     void record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame);
     QList<File> files() const;
     uint8_t state() const;
-    void set_download_fault(DownloadFault fault);
+    void set_download_fault(DownloadFault fault, int amount = 0);
     // Card recordings whose start report and status name no file, as a board that tells none.
     void set_unnamed_recording(bool unnamed);
     // Downloads whose end report has gone out.
@@ -82,6 +91,8 @@ private:
     void send_status();
     void send_file_list();
     int find(const QByteArray& name) const;
+    // The size reply to a download request, and the download of the file when the card has it.
+    void answer_download(const QByteArray& name);
     void start_download(const QByteArray& data);
     void send_chunk(int index);
 
@@ -102,6 +113,11 @@ private:
     // The download being sent: its file, the order of its chunks (empty: in order), the next
     // chunk, and the bytes queued since it started, against the board's written count.
     DownloadFault download_fault = DownloadFault::None;
+    int fault_amount = 0;
+    // Requests of an answer that comes late, oldest first, and when the first is answered.
+    QList<QByteArray> held_requests;
+    bool answering_late = false;
+    Clock::time_point late_answer_at{};
     bool downloading = false;
     QByteArray download_data;
     QList<int> chunk_order;

@@ -17,7 +17,7 @@
 // alone: the board removes the file when it ends. --firmware-file PATH writes a small firmware
 // file for the boot loader's key to PATH, for trying an update; when an update is confirmed,
 // the board says whether it holds that file's image. --card-files N puts N recordings on the
-// SD card (up to 9999).
+// SD card, at most 5041: as many as the card's one file-list frame holds.
 //
 // The sensor rests on a bench (1 g up, a little noise and vibration, about 25 degC, the earth's
 // field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
@@ -96,6 +96,9 @@ int usage()
 int help()
 {
     std::printf("%s", usage_line);
+    std::printf("\n--card-files N: the SD card holds N recordings, REC_0001.klr on; at most %d, as many as its\n"
+                "one file-list frame holds\n",
+                EmuSdService::max_filled_files);
     std::printf("\nFamilies (--family) and their models (--model), the fitted one first:\n");
     for (const EmuFittedModels::Part& part : EmuFittedModels::all()) {
         QStringList models = EmuFittedModels::models(QLatin1String(part.family));
@@ -137,8 +140,16 @@ int main(int argc, char** argv)
         else if (arg == QLatin1String("--card-files") && i + 1 < argc) {
             bool number = false;
             card_files = QString::fromLocal8Bit(argv[++i]).toInt(&number);
-            if (!number || card_files < 0 || card_files > 9999)
+            if (!number || card_files < 0)
                 return usage();
+            if (card_files > EmuSdService::max_filled_files) {
+                std::fprintf(stderr,
+                             "--card-files %d: the card lists its files in one frame of at most %d bytes, %d a "
+                             "name: at most %d files\n",
+                             card_files, EmuFrame::max_payload, EmuSdService::filled_name_bytes,
+                             EmuSdService::max_filled_files);
+                return 2;
+            }
         }
         else if (arg == QLatin1String("--end-with-parent"))
             end_with_parent = true;

@@ -16,6 +16,7 @@
 #include "EmuMagnetService.h"
 #include "EmuRegisterFileService.h"
 #include "EmuRegisterService.h"
+#include "EmuSdService.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
 #include "EmuSystemService.h"
@@ -527,6 +528,54 @@ private slots:
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
+    // The board run by hand refuses a card whose file list one frame cannot hold (13 bytes a
+    // name, 65,535 bytes a frame), saying why, and makes no link.
+    void emulator_program_card_files_limit_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("5042 files, one name too many") << 5042;
+        QTest::newRow("9999 files") << 9999;
+    }
+    void emulator_program_card_files_limit()
+    {
+        QFETCH(int, count);
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
+        if (!QFileInfo::exists(program))
+            QSKIP("trelmo_board_emulator is not built");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("txb"));
+        QProcess process;
+        process.start(program, {QStringLiteral("--card-files"), QString::number(count), link});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+                 QStringLiteral("--card-files %1: the card lists its files in one frame of at most 65535 bytes, 13 a "
+                                "name: at most 5041 files\n")
+                     .arg(count));
+        QVERIFY(!QFileInfo(link).isSymLink());
+    }
+
+    // A card of more names than its one file-list frame holds sends the names that fit, the
+    // frame filled to its last whole name, rather than no list at all.
+    void file_list_longer_than_a_frame()
+    {
+        EmuBoard board;
+        QVERIFY(board.start());
+        board.sd().fill_files(5042);
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        host.send('s', 'C');
+        QTRY_COMPARE_WITH_TIMEOUT(host.frames.size(), 2, 10000);
+        QCOMPARE(host.frames[1].cmd, uint8_t('s'));
+        QCOMPARE(host.frames[1].sub, uint8_t(0xCF));
+        const QByteArray& list = host.frames[1].payload;
+        QCOMPARE(list.size(), 5041 * 13);
+        QCOMPARE(list.count('\t'), 5041);
+        QVERIFY(list.endsWith("REC_5041.klr\t"));
     }
 
     // The board run by hand streams the fitted sensor from the host's first frame on, at the
