@@ -35,24 +35,26 @@ QString not_replaced(const QString& target)
     return QStringLiteral("File not saved: \"") + target + QStringLiteral("\" already exists.");
 }
 
+// A question about erasing something the user has: only Yes goes ahead, and No is the default.
+bool agreed(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return DialogSteps::run(box) == box.button(QMessageBox::Yes);
+}
+
 // After a format the card numbers its recordings again: an earlier download of the same name
 // is replaced only when the user says so.
 bool may_replace(QWidget* parent, const QString& target)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("file download"),
-                    QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    return DialogSteps::run(box) == box.button(QMessageBox::Yes);
+    return agreed(parent, QMessageBox::Question, QStringLiteral("file download"),
+                  QStringLiteral("\"") + target + QStringLiteral("\" already exists. Replace it?"));
 }
 
 // Formatting erases every recording on the card: it goes ahead only on the user's word.
 bool may_format(QWidget* parent, int files)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("format SD card"), BoardToolTexts::format_question(files),
-                    QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::No);
-    return DialogSteps::run(box) == box.button(QMessageBox::Yes);
+    return agreed(parent, QMessageBox::Warning, QStringLiteral("format SD card"), BoardToolTexts::format_question(files));
 }
 
 // The current item of the file list; without one the user is told to select a file first.
