@@ -471,7 +471,8 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
         header += QLatin1Char('\n') + note;
         ui->textBrowser_calibration_report->append(note);
     }
-    const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts);
+    std::string failure;
+    const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts, &failure);
     if (written) {
         const QString told = QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '));
         statusBar()->showMessage(QStringLiteral("Calibration files and report saved in calibration folder. (")
@@ -480,8 +481,9 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
                                  3000);
     } else {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
-                              QStringLiteral("The calibration result file could not be written: %1")
-                                  .arg(QDir::toNativeSeparators(result_file)));
+                              QStringLiteral("The calibration result file could not be written: %1: %2")
+                                  .arg(QDir::toNativeSeparators(result_file),
+                                       QString::fromUtf8(failure.data(), qsizetype(failure.size()))));
     }
     if (!sucess)
         DialogSteps::show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),
