@@ -65,16 +65,17 @@ public:
     void fail(const std::string& why);
 
     // Reports: the set-up lines, the per-file report and its side files. The side-file writers
-    // return false when their file cannot be opened (the report then says so).
+    // return false when their file cannot be written, with the system's reason in failure when
+    // given (the report then says so); the file keeps what it held before.
     void log_setup();
     void report();
     void log_dynamic_packets();
-    bool save_parameter_file() const;
-    bool save_statistics_file();
-    bool append_overall() const;
+    bool save_parameter_file(std::string* failure = nullptr) const;
+    bool save_statistics_file(std::string* failure = nullptr);
+    bool append_overall(std::string* failure = nullptr) const;
     // The calibrated-data file "T_" + file name: every 50th sample of each accelerometer and
     // gyroscope, temperature, raw and calibrated. No calibration flow writes it.
-    bool save_calibrated_data_file() const;
+    bool save_calibrated_data_file(std::string* failure = nullptr) const;
 
     // Merges the per-file results of a run into result's triads (one temperature model per
     // triad) and fills their coefficient sets. False, with the reason in result's log, when no

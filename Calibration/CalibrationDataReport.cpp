@@ -117,13 +117,14 @@ void CalibrationData::report()
     }
     if (report_packets)
         log_dynamic_packets();
-    if (write_parameter_file && !save_parameter_file())
-        text << report_files::not_written(directory + "P_" + file_name);
-    if (write_statistics_file && !save_statistics_file())
-        text << report_files::not_written(directory + "S_" + file_name);
+    std::string failure;
+    if (write_parameter_file && !save_parameter_file(&failure))
+        text << report_files::not_written(directory + "P_" + file_name, failure);
+    if (write_statistics_file && !save_statistics_file(&failure))
+        text << report_files::not_written(directory + "S_" + file_name, failure);
     if (use_accelerometers || use_gyroscopes) {
-        if (!append_overall())
-            text << report_files::not_written(directory + "Overall.csv");
+        if (!append_overall(&failure))
+            text << report_files::not_written(directory + "Overall.csv", failure);
         print_separator(text);
         for (const std::string& summary : ins_summaries)
             text << summary << std::endl;
@@ -149,7 +150,7 @@ void add_parameter_lines(std::string& text, std::size_t i, const Sensor& s, cons
 
 }  // namespace
 
-bool CalibrationData::save_parameter_file() const
+bool CalibrationData::save_parameter_file(std::string* failure) const
 {
     std::string text = "Name, Sensor#, X, Y, Z, Unit\n";
     if (use_gyroscopes)
@@ -167,17 +168,17 @@ bool CalibrationData::save_parameter_file() const
     if (use_magnetometers)
         for (std::size_t i = 0; i < magnetometers.size(); ++i)
             add_parameter_lines(text, i, magnetometers[i], "Mgnt", magnetometers[i].bias, "--", "MGnt");
-    return report_files::replace(directory + "P_" + file_name, text);
+    return report_files::replace(directory + "P_" + file_name, text, failure);
 }
 
-bool CalibrationData::save_statistics_file()
+bool CalibrationData::save_statistics_file(std::string* failure)
 {
     // The three attitude columns have no names of their own in the usual header; they are
     // named after the angles.
     std::string text = "time, is_static, a_x, a_y, a_z, w_x, w_y, w_z, roll, pitch, yaw, ax_sd, ay_sd, az_sd, "
                        "wx_sd, wy_sd, wz_sd, ax_rng, ay_rng, az_rng, wx_rng, wy_rng, wz_rng\n";
     if (accelerometers.empty() || gyroscopes.empty())
-        return report_files::replace(directory + "S_" + file_name, text);
+        return report_files::replace(directory + "S_" + file_name, text, failure);
     bind_merged_sensors();
     const Sensor& a = accelerometers.front();
     const Sensor& w = gyroscopes.front();
@@ -196,10 +197,10 @@ bool CalibrationData::save_statistics_file()
         add_values(text, w.moving_range[i], degrees_per_radian);
         text += '\n';
     }
-    return report_files::replace(directory + "S_" + file_name, text);
+    return report_files::replace(directory + "S_" + file_name, text, failure);
 }
 
-bool CalibrationData::append_overall() const
+bool CalibrationData::append_overall(std::string* failure) const
 {
     const std::string path = directory + "Overall.csv";
     std::ostringstream line;
@@ -215,10 +216,10 @@ bool CalibrationData::append_overall() const
             ? (position_errors[n - 2] - position_errors[n - 1]) * 100 / position_errors[n - 2]
             : 0.0;
     line << ", " << improvement << '\n';
-    return report_files::append(path, line.str(), "name, states, temp_mean, temp_range, improvement\n");
+    return report_files::append(path, line.str(), "name, states, temp_mean, temp_range, improvement\n", failure);
 }
 
-bool CalibrationData::save_calibrated_data_file() const
+bool CalibrationData::save_calibrated_data_file(std::string* failure) const
 {
     std::string text;
     const std::pair<const std::vector<Sensor>*, double> groups[2] = {{&accelerometers, 1.0},
@@ -250,5 +251,5 @@ bool CalibrationData::save_calibrated_data_file() const
             }
         text += "\n";
     }
-    return report_files::replace(directory + "T_" + file_name, text);
+    return report_files::replace(directory + "T_" + file_name, text, failure);
 }

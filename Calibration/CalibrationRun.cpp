@@ -1,11 +1,11 @@
 #include "CalibrationRun.h"
 
-#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <system_error>
 #include <thread>
 
+#include "ReportFiles.h"
 #include "SettingsFile.h"
 
 namespace {
@@ -179,15 +179,13 @@ std::string CalibrationRun::result_file_name(const std::string& folder, const st
 }
 
 bool CalibrationRun::write_result_file(const std::string& path, const std::string& header,
-                                       const std::vector<std::string>& outputs)
+                                       const std::vector<std::string>& outputs, std::string* failure)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
     std::string text = latin1(header) + "\n";
     for (const std::string& output : outputs)
         text += latin1(output);
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
+    const int error = report_files::write_new(path, text, "w");
+    if (error != 0 && failure)
+        *failure = report_files::reason(error);
+    return error == 0;
 }

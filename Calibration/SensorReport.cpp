@@ -73,8 +73,9 @@ void Sensor::report(std::ostream& out, bool print, bool alternative)
     std::ostringstream angles;
     angles << a3 * degrees_per_radian << "," << a2 * degrees_per_radian << "," << a1 * degrees_per_radian << ","
            << m.x * degrees_per_radian << "," << m.y * degrees_per_radian << "," << m.z * degrees_per_radian << '\n';
-    if (!report_files::append("angles.csv", angles.str()))
-        out << report_files::not_written("angles.csv");
+    std::string failure;
+    if (!report_files::append("angles.csv", angles.str(), std::string(), &failure))
+        out << report_files::not_written("angles.csv", failure);
     out << "Scale (--)" << std::endl << to_text(scale) << std::endl;
     out << "Misalignment (--)" << std::endl << to_text(nonorthogonality) << std::endl;
     if (kind() == 2)

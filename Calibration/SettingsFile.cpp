@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "ReportFiles.h"
 #include "TemperatureModel.h"
 
 namespace {
@@ -130,18 +131,11 @@ bool write_image(const SettingsBlob& image, const std::string& name, std::string
         return false;
     }
     std::cout << name << std::endl;
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) {
-        set_failure(failure, "settings file " + name + " cannot be created");
-        return false;
-    }
     const std::vector<uint8_t>& bytes = image.bytes();
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        // A truncated file must not be taken for a settings file and uploaded.
-        std::remove(name.c_str());
-        set_failure(failure, "settings file " + name + " could not be written");
+    // A file cut short is removed: it must not be taken for a settings file and uploaded.
+    const int error = report_files::write_new(name, std::string(bytes.begin(), bytes.end()), "wb");
+    if (error != 0) {
+        set_failure(failure, "settings file " + name + " could not be written: " + report_files::reason(error));
         return false;
     }
     return true;

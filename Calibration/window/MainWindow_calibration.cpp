@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -187,8 +188,13 @@ void MainWindow::update_calibration_files_list()
         return;
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
 
-    // Every refresh lists every recording checked again.
-    ui->listWidget_calibration_files->clear();
+    // A refresh keeps the check mark the user left on each file listed before; a new file
+    // comes checked.
+    QListWidget* list = ui->listWidget_calibration_files;
+    QHash<QString, Qt::CheckState> marks;
+    for (int i = 0; i < list->count(); ++i)
+        marks.insert(list->item(i)->text(), list->item(i)->checkState());
+    list->clear();
     const QStringList recordings{QStringLiteral("*.csv"), QStringLiteral("*.CSV")};
     for (const QFileInfo& info : folder.entryInfoList(recordings, QDir::Files, order)) {
         if (!UserFile::read_fault(info.filePath()).isEmpty())
@@ -196,10 +202,9 @@ void MainWindow::update_calibration_files_list()
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly) || file.read(4) != "time")
             continue;
-        auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/files/open_file.png")), info.fileName(),
-                                         ui->listWidget_calibration_files);
+        auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/files/open_file.png")), info.fileName(), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
+        item->setCheckState(marks.value(info.fileName(), Qt::Checked));
     }
 
     ui->listWidget_calibration_bins->clear();
@@ -466,7 +471,8 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
         header += QLatin1Char('\n') + note;
         ui->textBrowser_calibration_report->append(note);
     }
-    const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts);
+    std::string failure;
+    const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts, &failure);
     if (written) {
         const QString told = QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '));
         statusBar()->showMessage(QStringLiteral("Calibration files and report saved in calibration folder. (")
@@ -475,8 +481,9 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
                                  3000);
     } else {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
-                              QStringLiteral("The calibration result file could not be written: %1")
-                                  .arg(QDir::toNativeSeparators(result_file)));
+                              QStringLiteral("The calibration result file could not be written: %1: %2")
+                                  .arg(QDir::toNativeSeparators(result_file),
+                                       QString::fromUtf8(failure.data(), qsizetype(failure.size()))));
     }
     if (!sucess)
         DialogSteps::show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),

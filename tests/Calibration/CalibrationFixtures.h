@@ -155,4 +155,34 @@ inline std::string settings_truth_mismatch(const std::vector<settings_walker::Re
     return mismatch;
 }
 
+// A report file of earlier runs exactly size bytes long: header, then whole lines of `line`
+// numbered from 0, the last one padded with 'x' to make the size.
+inline std::string earlier_lines(const std::string& header, const std::string& line, std::size_t size)
+{
+    std::string text = header;
+    for (int k = 0;; ++k) {
+        const std::string next = std::to_string(k) + line + "\n";
+        if (text.size() + next.size() > size)
+            break;
+        text += next;
+    }
+    text.insert(text.size() - 1, size - text.size(), 'x');
+    return text;
+}
+
+// Takes the rest of a full disk (DiskFault) with a file of that path: writes until the disk
+// refuses. False when the file cannot be made.
+inline bool fill_disk(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    std::fclose(f);
+    return true;
+}
+
 }  // namespace fixtures

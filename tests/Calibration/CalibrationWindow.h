@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -100,6 +101,12 @@ public:
     QListWidget* recordings() const { return widget<QListWidget>("listWidget_calibration_files"); }
     QListWidget* settings_files() const { return widget<QListWidget>("listWidget_calibration_bins"); }
     void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+    // Opens a page of the charts' tabs as the user does, by a click on its tab.
+    void click_tab(int index)
+    {
+        QTabBar* bar = widget<QTabWidget>("tabWidget_charts")->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    }
     QString status() const { return window_test::status_text(*window); }
 
     static QString calibration_folder() { return QDir::currentPath() + QStringLiteral("/Calibration"); }

@@ -1,14 +1,21 @@
 #include <QtTest>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "../app/DiskFault.h"
 #include "../app/GermanLocale.h"
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
@@ -72,6 +79,28 @@ CalibrationData data_set(const std::string& folder, const std::string& name)
     d.accel_norm = 9.8;
     d.accel_deviation_mean = 1;
     return d;
+}
+
+bool write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    return bool(out << text) && bool(out.flush());
+}
+
+std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace
@@ -197,6 +226,8 @@ private slots:
                                              "Not enough static packets found in bad.csv\n"));
         QVERIFY(std::filesystem::is_empty(folder));
 
+        // An empty "Overall.csv", as a write that failed could leave one, gets its header.
+        std::ofstream(folder + "/Overall.csv").close();
         CalibrationData d = data_set(folder, "imu.csv");
         d.write_parameter_file = d.write_statistics_file = 1;
         d.gyroscopes[0].bias = {0.001, 0, 0};
@@ -229,16 +260,81 @@ private slots:
                                             "0.000000, 0.000000, 0.000000, 0.000000, 1.000000, 2.000000, 0.000000, "
                                             "57.295780, 114.591559, 0.000000, 0.000000, 0.000000, 0.000000, 0.000000, "
                                             "0.000000"));
-        QCOMPARE(lines_of(folder + "/Overall.csv").back(), std::string("imu.csv, 12, 25, 0, 80"));
+        QCOMPARE(lines_of(folder + "/Overall.csv"),
+                 std::vector<std::string>({"name, states, temp_mean, temp_range, improvement", "imu.csv, 12, 25, 0, 80"}));
 
-        // A folder that is gone: each side file says it was not written.
+        // A folder that is gone: each side file says it was not written, and why.
         CalibrationData lost = data_set(dir.path("gone"), "imu.csv");
         lost.write_parameter_file = lost.write_statistics_file = 1;
         lost.report();
         for (const char* file : {"P_imu.csv", "S_imu.csv", "Overall.csv"}) {
-            const std::string line = "Report file " + dir.path("gone") + "/" + file + " could not be written\n";
-            QVERIFY2(lost.log.back().find(line) != std::string::npos, file);
+            const std::string line = "Report file " + dir.path("gone") + "/" + file
+                                     + " could not be written: " + std::strerror(ENOENT) + "\n";
+            QVERIFY2(lost.log.back().find(line) != std::string::npos, lost.log.back().c_str());
         }
+    }
+
+    void side_files_on_a_full_disk_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("earlier");  // the files are there from earlier runs
+        for (const bool earlier : {true, false}) {
+            const std::string files = earlier ? ", files of earlier runs" : ", no files yet";
+            QTest::newRow(("full disk" + files).c_str()) << int(DiskFault::FullDisk) << ENOSPC << earlier;
+            QTest::newRow(("file-size limit" + files).c_str()) << int(DiskFault::SizeLimit) << EFBIG << earlier;
+        }
+    }
+
+    // A disk that takes no more: every side file of the report, appended or replaced, is named
+    // in the log with the system's reason and holds every byte it held before; none is left
+    // cut short, empty or beside a half-written copy.
+    void side_files_on_a_full_disk()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, error);
+        QFETCH(bool, earlier);
+        const std::string folder = dir.path(std::string(QTest::currentDataTag()));
+        // Each earlier file ten bytes short of a page, which the full disk has no more of, or
+        // of the size limit's 512 bytes (10 when there are none).
+        const std::size_t room = 10;
+        const std::size_t full = fault == DiskFault::FullDisk ? std::size_t(sysconf(_SC_PAGESIZE)) : 512;
+        DiskFault disk(fault, QString::fromStdString(folder),
+                       fault == DiskFault::FullDisk ? 1 << 20 : qint64(earlier ? full : room));
+        if (!disk.available)
+            QSKIP("a tmpfs cannot be mounted here");
+        const std::vector<std::string> files = {"Overall.csv", "angles.csv", "P_imu.csv", "S_imu.csv"};
+        std::vector<std::string> before;
+        for (const std::string& file : files) {
+            const std::string text =
+                earlier ? fixtures::earlier_lines("earlier " + file + "\n", ", 1, 2, 3", full - room) : std::string();
+            if (earlier)
+                QVERIFY(write_text(folder + "/" + file, text));
+            before.push_back(text);
+        }
+        if (fault == DiskFault::FullDisk)
+            QVERIFY(fixtures::fill_disk(folder + "/filler"));
+        const std::vector<std::string> listing = names_in(folder);
+
+        CalibrationData d = data_set(folder, "imu.csv");
+        d.write_parameter_file = d.write_statistics_file = 1;
+        // "angles.csv" goes to the working directory: the full disk's folder here.
+        std::filesystem::current_path(folder);
+        QVERIFY(disk.arm());
+        d.report();
+        disk.disarm();
+        dir.enter();
+
+        const std::string& log = d.log.back();
+        const std::string reason = std::strerror(error);
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const std::string path = files[k] == "angles.csv" ? files[k] : folder + "/" + files[k];
+            const std::string line = "Report file " + path + " could not be written: " + reason + "\n";
+            QVERIFY2(log.find(line) != std::string::npos, (line + " in:\n" + log).c_str());
+            if (earlier)
+                QCOMPARE(read_text(folder + "/" + files[k]), before[k]);
+        }
+        QCOMPARE(names_in(folder), listing);
     }
 
     // Eight workers appending at once: one header and every line whole.

@@ -1,9 +1,11 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -291,7 +293,9 @@ private slots:
         QVERIFY(CalibrationRun::write_result_file(path, "Trelmo v3.32\n26 \xc2\xb0" "C \xe2\x82\xac",
                                                   {"first\n", "second \xc3\xa9\n"}));
         QCOMPARE(read_bytes(path), std::string("Trelmo v3.32\n26 \xb0" "C ?\nfirst\nsecond \xe9\n"));
-        QVERIFY(!CalibrationRun::write_result_file(dir.path("missing/result.txt"), "h", {}));
+        std::string failure;
+        QVERIFY(!CalibrationRun::write_result_file(dir.path("missing/result.txt"), "h", {}, &failure));
+        QCOMPARE(failure, std::string(std::strerror(ENOENT)));
     }
 };
 

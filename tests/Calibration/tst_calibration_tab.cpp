@@ -20,6 +20,7 @@
 #include "QSensors.h"
 #include "QUpdate.h"
 #include "SettingsBlob.h"
+#include "calibrator.h"
 
 using namespace calibration_window_test;
 
@@ -66,6 +67,41 @@ struct MenuWatch
     int opened = 0;
 };
 
+// Shows every box as a window of its own, as the desktop does, and closes it once it has the
+// focus; the window gets the focus back, as the desktop gives it back. Each box thus moves the
+// application's focus window away and back.
+class ShowingUser : public TabUser
+{
+public:
+    explicit ShowingUser(QWidget* window)
+        : window(window)
+    {
+    }
+
+    QAbstractButton* run(QMessageBox& box) override
+    {
+        box.show();
+        shown_active << QTest::qWaitForWindowActive(&box);
+        box.hide();
+        window->activateWindow();
+        shown_active.last() = shown_active.last() && QTest::qWaitForWindowActive(window);
+        return TabUser::run(box);
+    }
+
+    QWidget* window;
+    QList<bool> shown_active;  // per box: it had the focus, and the window had it back after
+};
+
+// The check mark of each listed recording, by name: "+" checked, "-" not.
+QStringList marks(QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << (list->item(i)->checkState() == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-"))
+                   + list->item(i)->text();
+    return out;
+}
+
 }  // namespace
 
 class TestCalibrationTab : public QObject
@@ -74,6 +110,8 @@ class TestCalibrationTab : public QObject
 
 private slots:
     void file_lists();
+    void check_marks_after_a_refresh_data();
+    void check_marks_after_a_refresh();
     void removing_a_listed_file_data();
     void removing_a_listed_file();
     void opening_a_listed_file_data();
@@ -92,7 +130,7 @@ private slots:
 };
 
 // Recordings start with "time" (case counts), settings files end in .bin; both name filters
-// ignore case, and every refresh checks every recording again.
+// ignore case, and a refresh keeps the user's check marks.
 void TestCalibrationTab::file_lists()
 {
     CalibrationWindow bench;
@@ -121,10 +159,11 @@ void TestCalibrationTab::file_lists()
     QCOMPARE(window_test::icon_image(bench.settings_files()->item(0)->icon()), window_test::resource_image("bin.png"));
     QVERIFY(!bench.settings_files()->item(0)->data(Qt::CheckStateRole).isValid());
 
-    // The user's uncheck lasts until the next refresh.
+    // The user's uncheck outlasts a refresh.
     recordings->item(1)->setCheckState(Qt::Unchecked);
     w.update_calibration_files_list();
-    QCOMPARE(recordings->item(1)->checkState(), Qt::Checked);
+    QCOMPARE(recordings->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(recordings->item(1)->checkState(), Qt::Unchecked);
 
     // Without the folder both lists keep what they show.
     QVERIFY(QDir(bench.calibration_folder()).removeRecursively());
@@ -147,6 +186,82 @@ void TestCalibrationTab::removing_a_listed_file_data()
         QTest::newRow(qPrintable(QStringLiteral("%1, a file that will not go").arg(way)))
             << menu << "b.csv" << true << "File b.csv remove failed.";
     }
+}
+
+void TestCalibrationTab::check_marks_after_a_refresh_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("About box") << "about";
+    QTest::newRow("status box") << "status";
+    QTest::newRow("tab switch") << "tab";
+    QTest::newRow("a new recording arriving") << "record";
+    QTest::newRow("another file removed") << "remove";
+}
+
+// A recording the user unchecked stays unchecked through every refresh of the list, and the run
+// Start begins leaves it out; a recording that arrives comes checked.
+void TestCalibrationTab::check_marks_after_a_refresh()
+{
+    QFETCH(QString, trigger);
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
+    MainWindow& w = *bench.window;
+    ShowingUser user(&w);
+    for (const char* name : {"a.csv", "b.csv", "c.csv"})
+        QVERIFY(bench.write_file(QLatin1String(name), recording_header));
+    bench.click_tab(0);
+    bench.click_tab(5);
+    QListWidget* list = bench.recordings();
+    QCOMPARE(marks(list), QStringList({"+a.csv", "+b.csv", "+c.csv"}));
+
+    // The user unchecks b.csv with the keyboard.
+    QVERIFY(bench.select(list, 1));
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(marks(list), QStringList({"+a.csv", "-b.csv", "+c.csv"}));
+
+    QStringList expected{"+a.csv", "-b.csv", "+c.csv"};
+    if (trigger == QLatin1String("about")) {
+        bench.click("pushButton_info");
+    } else if (trigger == QLatin1String("status")) {
+        bench.click("pushButton_status");
+    } else if (trigger == QLatin1String("tab")) {
+        bench.click_tab(0);
+        bench.click_tab(5);
+    } else if (trigger == QLatin1String("record")) {
+        bench.click("pushButton_calibration_record");
+        QVERIFY(w.calibration_recording_on);
+        const QString name = QFileInfo(w.txb->data_file_name).fileName();
+        bench.click("pushButton_calibration_record");
+        QVERIFY(!w.calibration_recording_on);
+        expected << QLatin1Char('+') + name;
+    } else {
+        QVERIFY(bench.select(list, 2));
+        QTest::keyClick(list, Qt::Key_Delete);
+        expected.removeLast();
+    }
+    QCOMPARE(user.shown_active, QList<bool>(user.boxes.size(), true));
+    QCOMPARE(marks(list), expected);
+
+    // Start takes the checked recordings only; the run's end, its box included, keeps the marks.
+    QStringList checked;
+    for (const QString& mark : expected)
+        if (mark.startsWith(QLatin1Char('+')))
+            checked << mark.mid(1);
+    QString header = QStringLiteral("Trelmo v3.32\nCalibration done with these files:\n");
+    QStringList paths;
+    for (const QString& name : checked) {
+        header += name + QLatin1Char('\n');
+        paths << bench.calibration_path(name);
+    }
+    bench.click("pushButton_calibration_start");
+    QVERIFY(w.calibration_thread);
+    QCOMPARE(w.calibration_thread->input_files(), paths);
+    QCOMPARE(w.calibration_report_header, header + QString(40, QLatin1Char('-')));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.calibration_thread, 60000);
+    QVERIFY(!user.boxes.isEmpty());
+    QCOMPARE(user.boxes.last().title, QStringLiteral("Calibration failed"));
+    QCOMPARE(user.shown_active, QList<bool>(user.boxes.size(), true));
+    QCOMPARE(marks(list), expected);
 }
 
 // The Delete key and the menu's "Remove" act on the one selected item; with none selected

@@ -11,10 +11,15 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "../app/DiskFault.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
 #include "CalibrationWindow.h"
@@ -132,6 +137,12 @@ void spoil(CalibrationWindow& bench, const QString& name, const QString& how)
     QVERIFY(CalibrationWindow::write_file(name, text));
 }
 
+// The reason the calibration library gives for a failed write: the C library's text.
+QString library_reason(int error)
+{
+    return QString::fromUtf8(std::strerror(error));
+}
+
 }  // namespace
 
 class TestCalibrationWindowRun : public QObject
@@ -150,6 +161,8 @@ private slots:
     void number_that_is_no_number();
     void run_without_settings_file();
     void unwritable_result_file();
+    void disk_full_during_a_run_data();
+    void disk_full_during_a_run();
     void window_closed_during_a_run();
 };
 
@@ -602,12 +615,85 @@ void TestCalibrationWindowRun::unwritable_result_file()
 
     QCOMPARE(bench.user.boxes.size(), 1);
     QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
-    QVERIFY2(bench.user.boxes[0].text.startsWith(QStringLiteral("The calibration result file could not be written: ")),
+    QVERIFY2(bench.user.boxes[0].text.startsWith(QStringLiteral("The calibration result file could not be written: "))
+                 && bench.user.boxes[0].text.endsWith(QStringLiteral(".txt: ") + library_reason(EISDIR)),
              qPrintable(bench.user.boxes[0].text));
     QVERIFY(bench.user.opened.isEmpty());
     QVERIFY(!bench.status().contains(QStringLiteral("saved")));
     // The run itself succeeded: its settings file is there.
     QCOMPARE(QDir(bench.calibration_folder()).entryList({QStringLiteral("Settings_Ref_*.bin")}, QDir::Files).size(), 1);
+}
+
+void TestCalibrationWindowRun::disk_full_during_a_run_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("earlier");  // an Overall.csv of earlier runs is there
+    for (const bool earlier : {true, false}) {
+        const char* overall = earlier ? ", Overall.csv of earlier runs" : ", no Overall.csv";
+        QTest::newRow(qPrintable(QStringLiteral("full disk") + overall)) << int(DiskFault::FullDisk) << ENOSPC << earlier;
+        QTest::newRow(qPrintable(QStringLiteral("file-size limit") + overall))
+            << int(DiskFault::SizeLimit) << EFBIG << earlier;
+    }
+}
+
+// A disk that takes no more during a run: each file that could not be written is named with
+// the system's reason, the report file of earlier runs keeps every byte it had, and no file is
+// left cut short or empty.
+void TestCalibrationWindowRun::disk_full_during_a_run()
+{
+    QFETCH(int, fault);
+    QFETCH(int, error);
+    QFETCH(bool, earlier);
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    const QString folder = bench.calibration_folder();
+    // Ten bytes short of a page: on the full disk the next line needs a page that is not there.
+    // The size limit stops every file ten bytes past the earlier file (at 512 bytes, short of
+    // the settings file's 974), or at ten bytes when there is none.
+    const qsizetype room = 10;
+    const qsizetype full = fault == DiskFault::FullDisk ? qsizetype(sysconf(_SC_PAGESIZE)) : 512;
+    const QByteArray before = earlier ? QByteArray::fromStdString(fixtures::earlier_lines(
+                                            "name, states, temp_mean, temp_range, improvement\n",
+                                            "_old.csv, 12, 24.9, 0.3, 80", std::size_t(full - room)))
+                                      : QByteArray();
+    DiskFault disk(fault, folder, fault == DiskFault::FullDisk ? 64 << 20 : before.size() + room);
+    if (!disk.available)
+        QSKIP("a tmpfs cannot be mounted here");
+    write_recordings(bench, {{"imu_10.csv", recording_at(10, 41)}, {"imu_25.csv", recording_at(25, 42)}});
+    const QString overall = bench.calibration_path(QStringLiteral("Overall.csv"));
+    if (earlier)
+        QVERIFY(bench.write_file(QStringLiteral("Overall.csv"), before));
+    if (fault == DiskFault::FullDisk)
+        QVERIFY(fixtures::fill_disk(bench.calibration_path(QStringLiteral("filler")).toStdString()));
+    QVERIFY(disk.arm());
+    const bool ran = run_from_the_window(bench);
+    disk.disarm();
+    QVERIFY(ran);
+
+    const QString reason = library_reason(error);
+    const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
+    const QString settings = bench.calibration_path(QStringLiteral("Settings_Ref_imu_10_Slope_imu_25.bin"));
+    QVERIFY2(report.contains(QStringLiteral("Settings file not written: settings file %1 could not be written: %2\n")
+                                 .arg(settings, reason)),
+             qPrintable(report.left(2000)));
+    QCOMPARE(report.count(QStringLiteral("Report file %1 could not be written: %2\n").arg(overall, reason)), 2);
+    QVERIFY(!QFile::exists(settings));
+    if (earlier)
+        QCOMPARE(bench.read_file(overall), before);
+    else
+        QVERIFY(!QFile::exists(overall));
+
+    QCOMPARE(bench.user.boxes.size(), 2);
+    QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
+    const QString text = bench.user.boxes[0].text;
+    const QString lead = QStringLiteral("The calibration result file could not be written: ");
+    QVERIFY2(text.startsWith(lead) && text.endsWith(QStringLiteral(": ") + reason), qPrintable(text));
+    QVERIFY(!QFile::exists(text.mid(lead.size()).chopped(reason.size() + 2)));
+    QVERIFY(result_files().isEmpty());
+    QCOMPARE(bench.user.boxes[1].text, QStringLiteral("Calibration failed. check files or record calibration files again."));
+    QVERIFY(bench.user.opened.isEmpty());
+    QVERIFY(!bench.status().contains(QStringLiteral("saved")));
 }
 
 // Closing the window during a run waits for the run's end, with nothing of it reaching the

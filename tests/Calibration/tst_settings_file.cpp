@@ -3,8 +3,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -342,7 +345,14 @@ private slots:
         const std::string refusing = geteuid() == 0 ? std::string("/proc/self") : locked;
         const std::vector<CalibrationData> there = {imu_file(refusing, "x.csv", 25)};
         QVERIFY(!write_settings(there, nullptr, 1, 1, 1, 0, u"m", &failure));
-        QVERIFY2(failure.find("cannot be created") != std::string::npos, failure.c_str());
+        // The reason is the one the system gives for making that file.
+        const std::string refused = refusing + "/Settings_Ref_x.bin";
+        std::FILE* made = std::fopen(refused.c_str(), "wb");
+        const int refusal = errno;
+        if (made)
+            std::fclose(made);
+        QVERIFY(!made);
+        QCOMPARE(failure, "settings file " + refused + " could not be written: " + std::strerror(refusal));
         std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 
         CalibrationData reference;
@@ -364,7 +374,7 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         QVERIFY(!written);
-        QVERIFY2(failure.find("could not be written") != std::string::npos, failure.c_str());
+        QCOMPARE(failure, "settings file " + f + "/Settings_Ref_x.bin could not be written: " + std::strerror(EFBIG));
         QVERIFY(!std::filesystem::exists(f + "/Settings_Ref_x.bin"));
     }
 
