@@ -121,6 +121,7 @@ void CalibrationData::load(const std::string& path)
     accelerometers.clear();
     gyroscopes.clear();
     magnetometers.clear();
+    no_accelerometer_columns = false;
     std::vector<std::string> rejected;
     std::string accelerometer_refused;  // why a1 was not used, when it was not
     Sensor sensor;
@@ -153,6 +154,7 @@ void CalibrationData::load(const std::string& path)
     for (const std::string& reason : rejected)
         entry << reason << '\n';
     if (accelerometers.empty()) {
+        no_accelerometer_columns = accelerometer_refused.empty();
         const std::string none = "No accelerometer triad: " + file_name + " cannot be calibrated";
         entry << none << '\n';
         // The triad's own refusal (a bad number, a gap in time) is what to mend in the file.

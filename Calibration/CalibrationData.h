@@ -133,6 +133,9 @@ public:
     // Why ok was cleared, in the words the file's log gives it; empty while ok (or when ok was
     // cleared without a reason).
     std::string failure;
+    // The recording has no accelerometer columns at all: a sensor without an accelerometer,
+    // none of whose recordings can be calibrated.
+    bool no_accelerometer_columns = false;
     std::vector<Sensor> accelerometers;
     std::vector<Sensor> gyroscopes;
     std::vector<Sensor> magnetometers;

@@ -31,6 +31,18 @@ double error_rate(const CalibrationData& set)
     return set.position_errors.back() / (t * t);
 }
 
+// A navigation test needs a gyroscope: a recording without one (an accelerometer's) can have no
+// test result to rate it by. Such a file is not rated, and takes part.
+bool rated(const CalibrationData& set)
+{
+    return !set.gyroscopes.empty();
+}
+
+std::size_t triad_count(const CalibrationData& set)
+{
+    return set.accelerometers.size() + set.gyroscopes.size() + set.magnetometers.size();
+}
+
 // An error counts as high only when it exceeds mean + SD by more than this share of it. In
 // doubles, mean + SD of two files, which equals the larger error, can land a rounding step
 // (with the spread formed from the sums of squares, up to some 1e-8 of it) below that error.
@@ -56,14 +68,16 @@ std::string CalibrationData::left_out_because(const CalibrationData& set, double
         const std::string why = set.failure.empty() ? "it could not be calibrated" : set.failure;
         return ": " + why + (why.back() == '.' ? "" : ".");
     }
-    if (set.position_errors.empty()) {
-        const std::string obstacle = set.navigation_obstacle();
-        return ": it has no navigation test result" + (obstacle.empty() ? "" : " (" + obstacle + ")") + ".";
+    if (rated(set)) {
+        if (set.position_errors.empty()) {
+            const std::string obstacle = set.navigation_obstacle();
+            return ": it has no navigation test result" + (obstacle.empty() ? "" : " (" + obstacle + ")") + ".";
+        }
+        if (!(set.duration() > 0))
+            return ": it holds no samples.";
+        if (!std::isfinite(e))
+            return ": its navigation test gave no error to judge it by.";
     }
-    if (!(set.duration() > 0))
-        return ": it holds no samples.";
-    if (!std::isfinite(e))
-        return ": its navigation test gave no error to judge it by.";
     if (short_of)
         return std::string(": it holds fewer ") + short_of + " triads than " + model->file_name + ".";
     return " due to high error.";
@@ -74,17 +88,19 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
     std::ostringstream text;
     const std::size_t n = sets.size();
 
-    // The triads of the model are those of the first file; when the first file cannot take
-    // part (not calibrated, no test result) the first that can stands for it.
+    // A file takes part when it was calibrated and, where it can be rated, its navigation test
+    // gave an error. The triads of the model are those of the first file that takes part with
+    // the most triads: a file that lost one (a gyroscope column missing) is then the one left
+    // out, not the triad.
     std::vector<double> e(n);
     std::vector<bool> usable(n);
     for (std::size_t i = 0; i < n; ++i) {
         e[i] = error_rate(sets[i]);
-        usable[i] = sets[i].ok && std::isfinite(e[i]);
+        usable[i] = sets[i].ok && (!rated(sets[i]) || std::isfinite(e[i]));
     }
     const CalibrationData* model = nullptr;
-    for (std::size_t i = 0; i < n && !model; ++i)
-        if (usable[i])
+    for (std::size_t i = 0; i < n; ++i)
+        if (usable[i] && (!model || triad_count(sets[i]) > triad_count(*model)))
             model = &sets[i];
     std::vector<const char*> short_of(n, nullptr);
     for (std::size_t i = 0; i < n && model; ++i) {
@@ -93,11 +109,11 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
             usable[i] = false;
     }
 
-    // Mean and spread of the usable files' errors only: a file that was not calibrated says
-    // nothing about the others.
+    // Mean and spread of the usable files' errors only: a file that was not calibrated, or
+    // cannot be rated, says nothing about the others.
     double sum = 0, squares = 0, count = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (usable[i]) {
+        if (usable[i] && rated(sets[i])) {
             sum += e[i];
             squares += e[i] * e[i];
             count += 1;
@@ -110,7 +126,8 @@ bool CalibrationData::calibrate_temperature(CalibrationData& result, const std::
     std::vector<double> weights(n, 0.0);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i) {
-        weights[i] = usable[i] && !(e[i] - limit > elimination_margin * std::fabs(limit)) ? 1.0 : 0.0;
+        const bool high = rated(sets[i]) && e[i] - limit > elimination_margin * std::fabs(limit);
+        weights[i] = usable[i] && !high ? 1.0 : 0.0;
         any = any || weights[i] != 0;
     }
     for (std::size_t i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include "CalibrationRun.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <iostream>
 #include <system_error>
@@ -161,6 +163,8 @@ bool CalibrationRun::run()
     } catch (const std::exception& e) {
         failure = e.what();
     }
+    const auto without_accelerometer = [](const CalibrationData& set) { return set.no_accelerometer_columns; };
+    no_calibration_possible = !success && !sets.empty() && std::all_of(sets.begin(), sets.end(), without_accelerometer);
     if (!success)
         report_progress("Settings file not written: " + failure, 0);
 

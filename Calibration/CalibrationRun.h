@@ -41,6 +41,9 @@ public:
     // with its reason (also when no file was written), and the temperature slopes written as 0
     // that could not be fitted; one line each, empty when there is nothing to tell.
     const std::string& settings_note() const { return note; }
+    // No settings file was written, and recording again cannot give one: no file of the run
+    // has accelerometer columns, which the calibration needs.
+    bool sensor_cannot_be_calibrated() const { return no_calibration_possible; }
 
     // Half the hardware threads (0 for 0 or 1): the workers kept alive before the next starts.
     static unsigned worker_limit(unsigned hardware_threads) { return hardware_threads / 2; }
@@ -79,4 +82,5 @@ private:
     std::mutex progress_lock;
     std::string failure;
     std::string note;
+    bool no_calibration_possible = false;
 };

@@ -295,10 +295,10 @@ std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const
     const std::string span = spread_text(least) == spread_text(most)
                                  ? spread_text(most)
                                  : spread_text(least) + " to " + spread_text(most);
-    return std::string("The temperature slopes") + (every ? "" : " of " + named)
-           + " could not be fitted from recordings at one temperature and are written as 0 in " + file_name
-           + ": the mean temperatures of the recordings taken in span " + span + " deg C, less than the "
-           + spread_text(least_slope_spread) + " deg C a slope needs.";
+    // What was found first: the end of a status line may not be seen.
+    return "The mean temperatures of the recordings taken in span " + span + " deg C, less than the "
+           + spread_text(least_slope_spread) + " deg C a temperature slope needs: the temperature slopes"
+           + (every ? "" : " of " + named) + " are written as 0 in " + file_name + ".";
 }
 
 }  // namespace

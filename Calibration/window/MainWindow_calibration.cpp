@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "CalibrationRecordingName.h"
 #include "CalibrationRun.h"
+#include "CsvLayout.h"
 #include "DialogSteps.h"
 #include "Dialogs.h"
 #include "Frame.h"
@@ -34,8 +36,6 @@
 
 namespace {
 
-const QString time_stamp_format = QStringLiteral("_yyyy-MM-dd_hh-mm-ss");
-
 QString calibration_folder()
 {
     return QDir::currentPath() + QStringLiteral("/Calibration");
@@ -44,20 +44,6 @@ QString calibration_folder()
 QString listed_path(const QString& name)
 {
     return calibration_folder() + QLatin1Char('/') + name;
-}
-
-// The model name as part of a file name: the board's catalogue text must not lead the file into
-// another folder or make its name one the file system refuses.
-QString file_name_part(const QString& text)
-{
-    QString part;
-    part.reserve(text.size());
-    for (const QChar c : text) {
-        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
-                            || c.category() == QChar::Other_Control;
-        part += unsafe ? QLatin1Char('_') : c;
-    }
-    return part.replace(QStringLiteral(".."), QStringLiteral("_"));
 }
 
 // The busy animation on a button: each frame becomes the button's icon.
@@ -117,6 +103,108 @@ QString settings_file_fault(const QByteArray& bytes)
     return QString();
 }
 
+// The triads a calibration header names whole, as the calibration takes a triad: its three
+// axes and their three temperature columns.
+struct RecordedTriads
+{
+    bool accelerometer = false;
+    bool gyroscope = false;
+
+    bool operator==(const RecordedTriads& other) const
+    {
+        return accelerometer == other.accelerometer && gyroscope == other.gyroscope;
+    }
+    QString text() const
+    {
+        if (accelerometer && gyroscope)
+            return QStringLiteral("accelerometer and gyroscope readings");
+        if (accelerometer)
+            return QStringLiteral("accelerometer readings only");
+        if (gyroscope)
+            return QStringLiteral("gyroscope readings only");
+        return QStringLiteral("no accelerometer or gyroscope readings");
+    }
+};
+
+RecordedTriads triads_named(const QString& header)
+{
+    QStringList columns = header.trimmed().split(QLatin1Char(','));
+    for (QString& column : columns)
+        column = column.trimmed();
+    const auto whole = [&columns](const QString& triad) {
+        for (const char* axis : {"x", "y", "z"})
+            if (!columns.contains(triad + QLatin1String(axis))
+                || !columns.contains(QLatin1Char('t') + triad + QLatin1String(axis)))
+                return false;
+        return true;
+    };
+    return {whole(QStringLiteral("a1")), whole(QStringLiteral("g1"))};
+}
+
+// The header line of a listed recording; empty when it cannot be read (the run says why).
+QString header_of(const QString& path)
+{
+    if (!UserFile::read_fault(path).isEmpty())
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readLine(64 * 1024));
+}
+
+QString recordings_count(int n)
+{
+    return n == 1 ? QStringLiteral("1 recording") : QStringLiteral("%1 recordings").arg(n);
+}
+
+// Why the checked recordings cannot give a settings file for the sensor it would be labelled
+// with (sensor, shown as model; null when none is connected); empty when they can. A recording
+// tells its sensor by the name it was recorded under and by the triads it holds; one renamed
+// tells only by its triads.
+QString recordings_refusal(const QStringList& names, const QSensors* sensor, const QString& model)
+{
+    QMap<QString, int> named;
+    for (const QString& name : names)
+        if (const QString of = CalibrationRecordingName::model_of(name); !of.isEmpty())
+            ++named[of];
+    if (named.size() > 1) {
+        QStringList sensors;
+        for (auto it = named.cbegin(); it != named.cend(); ++it)
+            sensors << QStringLiteral("%1 of the %2").arg(recordings_count(it.value()), it.key());
+        return QStringLiteral("The checked recordings were made with more than one sensor (%1). A settings file is "
+                              "for one sensor: check only recordings of %2.")
+            .arg(sensors.join(QStringLiteral(", ")),
+                 sensor ? QStringLiteral("the connected ") + model : QStringLiteral("the sensor you connect"));
+    }
+    if (named.size() == 1) {
+        const QString recorded = named.firstKey();
+        if (!sensor)
+            return QStringLiteral("The checked recordings were made with the %1, and no sensor is connected: connect "
+                                  "the %1 to make its settings file.")
+                .arg(recorded);
+        if (recorded != CalibrationRecordingName::model_part(model))
+            return QStringLiteral("The checked recordings were made with the %1, not with the connected %2: a "
+                                  "settings file for the %2 cannot be made from them. Connect the %1, or check "
+                                  "recordings of the %2.")
+                .arg(recorded, model);
+    }
+    if (!sensor)
+        return QString();
+    const RecordedTriads expected = triads_named(CsvLayout::calibration_header(*sensor));
+    for (const QString& name : names) {
+        const QString header = header_of(listed_path(name));
+        if (header.isEmpty())
+            continue;
+        const RecordedTriads held = triads_named(header);
+        if (!(held == expected))
+            return QStringLiteral("%1 holds %2, where recordings of the connected %3 hold %4: it is no recording of "
+                                  "the %3, and a settings file for the %3 cannot be made with it. Uncheck it, or "
+                                  "connect the sensor it was recorded with.")
+                .arg(name, held.text(), model, expected.text());
+    }
+    return QString();
+}
+
 std::tm local_time_now()
 {
     const QDateTime now = QDateTime::currentDateTime();
@@ -155,9 +243,9 @@ void MainWindow::on_pushButton_calibration_record_clicked()
     const QString folder = calibration_folder();
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
-    txb->data_file_name = folder + QLatin1Char('/') + file_name_part(ui->comboBox_sensor->currentText())
-                          + QStringLiteral("_CRD") + QDateTime::currentDateTime().toString(time_stamp_format)
-                          + QStringLiteral(".csv");
+    txb->data_file_name = folder + QLatin1Char('/')
+                          + CalibrationRecordingName::of(ui->comboBox_sensor->currentText(),
+                                                         QDateTime::currentDateTime());
     // A refusal comes back at once, in this thread; the tab changes only for a recording that runs.
     QStringList refusals;
     const QMetaObject::Connection heard =
@@ -421,6 +509,14 @@ void MainWindow::on_pushButton_calibration_start_clicked()
                               QStringLiteral("select some calibration recorded files."));
         return;
     }
+    // The settings file is labelled with the connected sensor and carries its constants.
+    const QString model = !txb->sensor                                ? QString()
+                          : ui->comboBox_sensor->currentText().isEmpty() ? txb->sensor->model
+                                                                         : ui->comboBox_sensor->currentText();
+    if (const QString refusal = recordings_refusal(checked, txb->sensor, model); !refusal.isEmpty()) {
+        DialogSteps::show_box(this, QMessageBox::Warning, failed, refusal);
+        return;
+    }
 
     ui->progressBar_calibration->show();
     end_button_movie(calibration_movie);
@@ -451,9 +547,11 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
 {
     // The run returns right after its end signal; once it has, what it found may be read.
     QString note;
+    bool never = false;
     if (calibration_thread) {
         calibration_thread->wait();
         note = calibration_thread->settings_note();
+        never = calibration_thread->sensor_cannot_be_calibrated();
     }
     const std::string result_name =
         CalibrationRun::result_file_name(calibration_folder().toUtf8().toStdString(), local_time_now());
@@ -474,10 +572,11 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
     std::string failure;
     const bool written = CalibrationRun::write_result_file(result_name, header.toUtf8().toStdString(), texts, &failure);
     if (written) {
+        // What the user must know of first: the end of the line may not be seen.
         const QString told = QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        statusBar()->showMessage(QStringLiteral("Calibration files and report saved in calibration folder. (")
-                                     + result_file + QLatin1Char(')')
-                                     + (told.isEmpty() ? QString() : QLatin1Char(' ') + told),
+        statusBar()->showMessage((told.isEmpty() ? QString() : told + QLatin1Char(' '))
+                                     + QStringLiteral("Calibration files and report saved in calibration folder. (")
+                                     + result_file + QLatin1Char(')'),
                                  3000);
     } else {
         DialogSteps::show_box(this, QMessageBox::Warning, QStringLiteral("Calibration result"),
@@ -487,7 +586,12 @@ void MainWindow::calibration_ended(QStringList outputs, bool sucess)
     }
     if (!sucess)
         DialogSteps::show_box(this, QMessageBox::Critical, QStringLiteral("Calibration failed"),
-                              QStringLiteral("Calibration failed. check files or record calibration files again."));
+                              never ? QStringLiteral("Calibration failed. The recordings hold no accelerometer "
+                                                     "readings, which the calibration needs: no settings file can be "
+                                                     "made for a sensor without an accelerometer, however it is "
+                                                     "recorded.")
+                                    : QStringLiteral("Calibration failed. check files or record calibration files "
+                                                     "again."));
     else if (written)
         Dialogs::current().open_url(QUrl::fromLocalFile(result_file));
 

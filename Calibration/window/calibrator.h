@@ -25,6 +25,8 @@ public:
     // What the user must hear of at the run's end (files left out, slopes written as 0), one
     // line each; read once the thread has ended.
     QString settings_note() const;
+    // No settings file was written, and no recording of the files' sensor could give one.
+    bool sensor_cannot_be_calibrated() const { return library_run.sensor_cannot_be_calibrated(); }
     // The hardware thread count the worker limit is taken from (by default the machine's).
     void set_concurrency(unsigned hardware_threads) { library_run.set_concurrency(hardware_threads); }
 

@@ -21,6 +21,7 @@
 
 #include "../app/DiskFault.h"
 #include "CalibrationFixtures.h"
+#include "CalibrationRecordingName.h"
 #include "CalibrationRecordingGenerator.h"
 #include "CalibrationWindow.h"
 #include "EmuCalibrationService.h"
@@ -64,6 +65,19 @@ RecordingTruth emulated_recording(double temperature, uint64_t seed,
     truth.temperature.resolution = 0.1;
     truth.seed = seed;
     return truth;
+}
+
+// Clicks Start, which warns with text and starts nothing.
+void start_refused(CalibrationWindow& bench, const QString& text)
+{
+    bench.click("pushButton_calibration_start");
+    QCOMPARE(bench.user.boxes.size(), 1);
+    QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
+    QCOMPARE(bench.user.boxes[0].title, QStringLiteral("Calibration failed"));
+    QCOMPARE(bench.user.boxes[0].text, text);
+    QVERIFY(!bench.window->calibration_thread);
+    QVERIFY(bench.widget<QWidget>("groupBox_calibration_panel")->isEnabled());
+    QVERIFY(bench.widget<QWidget>("progressBar_calibration")->isHidden());
 }
 
 // Writes the recordings into the Calibration folder and lists them.
@@ -112,13 +126,20 @@ QList<double> report_figures(const QString& report, const QString& label)
 // The note of temperature slopes written as 0, for every triad, with the spread found.
 QString unfitted_note(const QString& settings_name, const QString& span)
 {
-    return QStringLiteral("The temperature slopes could not be fitted from recordings at one temperature and are "
-                          "written as 0 in %1: the mean temperatures of the recordings taken in span %2 deg C, less "
-                          "than the 2 deg C a slope needs.")
+    return QStringLiteral("The mean temperatures of the recordings taken in span %2 deg C, less than the 2 deg C a "
+                          "temperature slope needs: the temperature slopes are written as 0 in %1.")
         .arg(settings_name, span);
 }
 
-// A calibration recording spoilt as a user's can be: one field or header name replaced.
+// The run's end message with what the user must know of first, on one line.
+QString end_message(const QString& note, const QString& result)
+{
+    return QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '))
+           + QStringLiteral(" Calibration files and report saved in calibration folder. (") + result
+           + QLatin1Char(')');
+}
+
+// A calibration recording spoilt as a user's can be: one field replaced.
 void spoil(CalibrationWindow& bench, const QString& name, const QString& how)
 {
     const QString path = bench.calibration_path(name);
@@ -128,9 +149,7 @@ void spoil(CalibrationWindow& bench, const QString& name, const QString& how)
     for (int line = 1; line < 1001; ++line)
         at = text.indexOf('\n', at) + 1;
     const qsizetype second = text.indexOf(',', at) + 1;
-    if (how == QLatin1String("no gz"))
-        text.replace(text.indexOf("g1z"), 3, "g1q");
-    else if (how == QLatin1String("time gap"))
+    if (how == QLatin1String("time gap"))
         text.replace(at, second - 1 - at, "1000000000000000");
     else
         text.replace(second, text.indexOf(',', second) - second, how.toLatin1());
@@ -141,6 +160,37 @@ void spoil(CalibrationWindow& bench, const QString& name, const QString& how)
 QString library_reason(int error)
 {
     return QString::fromUtf8(std::strerror(error));
+}
+
+// Recordings of the emulated accelerometer alone (its calibration motion, no gyroscope), as the
+// board streams them; with_temperature false: a part without a temperature sensor, whose
+// temperature columns hold 0.
+RecordingTruth accelerometer_recording(double temperature, uint64_t seed, std::vector<MotionSegment> schedule,
+                                       bool with_temperature)
+{
+    RecordingTruth truth = emulated_recording(temperature, seed, std::move(schedule));
+    truth.has_gyroscope = false;
+    truth.has_temperature = with_temperature;
+    return truth;
+}
+
+// A recording's name as the tab's record button gives it, minutes apart by k.
+QString recorded_name(const QString& model, int k)
+{
+    return QStringLiteral("%1_CRD_2024-05-01_14-%2-59.csv").arg(model).arg(k, 2, 10, QLatin1Char('0'));
+}
+
+QStringList settings_files_written()
+{
+    return QDir(CalibrationWindow::calibration_folder()).entryList({QStringLiteral("Settings_Ref_*.bin")}, QDir::Files);
+}
+
+std::vector<std::string> record_names(const std::vector<settings_walker::Record>& records)
+{
+    std::vector<std::string> names;
+    for (const settings_walker::Record& r : records)
+        names.push_back(r.name);
+    return names;
 }
 
 }  // namespace
@@ -158,6 +208,13 @@ private slots:
     void recordings_at_15_and_35_degC();
     void files_left_out_data();
     void files_left_out();
+    void recording_names_data();
+    void recording_names();
+    void recordings_of_another_sensor_data();
+    void recordings_of_another_sensor();
+    void accelerometer_settings_file_data();
+    void accelerometer_settings_file();
+    void recordings_without_accelerometer();
     void number_that_is_no_number();
     void run_without_settings_file();
     void unwritable_result_file();
@@ -196,14 +253,9 @@ void TestCalibrationWindowRun::start_refusals()
     bench.window->update_calibration_files_list();
     if (uncheck)
         bench.recordings()->item(0)->setCheckState(Qt::Unchecked);
-    bench.click("pushButton_calibration_start");
-    QCOMPARE(bench.user.boxes.size(), 1);
-    QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
-    QCOMPARE(bench.user.boxes[0].title, QStringLiteral("Calibration failed"));
-    QCOMPARE(bench.user.boxes[0].text, text);
-    QVERIFY(!bench.window->calibration_thread);
-    QVERIFY(bench.widget<QWidget>("groupBox_calibration_panel")->isEnabled());
-    QVERIFY(bench.widget<QWidget>("progressBar_calibration")->isHidden());
+    start_refused(bench, text);
+    if (QTest::currentTestFailed())
+        return;
     if (uncheck)
         QCOMPARE(bench.window->calibration_report_header,
                  QStringLiteral("Trelmo v3.32\nCalibration done with these files:\n") + hyphens);
@@ -325,13 +377,16 @@ void TestCalibrationWindowRun::calibration_through_the_window()
 void TestCalibrationWindowRun::recordings_at_one_temperature_data()
 {
     QTest::addColumn<bool>("emulated");  // false: readings of exactly one temperature
-    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<double>>("temperatures");  // of the recordings
     QTest::addColumn<QString>("left_out");  // the line of a recording left out, if one is
     // Of three alike the one whose navigation error is above the others' by more than their
     // spread is left out, and said so.
     QTest::newRow("three at exactly 25 degC")
-        << false << 3 << "File imu_a.csv eliminated from the calibration process due to high error.";
-    QTest::newRow("two at 25 degC as the emulated board records them") << true << 2 << QString();
+        << false << QList<double>{25, 25, 25}
+        << "File imu_a.csv eliminated from the calibration process due to high error.";
+    QTest::newRow("two at 25 degC as the emulated board records them") << true << QList<double>{25, 25} << QString();
+    // Apart, but by less than a slope needs: no recordings at one temperature.
+    QTest::newRow("two 1.6 degC apart") << true << QList<double>{25, 26.6} << QString();
 }
 
 // Recordings at one temperature calibrate, but give no temperature slopes: the settings file
@@ -340,8 +395,9 @@ void TestCalibrationWindowRun::recordings_at_one_temperature_data()
 void TestCalibrationWindowRun::recordings_at_one_temperature()
 {
     QFETCH(bool, emulated);
-    QFETCH(int, count);
+    QFETCH(QList<double>, temperatures);
     QFETCH(QString, left_out);
+    const int count = int(temperatures.size());
     CalibrationWindow bench;
     QVERIFY(bench.connect_with_sensor(QStringLiteral("TVI81x"), QStringLiteral("TVI812")));
     MainWindow& w = *bench.window;
@@ -349,8 +405,9 @@ void TestCalibrationWindowRun::recordings_at_one_temperature()
     QStringList names;
     for (int k = 0; k < count; ++k) {
         names << QStringLiteral("imu_%1.csv").arg(QLatin1Char(char('a' + k)));
+        const double t = temperatures[k];
         recordings.emplace_back(names.last(),
-                                emulated ? emulated_recording(25, uint64_t(11 + k)) : recording_at(25, uint64_t(11 + k)));
+                                emulated ? emulated_recording(t, uint64_t(11 + k)) : recording_at(t, uint64_t(11 + k)));
     }
     write_recordings(bench, recordings);
     QCOMPARE(bench.recordings()->count(), count);
@@ -378,10 +435,12 @@ void TestCalibrationWindowRun::recordings_at_one_temperature()
         lowest = std::min(lowest, m);
         highest = std::max(highest, m);
     }
+    const double apart = temperatures.last() - temperatures.first();
     if (emulated) {
-        // What the board gives: means apart by less than a hundredth, each recording's readings
-        // over more than a degree.
-        QVERIFY2(highest - lowest > 1e-4 && highest - lowest < 0.01, qPrintable(QString::number(highest - lowest)));
+        // What the board gives: means apart by less than a hundredth from where they were set,
+        // each recording's readings over more than a degree.
+        QVERIFY2(highest - lowest > 1e-4 && std::fabs(highest - lowest - apart) < 0.01,
+                 qPrintable(QString::number(highest - lowest)));
         for (double range : report_figures(QString::fromLatin1(text), QStringLiteral("Temperature Range (deg C)")))
             QVERIFY2(range > 1, qPrintable(QString::number(range)));
     } else {
@@ -399,9 +458,14 @@ void TestCalibrationWindowRun::recordings_at_one_temperature()
 
     const QStringList report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText().split('\n');
     QCOMPARE(report.mid(report.size() - note.count(QLatin1Char('\n')) - 1).join(QLatin1Char('\n')), note);
-    QVERIFY2(messages(status).contains(QStringLiteral("Calibration files and report saved in calibration folder. (")
-                                       + result + QStringLiteral(") ") + QString(note).replace(QLatin1Char('\n'), QLatin1Char(' '))),
-             qPrintable(messages(status).join('\n')));
+    QVERIFY2(messages(status).contains(end_message(note, result)), qPrintable(messages(status).join('\n')));
+    // The spread found is on the line as the window shows it, not past its edge.
+    const QString line = end_message(note, result);
+    const QString found = QStringLiteral("span %1 deg C").arg(QString::number(highest - lowest, 'g', 3));
+    QVERIFY2(line.contains(found), qPrintable(line));
+    QStatusBar* bar = w.statusBar();
+    QVERIFY2(bar->fontMetrics().horizontalAdvance(line.left(line.indexOf(found) + found.size())) < bar->width(),
+             qPrintable(line));
 }
 
 // Recordings at 15 and 35 degC, as long as the calibration tests' (24 rests) and made as the
@@ -473,9 +537,6 @@ void TestCalibrationWindowRun::files_left_out_data()
     QTest::newRow("text in an accelerometer column, the only recording")
         << "1x5" << true << no_accelerometer.arg(field.arg(QStringLiteral("1x5"), QStringLiteral("%1")))
         << field.arg(QStringLiteral("1x5"), QStringLiteral("%1"));
-    QTest::newRow("gyroscope z column missing")
-        << "no gz" << false << QStringLiteral(": it has no navigation test result (the recording has no gyroscope triad).")
-        << QStringLiteral("INS Test - Calibrated Accl + Calibrated Gyro skipped: the recording has no gyroscope triad");
     const QString gap = QStringLiteral("Triad a1 not used: a gap of 1e+15 s after 4.99 s is longer than 10 s");
     QTest::newRow("a time gap of 10^15 s") << "time gap" << false << no_accelerometer.arg(gap) << gap;
     QTest::newRow("a time gap of 10^15 s, the only recording") << "time gap" << true << no_accelerometer.arg(gap) << gap;
@@ -541,9 +602,236 @@ void TestCalibrationWindowRun::files_left_out()
     QCOMPARE(text.count(QStringLiteral("due to high error")), spoilt == QLatin1String("noisy") ? 1 : 0);
     const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
     QCOMPARE(report.split('\n').last(), line);
-    QVERIFY2(messages(status).contains(QStringLiteral("Calibration files and report saved in calibration folder. (")
-                                       + result + QStringLiteral(") ") + line),
+    QVERIFY2(messages(status).contains(end_message(line, result)), qPrintable(messages(status).join('\n')));
+}
+
+void TestCalibrationWindowRun::recording_names_data()
+{
+    QTest::addColumn<QString>("model");  // the model's text a recording is made with; empty: none
+    QTest::addColumn<QString>("name");   // the recording's file name
+    QTest::addColumn<QString>("told");   // the model part the name tells
+    QTest::newRow("recorded") << "TVI817_1Q" << "TVI817_1Q_CRD_2024-05-01_14-03-59.csv" << "TVI817_1Q";
+    QTest::newRow("catalogue text with a path") << "../TVI/812" << "__TVI_812_CRD_2024-05-01_14-03-59.csv"
+                                                << "__TVI_812";
+    QTest::newRow("the marker in the model") << "A_CRD_B" << "A_CRD_B_CRD_2024-05-01_14-03-59.csv" << "A_CRD_B";
+    QTest::newRow("renamed") << QString() << "imu_15.csv" << QString();
+    QTest::newRow("a copy") << QString() << "TVI812_CRD_2024-05-01_14-03-59_1.csv" << QString();
+    QTest::newRow("no model") << QString() << "_CRD_2024-05-01_14-03-59.csv" << QString();
+}
+
+// A recording's name tells the sensor it was made with, as the model's text stands in a file name;
+// a name the record button did not give tells none.
+void TestCalibrationWindowRun::recording_names()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, name);
+    QFETCH(QString, told);
+    if (!model.isEmpty()) {
+        const QDateTime when(QDate(2024, 5, 1), QTime(14, 3, 59));
+        QCOMPARE(CalibrationRecordingName::of(model, when), name);
+        QCOMPARE(CalibrationRecordingName::model_part(model), told);
+    }
+    QCOMPARE(CalibrationRecordingName::model_of(name), told);
+}
+
+void TestCalibrationWindowRun::recordings_of_another_sensor_data()
+{
+    QTest::addColumn<QString>("family");  // of the connected sensor; empty: none is connected
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("names");  // the checked recordings
+    QTest::addColumn<QStringList>("kinds");  // of each: "imu", "accelerometer", or "imu without gz"
+    QTest::addColumn<QString>("text");
+    const QString imu1 = recorded_name(QStringLiteral("TVI817_1Q"), 1);
+    const QString imu2 = recorded_name(QStringLiteral("TVI817_1Q"), 2);
+    QTest::newRow("IMU recordings, an accelerometer connected")
+        << "TVA80x" << "TVA806" << QStringList{imu1, imu2} << QStringList{"imu", "imu"}
+        << "The checked recordings were made with the TVI817_1Q, not with the connected TVA806: a settings file for "
+           "the TVA806 cannot be made from them. Connect the TVI817_1Q, or check recordings of the TVA806.";
+    QTest::newRow("recordings of two sensors")
+        << "TVI81x" << "TVI812" << QStringList{recorded_name(QStringLiteral("TVI812"), 3), imu1, imu2}
+        << QStringList{"imu", "imu", "imu"}
+        << "The checked recordings were made with more than one sensor (1 recording of the TVI812, 2 recordings "
+           "of the TVI817_1Q). A settings file is for one sensor: check only recordings of the connected TVI812.";
+    QTest::newRow("IMU recordings, no sensor connected")
+        << QString() << QString() << QStringList{imu1, imu2} << QStringList{"imu", "imu"}
+        << "The checked recordings were made with the TVI817_1Q, and no sensor is connected: connect the TVI817_1Q "
+           "to make its settings file.";
+    // Renamed: only its columns tell.
+    QTest::newRow("IMU recordings renamed, an accelerometer connected")
+        << "TVA80x" << "TVA806" << QStringList{"imu_15.csv", "imu_35.csv"} << QStringList{"imu", "imu"}
+        << "imu_15.csv holds accelerometer and gyroscope readings, where recordings of the connected TVA806 hold "
+           "accelerometer readings only: it is no recording of the TVA806, and a settings file for the TVA806 cannot "
+           "be made with it. Uncheck it, or connect the sensor it was recorded with.";
+    QTest::newRow("an accelerometer's recording among an IMU's")
+        << "TVI81x" << "TVI812" << QStringList{"imu_10.csv", "in.csv"} << QStringList{"imu", "accelerometer"}
+        << "in.csv holds accelerometer readings only, where recordings of the connected TVI812 hold accelerometer "
+           "and gyroscope readings: it is no recording of the TVI812, and a settings file for the TVI812 cannot be "
+           "made with it. Uncheck it, or connect the sensor it was recorded with.";
+    QTest::newRow("an IMU recording without its gyroscope z column")
+        << "TVI81x" << "TVI812" << QStringList{"imu_10.csv", "in.csv"} << QStringList{"imu", "imu without gz"}
+        << "in.csv holds accelerometer readings only, where recordings of the connected TVI812 hold accelerometer "
+           "and gyroscope readings: it is no recording of the TVI812, and a settings file for the TVI812 cannot be "
+           "made with it. Uncheck it, or connect the sensor it was recorded with.";
+}
+
+// Recordings that are not all of the connected sensor: Start says so before anything runs, and
+// no settings file is written for the connected sensor from them.
+void TestCalibrationWindowRun::recordings_of_another_sensor()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, kinds);
+    QFETCH(QString, text);
+    CalibrationWindow bench;
+    QVERIFY(family.isEmpty() ? bench.up() : bench.connect_with_sensor(family, model));
+    // Only the header tells: a few rows of each recording are enough.
+    for (int k = 0; k < names.size(); ++k) {
+        RecordingTruth truth = recording_at(25, 1);
+        truth.has_gyroscope = kinds[k] != QLatin1String("accelerometer");
+        CalibrationRecordingGenerator generator(truth);
+        QByteArray recording = QByteArray::fromStdString(generator.header());
+        if (kinds[k] == QLatin1String("imu without gz"))
+            recording.replace(" g1z,", " g1q,");
+        for (std::size_t i = 0; i < 3; ++i)
+            recording += QByteArray::fromStdString(generator.row_text(i));
+        QVERIFY(bench.write_file(names[k], recording));
+    }
+    bench.window->update_calibration_files_list();
+    QCOMPARE(bench.recordings()->count(), names.size());
+
+    start_refused(bench, text);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(settings_files_written().isEmpty());
+    QVERIFY(result_files().isEmpty());
+}
+
+void TestCalibrationWindowRun::accelerometer_settings_file_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QList<double>>("temperatures");  // of the recordings; empty: no temperature sensor
+    QTest::newRow("TVA806 at 15 and 35 degC") << "TVA80x" << "TVA806" << QList<double>{15, 35};
+    QTest::newRow("TVA685, two rounds on the bench") << "TVA6xx(D)" << "TVA685" << QList<double>();
+}
+
+// An accelerometer's recordings give its settings file: labelled with it, its accelerometer
+// records (and no gyroscope's), its constants, and the emulated sensor's errors: at 15 and
+// 35 degC every value within 2 % (these fit within 1.1 % at 0 degC and 1.9 % for the slopes);
+// from a part without a temperature sensor the errors found on the bench, and the slopes 0,
+// as the note says.
+void TestCalibrationWindowRun::accelerometer_settings_file()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(QList<double>, temperatures);
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(family, model));
+    MainWindow& w = *bench.window;
+    const bool warm = !temperatures.isEmpty();
+    std::vector<std::pair<QString, RecordingTruth>> recordings;
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t seed = uint64_t(41 + k);
+        recordings.emplace_back(
+            recorded_name(model, k),
+            warm ? accelerometer_recording(temperatures[k], seed, fixtures::calibration_schedule(), true)
+                 : accelerometer_recording(25, seed, EmuMotion::calibration_round(EmuMotion::default_initial_rest),
+                                           false));
+    }
+    write_recordings(bench, recordings);
+    QSignalSpy status(w.statusBar(), &QStatusBar::messageChanged);
+    QVERIFY(run_from_the_window(bench));
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
+    QCOMPARE(result_files().size(), 1);
+    const QString result = bench.calibration_path(result_files()[0]);
+    QCOMPARE(bench.user.opened, QList<QUrl>{QUrl::fromLocalFile(result)});
+
+    const QString settings_name = QStringLiteral("Settings_Ref_%1_Slope_%2.bin")
+                                      .arg(recordings[0].first.chopped(4), recordings[1].first.chopped(4));
+    QCOMPARE(settings_files_written(), QStringList{settings_name});
+    const auto records =
+        settings_walker::walk(bench.read_file(bench.calibration_path(settings_name)).toStdString());
+    const std::vector<std::string> expected_names = {
+        "sensor_name", "Acc1 Bias", "Acc1 Scale", "Acc1 Nonorthogonality", "Acc1 Reference Temperature",
+        "Acc1 Bias Temperature Slope", "Acc1 Scale Temperature Slope", "accel_coeff", "gyro_coeff", "temp_coeff",
+        "temp_offset"};
+    QCOMPARE(record_names(records), expected_names);
+    QCOMPARE(records[0].items[0].data, (model + QString(20 - model.size(), QLatin1Char(' '))).toStdString());
+    const QSensors& sensor = *w.txb->sensor;
+    QCOMPARE(settings_walker::find(records, "accel_coeff")->numbers(), std::vector<float>{float(sensor.accel_scale)});
+    QCOMPARE(settings_walker::find(records, "gyro_coeff")->numbers(), std::vector<float>{float(sensor.gyro_scale)});
+
+    // Bias and scale error at 0 degC and their slopes; from one temperature the bias and scale
+    // error found there, within what two short recordings give (as from the emulated board).
+    const TriadTruth a = EmuMotion::calibration_truth(25).accelerometer;
+    struct Expected
+    {
+        const char* record;
+        Triad value;
+        double tolerance;  // relative when warm, else absolute
+    };
+    const std::vector<Expected> expected =
+        warm ? std::vector<Expected>{{"Acc1 Bias Temperature Slope", a.bias_slope, 0.02},
+                                     {"Acc1 Scale Temperature Slope", a.scale_slope * -1, 0.02},
+                                     {"Acc1 Bias", a.bias_at(-25), 0.02},
+                                     {"Acc1 Scale", (a.scale + a.scale_slope * -25) * -1, 0.02}}
+             : std::vector<Expected>{{"Acc1 Bias Temperature Slope", {}, 0},
+                                     {"Acc1 Scale Temperature Slope", {}, 0},
+                                     {"Acc1 Bias", a.bias, 1e-3},
+                                     {"Acc1 Scale", a.scale * -1, 1e-4}};
+    QString mismatch;
+    for (const Expected& e : expected) {
+        const settings_walker::Record* r = settings_walker::find(records, e.record);
+        QVERIFY2(r && r->numbers().size() == 3, e.record);
+        for (int axis = 0; axis < 3; ++axis) {
+            const double written = double(r->numbers()[std::size_t(axis)]), truth = component(e.value, axis);
+            const double allowed = warm ? e.tolerance * std::fabs(truth) : e.tolerance;
+            if (!(std::fabs(written - truth) <= allowed))
+                mismatch += QStringLiteral("%1 %2: %3 for %4\n")
+                                .arg(QLatin1String(e.record), QString(QLatin1Char(char('x' + axis))))
+                                .arg(written)
+                                .arg(truth);
+        }
+    }
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Every recording took part; without a temperature the note says why the slopes are 0.
+    const QString text = QString::fromLatin1(bench.read_file(result));
+    QVERIFY2(!text.contains(QStringLiteral("eliminated")), qPrintable(text.left(1500)));
+    const QString note = warm ? QString() : unfitted_note(settings_name, QStringLiteral("0"));
+    QVERIFY2(text.contains(hyphens + QLatin1Char('\n') + (warm ? QString() : note + QLatin1Char('\n'))
+                           + QStringLiteral("Data frequency")),
+             qPrintable(text.left(600)));
+    QVERIFY2(messages(status).contains(
+                 warm ? QStringLiteral("Calibration files and report saved in calibration folder. (%1)").arg(result)
+                      : end_message(note, result)),
              qPrintable(messages(status).join('\n')));
+}
+
+// Recordings of a sensor without an accelerometer can never give a settings file: the run's end
+// says so, not that the files should be recorded again.
+void TestCalibrationWindowRun::recordings_without_accelerometer()
+{
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    for (const char* name : {"gyro_a.csv", "gyro_b.csv"})
+        fixtures::write_rows(bench.calibration_path(QLatin1String(name)).toStdString(),
+                             "time, g1x, g1y, g1z, tg1x, tg1y, tg1z", 3000, [](std::size_t i) {
+                                 return std::vector<double>{double(i) * 0.01, 0.1, -0.2, 0.3, 25, 25, 25};
+                             });
+    bench.window->update_calibration_files_list();
+    QCOMPARE(bench.recordings()->count(), 2);
+    QVERIFY(run_from_the_window(bench));
+
+    QCOMPARE(bench.user.boxes.size(), 1);
+    QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(bench.user.boxes[0].title, QStringLiteral("Calibration failed"));
+    QCOMPARE(bench.user.boxes[0].text,
+             QStringLiteral("Calibration failed. The recordings hold no accelerometer readings, which the calibration "
+                            "needs: no settings file can be made for a sensor without an accelerometer, however it is "
+                            "recorded."));
+    QVERIFY(settings_files_written().isEmpty());
 }
 
 // A field of a recording that is no number: the report names the field, its column, the file
@@ -595,7 +883,10 @@ void TestCalibrationWindowRun::run_without_settings_file()
     QVERIFY(text.contains("Not enough static packets found in still_a.csv"));
     QVERIFY(text.contains("Not enough static packets found in still_b.csv"));
     QVERIFY(QDir(bench.calibration_folder()).entryList({QStringLiteral("*.bin")}, QDir::Files).isEmpty());
-    QVERIFY(bench.status().startsWith(QStringLiteral("Calibration files and report saved in calibration folder. (")));
+    // What the user must know of first: the files left out, then that the report was saved.
+    QVERIFY2(bench.status().startsWith(QStringLiteral("File still_a.csv eliminated from the calibration process")),
+             qPrintable(bench.status()));
+    QVERIFY(bench.status().contains(QStringLiteral(" Calibration files and report saved in calibration folder. (")));
 }
 
 // A result file that cannot be written is reported; nothing claims it was saved and the desktop

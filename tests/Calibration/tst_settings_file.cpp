@@ -178,12 +178,11 @@ private slots:
         QTest::addColumn<TemperatureSpecs>("files");
         QTest::addColumn<std::string>("note");
         const Triad t25(25, 25, 25), t10(10, 10, 10), t40(40, 40, 40);
-        // The note of the triads or axes named (all when empty), the file and the spread found.
+        // The note of the spread found, the triads or axes named (all when empty) and the file.
         const auto note = [](const std::string& named, const std::string& file, const std::string& span) {
-            return "The temperature slopes" + (named.empty() ? "" : " of " + named)
-                   + " could not be fitted from recordings at one temperature and are written as 0 in " + file
-                   + ": the mean temperatures of the recordings taken in span " + span
-                   + " deg C, less than the 2 deg C a slope needs.";
+            return "The mean temperatures of the recordings taken in span " + span
+                   + " deg C, less than the 2 deg C a temperature slope needs: the temperature slopes"
+                   + (named.empty() ? "" : " of " + named) + " are written as 0 in " + file + ".";
         };
         QTest::newRow("three files at one temperature")
             << TemperatureSpecs{{"a.csv", t25, t25}, {"b.csv", t25, t25}, {"c.csv", t25, t25}}

@@ -12,7 +12,8 @@ namespace {
 
 // A calibrated file as the temperature step sees it: its name, whether it is ok, its last
 // navigation error e (position error over duration squared), and one accelerometer and one
-// gyroscope at a temperature with a bias and scale.
+// gyroscope at a temperature with a bias and scale. An accelerometer's file (no gyroscope) has
+// no navigation test result.
 struct FileSpec
 {
     std::string name;
@@ -21,7 +22,9 @@ struct FileSpec
     double bias = 0;
     double scale = 0;
     bool ok = true;
+    bool gyroscope = true;
 };
+using FileSpecs = std::vector<FileSpec>;
 
 Sensor triad(const std::string& name, const FileSpec& f, std::size_t samples)
 {
@@ -47,8 +50,10 @@ CalibrationData file(const FileSpec& f)
     d.dt = 0.01;
     const std::size_t samples = 100;  // a duration of 1 s
     d.accelerometers.push_back(triad("a1", f, samples));
-    d.gyroscopes.push_back(triad("g1", f, samples));
-    d.position_errors = {5.0, f.e};
+    if (f.gyroscope) {
+        d.gyroscopes.push_back(triad("g1", f, samples));
+        d.position_errors = {5.0, f.e};
+    }
     return d;
 }
 
@@ -108,6 +113,7 @@ using Fitted = std::vector<bool>;
 }  // namespace
 
 Q_DECLARE_METATYPE(AxesSpecs)
+Q_DECLARE_METATYPE(FileSpecs)
 Q_DECLARE_METATYPE(Fitted)
 
 class tst_temperature_calibration : public QObject
@@ -270,6 +276,49 @@ private slots:
         QVERIFY(all_finite(result.accelerometers[0]) && all_finite(result.gyroscopes[0]));
         QVERIFY(std::fabs(line(result.accelerometers[0], 0).bias_slope - 0.01f) < 1e-6f);
         QVERIFY(std::fabs(line(result.gyroscopes[0], 0).bias_slope - 0.01f) < 1e-6f);
+    }
+
+    void files_without_a_gyroscope_take_part_data()
+    {
+        QTest::addColumn<FileSpecs>("specs");
+        QTest::addColumn<std::string>("left_out");
+        QTest::addColumn<int>("gyroscopes");  // of the result
+        // Accelerometer files at 20 and 40 degC, biases 0.10 and 0.30: the line has slope 0.01.
+        const FileSpec cold{"cold.csv", NAN, 20, 0.10, 0.001, true, false};
+        const FileSpec hot{"hot.csv", NAN, 40, 0.30, 0.003, true, false};
+        QTest::newRow("an accelerometer's files") << FileSpecs{cold, hot} << std::string() << 0;
+        QTest::newRow("an accelerometer's files, one not calibrated")
+            << FileSpecs{cold, {"still.csv", NAN, 30, 5, 1, false, false}, hot}
+            << std::string("File still.csv eliminated from the calibration process: Not enough static packets found "
+                           "in still.csv.\n")
+            << 0;
+        // Among an IMU's files an accelerometer's is left out for the triad it lacks, also when
+        // it comes first: the model is not cut to its triads.
+        QTest::newRow("an accelerometer's file before an IMU's")
+            << FileSpecs{{"accel.csv", NAN, 30, 5, 1, true, false},
+                         {"cold_imu.csv", 1, 20, 0.10, 0.001},
+                         {"hot_imu.csv", 1, 40, 0.30, 0.003}}
+            << std::string("File accel.csv eliminated from the calibration process: it holds fewer gyroscope triads "
+                           "than cold_imu.csv.\n")
+            << 1;
+    }
+
+    // A file is rated by its navigation error only to leave out a bad one: a file without a
+    // gyroscope cannot have a navigation test, so it is not rated and takes part.
+    void files_without_a_gyroscope_take_part()
+    {
+        QFETCH(FileSpecs, specs);
+        QFETCH(std::string, left_out);
+        QFETCH(int, gyroscopes);
+        CalibrationData result;
+        QVERIFY(CalibrationData::calibrate_temperature(result, files(specs)));
+        QCOMPARE(result.log.back(), left_out);
+        QCOMPARE(result.accelerometers.size(), std::size_t(1));
+        QCOMPARE(result.gyroscopes.size(), std::size_t(gyroscopes));
+        const Line x = line(result.accelerometers[0], 0);
+        QVERIFY2(std::fabs(x.bias_slope - 0.01f) < 1e-6f, std::to_string(x.bias_slope).c_str());
+        QVERIFY(std::fabs(x.bias + 0.10f) < 1e-5f);
+        QVERIFY(all_finite(result.accelerometers[0]));
     }
 
     void nothing_to_calibrate()
