@@ -145,6 +145,31 @@ remove_left_folders
 folder=$(mktemp -d "$tmp/trelmo-board.XXXXXX")
 emulator_pid=
 program_pid=
+guard_fd=
+# Tells the guard (below) a line; a guard that is gone takes nothing with it: the write fails in
+# a subshell of its own.
+tell_guard() {
+  if [ -n "$guard_fd" ]; then
+    (printf '%s\n' "$1" >&"$guard_fd") 2>/dev/null || true
+  fi
+}
+stop_all() {
+  if [ -n "$program_pid" ]; then
+    kill -TERM "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  if [ -n "$emulator_pid" ]; then
+    kill -TERM "$emulator_pid" 2>/dev/null || true
+    wait "$emulator_pid" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+  tell_guard "done"
+}
+trap stop_all EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
 # The lock is held from before its file has its name, and by every process started from here,
 # which inherit it: while one of them lives, no other run takes the folder for a dead session's.
 exec {lock_fd}>"$folder/session.lock.new"
@@ -159,7 +184,7 @@ guard() {
   trap '' INT HUP
   local line pid pids=()
   while IFS= read -r line; do
-    if [ "$line" = done ]; then
+    if [ "$line" = "done" ]; then
       return 0
     fi
     pids+=("$line")
@@ -175,27 +200,6 @@ guard() {
   rm -rf "$folder"
 }
 exec {guard_fd}> >(guard)
-# A guard that is gone takes nothing with it: the write fails in a subshell of its own.
-tell_guard() {
-  (printf '%s\n' "$1" >&"$guard_fd") 2>/dev/null || true
-}
-
-stop_all() {
-  if [ -n "$program_pid" ]; then
-    kill -TERM "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
-  fi
-  if [ -n "$emulator_pid" ]; then
-    kill -TERM "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  rm -rf "$folder"
-  tell_guard done
-}
-trap stop_all EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
 
 # The port list separates its entries with ":" and a port from its description with "=".
 case $folder in
