@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLegend>
 #include <QLineSeries>
+#include <QLogValueAxis>
 #include <QProcess>
 #include <QValueAxis>
 #include <QWidget>
@@ -24,22 +25,26 @@ namespace {
 // The line on which the plain program's process hands its figures to its parent.
 const char* const figures_tag = "plain figures:";
 
-// A place as one argument of the plain program's process: "name:x,y,width,height:series|...".
+const char* const log_y_tag = "log-y";
+
+// A place as one argument of the plain program's process: "name:x,y,width,height:series|...",
+// then ":log-y" for a logarithmic y axis.
 QString encode(const PlainCharts::Place& place)
 {
-    return QStringLiteral("%1:%2,%3,%4,%5:%6")
+    return QStringLiteral("%1:%2,%3,%4,%5:%6%7")
         .arg(place.name)
         .arg(place.rect.x())
         .arg(place.rect.y())
         .arg(place.rect.width())
         .arg(place.rect.height())
-        .arg(place.series.join(QLatin1Char('|')));
+        .arg(place.series.join(QLatin1Char('|')))
+        .arg(place.log_y ? QLatin1Char(':') + QLatin1String(log_y_tag) : QString());
 }
 
 std::optional<PlainCharts::Place> decode(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() != 3)
+    if (parts.size() != 3 && !(parts.size() == 4 && parts[3] == QLatin1String(log_y_tag)))
         return std::nullopt;
     const QStringList numbers = parts[1].split(QLatin1Char(','));
     if (numbers.size() != 4)
@@ -52,7 +57,7 @@ std::optional<PlainCharts::Place> decode(const QString& text)
             return std::nullopt;
     }
     return PlainCharts::Place{parts[0], QRect(values[0], values[1], values[2], values[3]),
-                              parts[2].split(QLatin1Char('|'))};
+                              parts[2].split(QLatin1Char('|')), parts.size() == 4};
 }
 
 } // namespace
@@ -73,18 +78,29 @@ PlainCharts::PlainCharts(QSize size, const std::vector<Place>& places, bool open
         c->legend()->setAlignment(Qt::AlignRight);
         // The chart owns what is added to it.
         chart.x = new QValueAxis;
-        chart.y = new QValueAxis;
         chart.x->setTickCount(5);
-        chart.y->setTickCount(5);
         c->addAxis(chart.x, Qt::AlignBottom);
-        c->addAxis(chart.y, Qt::AlignLeft);
+        QAbstractAxis* y = nullptr;
+        if (place.log_y) {
+            // As the main window's logarithmic axes are.
+            chart.log_y = new QLogValueAxis;
+            chart.log_y->setBase(10);
+            chart.log_y->setLabelFormat(QStringLiteral("%1.0e"));
+            chart.log_y->setMinorTickCount(5);
+            y = chart.log_y;
+        } else {
+            chart.y = new QValueAxis;
+            chart.y->setTickCount(5);
+            y = chart.y;
+        }
+        c->addAxis(y, Qt::AlignLeft);
         for (const QString& name : place.series) {
             auto* line = new QLineSeries;
             line->setName(name);
             line->setUseOpenGL(opengl);
             c->addSeries(line);
             line->attachAxis(chart.x);
-            line->attachAxis(chart.y);
+            line->attachAxis(y);
             chart.lines.push_back(line);
         }
         charts.push_back(chart);
@@ -143,7 +159,8 @@ std::vector<PlainCharts::Place> PlainCharts::places_of(MainWindow& window, const
         const QChartViewWithScrollBar* view = widget<QChartViewWithScrollBar>(window, name);
         if (!view->isVisible())
             continue;
-        Place place{QLatin1String(name), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()), {}};
+        Place place{QLatin1String(name), QRect(view->mapTo(&window, QPoint(0, 0)), view->size()), {},
+                    view->y_axis_type == axis_log};
         for (const QAbstractSeries* series : view->chart()->series()) {
             if (series->isVisible())
                 place.series << series->name();
@@ -155,12 +172,13 @@ std::vector<PlainCharts::Place> PlainCharts::places_of(MainWindow& window, const
 }
 
 std::vector<PlainCharts::Place> PlainCharts::column_of(QSize size,
-                                                       const std::vector<std::pair<const char*, int>>& charts)
+                                                       const std::vector<std::pair<const char*, int>>& charts,
+                                                       bool log_y)
 {
     std::vector<Place> places;
     const int height = size.height() / int(charts.size());
     for (const auto& [name, series] : charts) {
-        Place place{QLatin1String(name), QRect(0, int(places.size()) * height, size.width(), height), {}};
+        Place place{QLatin1String(name), QRect(0, int(places.size()) * height, size.width(), height), {}, log_y};
         for (int i = 0; i < series; ++i)
             place.series << QString(QChar(u'X' + i));
         places.push_back(place);
@@ -169,13 +187,15 @@ std::vector<PlainCharts::Place> PlainCharts::column_of(QSize size,
 }
 
 void PlainCharts::hand_over(QLineSeries* series, const double* x, const double* y, qsizetype n, double scale,
-                            double& low, double& high)
+                            double& low, double& high, bool positive)
 {
     QList<QPointF> points;
     points.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const double value = y[i] * scale;
         points.append(QPointF(x[i], value));
+        if (positive && !(value > 0))
+            continue;
         low = std::min(low, value);
         high = std::max(high, value);
     }
@@ -185,7 +205,10 @@ void PlainCharts::hand_over(QLineSeries* series, const double* x, const double* 
 void PlainCharts::set_ranges(const Chart& chart, double x0, double x1, double low, double high)
 {
     chart.x->setRange(x0, x1);
-    chart.y->setRange(low, high);
+    if (chart.log_y)
+        chart.log_y->setRange(low, high);
+    else
+        chart.y->setRange(low, high);
 }
 
 const char* PlainCharts::name(bool opengl)

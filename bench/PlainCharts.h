@@ -3,9 +3,10 @@
 // The baseline of the chart benchmarks: a program made with Qt Charts alone, at its fastest on
 // the machine. Its window has one QChartView where the main window has each chart under test
 // (its place, its series' names), the legend on the right, a value axis below and one on the
-// left, and one QLineSeries per series, drawn by the painter or as OpenGL series
-// (QAbstractSeries::setUseOpenGL) where an OpenGL context can be made (under Xvfb, on Mesa's
-// llvmpipe). Each way runs in a process of its own: once series went through OpenGL on a
+// left (logarithmic, with the main window's base, labels and minor ticks, where the main window's
+// chart has a logarithmic y axis), and one QLineSeries per series, drawn by the painter or as
+// OpenGL series (QAbstractSeries::setUseOpenGL) where an OpenGL context can be made (under Xvfb,
+// on Mesa's llvmpipe). Each way runs in a process of its own: once series went through OpenGL on a
 // software renderer, a process stays in another state. A benchmark starts its own program
 // again for it (run), which hands its figures back (report); the benchmark then compares its
 // own with the faster of the two ways and says which that was.
@@ -24,6 +25,7 @@
 class MainWindow;
 class QChartView;
 class QLineSeries;
+class QLogValueAxis;
 class QValueAxis;
 class QWidget;
 
@@ -31,20 +33,23 @@ class PlainCharts
 {
 public:
     // Where the plain program puts one chart: the main window's chart of that name, its place in
-    // the window and the names of the series it shows.
+    // the window, the names of the series it shows and whether its y axis is logarithmic.
     struct Place
     {
         QString name;
         QRect rect;
         QStringList series;
+        bool log_y = false;
     };
 
+    // Its y axis is `y` or, where the place's is logarithmic, `log_y`.
     struct Chart
     {
         QString name;
         QChartView* view = nullptr;
         QValueAxis* x = nullptr;
         QValueAxis* y = nullptr;
+        QLogValueAxis* log_y = nullptr;
         std::vector<QLineSeries*> lines;
     };
 
@@ -69,12 +74,14 @@ public:
     static std::vector<Place> places_of(MainWindow& window, const std::vector<const char*>& views);
     // The charts (name, number of series) one above the other in a window of `size`: where the
     // plain program is run alone.
-    static std::vector<Place> column_of(QSize size, const std::vector<std::pair<const char*, int>>& charts);
+    static std::vector<Place> column_of(QSize size, const std::vector<std::pair<const char*, int>>& charts,
+                                        bool log_y = false);
 
     // The plain hand-over of one series: its point list built from (x[i], y[i] * scale) in one
-    // pass, handed over in one replace(); the y range of the points widened into `low`, `high`.
+    // pass, handed over in one replace(); the y range of the points widened into `low`, `high`
+    // (by the values above zero alone where `positive`, for a logarithmic axis).
     static void hand_over(QLineSeries* series, const double* x, const double* y, qsizetype n, double scale,
-                          double& low, double& high);
+                          double& low, double& high, bool positive = false);
     static void set_ranges(const Chart& chart, double x0, double x1, double low, double high);
 
     // The two ways, as the plain program's process takes them on its command line.

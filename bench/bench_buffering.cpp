@@ -12,10 +12,11 @@
 //
 // The baseline of each scenario (<scenario>-bare) is the plain Qt Charts program (PlainCharts),
 // started by the scenario's process once its own rounds are done, with a chart view where the
-// main window has each chart it drew and one QLineSeries per channel. Per round only Qt Charts'
-// own calls are timed, from the same points in plain lists: each series' point list built, one
-// replace() per series, the axes set to the points' ranges, and the same paint. The spectra are
-// computed by the same workers before its clock starts. It runs by the painter and with OpenGL
+// main window has each chart it drew (with its logarithmic y axis where the window has one) and
+// one QLineSeries per channel. Per round the same work is timed from the same samples in plain
+// lists: for the analysis the spectra computed by the same workers, waited for at once (the
+// window polls them every 20 ms), then each series' point list built, one replace() per series,
+// the axes set to the points' ranges, and the same paint. It runs by the painter and with OpenGL
 // series where an OpenGL context can be made, each in a process of its own; the scenario prints
 // both and compares its own rounds with the faster of the two, cold (the first round of the
 // process) and warm (the median of the others); the line says which way that was.
@@ -28,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -409,15 +411,16 @@ int analysis(int rounds, bool every_channel)
 }
 
 // The plain program's data analysis: the same samples' spectra, computed by the same workers
-// before the clock starts, into its charts (one per analysed channel the window drew, its first
-// axes).
+// within the clock, into its charts (one per analysed channel the window drew, its first axes;
+// the y axes logarithmic as the window's are).
 int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<PlainCharts::Place> places)
 {
     if (places.empty()) {
         if (every_channel)
-            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_angular_accel", 3}, {"chartView_da_gyro", 3}});
+            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_angular_accel", 3}, {"chartView_da_gyro", 3}},
+                                            true);
         else
-            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_gyro", 3}});
+            places = PlainCharts::column_of(window_size, {{"chartView_da_accel", 3}, {"chartView_da_gyro", 3}}, true);
     }
     PlainCharts plain(window_size, places, opengl);
     const PlainCharts::Chart* charts[3];
@@ -446,22 +449,24 @@ int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<Plai
         QList<double> inputs[3][3];
         QList<double>* const lists[3] = {inputs[0], inputs[1], inputs[2]};
         fill_analysis(random, time, lists, axes);
-        // The same spectra as the window's (amplitude, the sample rate of 1000 Hz), untimed.
-        for (int k = 0; k < 3; ++k) {
-            for (int a = 0; a < 3; ++a) {
-                if (axes[k] & (1u << a))
-                    workers[std::size_t(analysed[k].first_worker + a)]->compute(inputs[k][a], 1000, int(n), 0);
-            }
-        }
-        for (int k = 0; k < 3; ++k) {
-            for (int a = 0; a < 3; ++a) {
-                if (axes[k] & (1u << a)) {
-                    while (!workers[std::size_t(analysed[k].first_worker + a)]->done.load(std::memory_order_acquire))
-                        QThread::msleep(1);
+        const auto stop = [&] {
+            // The same spectra as the window's (amplitude, the sample rate of 1000 Hz), each
+            // worker waited for until its thread ends.
+            for (int k = 0; k < 3; ++k) {
+                for (int a = 0; a < 3; ++a) {
+                    if (axes[k] & (1u << a))
+                        workers[std::size_t(analysed[k].first_worker + a)]->compute(inputs[k][a], 1000, int(n), 0);
                 }
             }
-        }
-        const auto stop = [&] {
+            for (int k = 0; k < 3; ++k) {
+                for (int a = 0; a < 3; ++a) {
+                    if (!(axes[k] & (1u << a)))
+                        continue;
+                    QFFT& worker = *workers[std::size_t(analysed[k].first_worker + a)];
+                    while (!worker.done.load(std::memory_order_acquire))
+                        worker.wait(QDeadlineTimer(1));
+                }
+            }
             for (int k = 0; k < 3; ++k) {
                 if (!charts[k])
                     continue;
@@ -474,7 +479,8 @@ int plain_analysis(int rounds, bool every_channel, bool opengl, std::vector<Plai
                     const qsizetype bins = worker.frequencies.size();
                     // Bin 0 is not drawn.
                     PlainCharts::hand_over(charts[k]->lines[a], worker.frequencies.constData() + 1,
-                                           worker.magnitudes.constData() + 1, bins - 1, 1, low, high);
+                                           worker.magnitudes.constData() + 1, bins - 1, 1, low, high,
+                                           charts[k]->log_y != nullptr);
                     x0 = worker.frequencies[1];
                     x1 = worker.frequencies.last();
                 }

@@ -11,13 +11,17 @@
 // share at the real rate, and then the highest stream rate at which the pending lists stay
 // bounded (the window takes in each tick's samples faster than they come).
 //
-// First it sets the window's tick beside the plain Qt Charts program's (PlainCharts) at its
-// fastest: the same seven charts at the same places, series and point counts, fed with Qt Charts
-// alone (each tick's points picked at the view rate, one replace() per series, the x axis moved
-// to the data and a repaint asked for), at a 3200-Hz stream with view rate 1000 Hz and at the
-// 256-kHz stream. The plain program runs by the painter and, where an OpenGL context can be made,
-// with OpenGL series, each in a process of its own after the window's run; the section prints
-// both ways and the window's ratio to the faster (by the median tick), saying which.
+// First it sets the window beside the plain Qt Charts program (PlainCharts) at its fastest: the
+// same seven charts at the same places, series and point counts, fed with Qt Charts alone (each
+// tick's points picked at the view rate, one replace() per series, the x axis moved to the data
+// and a repaint asked for), at a 3200-Hz stream with view rate 1000 Hz and at the 256-kHz stream.
+// The plain program runs by the painter and, where an OpenGL context can be made, with OpenGL
+// series, each in a process of its own after the window's run. Both are set side by side by the
+// CPU time of a drawn frame (a redraw of the acceleration chart): that of every thread of the
+// process, less the stand-in stream's appends, over the frames drawn in 10 s. With OpenGL series
+// on a software renderer the renderer's threads take most of it and the frames come a few times
+// a second, so the GUI thread's tick says little of the cost. The section prints both ways, and
+// the window's ratio to the cheaper, saying which.
 // With --compare it prints only that; --large makes the window 2560 x 1440 instead of 1920 x 1080.
 // Each section (the two comparisons, the 256-kHz run, the four 32-kHz runs, the rising rates) runs
 // in a process of its own with a fresh window; --section NAME runs one of them alone.
@@ -154,17 +158,34 @@ const char* const realtime_chart_names[] = {"chartView_rt_accel", "chartView_rt_
                                             "chartView_rt_temp",  "chartView_rt_EADC",          "chartView_rt_magnet",
                                             "chartView_rt_magnet_temp"};
 
-// Counts the paints of the real-time charts' viewports: how often each chart is redrawn.
+constexpr std::size_t realtime_chart_count = std::size(realtime_chart_names);
+
+// Counts the paints of the real-time charts' viewports, in the order of the chart names: how
+// often each chart is redrawn. The acceleration chart's, the first, tell the drawn frames.
 class ChartPaints
 {
 public:
-    explicit ChartPaints(const MainWindow& w)
+    explicit ChartPaints(const std::array<QWidget*, realtime_chart_count>& shown)
+        : viewports(shown)
     {
-        for (std::size_t i = 0; i < counters.size(); ++i) {
-            viewports[i] = w.findChild<QChartViewWithScrollBar*>(QLatin1String(realtime_chart_names[i]))->viewport();
+        for (std::size_t i = 0; i < counters.size(); ++i)
             viewports[i]->installEventFilter(&counters[i]);
-        }
     }
+
+    explicit ChartPaints(const MainWindow& w)
+        : ChartPaints(viewports_of(w))
+    {
+    }
+
+    static std::array<QWidget*, realtime_chart_count> viewports_of(const MainWindow& w)
+    {
+        std::array<QWidget*, realtime_chart_count> found{};
+        for (std::size_t i = 0; i < found.size(); ++i)
+            found[i] = w.findChild<QChartViewWithScrollBar*>(QLatin1String(realtime_chart_names[i]))->viewport();
+        return found;
+    }
+
+    int first_chart_paints() const { return counters[0].paints; }
 
     // False for a chart that lies wholly outside the visible part of its tab (it is not drawn).
     bool on_screen(std::size_t i) const { return !viewports[i]->visibleRegion().isEmpty(); }
@@ -187,8 +208,8 @@ public:
     }
 
 private:
-    std::array<PaintCounter, std::size(realtime_chart_names)> counters;
-    std::array<QWidget*, std::size(realtime_chart_names)> viewports{};
+    std::array<PaintCounter, realtime_chart_count> counters;
+    std::array<QWidget*, realtime_chart_count> viewports{};
     QElapsedTimer clock;
 };
 
@@ -201,6 +222,18 @@ struct RunFigures
     std::vector<double> shown_rate;  // the SenSPS label after each tick
     double cpu_share = 0;
     qsizetype most_pending = 0;
+    // What a drawn frame costs, for a run that counted its paints: the CPU time of every thread
+    // of the process (the renderer's too) less the stand-in stream's appends, over the frames.
+    // A drawn frame is a tick whose change reached the screen: one after which the acceleration
+    // chart, whose lines every tick moves, was painted before the next tick (a chart may be
+    // painted more than once for one tick).
+    double seconds = 0;
+    double drawing_cpu_s = 0;
+    int frames = 0;
+
+    double frame_cpu_ms() const { return frames > 0 ? drawing_cpu_s * 1e3 / frames : 0; }
+    double frames_per_second() const { return seconds > 0 ? frames / seconds : 0; }
+    double cores() const { return seconds > 0 ? drawing_cpu_s / seconds : 0; }
 
     // The lists keep up when the last third of the run waits for no more than twice what the
     // first two thirds did at most, and they never passed the run's limit.
@@ -222,7 +255,7 @@ struct Subject
     std::function<void()> clear;
     std::function<void()> tick;
     const QLabel* sps_label = nullptr;  // the window's rate label, read after each tick
-    ChartPaints* paints = nullptr;      // the window's redraws, counted from the run's start
+    ChartPaints* paints = nullptr;      // the charts' redraws, counted from the run's start
 };
 
 Subject window_subject(MainWindow& w, ChartPaints* paints = nullptr)
@@ -249,13 +282,30 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
     RunFigures figures;
     QElapsedTimer clock;
     QElapsedTimer since_tick;
+    // The stand-in for the board's decoder is no part of what either program draws: its CPU
+    // time is kept apart.
+    double stream_cpu = 0;
+    const auto advance = [&] {
+        const double before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
+        stream.advance_to(double(clock.nsecsElapsed()) * 1e-9);
+        stream_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - before;
+    };
     QTimer producer;  // the decoder appends as frames come in
     producer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&producer, &QTimer::timeout, [&] { stream.advance_to(double(clock.nsecsElapsed()) * 1e-9); });
+    QObject::connect(&producer, &QTimer::timeout, advance);
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    int paints_at_tick = -1;
+    const auto count_frame = [&] {
+        if (!subject.paints)
+            return;
+        const int paints = subject.paints->first_chart_paints();
+        figures.frames += paints_at_tick >= 0 && paints > paints_at_tick;
+        paints_at_tick = paints;
+    };
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        stream.advance_to(double(clock.nsecsElapsed()) * 1e-9);
+        advance();
+        count_frame();
         figures.most_pending = std::max(figures.most_pending, stream.pending());
         figures.pending.push_back(double(stream.pending()));
         if (since_tick.isValid())
@@ -283,7 +333,13 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     tick.stop();
     producer.stop();
-    figures.cpu_share = (cpu_seconds() - cpu_start) / (double(clock.nsecsElapsed()) * 1e-9);
+    // The last tick's paint.
+    QCoreApplication::processEvents();
+    count_frame();
+    figures.seconds = double(clock.nsecsElapsed()) * 1e-9;
+    const double process_cpu = cpu_seconds() - cpu_start;
+    figures.cpu_share = process_cpu / figures.seconds;
+    figures.drawing_cpu_s = process_cpu - stream_cpu;
     return figures;
 }
 
@@ -329,9 +385,18 @@ public:
     // Whether the places held the seven charts with every channel's series.
     bool complete = false;
 
-    Subject subject()
+    Subject subject(ChartPaints* paints)
     {
-        return {pending, [this] { clear(); }, [this] { tick(); }, nullptr};
+        return {pending, [this] { clear(); }, [this] { tick(); }, nullptr, paints};
+    }
+
+    // The charts' viewports in the order of the chart names.
+    std::array<QWidget*, realtime_chart_count> viewports() const
+    {
+        std::array<QWidget*, realtime_chart_count> found{};
+        for (std::size_t i = 0; i < charts.size() && i < found.size(); ++i)
+            found[i] = charts[i].plain->view->viewport();
+        return found;
     }
 
     void clear()
@@ -496,32 +561,76 @@ std::string tick_figures(const std::vector<double>& tick_cpu_ms)
     return text;
 }
 
-// The plain program both ways at one stream rate and view rate (see plain_section), the section's
-// charts at their places.
-struct PlainTicks
+// One way of the plain program at one stream rate and view rate (see plain_section): what a
+// drawn frame cost it, its frames a second and cores, and its ticks' CPU times of the GUI
+// thread; nothing where it failed.
+struct PlainWay
 {
-    bool gl = false;
-    std::vector<double> painter;
-    std::vector<double> opengl;
+    double frame_cpu_ms = 0;
+    double frames_per_second = 0;
+    double cores = 0;
+    std::vector<double> tick_cpu_ms;
+
+    // What plain_section reports, in that order.
+    static std::vector<double> report_of(const RunFigures& f)
+    {
+        std::vector<double> figures{f.frame_cpu_ms(), f.frames_per_second(), f.cores()};
+        figures.insert(figures.end(), f.tick_cpu_ms.begin(), f.tick_cpu_ms.end());
+        return figures;
+    }
+
+    static PlainWay from_report(const std::vector<double>& figures)
+    {
+        PlainWay way;
+        if (figures.size() < 4)
+            return way;
+        way.frame_cpu_ms = figures[0];
+        way.frames_per_second = figures[1];
+        way.cores = figures[2];
+        way.tick_cpu_ms.assign(figures.begin() + 3, figures.end());
+        return way;
+    }
+
+    bool measured() const { return frame_cpu_ms > 0; }
 };
 
-PlainTicks plain_ticks(MainWindow& w, double rate, double view_rate)
+// "<frame CPU> ms of CPU a drawn frame, <fps> frames a second on <cores> cores; tick CPU of the
+// GUI thread <median and 95th percentile>", for one line.
+std::string frame_figures(double frame_cpu_ms, double frames_per_second, double cores,
+                          const std::vector<double>& tick_cpu_ms)
 {
-    PlainTicks ticks;
-    ticks.gl = cube::platform_supports_gl_widgets();
+    char text[192];
+    std::snprintf(text, sizeof text, "%.1f ms of CPU a drawn frame, %.1f frames a second on %.2f cores; tick CPU of"
+                  " the GUI thread %s", frame_cpu_ms, frames_per_second, cores, tick_figures(tick_cpu_ms).c_str());
+    return text;
+}
+
+struct PlainWays
+{
+    bool gl = false;
+    PlainWay painter;
+    PlainWay opengl;
+};
+
+PlainWays plain_ways(MainWindow& w, double rate, double view_rate)
+{
+    PlainWays ways;
+    ways.gl = cube::platform_supports_gl_widgets();
     const std::vector<PlainCharts::Place> places = PlainCharts::places_of(
         w, std::vector<const char*>(std::begin(realtime_chart_names), std::end(realtime_chart_names)));
     const QStringList arguments = {QStringLiteral("--plain"),   QString::number(w.width()),
                                    QString::number(w.height()), QString::number(rate, 'f', 0),
                                    QString::number(view_rate),  QString::number(w.txb->time_scope)};
-    ticks.painter = PlainCharts::run(arguments, false, places);
-    if (ticks.gl)
-        ticks.opengl = PlainCharts::run(arguments, true, places);
-    return ticks;
+    ways.painter = PlainWay::from_report(PlainCharts::run(arguments, false, places));
+    if (ways.gl)
+        ways.opengl = PlainWay::from_report(PlainCharts::run(arguments, true, places));
+    return ways;
 }
 
-// The window's tick at one stream rate and view rate, 10 s, the time scope filled with history
-// first, beside the plain program's at its fastest.
+// The window's run at one stream rate and view rate, 10 s, the time scope filled with history
+// first, beside the plain program's at its fastest by the CPU time of a drawn frame, every
+// thread's: with OpenGL series the renderer's threads draw, and the GUI thread's tick is only
+// part of the cost.
 bool compare(MainWindow& w, double rate, double view_rate, bool opengl)
 {
     w.txb->view_rate = view_rate;
@@ -535,13 +644,12 @@ bool compare(MainWindow& w, double rate, double view_rate, bool opengl)
     const qsizetype our_points = realtime_point_count(w);
     const qsizetype our_shown = realtime_shown_count(w);
     const double ours_median = percentile(ours.tick_cpu_ms, 0.5);
-    const double ours_p95 = percentile(ours.tick_cpu_ms, 0.95);
     std::printf(" stream %.0f samples/s x 11 channels + magnetometer 1000/s, view rate %.0f Hz, %d s scope:\n", rate,
                 view_rate, int(w.txb->time_scope));
-    std::printf("  ours: tick CPU of the GUI thread median %.2f ms, 95th percentile %.2f ms; interval median %.1f ms;"
-                " CPU %.0f %%; %zu ticks, %lld points, %lld of them on the series\n",
-                ours_median, ours_p95, percentile(ours.interval_ms, 0.5), 100 * ours.cpu_share,
-                ours.tick_cpu_ms.size(), static_cast<long long>(our_points), static_cast<long long>(our_shown));
+    std::printf("  ours: %s; interval median %.1f ms; %zu ticks, %lld points, %lld of them on the series\n",
+                frame_figures(ours.frame_cpu_ms(), ours.frames_per_second(), ours.cores(), ours.tick_cpu_ms).c_str(),
+                percentile(ours.interval_ms, 0.5), ours.tick_cpu_ms.size(), static_cast<long long>(our_points),
+                static_cast<long long>(our_shown));
     std::printf("  ours: redraws a second of each chart on screen (target at least 25):");
     for (std::size_t i = 0; i < redraws.size(); ++i) {
         if (on_screen[i])
@@ -554,21 +662,17 @@ bool compare(MainWindow& w, double rate, double view_rate, bool opengl)
     }
     std::printf("\n");
 
-    const PlainTicks plain = plain_ticks(w, rate, view_rate);
-    if (plain.painter.empty() || (plain.gl && plain.opengl.empty())) {
+    const PlainWays plain = plain_ways(w, rate, view_rate);
+    if (!plain.painter.measured() || (plain.gl && !plain.opengl.measured())) {
         std::fprintf(stderr, "the plain Qt Charts program failed\n");
         return false;
     }
-    PlainCharts::print_both("  tick CPU of the GUI thread", tick_figures(plain.painter), plain.gl,
-                            plain.gl ? tick_figures(plain.opengl) : std::string());
-    const bool opengl_faster = plain.gl && percentile(plain.opengl, 0.5) < percentile(plain.painter, 0.5);
-    const std::vector<double>& fastest = opengl_faster ? plain.opengl : plain.painter;
-    const double plain_median = percentile(fastest, 0.5);
-    const double plain_p95 = percentile(fastest, 0.95);
-    std::printf("  ours against %s: median %.2f / %.2f ms = %.2fx, 95th percentile %.2f / %.2f ms = %.2fx (target at "
-                "most 1.2x)\n",
-                PlainCharts::at_its_fastest(plain.gl, opengl_faster).c_str(), ours_median, plain_median,
-                ours_median / plain_median, ours_p95, plain_p95, ours_p95 / plain_p95);
+    const bool opengl_faster = plain.gl && plain.opengl.frame_cpu_ms < plain.painter.frame_cpu_ms;
+    const PlainWay& fastest = opengl_faster ? plain.opengl : plain.painter;
+    const double ratio = ours.frame_cpu_ms() / fastest.frame_cpu_ms;
+    std::printf("  ours against %s, by the CPU of a drawn frame: %.1f / %.1f ms = %.2fx (target at most 1.2x%s)\n",
+                PlainCharts::at_its_fastest(plain.gl, opengl_faster).c_str(), ours.frame_cpu_ms(),
+                fastest.frame_cpu_ms, ratio, ratio > 1.2 ? ", over" : "");
     // The series show what the plot's columns can of the points: before that, every channel over
     // 60 s took 336-356 ms of the GUI thread by the painter here, 7 ms through OpenGL.
     const double tick_target = opengl ? 5 : 20;
@@ -582,8 +686,8 @@ bool compare(MainWindow& w, double rate, double view_rate, bool opengl)
 }
 
 // The plain program's process: its seven charts in a window of the given size at a stream rate,
-// view rate and time scope, 10 s, then its ticks' CPU times for the section that started it.
-// Arguments: --plain WIDTH HEIGHT RATE VIEW_RATE SCOPE [painter|opengl] PLACES...
+// view rate and time scope, 10 s, then what a drawn frame cost it (PlainWay) for the section
+// that started it. Arguments: --plain WIDTH HEIGHT RATE VIEW_RATE SCOPE [painter|opengl] PLACES...
 int plain_section(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -605,14 +709,15 @@ int plain_section(int argc, char** argv)
     }
     plain.pending.view_rate = std::atof(argv[5]);
     plain.pending.time_scope = std::atoi(argv[6]);
-    const RunFigures f = run(plain.subject(), rate, 10, qsizetype(rate * 10), true);
-    std::printf("  %s: tick CPU of the GUI thread %s (of which building its lists %.2f ms); interval median %.1f ms;"
-                " CPU %.0f %%; %zu ticks, %lld points\n",
-                PlainCharts::name(options->opengl), tick_figures(f.tick_cpu_ms).c_str(), percentile(plain.build_ms, 0.5),
-                percentile(f.interval_ms, 0.5), 100 * f.cpu_share, f.tick_cpu_ms.size(),
+    ChartPaints paints(plain.viewports());
+    const RunFigures f = run(plain.subject(&paints), rate, 10, qsizetype(rate * 10), true);
+    std::printf("  %s: %s (of which building its lists %.2f ms); interval median %.1f ms; %zu ticks, %lld points\n",
+                PlainCharts::name(options->opengl),
+                frame_figures(f.frame_cpu_ms(), f.frames_per_second(), f.cores(), f.tick_cpu_ms).c_str(),
+                percentile(plain.build_ms, 0.5), percentile(f.interval_ms, 0.5), f.tick_cpu_ms.size(),
                 static_cast<long long>(plain.point_count()));
-    PlainCharts::report(f.tick_cpu_ms);
-    return 0;
+    PlainCharts::report(PlainWay::report_of(f));
+    return f.frames > 0 ? 0 : 1;
 }
 
 // The sections of a whole run, each measured in a process of its own from a freshly shown
@@ -738,8 +843,8 @@ int run_section(const std::string& section, bool large, bool header)
         // the two.
         if (opengl)
             draw_series_through_opengl(w, true);
-        std::printf("the window's tick, series drawn %s, beside a plain Qt Charts program with the same charts and"
-                    " points, by the painter and with OpenGL series:\n",
+        std::printf("the window's drawn frames, series drawn %s, beside a plain Qt Charts program's with the same"
+                    " charts and points, by the painter and with OpenGL series:\n",
                     opengl ? "through OpenGL" : "as the window chooses");
         const bool done = compare(w, 3200, 1000, opengl) && compare(w, 256000, highest_view_rate, opengl);
         return done ? 0 : 1;

@@ -10,12 +10,14 @@
 #
 # --emulated also starts the emulated board, on a link in a private temporary folder (so two
 # users or two runs never share one), and starts the program with that link among its ports as a
-# board. The board is stopped and the folder removed when the program ends, however it ends: the
-# script waits for the program as its child and stops the board on its way out (also on Ctrl-C,
-# a stop signal or the program's crash), and the board, told to end with its parent, ends by
-# itself when this script is killed outright. The session's folder also holds a firmware key
-# made for it alone, which the program and the board both take, and a firmware file for that
-# key, so that the update page can be tried (the script names the file).
+# board. The session ends with any of its parts: when the program or the board ends (closed,
+# crashed or killed), on Ctrl-C and on a stop signal, the script stops the other and removes the
+# folder. A guard it starts stops both and removes the folder when the script itself is killed
+# outright. Only a session killed whole at once leaves its folder, and the next --emulated run
+# removes it: every process of a session holds the lock of its folder, and a folder whose lock
+# nobody holds is a dead session's. The session's folder also holds a firmware key made for it
+# alone, which the program and the board both take, and a firmware file for that key, so that
+# the update page can be tried (the script names the file).
 #
 # For the script's own test only: TRELMO_APP_PROGRAM and TRELMO_BOARD_EMULATOR name a program
 # and an emulated board to start in place of the built ones, and nothing is built. The test sets
@@ -31,9 +33,9 @@ usage: bash scripts/run-app.sh [PROGRAM OPTIONS]
 Builds Trelmo and starts it in ~/.local/share/Trelmo ($XDG_DATA_HOME/Trelmo).
 
 --emulated          also start the emulated board; the program lists it as a board ("NRV TXB"),
-                    press connect. The board stops when the program ends. The program and the
-                    board share a firmware key made for the session, and the script names a
-                    firmware file for it, to try an update with.
+                    press connect. The session ends when the program or the board ends. The
+                    program and the board share a firmware key made for the session, and the
+                    script names a firmware file for it, to try an update with.
 
 Emulator options (after --emulated):
   --family NAME       the sensor family the board reports (default TVA6xx(D))
@@ -113,9 +115,44 @@ if [ "$emulated" = "0" ]; then
   exec "$program" "${program_args[@]}"
 fi
 
-folder=$(mktemp -d "${TMPDIR:-/tmp}/trelmo-board.XXXXXX")
+tmp=${TMPDIR:-/tmp}
+
+# A process's state from /proc: an exited one that nobody reaped yet counts as gone.
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*") "}
+  [ "${stat:0:1}" != Z ]
+}
+
+# What sessions killed whole at once left (each of their processes gone, so none could remove
+# it): folders whose lock nobody holds. A folder of a run from before the lock, with its board
+# gone, goes too; one younger than a minute may be a session still making its lock.
+remove_left_folders() {
+  local dir
+  for dir in "$tmp"/trelmo-board.*; do
+    [ -d "$dir" ] && [ ! -L "$dir" ] && [ -O "$dir" ] || continue
+    if [ -f "$dir/session.lock" ]; then
+      flock -n "$dir/session.lock" true 2>/dev/null || continue
+    elif [ -L "$dir/txb" ] || [ -z "$(find "$dir" -maxdepth 0 -mmin +1)" ]; then
+      continue
+    fi
+    rm -rf "$dir" 2>/dev/null || true
+  done
+}
+remove_left_folders
+
+folder=$(mktemp -d "$tmp/trelmo-board.XXXXXX")
 emulator_pid=
 program_pid=
+guard_fd=
+# Tells the guard (below) a line; a guard that is gone takes nothing with it: the write fails in
+# a subshell of its own.
+tell_guard() {
+  if [ -n "$guard_fd" ]; then
+    (printf '%s\n' "$1" >&"$guard_fd") 2>/dev/null || true
+  fi
+}
 stop_all() {
   if [ -n "$program_pid" ]; then
     kill -TERM "$program_pid" 2>/dev/null || true
@@ -126,11 +163,43 @@ stop_all() {
     wait "$emulator_pid" 2>/dev/null || true
   fi
   rm -rf "$folder"
+  tell_guard "done"
 }
 trap stop_all EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
+
+# The lock is held from before its file has its name, and by every process started from here,
+# which inherit it: while one of them lives, no other run takes the folder for a dead session's.
+exec {lock_fd}>"$folder/session.lock.new"
+flock -n "$lock_fd"
+mv "$folder/session.lock.new" "$folder/session.lock"
+
+# The guard learns the board's and the program's pids from the script, and "done" once the
+# script has stopped them itself. Its input ends without "done" only when the script was killed
+# outright: it then stops both and removes the folder. The terminal's Ctrl-C and hang-up, which
+# the script answers, do not end it first.
+guard() {
+  trap '' INT HUP
+  local line pid pids=()
+  while IFS= read -r line; do
+    if [ "$line" = "done" ]; then
+      return 0
+    fi
+    pids+=("$line")
+  done
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    while alive "$pid"; do
+      sleep 0.1
+    done
+  done
+  rm -rf "$folder"
+}
+exec {guard_fd}> >(guard)
 
 # The port list separates its entries with ":" and a port from its description with "=".
 case $folder in
@@ -144,8 +213,8 @@ link=$folder/txb
 # The firmware update needs a key that the program and the board share. A real board's key is
 # the user's (TRELMO_FIRMWARE_KEY_FILE or the setting); the emulated board gets one made for
 # this session alone: random, in the private folder, readable by the user only, never shown,
-# and gone with the folder, or with the board where this script is killed before it can
-# remove it. Both read it from the file, so it appears on no command line.
+# and gone with the folder (the board also removes it as it ends). Both read it from the file,
+# so it appears on no command line.
 key_file=$folder/firmware.key
 firmware_file=$folder/firmware.bin
 random_hex() {
@@ -164,9 +233,11 @@ random_hex() {
   printf 'key = %s\niv = %s\nmask_a = %s\nmask_b = %s\n' "$key" "$iv" "$mask_a" "$mask_b" >"$key_file"
 )
 
+# Neither the board nor the program holds the guard's pipe: it ends with the script alone.
 "$emulator" "${emulator_args[@]}" --session-key-file "$key_file" --firmware-file "$firmware_file" \
-  --end-with-parent "$link" &
+  --end-with-parent "$link" {guard_fd}>&- &
 emulator_pid=$!
+tell_guard "$emulator_pid"
 for _ in $(seq 100); do
   [ -L "$link" ] && break
   if ! kill -0 "$emulator_pid" 2>/dev/null; then
@@ -185,9 +256,19 @@ echo "run-app: a firmware file for it, to try an update in boot mode: $firmware_
 
 export TRELMO_EXTRA_PORTS="$link=NRV TXB${TRELMO_EXTRA_PORTS:+:$TRELMO_EXTRA_PORTS}"
 export TRELMO_FIRMWARE_KEY_FILE=$key_file
-(cd "$home" && exec "$program" "${program_args[@]}") &
+(cd "$home" && exec "$program" "${program_args[@]}") {guard_fd}>&- &
 program_pid=$!
+tell_guard "$program_pid"
+# Until the program or the board ends, or a signal ends the script; the script's status is that
+# of the first to end. A Ctrl-C reaches the board too, which then ends of it, so that the script
+# ends the session even where it was started with Ctrl-C ignored (as in the background of
+# another script).
 status=0
-wait "$program_pid" || status=$?
-program_pid=
+wait -n || status=$?
+if alive "$program_pid"; then
+  echo "run-app: the emulated board ended; closing the program" >&2
+  emulator_pid=
+else
+  program_pid=
+fi
 exit "$status"

@@ -1,8 +1,8 @@
 // The start command with the emulated board: scripts/run-app.sh --emulated starts the emulated
 // board on a link in a private temporary folder, starts the program with that link listed as a
-// board, and stops the board however the program's run ends. The program here is
-// app_run_app_probe, the real window that connects and waits for the samples (the script starts
-// it in place of the built program when TRELMO_APP_PROGRAM names it).
+// board, and ends the session with any of its parts. The program here is app_run_app_probe, the
+// real window that connects and waits for the samples (the script starts it in place of the
+// built program when TRELMO_APP_PROGRAM names it).
 #include <QtTest>
 
 #include <QDir>
@@ -10,10 +10,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "EmuBootService.h"
 #include "FirmwareKey.h"
@@ -57,26 +60,33 @@ QString wait_for_line(QProcess& process, const QString& output, QString& text, c
     }
 }
 
-// scripts/run-app.sh --emulated with the probe as the program, in folders of the test's own,
-// its output in a file, as on a terminal: a pipe that the test stops reading would end the board
-// as it writes, before it could take its link away. Whatever fails, nothing started here
-// outlives the test.
+// scripts/run-app.sh --emulated with the probe as the program, in folders of the test's own (its
+// temporary folder the one given, where sessions share one), its output in a file, as on a
+// terminal: a pipe that the test stops reading would end the board as it writes, before it could
+// take its link away. The script runs in a process group of its own, as a terminal's shell
+// starts a command, with Ctrl-C at its default, or ignored as in the background of another
+// script. Each process of the session, whatever made it, carries the session's mark in its
+// environment. Whatever fails, nothing started here outlives the test.
 class Session
 {
 public:
-    Session() { output = data.filePath(QStringLiteral("output.txt")); }
+    explicit Session(const QString& shared_temporary = QString())
+        : temporary_path(shared_temporary.isEmpty() ? temporary.path() : shared_temporary),
+          mark(QStringLiteral("TRELMO_TEST_SESSION=") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        output = data.filePath(QStringLiteral("output.txt"));
+    }
     ~Session()
     {
         if (script.state() != QProcess::NotRunning) {
-            script.terminate();
+            ::kill(-pid_t(script.processId()), SIGKILL);
             script.waitForFinished(30000);
         }
-        for (const QString& pid : {probe_pid, emulator_pid})
-            if (!pid.isEmpty() && running(pid.toLongLong()))
-                ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        for (const qint64 pid : processes())
+            ::kill(pid_t(pid), SIGKILL);
     }
 
-    bool start(const QStringList& options)
+    bool start(const QStringList& options, bool ctrl_c_ignored = false)
     {
         const QString bin = QCoreApplication::applicationDirPath();
         if (!temporary.isValid() || !data.isValid())
@@ -84,12 +94,17 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TRELMO_APP_PROGRAM"), bin + QStringLiteral("/app_run_app_probe"));
         environment.insert(QStringLiteral("TRELMO_BOARD_EMULATOR"), bin + QStringLiteral("/trelmo_board_emulator"));
-        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        environment.insert(QStringLiteral("TMPDIR"), temporary_path);
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        environment.insert(mark.section(QLatin1Char('='), 0, 0), mark.section(QLatin1Char('='), 1));
         environment.remove(QStringLiteral("TRELMO_EXTRA_PORTS"));
         script.setProcessEnvironment(environment);
         script.setProcessChannelMode(QProcess::MergedChannels);
         script.setStandardOutputFile(output);
+        script.setChildProcessModifier([ctrl_c_ignored] {
+            ::setpgid(0, 0);
+            ::signal(SIGINT, ctrl_c_ignored ? SIG_IGN : SIG_DFL);
+        });
         script.start(QStringLiteral("bash"), QStringList{script_path(), QStringLiteral("--emulated")} + options);
         return script.waitForStarted();
     }
@@ -98,8 +113,40 @@ public:
     // keeps the output read.
     QString wait_for(const QString& pattern) { return wait_for_line(script, output, text, QRegularExpression(pattern)); }
 
+    // Sends `signal` to every process of the script's group, as a terminal's Ctrl-C does.
+    bool signal_group(int signal) const { return ::kill(-pid_t(script.processId()), signal) == 0; }
+
+    // The session's processes still running: those with its mark, the script's own shells too.
+    QList<qint64> processes() const
+    {
+        QList<qint64> found;
+        const QByteArray wanted = mark.toLocal8Bit();
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (!number || !running(pid))
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+                found << pid;
+        }
+        return found;
+    }
+
+    // Each running process of the session by its command line, for a failure's message.
+    QString process_list() const
+    {
+        QStringList lines;
+        for (const qint64 pid : processes())
+            lines << QString::number(pid) + QLatin1Char(' ') +
+                         read_text(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace(QLatin1Char('\0'), QLatin1Char(' '));
+        return lines.join(QLatin1Char('\n')) + QStringLiteral("\n--- output:\n") + read_text(output);
+    }
+
     QTemporaryDir temporary;
     QTemporaryDir data;
+    QString temporary_path;
+    QString mark;
     QString output;
     QProcess script;
     QString text;
@@ -121,25 +168,30 @@ class TestRunApp : public QObject
     Q_OBJECT
 
 private slots:
-    void emulated_board_lives_as_long_as_the_program_data()
+    // However the session ends, within a few seconds no process of it is left, neither the
+    // folder nor the session's key; the script's status is that of what ended it.
+    void emulated_session_ends_with_any_of_its_processes_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::addColumn<int>("exit_code");  // of the script; -1 for a script killed outright
-        QTest::addColumn<bool>("folder_removed");
-        QTest::newRow("window closes") << "closes" << 0 << true;
-        QTest::newRow("program killed") << "program killed" << 128 + SIGKILL << true;
-        QTest::newRow("interrupted") << "interrupted" << 130 << true;
-        QTest::newRow("stopped") << "stopped" << 143 << true;
-        // Nothing is left to remove the folder; the board ends by itself and takes its link and
-        // the session's key.
-        QTest::newRow("script killed") << "script killed" << -1 << false;
+        QTest::addColumn<bool>("ctrl_c_ignored");  // at the script's start
+        QTest::addColumn<int>("exit_code");        // of the script; -1 for a script killed outright
+        QTest::newRow("window closes") << "closes" << false << 0;
+        QTest::newRow("program killed") << "program killed" << false << 128 + SIGKILL;
+        QTest::newRow("board killed") << "board killed" << false << 128 + SIGKILL;
+        QTest::newRow("interrupted") << "interrupted" << false << 128 + SIGINT;
+        QTest::newRow("Ctrl-C") << "Ctrl-C" << false << 128 + SIGINT;
+        // A script started so cannot answer Ctrl-C itself: the board ends of it, and that ends
+        // the session.
+        QTest::newRow("Ctrl-C, started in the background") << "Ctrl-C" << true << 128 + SIGINT;
+        QTest::newRow("stopped") << "stopped" << false << 128 + SIGTERM;
+        QTest::newRow("script killed") << "script killed" << false << -1;
     }
 
-    void emulated_board_lives_as_long_as_the_program()
+    void emulated_session_ends_with_any_of_its_processes()
     {
         QFETCH(QString, end);
+        QFETCH(bool, ctrl_c_ignored);
         QFETCH(int, exit_code);
-        QFETCH(bool, folder_removed);
         const QString bin = QCoreApplication::applicationDirPath();
         QVERIFY2(QFileInfo::exists(bin + QStringLiteral("/trelmo_board_emulator")), "trelmo_board_emulator is not built");
         QVERIFY2(QFileInfo::exists(bin + QStringLiteral("/app_run_app_probe")), "app_run_app_probe is not built");
@@ -155,7 +207,7 @@ private slots:
             arguments << QStringLiteral("--close-when") << close_file;
         else
             arguments << QStringLiteral("--stay");
-        QVERIFY(session.start(arguments));
+        QVERIFY(session.start(arguments, ctrl_c_ignored));
 
         emulator_pid = session.wait_for(QStringLiteral("emulated board \\(pid (\\d+)\\)"));
         QVERIFY2(!emulator_pid.isEmpty(), qPrintable(text));
@@ -179,33 +231,88 @@ private slots:
         const QString key_file = folder + QStringLiteral("/firmware.key");
         QCOMPARE(mode_of(key_file), mode_t(0600));
 
-        const qint64 probe = probe_pid.toLongLong();
         if (end == QLatin1String("closes"))
             QVERIFY(QFile(close_file).open(QIODevice::WriteOnly));
         else if (end == QLatin1String("program killed"))
-            QCOMPARE(::kill(pid_t(probe), SIGKILL), 0);
+            QCOMPARE(::kill(pid_t(probe_pid.toLongLong()), SIGKILL), 0);
+        else if (end == QLatin1String("board killed"))
+            QCOMPARE(::kill(pid_t(emulator_pid.toLongLong()), SIGKILL), 0);
         else if (end == QLatin1String("interrupted"))
             QCOMPARE(::kill(pid_t(script.processId()), SIGINT), 0);
+        else if (end == QLatin1String("Ctrl-C"))
+            QVERIFY(session.signal_group(SIGINT));
         else if (end == QLatin1String("stopped"))
             script.terminate();
         else if (end == QLatin1String("script killed"))
             script.kill();
 
-        QVERIFY2(script.waitForFinished(30000), qPrintable(text));
-        text = read_text(session.output);
+        QVERIFY2(script.waitForFinished(30000), qPrintable(session.process_list()));
         if (exit_code >= 0) {
             QCOMPARE(script.exitStatus(), QProcess::NormalExit);
             QCOMPARE(script.exitCode(), exit_code);
         }
-        // Within a few seconds no board is left, and no program.
-        QTRY_VERIFY2_WITH_TIMEOUT(!running(emulator_pid.toLongLong()), qPrintable(text), 10000);
-        if (end == QLatin1String("script killed"))
-            ::kill(pid_t(probe), SIGKILL);
-        QTRY_VERIFY2_WITH_TIMEOUT(!running(probe), qPrintable(text), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo(folder + QStringLiteral("/txb")).isSymLink(), 5000);
-        QCOMPARE(QFileInfo::exists(folder), !folder_removed);
-        // However the session ended, the key went with it: with the script killed, the board took it.
-        QVERIFY(!QFileInfo::exists(key_file));
+        QTRY_VERIFY2_WITH_TIMEOUT(session.processes().isEmpty(), qPrintable(session.process_list()), 15000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(folder), qPrintable(session.process_list()), 5000);
+    }
+
+    // A session killed whole at once (every process of it in one go, as a crash of the desktop
+    // session may) leaves its folder with the key, which nothing of it is left to remove: the
+    // next session removes it, and the folders that earlier runs left, but neither a live
+    // session's folder nor one a session is making.
+    void the_next_session_removes_what_a_killed_one_left()
+    {
+        QTemporaryDir shared;
+        QVERIFY(shared.isValid());
+        Session live(shared.path());
+        QVERIFY(live.start({QStringLiteral("--stay")}));
+        live.emulator_pid = live.wait_for(QStringLiteral("emulated board \\(pid (\\d+)\\)"));
+        const QString live_folder = live.wait_for(QStringLiteral("emulated board \\(pid \\d+\\) on (.*)/txb, listed"));
+        QVERIFY2(!live_folder.isEmpty(), qPrintable(live.text));
+
+        Session killed(shared.path());
+        QVERIFY(killed.start({QStringLiteral("--stay")}));
+        const QString killed_folder =
+            killed.wait_for(QStringLiteral("emulated board \\(pid \\d+\\) on (.*)/txb, listed"));
+        QVERIFY2(!killed_folder.isEmpty(), qPrintable(killed.text));
+        killed.probe_pid = killed.wait_for(QStringLiteral("probe pid (\\d+)"));
+        QVERIFY2(!killed.probe_pid.isEmpty(), qPrintable(killed.text));
+        QVERIFY(killed.signal_group(SIGKILL));
+        QVERIFY(killed.script.waitForFinished(30000));
+        QTRY_VERIFY2_WITH_TIMEOUT(killed.processes().isEmpty(), qPrintable(killed.process_list()), 15000);
+        QVERIFY(QFileInfo::exists(killed_folder + QStringLiteral("/firmware.key")));
+
+        // What a run before the folder's lock left, and a folder just made, still without one.
+        const QString earlier = shared.filePath(QStringLiteral("trelmo-board.earlier"));
+        const QString making = shared.filePath(QStringLiteral("trelmo-board.making"));
+        for (const QString& path : {earlier, making}) {
+            QVERIFY(QDir().mkpath(path));
+            QFile image(path + QStringLiteral("/firmware.bin"));
+            QVERIFY(image.open(QIODevice::WriteOnly));
+        }
+        const timespec two_minutes_ago[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(earlier).constData(), two_minutes_ago, 0), 0);
+
+        Session next(shared.path());
+        const QString close_file = next.data.filePath(QStringLiteral("close"));
+        QVERIFY(next.start({QStringLiteral("--close-when"), close_file}));
+        const QString next_folder = next.wait_for(QStringLiteral("emulated board \\(pid \\d+\\) on (.*)/txb, listed"));
+        QVERIFY2(!next_folder.isEmpty(), qPrintable(next.text));
+        QVERIFY(!QFileInfo::exists(killed_folder));
+        QVERIFY(!QFileInfo::exists(earlier));
+        QVERIFY(QFileInfo::exists(making));
+        QVERIFY(QFileInfo::exists(live_folder + QStringLiteral("/firmware.key")));
+        QVERIFY(running(live.emulator_pid.toLongLong()));
+
+        QVERIFY(QFile(close_file).open(QIODevice::WriteOnly));
+        QVERIFY2(next.script.waitForFinished(30000), qPrintable(next.process_list()));
+        QCOMPARE(next.script.exitCode(), 0);
+        live.script.terminate();
+        QVERIFY2(live.script.waitForFinished(30000), qPrintable(live.process_list()));
+        QCOMPARE(live.script.exitCode(), 128 + SIGTERM);
+        QTRY_VERIFY2_WITH_TIMEOUT(live.processes().isEmpty() && next.processes().isEmpty(),
+                                  qPrintable(live.process_list() + next.process_list()), 15000);
+        QVERIFY(!QFileInfo::exists(live_folder));
+        QVERIFY(!QFileInfo::exists(next_folder));
     }
 
     // A new user tries the update page on the emulated board: the session made a key for the

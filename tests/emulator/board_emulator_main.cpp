@@ -26,7 +26,8 @@
 //
 // --end-with-parent ends the board, as a stop signal does, once the process that started it is
 // gone: a script that starts it beside the program leaves no board behind even when the script
-// itself is killed and cannot stop it.
+// itself is killed and cannot stop it. A stop signal ends the board with status 0, but SIGINT
+// (Ctrl-C) ends it by that signal, as a shell expects of a command that Ctrl-C stopped.
 
 #include <QByteArray>
 #include <QFile>
@@ -264,7 +265,8 @@ int main(int argc, char** argv)
     // can begin in its first rest.
     int announced = -1;
     const timespec look{0, 200 * 1000 * 1000};
-    while (sigtimedwait(&stop_signals, nullptr, &look) < 0) {
+    int stopped_by = -1;
+    while ((stopped_by = sigtimedwait(&stop_signals, nullptr, &look)) < 0) {
         // An orphan is handed to another parent.
         if (end_with_parent && ::getppid() != parent)
             break;
@@ -284,5 +286,13 @@ int main(int argc, char** argv)
     // Also when whoever made the key can no longer remove it (--end-with-parent).
     if (session_key)
         QFile::remove(key_file);
+    // Ended by Ctrl-C, the board dies of it once it has cleaned up: a shell that waits for it
+    // takes a normal exit after a Ctrl-C for a command that handled the key, and goes on.
+    if (stopped_by == SIGINT) {
+        std::fflush(stdout);
+        std::signal(SIGINT, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+        std::raise(SIGINT);
+    }
     return 0;
 }
