@@ -19,6 +19,7 @@
 
 #include "ChannelFlag.h"
 #include "Gravity.h"
+#include "InterruptLines.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "SeriesBuild.h"
@@ -30,6 +31,20 @@ void scale_in_place(QList<double>& values, double factor)
 {
     for (double& value : values)
         value *= factor;
+}
+
+// Each span's samples by its scale; without spans all of them by `factor`.
+void scale_in_place(QList<double>& values, const QList<QTXB::AccelSpan>& spans, double factor)
+{
+    if (spans.isEmpty()) {
+        scale_in_place(values, factor);
+        return;
+    }
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const qsizetype end = i + 1 < spans.size() ? std::min(spans[i + 1].first_sample, values.size()) : values.size();
+        for (qsizetype k = std::min(spans[i].first_sample, end); k < end; ++k)
+            values[k] *= spans[i].scale;
+    }
 }
 
 } // namespace
@@ -52,8 +67,8 @@ void MainWindow::on_pushButton_load_draw_clicked()
         box->setChecked(true);
 
     const bool detected = file.sensor_state == Sensor_Detect_Status::Detected && file.sensor;
-    if (detected)
-        file.sensor->select_model(ui->comboBox_load_family->currentText(), ui->comboBox_load_sensor->currentText());
+    // The picked model, at the range each sample was taken at.
+    const QList<QTXB::AccelSpan> spans = apply_loaded_choice();
 
     // The charts paint once, when the draw is over; the frames come back with their lines.
     const QList<QChartViewWithScrollBar*> views = loaded_chart_views();
@@ -68,7 +83,7 @@ void MainWindow::on_pushButton_load_draw_clicked()
         // The decoder keeps raw codes: the draw turns them into units, once per load.
         statusBar()->showMessage(QStringLiteral("Multiplying coefficients ..."));
         for (int axis = 0; axis < 3; ++axis) {
-            scale_in_place(file.accel_series[axis], sensor->accel_scale);
+            scale_in_place(file.accel_series[axis], spans, sensor->accel_scale);
             scale_in_place(file.angular_accel_series[axis], sensor->angular_accel_scale);
             scale_in_place(file.gyro_series[axis], sensor->gyro_scale);
         }
@@ -92,10 +107,11 @@ void MainWindow::on_pushButton_load_draw_clicked()
             builds.push_back(series_build(ui->chartView_load_EADC, 0, file.external_adc_series, n));
         fill_points(builds, file.time_series, bar);
 
+        const uint8_t lines = InterruptLines::mask(*sensor);
         for (int line = 0; line < 3; ++line) {
-            if (sensor->interrupt_mask & (1u << line))
+            if (lines & (1u << line))
                 steps.push_back(step_build(ui->chartView_load_interrupts, uint8_t(line),
-                                           file.interrupt_series[line], 2.0 * line,
+                                           file.interrupt_series[line], InterruptLines::base(lines, line),
                                            file.interrupt_time_series.size()));
         }
         fill_steps(steps, file.interrupt_time_series, bar);

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QStatusBar>
 
@@ -20,11 +21,39 @@
 #include "DialogSteps.h"
 #include "Dialogs.h"
 #include "Gravity.h"
+#include "InterruptLines.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "RecordNames.h"
+#include "RecordedRange.h"
 #include "UserFile.h"
 #include "ui_MainWindow.h"
+
+#include <algorithm>
+
+namespace {
+
+// The ranges the loaded file's samples assume for the decoder's sensor as its model stands:
+// those the file states, or else the one the range combo holds for them all.
+struct LoadedRanges
+{
+    QList<RecordedRange::Span> spans;
+    bool stated = false;
+};
+
+LoadedRanges loaded_ranges(const QTXB& file, const QComboBox& combo)
+{
+    LoadedRanges ranges;
+    if (file.sensor_state != Sensor_Detect_Status::Detected || !file.sensor)
+        return ranges;
+    ranges.spans = RecordedRange::stated(*file.sensor, file.range_statements);
+    ranges.stated = !ranges.spans.isEmpty();
+    if (!ranges.stated && !RecordedRange::options(*file.sensor).isEmpty())
+        ranges.spans = {{0, std::max(combo.currentIndex(), 0)}};
+    return ranges;
+}
+
+}  // namespace
 
 QList<QChartViewWithScrollBar*> MainWindow::loaded_chart_views() const
 {
@@ -53,10 +82,70 @@ QString MainWindow::loaded_file_summary() const
     QString ints = QString::number(file_txb->interrupt_stream_samples);
     if (file_txb->interrupt_block_states != 0)
         ints += QStringLiteral(", Num of int line states in data: ") + QString::number(file_txb->interrupt_block_states);
+    const QString range = loaded_range_text();
     return QStringLiteral("File name: ") + loaded_file_name + QStringLiteral(", Selected Sensor: ") +
-           ui->comboBox_load_sensor->currentText() + QStringLiteral(", Num of data: ") +
+           ui->comboBox_load_sensor->currentText() +
+           (range.isEmpty() ? QString() : QStringLiteral(", Range: ") + range) + QStringLiteral(", Num of data: ") +
            QString::number(file_txb->time_series.size()) + QStringLiteral(", Num of ints: ") + ints +
            QStringLiteral(", Num of magnets: ") + QString::number(file_txb->magnet_time_series.size());
+}
+
+QString MainWindow::loaded_range_text() const
+{
+    const LoadedRanges ranges = loaded_ranges(*file_txb, *ui->comboBox_load_recorded_range);
+    return ranges.spans.isEmpty() ? QString()
+                                  : RecordedRange::describe(*file_txb->sensor, ranges.spans, ranges.stated);
+}
+
+void MainWindow::show_loaded_ranges()
+{
+    QComboBox* combo = ui->comboBox_load_recorded_range;
+    const QSignalBlocker quiet(combo);
+    const int chosen = combo->currentIndex();
+    combo->clear();
+    QSensors* sensor = file_txb->sensor_state == Sensor_Detect_Status::Detected ? file_txb->sensor : nullptr;
+    // The range list is the picked model's.
+    if (sensor)
+        sensor->select_model(ui->comboBox_load_family->currentText(), ui->comboBox_load_sensor->currentText());
+    const QStringList options = sensor ? RecordedRange::options(*sensor) : QStringList();
+    combo->addItems(options);
+    combo->setCurrentIndex(chosen >= 0 && chosen < options.size() ? chosen : 0);
+    const LoadedRanges ranges = loaded_ranges(*file_txb, *combo);
+    if (ranges.stated)
+        combo->setCurrentIndex(ranges.spans.first().option);
+    combo->setEnabled(!ranges.stated && options.size() > 1);
+    combo->setToolTip(ranges.stated ? QStringLiteral("The file states the accelerometer range it was recorded at")
+                                    : QStringLiteral("Accelerometer range the file was recorded at: the file does "
+                                                     "not state it"));
+    combo->setVisible(!options.isEmpty());
+    ui->label_load_recorded_range->setVisible(!options.isEmpty());
+    ui->label_load_info->setText(loaded_file_summary());
+}
+
+QList<QTXB::AccelSpan> MainWindow::apply_loaded_choice()
+{
+    QTXB& file = *file_txb;
+    file.accel_spans.clear();
+    if (file.sensor_state != Sensor_Detect_Status::Detected || !file.sensor)
+        return file.accel_spans;
+    QSensors& sensor = *file.sensor;
+    sensor.select_model(ui->comboBox_load_family->currentText(), ui->comboBox_load_sensor->currentText());
+    const LoadedRanges ranges = loaded_ranges(file, *ui->comboBox_load_recorded_range);
+    file.accel_spans = RecordedRange::scales(sensor, ranges.spans);
+    // The sensor's limits are those of the ranges the samples were taken at: the full y range
+    // holds every sample.
+    bool first = true;
+    for (const RecordedRange::Span& span : ranges.spans) {
+        const QSensors::Range_t* record = sensor.accel_ranges.value(span.option, nullptr);
+        if (!record)
+            continue;
+        sensor.accel_min = first ? record->accel_min : std::min(sensor.accel_min, record->accel_min);
+        sensor.accel_max = first ? record->accel_max : std::max(sensor.accel_max, record->accel_max);
+        if (first)
+            sensor.accel_scale = record->accel_scale;
+        first = false;
+    }
+    return file.accel_spans;
 }
 
 void MainWindow::show_parse_report()
@@ -103,6 +192,10 @@ bool MainWindow::load_klr(QString file_name)
     ui->pushButton_load_sync->setEnabled(false);
     ui->groupBox_load_panel->show();
     ui->label_load_klr_comment->hide();
+    // A new file: its ranges are offered once it is loaded, the first preselected.
+    ui->comboBox_load_recorded_range->clear();
+    ui->comboBox_load_recorded_range->hide();
+    ui->label_load_recorded_range->hide();
     // What the status bar says of the previous file is not true of this one.
     statusBar()->clearMessage();
 
@@ -219,26 +312,11 @@ void MainWindow::load_sensor_model_detected(Sensor_Detect_Status state)
         ui->chartView_load_gyro->frame->hide();
 
     QChartViewWithScrollBar* interrupts = ui->chartView_load_interrupts;
-    const uint8_t interrupt_mask = sensor.interrupt_mask & 0x07u;
-    if (interrupt_mask != 0) {
+    if (InterruptLines::mask(sensor) != 0) {
         QCheckBox* const boxes[] = {ui->checkBox_load_I0, ui->checkBox_load_I1, ui->checkBox_load_I2};
-        int lines = 0;
-        for (int i = 0; i < 3; ++i) {
-            const bool present = interrupt_mask & (1u << i);
-            boxes[i]->setVisible(present);
-            if (!present)
-                continue;
-            ++lines;
-            const QString name = sensor.interrupt_names.value(i);
-            interrupts->series[std::size_t(i)]->setName(name);
-            boxes[i]->setText(name);
-        }
+        InterruptLines::set_up(*interrupts, boxes, sensor);
         ui->groupBox_load_ints->show();
         ui->groupBox_load_ints->setEnabled(true);
-        interrupts->set_y_range(-1, 2 * lines);
-        interrupts->full_y_min = -1;
-        interrupts->full_y_max = 2 * lines;
-        interrupts->set_interrupt_axis(uint8_t(2 * lines));
     } else {
         interrupts->frame->hide();
         ui->groupBox_load_ints->hide();
@@ -308,7 +386,7 @@ void MainWindow::load_klr_fileLoaded(bool file_saved)
         const bool choice = ui->comboBox_load_family->count() > 1 || ui->comboBox_load_sensor->count() > 1;
         statusBar()->showMessage(choice ? QStringLiteral("File loaded. Please select your sensor.")
                                         : QStringLiteral("File loaded. Sensor detected."));
-        ui->label_load_info->setText(loaded_file_summary());
+        show_loaded_ranges();
         show_parse_report();
         ui->groupBox_load_save_draw->show();
         ui->comboBox_load_family->setEnabled(true);
@@ -322,7 +400,17 @@ void MainWindow::load_klr_fileLoaded(bool file_saved)
 
 void MainWindow::on_comboBox_load_sensor_currentIndexChanged(int)
 {
-    // Not while a load fills the decoder.
+    // Not while a load fills the decoder. The ranges offered are the model's.
+    if (!ui->pushButton_load_klr->isEnabled())
+        return;
+    if (file_txb->sensor_state == Sensor_Detect_Status::Detected && file_txb->sensor)
+        show_loaded_ranges();
+    else
+        ui->label_load_info->setText(loaded_file_summary());
+}
+
+void MainWindow::on_comboBox_load_recorded_range_currentIndexChanged(int)
+{
     if (ui->pushButton_load_klr->isEnabled())
         ui->label_load_info->setText(loaded_file_summary());
 }
@@ -370,6 +458,8 @@ void MainWindow::on_pushButton_load_save_clicked()
 
     ui->centralwidget->setCursor(Qt::WaitCursor);
     ui->groupBox_load_save_draw->hide();
+    // The rows are the picked model's at the range the samples were taken at, and say which.
+    apply_loaded_choice();
     file_txb->data_file_name = data_name;
     file_txb->interrupt_file_name = interrupt_name;
     file_txb->magnet_file_name = magnet_name;

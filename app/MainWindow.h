@@ -483,6 +483,7 @@ private slots:
     void on_checkBox_load_MZ_stateChanged(int arg1);
     void on_checkBox_load_MT_stateChanged(int arg1);
     void on_comboBox_load_sensor_currentIndexChanged(int index);
+    void on_comboBox_load_recorded_range_currentIndexChanged(int index);
     void on_pushButton_av_load_clicked();
 
     // Calibration.
@@ -808,6 +809,13 @@ private:
     void stretch_loaded_spacer(bool stretch);
     void set_loaded_accel_unit(bool ms2);
     QList<QChartViewWithScrollBar*> loaded_chart_views() const;
+    // The range the loaded file's samples are read at: the model picked applied to the
+    // decoder's sensor and the range combo filled for it, with the range the file states chosen
+    // and fixed; the spans that the draw and the export read the samples at (set on the decoder),
+    // and what the summary says of them.
+    void show_loaded_ranges();
+    QList<QTXB::AccelSpan> apply_loaded_choice();
+    QString loaded_range_text() const;
     // Sensor detection and the configuration tree: the charts, boxes and tabs of the sensor's
     // channels; the steps of a family or board-chosen model that wait for the next report; the
     // decimation edit; the range record of an option (null without one); re-selecting one combo

@@ -13,6 +13,7 @@
 
 #include "ChartsKeyBoardEventsFilter.h"
 #include "ChartsMouseEventsFilter.h"
+#include "InterruptLines.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -27,7 +28,7 @@ enum class Axes { Linear, LogY, LogXY, Category };
 using Pens = std::array<QRgb, 4>;
 const Pens accel_pens{qRgb(14, 158, 226), qRgb(152, 204, 72), qRgb(248, 167, 0)};
 const Pens gyro_pens{qRgb(100, 80, 230), qRgb(251, 128, 114), qRgb(28, 158, 119)};
-const Pens interrupt_pens{qRgb(200, 50, 100), qRgb(50, 100, 200), qRgb(50, 200, 100)};
+const Pens interrupt_pens{InterruptLines::colours[0], InterruptLines::colours[1], InterruptLines::colours[2]};
 const Pens temperature_pens{qRgb(127, 127, 127)};
 const Pens adc_pens{qRgb(255, 0, 0)};
 const Pens magnet_pens{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 255, 255)};

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "InterruptLines.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "SeriesBuild.h"
@@ -163,13 +164,12 @@ void MainWindow::draw_full_view_interrupts()
 {
     const QSensors& sensor = *txb->sensor;
     const qsizetype m = fv_interrupt_time.size();
-    // Line l of L lies on the levels 2(L - 1 - l) and 2(L - 1 - l) + 1: line 0 on top.
-    const int line_count = int(sensor.interrupt_names.size());
+    const uint8_t lines = InterruptLines::mask(sensor);
     std::vector<StepBuild> steps;
-    for (int l = 0; l < std::min(line_count, 3); ++l) {
-        if (sensor.interrupt_mask & (1u << l))
+    for (int l = 0; l < 3; ++l) {
+        if (lines & (1u << l))
             steps.push_back(step_build(ui->chartView_fv_interrupts, uint8_t(l), fv_interrupt_lines[l],
-                                       2.0 * (line_count - 1 - l), m));
+                                       InterruptLines::base(lines, l), m));
     }
     fill_steps(steps, fv_interrupt_time, ui->progressBar_fv);
     hand_over_fitted({ui->chartView_fv_interrupts}, {}, steps, range_mode);

@@ -361,8 +361,8 @@ void QChartViewWithScrollBar::set_interrupt_axis(uint8_t tick_count)
 {
     y_axis.setTickCount(tick_count);
     y_category_axis.setTickCount(tick_count);
-    // Line i of n runs between the levels 2(n - 1 - i) and 2(n - 1 - i) + 1: each line has
-    // its own pair of labels. The axis ignores a label it already has.
+    // Each line runs between two levels of its own (InterruptLines::base), so each has its own
+    // pair of labels. The axis ignores a label it already has.
     static const char* const labels[] = {"low", "high", "Low", "High", "LOW", "HIGH"};
     for (int level = 0; level < 6; ++level)
         y_category_axis.append(QLatin1String(labels[level]), level);

@@ -18,6 +18,7 @@
 
 #include "ChannelFlag.h"
 #include "Gravity.h"
+#include "InterruptLines.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "SensorCatalogue.h"
@@ -254,24 +255,11 @@ void MainWindow::present_sensor_channels()
     ui->groupBox_ints->setVisible(sensor.interrupt_mask != 0);
     if (sensor.interrupt_mask != 0) {
         QCheckBox* const boxes[3] = {ui->checkBox_I0, ui->checkBox_I1, ui->checkBox_I2};
-        int lines = 0;
+        InterruptLines::set_up(*interrupts, boxes, sensor);
         for (int i = 0; i < 3; ++i) {
-            const bool present = sensor.interrupt_mask & (1u << i);
-            boxes[i]->setVisible(present);
-            if (!present)
-                continue;
-            ++lines;
-            // A family may name fewer lines than its mask has.
-            const QString name = sensor.interrupt_names.value(i);
-            interrupts->series_prefix = name;
-            interrupts->series[std::size_t(i)]->setName(name);
-            boxes[i]->setText(name);
-            interrupts->show_series(uint8_t(i));
+            if (InterruptLines::mask(sensor) & (1u << i))
+                interrupts->show_series(uint8_t(i));
         }
-        interrupts->set_y_range(-1, 2 * lines);
-        interrupts->full_y_min = -1;
-        interrupts->full_y_max = 2 * lines;
-        interrupts->set_interrupt_axis(uint8_t(2 * lines));
     }
 
     ui->checkBox_temp->setVisible(sensor.has_temperature != 0);

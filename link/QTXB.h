@@ -271,6 +271,30 @@ public:
         int change_frame = 0;  // that report's number among the valid frames; 0: none
     };
     PassFrames pass_frames() const;
+    // What a record file says of the accelerometer range its samples were taken at, in stream
+    // order: the range register's value in the register values the board sent while it
+    // recorded, or the range pins an analog part's blocks carry. A statement holds from the
+    // sample that follows it. A plain load collects them; an export keeps the load's.
+    struct RangeStatement
+    {
+        qsizetype first_sample = 0;  // index in the file's samples
+        uint16_t bits = 0;           // the register's value, or the block's status byte
+        bool pins = false;           // pin states: the first option they match names the range
+    };
+    QList<RangeStatement> range_statements;
+    // The acceleration scale a record file's samples are read at from a sample on, and the range
+    // (g of its ±g) that scale belongs to, as the view settled them. An export writes each
+    // sample at the scale of the last span starting at or before it and names that span's range
+    // in a last column of the data file; empty: the sensor's own scale, and no such column.
+    struct AccelSpan
+    {
+        qsizetype first_sample = 0;
+        double scale = 1.0;
+        double range_g = 0;
+    };
+    QList<AccelSpan> accel_spans;
+    // The span that sample `sample` lies in; null without spans.
+    const AccelSpan* accel_span_at(qsizetype sample) const;
 
     // --- Spectra ---------------------------------------------------------------------------
     // Hands each present axis's input buffer (bit set in its mask, index below its count) to
@@ -579,6 +603,16 @@ private:
     int frames_before_pass = 0;  // the parser's valid frames when the pass began
     int lost_before_pass = 0;    // and its lost frames
     QString sensor_change_report() const;
+    // A plain load's range statements: after a register-values message has been stored, and
+    // before an analog block's samples are taken (its status byte holds the range pins).
+    void note_range_register();
+    void note_range_pins(uint8_t status);
+    void note_range(uint16_t bits, bool pins);
+    // A block's scales: raw codes in a plain load; the sensor's, at the range the view chose
+    // for these samples, in an export; the sensor's live.
+    void apply_block_scales(QPayload& block) const;
+    // The range of the span the rows of the block just taken lie in, as a last field of each.
+    void add_range_column(QByteArray& rows) const;
     // Room in the lists for the rest of a file, from the density of what was parsed so far.
     void reserve_series_for(size_t loaded, size_t total);
 

@@ -33,6 +33,7 @@ void QTXB::record_data_block(QPayload& decoder)
         decoder.append_calibration_csv(csv_rows, ',', '\n');
     else
         decoder.append_csv(csv_rows, ',', '\n');
+    add_range_column(csv_rows);
     if (append_rows(*data_writer))
         data_lines += sensor->samples_per_packet;
 }
@@ -113,7 +114,13 @@ void QTXB::set_calibration_recording(bool on)
 
 QString QTXB::data_csv_header() const
 {
-    return sensor ? CsvLayout::data_header(*sensor, accel_in_ms2) : QString();
+    if (!sensor)
+        return QString();
+    QString header = CsvLayout::data_header(*sensor, accel_in_ms2);
+    // An export's rows name the range they were read at (see add_range_column).
+    if (export_pass && !accel_spans.isEmpty() && header.endsWith(QLatin1Char('\n')))
+        header.insert(header.size() - 1, QLatin1String(",Accel range(g)"));
+    return header;
 }
 
 QString QTXB::calibration_csv_header() const

@@ -6,9 +6,13 @@
 #include "CsvLayout.h"
 #include "QCsvWriter.h"
 #include "QFileAsync.h"
+#include "QPayload.h"
 #include "QSensors.h"
+#include "SensorCatalogue.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -133,6 +137,7 @@ bool QTXB::load_record_file(const QString& path, bool export_csv)
         // earlier file of this object reported.
         sensor_state = Sensor_Detect_Status::Unknown;
         file_sensor_detected = false;
+        range_statements.clear();
     }
     // The blocks are cut for the sensor the pass starts with: none before a load meets the
     // file's own report, the loaded file's sensor for an export.
@@ -338,4 +343,94 @@ void QTXB::stop_record_file_load()
     reader->wait();
     delete reader;
     end_export_pass();
+}
+
+// --- The accelerometer range of a record file --------------------------------------------
+// The file itself tells the range only where it holds the range register's value or, for an
+// analog part, the range pins of its blocks; what a statement means for the model the user
+// picks is the view's business. Only the bits of the range setting are kept, so that another
+// setting sharing the register or the pins makes no statement.
+
+namespace {
+
+uint16_t range_bits(const QSensors::Setting_t& range)
+{
+    uint16_t bits = 0;
+    for (uint16_t mask : range.masks)
+        bits |= mask;
+    return bits;
+}
+
+}  // namespace
+
+void QTXB::note_range_register()
+{
+    if (mode != RecordFile || export_pass || !sensor || SensorCatalogue::is_analog(sensor->type))
+        return;
+    const QSensors::Setting_t& range = sensor->settings[QSensors::slot_accel_range];
+    if (range_bits(range) == 0)
+        return;
+    if (const QRegistry::Register_t* held = registry.find_register(range.address))
+        note_range(held->value & range_bits(range), false);
+}
+
+void QTXB::note_range_pins(uint8_t status)
+{
+    if (mode != RecordFile || export_pass || !sensor || !SensorCatalogue::is_analog(sensor->type))
+        return;
+    const uint16_t bits = range_bits(sensor->settings[QSensors::slot_accel_range]);
+    if (bits != 0)
+        note_range(status & bits, true);
+}
+
+void QTXB::note_range(uint16_t bits, bool pins)
+{
+    if (!range_statements.isEmpty() && range_statements.last().bits == bits && range_statements.last().pins == pins)
+        return;
+    range_statements.append({time_series.size(), bits, pins});
+}
+
+const QTXB::AccelSpan* QTXB::accel_span_at(qsizetype sample) const
+{
+    if (accel_spans.isEmpty())
+        return nullptr;
+    const auto after = std::upper_bound(accel_spans.cbegin(), accel_spans.cend(), sample,
+                                        [](qsizetype at, const AccelSpan& span) { return at < span.first_sample; });
+    return after == accel_spans.cbegin() ? &accel_spans.first() : &*(after - 1);
+}
+
+void QTXB::apply_block_scales(QPayload& block) const
+{
+    if (decodes_raw_codes()) {
+        block.apply_scales(QPayload::Scales());
+        return;
+    }
+    QPayload::Scales scales = QPayload::Scales::of(*sensor);
+    if (export_pass) {
+        if (const AccelSpan* span = accel_span_at(time_series.size()))
+            scales.accel = span->scale;
+    }
+    block.apply_scales(scales);
+}
+
+void QTXB::add_range_column(QByteArray& rows) const
+{
+    const AccelSpan* span = export_pass ? accel_span_at(time_series.size() - 1) : nullptr;
+    if (!span || rows.isEmpty())
+        return;
+    const QByteArray field = ',' + QByteArray::number(span->range_g, 'g', 6);
+    // In place, from the back: the rows' room is kept for the next block.
+    qsizetype read = rows.size();
+    const qsizetype lines = rows.count('\n');
+    rows.resize(read + lines * field.size());
+    char* const data = rows.data();
+    qsizetype write = rows.size();
+    while (read > 0) {
+        const char c = data[--read];
+        data[--write] = c;
+        if (c == '\n') {
+            write -= field.size();
+            std::memcpy(data + write, field.constData(), std::size_t(field.size()));
+        }
+    }
 }

@@ -373,6 +373,7 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     if (last_rate_code != previous_rate_code &&
         SettingSync::after_rate_code(*sensor, registry, last_rate_code, drdy_rate_in_use))
         settings_refreshed = true;
+    note_range_pins(block->status);
     if (!take_samples(*block))
         return;
     take_interrupt_lines(block->status);
@@ -397,7 +398,7 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
 bool QTXB::take_samples(QPayload& block)
 {
     QSensors& sn = *sensor;
-    block.apply_scales(decodes_raw_codes() ? QPayload::Scales() : QPayload::Scales::of(sn));
+    apply_block_scales(block);
     const QPayload::Samples v = block.sample_view();
     if (!v.times)
         return false;
@@ -472,6 +473,7 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         qWarning().noquote() << error;
         return;
     }
+    note_range_register();
     if (!registry.is_complete())
         return;
     settings_refreshed = true;

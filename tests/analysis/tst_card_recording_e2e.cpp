@@ -147,8 +147,8 @@ void TestCardRecordingEndToEnd::record_download_load_export()
                                     .arg(field.count);
     QCOMPARE(bench.user.boxes[0].text, load_report);
     QCOMPARE(bench.label("label_load_info"),
-             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, Num of int line "
-                            "states in data: %2, Num of magnets: %4")
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Range: ±2g (chosen: the file does not state it), "
+                            "Num of data: %2, Num of ints: %3, Num of int line states in data: %2, Num of magnets: %4")
                  .arg(klr)
                  .arg(data.count)
                  .arg(lines.count)
@@ -174,11 +174,13 @@ void TestCardRecordingEndToEnd::record_download_load_export()
     QCOMPARE(bench.user.boxes[0].text, load_report);
     const QStringList rows = file_lines(bench.path(QStringLiteral("data.csv")));
     QCOMPARE(rows.size(), qsizetype(data.count + 1));
-    QCOMPARE(rows[0], QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)"));
+    // The last column names the range the rows assume: the part's first, as nothing said another.
+    QCOMPARE(rows[0], QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2),Accel range(g)"));
     const double scale = loaded.sensor->accel_scale;
     for (int k = 0; k < data.count; ++k) {
         const QStringList fields = rows[k + 1].split(QLatin1Char(','));
-        QCOMPARE(fields.size(), qsizetype(4));
+        QCOMPARE(fields.size(), qsizetype(5));
+        QCOMPARE(fields[4], QStringLiteral("2"));
         QVERIFY2(std::abs(fields[0].toDouble() - double(EmuStreamService::block_ticks(data, k)) / 100000) < 1e-9,
                  qPrintable(rows[k + 1]));
         for (int c = 0; c < 3; ++c) {

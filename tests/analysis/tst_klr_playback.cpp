@@ -176,8 +176,8 @@ void TestKlrPlayback::load_reports()
     // The 25 interrupt samples, and apart from them the line states of the blocks: each block
     // passes the newest interrupt sample (at equal times the block comes first).
     QCOMPARE(w.label("label_load_info"),
-             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: 25, Num of int line "
-                            "states in data: %2, Num of magnets: 10")
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Range: ±2g (chosen: the file does not state it), "
+                            "Num of data: %2, Num of ints: 25, Num of int line states in data: %2, Num of magnets: 10")
                  .arg(path)
                  .arg(100 - lost));
     QCOMPARE(w.status(), QStringLiteral("File loaded. Sensor detected."));
@@ -208,8 +208,8 @@ void TestKlrPlayback::model_choice()
     QVERIFY(w.label("label_load_info").contains(QStringLiteral("Selected Sensor: TVA682,")));
 }
 
-// The draw scales the raw codes once and gives each line the samples' points; interrupt line l
-// steps between 2l and 2l + 1.
+// The draw scales the raw codes once and gives each line the samples' points; of the two
+// interrupt lines, line 0 steps between 2 and 3, line 1 between 0 and 1, as on the full view.
 void TestKlrPlayback::draw_points()
 {
     LoadWindow w;
@@ -243,7 +243,7 @@ void TestKlrPlayback::draw_points()
         for (qsizetype p = 0; p < n; ++p) {
             const QPointF level = points[2 * p];
             QCOMPARE(level.x(), file.interrupt_time_series[p]);
-            QCOMPARE(level.y(), double(file.interrupt_series[line][p] + 2 * line));
+            QCOMPARE(level.y(), double(file.interrupt_series[line][p] + 2 * (1 - line)));
             if (p > 0)
                 QCOMPARE(points[2 * p - 1], QPointF(level.x(), points[2 * p - 2].y()));
         }
@@ -611,8 +611,8 @@ void TestKlrPlayback::export_without_interrupt_samples()
     QVERIFY(EmuRecordFile::write(path, r));
     QVERIFY(w.load(path));
     QCOMPARE(w.label("label_load_info"),
-             QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: 100, Num of ints: 0, Num of int line "
-                            "states in data: 100, Num of magnets: 10")
+             QStringLiteral("File name: %1, Selected Sensor: TVA685, Range: ±2g (chosen: the file does not state it), "
+                            "Num of data: 100, Num of ints: 0, Num of int line states in data: 100, Num of magnets: 10")
                  .arg(path));
     QVERIFY2(w.user.boxes[0].text.startsWith(QStringLiteral(
                  "Total loaded Accel samples: 100\r\nTotal loaded Interrupt line states in data packets: 100\r\n"
@@ -964,8 +964,9 @@ void TestKlrPlayback::change_of_sensor()
     QCOMPARE(w.user.titles(), (QStringList{QStringLiteral("Load report"), QStringLiteral("Parse report")}));
     QCOMPARE(w.user.boxes[0].text, report);
     QCOMPARE(w.user.boxes[1].text, parse_report);
-    const QString summary = QStringLiteral("File name: %1, Selected Sensor: TVA685, Num of data: %2, Num of ints: %3, "
-                                           "Num of int line states in data: %2, Num of magnets: %4")
+    const QString summary = QStringLiteral("File name: %1, Selected Sensor: TVA685, Range: ±2g (chosen: the file "
+                                           "does not state it), Num of data: %2, Num of ints: %3, Num of int line "
+                                           "states in data: %2, Num of magnets: %4")
                                 .arg(path)
                                 .arg(times.size())
                                 .arg(interrupts)
@@ -984,7 +985,7 @@ void TestKlrPlayback::change_of_sensor()
     QCOMPARE(w.user.titles(), QStringList{QStringLiteral("Load report")});
     QCOMPARE(w.user.boxes[0].text, report);
     const QStringList data_rows = file_lines(w.path(QStringLiteral("data.csv")));
-    QCOMPARE(data_rows.value(0), QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2)"));
+    QCOMPARE(data_rows.value(0), QStringLiteral("Time(s),Ax(m/s2),Ay(m/s2),Az(m/s2),Accel range(g)"));
     QCOMPARE(data_rows.size() - 1, times.size());
     for (qsizetype k = 0; k < times.size(); ++k) {
         const QStringList fields = data_rows[k + 1].split(QLatin1Char(','));

@@ -761,8 +761,8 @@ private slots:
         // Loaded: the page's summary names the file whole.
         QTest::newRow("record file summary")
             << "pushButton_load_klr" << "label_load_info"
-            << "File name: %1, Selected Sensor: TVA732, Num of data: 100, Num of ints: 25, "
-               "Num of int line states in data: 100, Num of magnets: 10";
+            << "File name: %1, Selected Sensor: TVA732, Range: ±40g (the part's only range), Num of data: 100, "
+               "Num of ints: 25, Num of int line states in data: 100, Num of magnets: 10";
     }
 
     // A file with a long name, loaded on the Allan or the record-file page: the page's message

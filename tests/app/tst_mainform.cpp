@@ -93,9 +93,9 @@ private slots:
                 doubled << it.key();
         }
         QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QLatin1Char(' '))));
-        // 508 named widgets and layouts; the 3-D view is left out where OpenGL widgets cannot be shown.
+        // 510 named widgets and layouts; the 3-D view is left out where OpenGL widgets cannot be shown.
         const bool glView = cube::platform_supports_gl_widgets();
-        QCOMPARE(names.size(), glView ? 508 : 507);
+        QCOMPARE(names.size(), glView ? 510 : 509);
         QCOMPARE(names.contains(QStringLiteral("openGLWidget_3d")), glView);
         QCOMPARE(window->findChildren<QChartViewWithScrollBar*>().size(), 29);
         QCOMPARE(window->menuBar(), child<QMenuBar>(QStringLiteral("menubar")));
@@ -226,7 +226,7 @@ private slots:
             << QStringList{"Never (precise sampling)", "1 Hz", "2 Hz", "5 Hz", "10 Hz"} << 0;
         // Filled at run time.
         for (const char* empty : {"comboBox_ports", "comboBox_pps", "comboBox_family", "comboBox_sensor",
-                                  "comboBox_load_family", "comboBox_load_sensor"})
+                                  "comboBox_load_family", "comboBox_load_sensor", "comboBox_load_recorded_range"})
             QTest::newRow(empty) << empty << QStringList() << -1;
     }
 
@@ -536,7 +536,8 @@ private slots:
             "checkBox_load_MZ stateChanged;checkBox_load_temp stateChanged;checkBox_precise_measure clicked;"
             "checkBox_record_ints stateChanged;checkBox_record_magnet stateChanged;checkBox_temp stateChanged;"
             "comboBox_da_buffering_type activated;comboBox_family activated;comboBox_fv_buffering_type activated;"
-            "comboBox_load_sensor currentIndexChanged;comboBox_magnet_datarate activated;"
+            "comboBox_load_recorded_range currentIndexChanged;comboBox_load_sensor currentIndexChanged;"
+            "comboBox_magnet_datarate activated;"
             "comboBox_magnet_range activated;comboBox_magnet_self_test activated;comboBox_magnet_temp activated;"
             "comboBox_ports currentIndexChanged;comboBox_pps activated;comboBox_registry_update_rate activated;"
             "comboBox_sensor activated;comboBox_time_scope currentTextChanged;lineEdit_address_data textChanged;"
@@ -568,7 +569,7 @@ private slots:
             "radioButton_psd clicked;radioButton_ua_current clicked;tabWidget_charts currentChanged;"
             "tabWidget_tools currentChanged";
         const QStringList entries = QString::fromLatin1(bound).split(QLatin1Char(';'));
-        QCOMPARE(entries.size(), 131);
+        QCOMPARE(entries.size(), 132);
         for (const QString& entry : entries) {
             const QStringList parts = entry.split(QLatin1Char(' '));
             QTest::newRow(qPrintable(entry)) << parts[0] << parts[1].toLatin1();

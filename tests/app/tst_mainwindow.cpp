@@ -242,7 +242,7 @@ private slots:
             }
             QVERIFY2(matches == 1, name.constData());
         }
-        QCOMPARE(slot_count, 191);
+        QCOMPARE(slot_count, 192);
 
         // Handlers named on_ that no form widget signals are plain functions, not slots.
         for (const char* plain : {"on_scanner_report(QString)", "on_scan_finished(QStringList)",

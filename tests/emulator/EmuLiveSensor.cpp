@@ -426,6 +426,12 @@ double EmuLiveSensor::sample_rate_since() const
     return streaming ? streamed_rate_since : 0;
 }
 
+double EmuLiveSensor::accel_scale() const
+{
+    std::lock_guard lock(board.mutex());
+    return body->probed ? body->scales.accel : 0;
+}
+
 double EmuLiveSensor::magnet_rate() const
 {
     std::lock_guard lock(board.mutex());

@@ -76,6 +76,9 @@ public:
     // went out at the rate before (0: not streaming).
     double sample_rate_since() const;
     double magnet_rate() const;
+    // The acceleration scale the codes going out now decode with: the one of the range the
+    // registers held at the last look (0 before a part is fitted).
+    double accel_scale() const;
     double interrupt_rate() const;
 
     // The sample rate a family's sensor runs at for register values and an ADC rate code;

@@ -310,7 +310,7 @@ void EmuSdService::record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame
         ++record_counts.interrupts;
     else if (cmd == 'm' && sub == 0x10)
         ++record_counts.magnet;
-    else
+    else if (cmd != 'S' || (sub != 0xE1 && sub != 0xE4))  // the sensor's register values go in too
         return;
     if (cmd == 'm') {
         // The file holds no other magnetometer setting: its samples are read at the range

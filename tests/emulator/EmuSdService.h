@@ -77,7 +77,8 @@ public:
     // What the next card recording leaves on the card and reports when it stops, whatever
     // the board sends meanwhile.
     void set_record(const QByteArray& data, const RecordCounts& counts);
-    // Called by the board for every message it sends: a recording keeps the samples.
+    // Called by the board for every message it sends: a recording keeps the samples and the
+    // register values the board sends meanwhile.
     void record_sent(uint8_t cmd, uint8_t sub, const QByteArray& frame);
     QList<File> files() const;
     uint8_t state() const;
