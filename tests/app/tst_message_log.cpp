@@ -584,10 +584,11 @@ private slots:
             << QString();
         QTest::newRow("a notice arrives after warnings")
             << QStringList{"W:w", "W:v"} << QStringList{"N:n"} << "N:n" << true << QStringList{"N:n"} << QString();
-        QTest::newRow("nothing arrives")
-            << QStringList{"W:w", "N:n"} << QStringList{} << "N:n" << true << QStringList{} << QString();
-        QTest::newRow("held while warnings arrive")
-            << QStringList{"N:a", "W:b"} << QStringList{"W:warning#3"} << "W:warning 3" << false
+        QTest::newRow("nothing arrives, 101 shown")
+            << QStringList{"W:w", "N:notice#100"} << QStringList{} << "N:notice 100" << true << QStringList{}
+            << QString();
+        QTest::newRow("held while warnings arrive, 102 shown")
+            << QStringList{"N:a", "W:b", "N:notice#100"} << QStringList{"W:warning#3"} << "W:warning 3" << false
             << QStringList{"N:a", "W:b", "W:warning 2", "W:warning 3"} << QString();
         QTest::newRow("1,000 shown, 50 warnings arrive: shown ones dropped")
             << QStringList{"N:notice#1000"} << QStringList{"W:warning#50"} << "W:warning 50" << true
