@@ -5,8 +5,9 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "Dialogs.h"
 #include "MessageLabel.h"
+#include "ShownTextView.h"
 #include "UserFile.h"
 
 namespace {
@@ -26,54 +28,91 @@ int widest_box(int screen_width)
 }
 constexpr int beside_text = 120;
 
-// A read-only view of the label's text, to stand in its place: the text as written, broken as a
-// message label breaks it, at most `most_height` tall and scrolled beyond.
-QTextEdit* text_view(const QLabel& label, const char* name, const QRect& screen, int most_height)
+// The widest line of the document unbroken, up to `most` pixels: only lines are laid out that
+// may be narrower (a line of more characters than `most` is at least that wide).
+int natural_width(const QTextDocument& document, const QFont& font, int most)
 {
-    auto* view = new QTextEdit(label.parentWidget());
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    qreal widest = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && widest < most; block = block.next()) {
+        const QString text = block.text();
+        if (text.size() > most)
+            return most;
+        QTextLayout layout(text, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(1e6);
+            widest = std::max(widest, line.naturalTextWidth());
+        }
+        layout.endLayout();
+    }
+    return std::min(most, int(std::ceil(widest)));
+}
+
+// The document's height laid out `width` wide, line by line as a plain text view lays it out,
+// up to the first line beyond `most`.
+qreal text_height(const QTextDocument& document, const QFont& font, int width, int most)
+{
+    qreal height = 0;
+    for (QTextBlock block = document.begin(); block.isValid() && height <= most; block = block.next()) {
+        QTextLayout layout(block.text(), font);
+        layout.setTextOption(document.defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && height <= most; line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return height;
+}
+
+// In the label's place: a read-only view of what the box shows of the label's text, broken as a
+// message label breaks it, at most `most_height` tall and scrolled beyond. Only what is needed
+// to size it is laid out, and the view lays out only what is in view.
+ShownTextView* text_view(const QLabel& label, const ShownText& shown, const char* name, const QRect& screen,
+                         int most_height, bool at_end)
+{
+    auto* view = new ShownTextView(label.parentWidget());
     view->setObjectName(QLatin1String(name));
     view->setFont(label.font());
-    view->setReadOnly(true);
-    view->setAcceptRichText(false);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view->setFrameShape(QFrame::NoFrame);
     view->viewport()->setAutoFillBackground(false);  // on the box's background, as the label was
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     view->setWordWrapMode(MessageLabel::wrap_mode);
     view->document()->setDocumentMargin(0);
-    view->setPlainText(label.text());
+    view->set_shown(shown);
 
-    // Measured apart: the view lays its own document out at whatever size it has for now.
-    QTextDocument measure;
-    measure.setDocumentMargin(0);
-    measure.setDefaultFont(view->font());
-    measure.setDefaultTextOption(view->document()->defaultTextOption());
-    measure.setPlainText(label.text());
     // As wide as the longest line, up to a message label's width and half the screen; a least
     // width the caller gave the label (columns that must not wrap) as far as the box can go.
-    const int natural = int(std::ceil(measure.idealWidth()));
     const int limit = widest_box(screen.width()) - beside_text;
     const int preferred = view->fontMetrics().averageCharWidth() * MessageLabel::preferred_characters;
-    const int wanted = std::min({preferred, screen.width() / 2, limit});
-    int width = std::max(1, std::min(natural, std::max(wanted, std::min(label.minimumWidth(), limit))));
-    measure.setTextWidth(width);
-    int height = int(std::ceil(measure.size().height()));
+    const int wanted = std::max(std::min({preferred, screen.width() / 2, limit}), std::min(label.minimumWidth(), limit));
+    int width = std::max(1, natural_width(*view->document(), view->font(), wanted));
+    const qreal height = text_height(*view->document(), view->font(), width, most_height);
     const bool scrolls = height > most_height;
-    if (scrolls) {
-        height = std::max(most_height, view->fontMetrics().lineSpacing());
+    if (scrolls)
         width += view->verticalScrollBar()->sizeHint().width();
-    }
     view->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     // A text that scrolls takes the keys that scroll it; one that fits is read like a label.
     view->setFocusPolicy(scrolls ? Qt::StrongFocus : Qt::NoFocus);
-    view->setFixedSize(width, height);
+    // A plain text view scrolls unless a pixel is left below its last line.
+    view->setFixedSize(width, scrolls ? std::max(most_height, view->fontMetrics().lineSpacing())
+                                      : int(std::ceil(height)) + 1);
+    if (at_end)
+        view->open_at_end();
     return view;
 }
 
 // The box's text and informative text in views of their own, in the labels' places; the labels
-// keep their texts, which the box copies to the clipboard.
-void show_texts_whole(QMessageBox& box)
+// keep their whole texts, which the box copies to the clipboard. The informative text is shown
+// as `informative` shows it when one is given.
+void show_texts_whole(QMessageBox& box, const ShownText* informative, bool at_end)
 {
     box.setTextFormat(Qt::PlainText);
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
@@ -93,9 +132,11 @@ void show_texts_whole(QMessageBox& box)
         const int index = grid->indexOf(label);
         if (label->text().isEmpty() || index < 0)
             continue;
+        const bool given = informative && view_name == parts[1].second;
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
-        QTextEdit* view = text_view(*label, view_name, room, height_left);
+        ShownTextView* view = text_view(*label, given ? *informative : ShownText(label->text(), ShownText::box_characters),
+                                        view_name, room, height_left, given && at_end);
         grid->addWidget(view, row, column, rows, columns);
         label->hide();
         height_left -= view->height();
@@ -106,7 +147,13 @@ void show_texts_whole(QMessageBox& box)
 
 QAbstractButton* DialogSteps::run(QMessageBox& box)
 {
-    show_texts_whole(box);
+    show_texts_whole(box, nullptr, false);
+    return Dialogs::current().run(box);
+}
+
+QAbstractButton* DialogSteps::run(QMessageBox& box, const ShownText& informative, bool opened_at_end)
+{
+    show_texts_whole(box, &informative, opened_at_end);
     return Dialogs::current().run(box);
 }
 

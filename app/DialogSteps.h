@@ -4,6 +4,7 @@
 #include <QString>
 
 class QWidget;
+class ShownText;
 
 // Steps the window's features share around the Dialogs seam: running a box, a box with an Ok
 // button, the refusal of a file that cannot be read or written, and the name of a file to save
@@ -12,12 +13,16 @@ class DialogSteps
 {
 public:
     // Runs a box the caller built, through Dialogs::current(); every box of the program goes
-    // this way. Its text and informative text are shown as written and whole, whatever they
-    // hold (names and texts from the board, a file or the system among them): as plain text,
-    // broken inside a word that has no room on a line (a long path), and in a view that scrolls
-    // where the text is taller than the screen leaves room for. Every part of the text can be
-    // selected and copied. A font or least width the caller gave the box's text label is kept.
+    // this way. Its text and informative text are shown as written, whatever they hold (names
+    // and texts from the board, a file or the system among them): as plain text, broken inside a
+    // word that has no room on a line (a long path), and in a view that scrolls where the text is
+    // taller than the screen leaves room for. A text longer than a box shows is cut with its
+    // length stated (ShownText::box_characters); a copy of it, from its view or the box, holds it
+    // whole. A font or least width the caller gave the box's text label is kept.
     static QAbstractButton* run(QMessageBox& box);
+    // The same, the informative text shown as `informative` shows it (a text of many parts,
+    // bounded part by part), its view opened at its end when `opened_at_end`.
+    static QAbstractButton* run(QMessageBox& box, const ShownText& informative, bool opened_at_end);
     // Runs a box of the icon with the text and an Ok button.
     static void show_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 

@@ -125,7 +125,8 @@ MainWindow::MainWindow(QWidget* parent)
              ui->label_data_counter, ui->label_interrupts_counter, ui->label_magnet_counter})
         ReadoutBackdrop::install(read_out);
 
-    // From here on, Qt's warnings and the board object's reports of rejected input are logged.
+    // From here on, the program's warnings for the user (the board object's reports of rejected
+    // input among them) are logged.
     warning_relay = new WarningRelay(this);
     connect(warning_relay, &WarningRelay::warning, this, [this](const QString& text) { log_message(false, text); });
 }
@@ -322,7 +323,8 @@ void MainWindow::set_initial_visibility()
     for (QWidget* widget : std::initializer_list<QWidget*>{
              ui->progressBar_fv, ui->progressBar_da, ui->progressBar_av, ui->groupBox_da_type, ui->label_calibrated,
              ui->pushButton_calibration_download, ui->pushButton_calibration_clear, ui->groupBox_chartView_av_accel,
-             ui->groupBox_chartView_av_gyro, ui->progressBar_calibration, ui->pushButton_message})
+             ui->groupBox_chartView_av_gyro, ui->progressBar_calibration, ui->pushButton_message,
+             ui->label_txb_bl_key})
         widget->hide();
 }
 

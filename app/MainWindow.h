@@ -666,7 +666,7 @@ public:
 
 private:
     Ui_MainWindow* ui = nullptr;
-    // Brings Qt's warnings to the message log.
+    // Brings the program's warnings for the user to the message log.
     WarningRelay* warning_relay = nullptr;
     // What makes the entries of `messages`: repeats counted, the oldest dropped.
     MessageEntries message_entries{messages};
@@ -706,6 +706,8 @@ private:
     void serial_port_error(int error);
     // The inputs of the firmware-update page that a running update holds.
     void set_update_inputs_enabled(bool enabled);
+    // The link closed outside an update: the firmware page no longer tells the board's mode.
+    void forget_board_mode();
     // The seven real-time charts, whose scroll bars are detached while connected.
     QList<QChartViewWithScrollBar*> realtime_chart_views() const;
 

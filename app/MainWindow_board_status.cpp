@@ -17,6 +17,10 @@ namespace {
 
 const QString boot_mode_command = QStringLiteral("Put TXB to Boot Mode");
 const QString normal_mode_command = QStringLiteral("Enter TXB to Normal Mode");
+// The page's reports of the board's mode: the board's answers, and the form's text.
+const QString boot_mode_report = QStringLiteral("TXB is in Boot Mode.");
+const QString normal_mode_report = QStringLiteral("TXB is in Normal Mode.");
+const QString form_mode_report = QStringLiteral("TXB is in Normal Mode");
 
 // The battery pictures by level 0 to 4 of the charge.
 const char* const charging_pictures[5] = {
@@ -89,7 +93,7 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
     switch (status) {
     case TXB_Mode_Status::Boot: {
         clear_charts(ChartClearFlags::All);
-        const QString text = QStringLiteral("TXB is in Boot Mode.");
+        const QString& text = boot_mode_report;
         ui->statusbar->showMessage(text, 5000);
         ui->label_txb_bl_info->setText(text);
         ui->pushButton_txb_bl_boot->setText(normal_mode_command);
@@ -107,7 +111,7 @@ void MainWindow::txb_status_detected(TXB_Mode_Status status)
         break;
     }
     case TXB_Mode_Status::Normal: {
-        const QString text = QStringLiteral("TXB is in Normal Mode.");
+        const QString& text = normal_mode_report;
         ui->statusbar->showMessage(text, 1000);
         ui->label_txb_bl_info->setText(text);
         ui->pushButton_txb_bl_boot->setText(boot_mode_command);
@@ -224,8 +228,12 @@ void MainWindow::on_pushButton_txb_bl_update_clicked()
                                                       "the board in boot mode and start the update again."));
         return;
     }
-    // Without a key nothing can start: its message is the page's only one.
-    if (!txb->update.load_key())
+    // Without a key nothing can start: its message is the page's only one. A key that others
+    // can read is used, and the page says so for as long as it shows this update.
+    const bool key_loaded = txb->update.load_key();
+    ui->label_txb_bl_key->setText(txb->update.key_caution());
+    ui->label_txb_bl_key->setVisible(!txb->update.key_caution().isEmpty());
+    if (!key_loaded)
         return;
     ui->label_txb_bl_info->setText(QStringLiteral("Update started."));
     txb->update.file_name = ui->lineEdit_txb_bl_file_address->text();
@@ -235,6 +243,13 @@ void MainWindow::on_pushButton_txb_bl_update_clicked()
     }
     ui->label_txb_bl_info->setText(QStringLiteral("Update failed. select a valid file."));
     set_update_inputs_enabled(true);
+}
+
+void MainWindow::forget_board_mode()
+{
+    const QString shown = ui->label_txb_bl_info->text();
+    if (shown == boot_mode_report || shown == normal_mode_report || shown == form_mode_report)
+        ui->label_txb_bl_info->setText(QStringLiteral("No TXB board is connected."));
 }
 
 void MainWindow::set_update_inputs_enabled(bool enabled)

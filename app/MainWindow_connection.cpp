@@ -396,6 +396,8 @@ void MainWindow::close_link()
             QStringLiteral("Update incomplete: the link to the TXB board closed in the %1 step. The board stays in its "
                            "boot loader: connect it again and start the update again.")
                 .arg(txb->update.step_names.value(txb->update.last_step)));
+    } else {
+        forget_board_mode();
     }
 
     if (ui->pushButton_fv_sb->text() == QLatin1String("Stop and draw charts")) {

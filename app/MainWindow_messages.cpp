@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "DialogSteps.h"
+#include "ShownText.h"
 #include "ui_MainWindow.h"
 
 namespace {
@@ -83,20 +84,30 @@ void MainWindow::clear_messages()
 void MainWindow::on_pushButton_message_clicked()
 {
     // The one box without a parent window. What the log dropped is said above the entries, in
-    // view however far they scroll.
+    // view however far they scroll; the entries open at the newest.
     QMessageBox box;
     const QString dropped = message_entries.dropped_note();
     box.setText(dropped.isEmpty() ? QStringLiteral("Messages:") : QStringLiteral("Messages:\n") + dropped);
-    QString entries;
-    for (const QString& entry : std::as_const(messages))
-        entries += entry + QLatin1Char('\n');
-    box.setInformativeText(entries);
+    const ShownText entries = message_entries.shown();
+    // The whole entries, which the box copies.
+    box.setInformativeText(entries.original());
     QPushButton* clear = box.addButton(QStringLiteral("Ok, clear messages."), QMessageBox::AcceptRole);
     QPushButton* hold = box.addButton(QStringLiteral("hold messages."), QMessageBox::RejectRole);
     box.setEscapeButton(hold);
 
-    if (DialogSteps::run(box) == clear)
+    // Messages keep coming while the box is open; clearing removes only what it showed.
+    message_entries.mark_shown();
+    if (DialogSteps::run(box, entries, true) != clear)
+        return;
+    message_entries.clear_shown();
+    if (messages.isEmpty()) {
         clear_messages();
+        return;
+    }
+    has_warning = message_entries.holds_warning();
+    ui->pushButton_message->setIcon(
+        QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+    ui->pushButton_message->setText(QString::number(messages.size()));
 }
 
 void MainWindow::on_pushButton_status_clicked()

@@ -2,6 +2,8 @@
 
 #include <QTime>
 
+#include <algorithm>
+
 MessageEntries::MessageEntries(QStringList& entries)
     : entries(entries)
 {
@@ -31,6 +33,8 @@ void MessageEntries::add(bool notice, const QString& text)
         const qsizetype index = found.value() - dropped_entries;
         Entry& entry = kept[index];
         if (index == kept.size() - 1 || now - entry.last_ms < repeat_ms) {
+            if (entry.times == entry.shown_times)
+                entry.first_unshown = stamp;
             ++entry.times;
             entry.last = stamp;
             entry.last_ms = now;
@@ -38,7 +42,7 @@ void MessageEntries::add(bool notice, const QString& text)
             return;
         }
     }
-    kept.append(Entry{key, stamp, stamp, 1, now});
+    kept.append(Entry{key, stamp, stamp, 1, now, 0, QString()});
     entries.append(rendered(kept.last()));
     newest.insert(key, dropped_entries + kept.size() - 1);
     while (kept.size() > most_kept)
@@ -53,6 +57,11 @@ void MessageEntries::drop_oldest()
         newest.erase(found);
     if (!oldest.notice())
         ++dropped_warning_entries;
+    if (oldest.times > oldest.shown_times) {
+        ++dropped_unshown;
+        if (!oldest.notice())
+            ++dropped_unshown_warnings;
+    }
     kept.removeFirst();
     entries.removeFirst();
     ++dropped_entries;
@@ -65,6 +74,89 @@ void MessageEntries::clear()
     newest.clear();
     dropped_entries = 0;
     dropped_warning_entries = 0;
+    dropped_unshown = 0;
+    dropped_unshown_warnings = 0;
+}
+
+void MessageEntries::mark_shown()
+{
+    for (Entry& entry : kept)
+        entry.shown_times = entry.times;
+    dropped_unshown = 0;
+    dropped_unshown_warnings = 0;
+}
+
+void MessageEntries::clear_shown()
+{
+    QList<Entry> unshown;
+    for (Entry& entry : kept) {
+        if (entry.times == entry.shown_times)
+            continue;
+        if (entry.shown_times > 0) {
+            entry.times -= entry.shown_times;
+            entry.first = entry.first_unshown;
+        }
+        entry.shown_times = 0;
+        unshown.append(entry);
+    }
+    kept = unshown;
+    // What was dropped of what the box did not show is still to be told.
+    dropped_entries = dropped_unshown;
+    dropped_warning_entries = dropped_unshown_warnings;
+    dropped_unshown = 0;
+    dropped_unshown_warnings = 0;
+    reindex();
+}
+
+void MessageEntries::reindex()
+{
+    entries.clear();
+    newest.clear();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        entries.append(rendered(kept[i]));
+        newest.insert(kept[i].key, dropped_entries + i);
+    }
+}
+
+bool MessageEntries::holds_warning() const
+{
+    if (dropped_warning_entries > 0)
+        return true;
+    for (const Entry& entry : kept) {
+        if (!entry.notice())
+            return true;
+    }
+    return false;
+}
+
+ShownText MessageEntries::shown() const
+{
+    // From the newest back, as far as the log's bound goes.
+    qsizetype first = entries.size();
+    qsizetype length = 0;
+    while (first > 0) {
+        const qsizetype entry = std::min(entries[first - 1].size(), ShownText::entry_characters) + 1;
+        if (length + entry > ShownText::log_characters && first < entries.size())
+            break;
+        length += entry;
+        --first;
+    }
+    ShownText shown;
+    if (first > 0) {
+        QString earlier;
+        for (qsizetype i = 0; i < first; ++i)
+            earlier += entries[i] + QLatin1Char('\n');
+        const QString which = first == 1 ? QStringLiteral("1 earlier entry, %1 characters, is")
+                                         : QStringLiteral("%1 earlier entries, %2 characters, are").arg(first);
+        shown.append_in_place_of(QStringLiteral("[") + which.arg(earlier.size())
+                                     + QStringLiteral(" not listed here; a copy of the log holds them all]\n"),
+                                 earlier);
+    }
+    for (qsizetype i = first; i < entries.size(); ++i) {
+        shown.append(entries[i], ShownText::entry_characters);
+        shown.append(QStringLiteral("\n"), 1);
+    }
+    return shown;
 }
 
 QString MessageEntries::dropped_note() const

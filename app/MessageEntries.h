@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ShownText.h"
+
 // The entries of the window's message log, written into the list it is given (the window's
 // `messages`, which the rest of the program reads). A log kept for a day must stay short enough
 // to read: a message that repeats an entry is counted into that entry, and only the newest
@@ -17,6 +19,9 @@
 // first and last time and the count before the kind, so that it still ends with its text:
 //     09-41-07 to 09-41-09 (20000 times):  |Notice| The board sent ...
 // An entry of one message keeps the plain form "09-41-07:  |Notice| ...".
+//
+// The log's box shows the entries as shown() gives them, and clears what it showed: what came
+// while it was open stays.
 class MessageEntries
 {
 public:
@@ -35,6 +40,20 @@ public:
     // Empties the log and forgets what was dropped.
     void clear();
 
+    // The entries as the log's box lists them, each followed by a line end: an entry longer than
+    // ShownText::entry_characters is cut with its length stated, and where the entries together
+    // are longer than ShownText::log_characters the newest are listed and one line stands for
+    // the earlier ones. The original is every entry whole.
+    ShownText shown() const;
+    // What the box shows as it opens: clear_shown() removes only that.
+    void mark_shown();
+    // Removes what mark_shown() saw; what came since stays: the entries added since, and the
+    // messages counted into an entry since (the entry then starts at the first of them).
+    void clear_shown();
+
+    // A warning is among the entries, or among those dropped.
+    bool holds_warning() const;
+
     // What the log says of the entries it dropped; empty while it dropped none.
     QString dropped_note() const;
 
@@ -46,17 +65,23 @@ private:
         QString last;
         qint64 times = 1;
         qint64 last_ms = 0;
+        qint64 shown_times = 0;  // of `times`, those the box showed as it opened
+        QString first_unshown;   // the time of the first message after those
 
         bool notice() const { return key.startsWith(QLatin1Char('N')); }
     };
 
     static QString rendered(const Entry& entry);
     void drop_oldest();
+    void reindex();
 
     QStringList& entries;
     QList<Entry> kept;                // index-aligned with entries
     QHash<QString, qsizetype> newest;  // key -> number of its newest entry since the last clear
     qsizetype dropped_entries = 0;     // also the number of the first kept entry
     qsizetype dropped_warning_entries = 0;
+    // Since mark_shown(): dropped entries that held messages the box did not show.
+    qsizetype dropped_unshown = 0;
+    qsizetype dropped_unshown_warnings = 0;
     QElapsedTimer clock;  // steady: a clock set back must not merge or split bursts
 };

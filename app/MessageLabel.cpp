@@ -1,6 +1,10 @@
 #include "MessageLabel.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -77,12 +81,12 @@ int MessageLabel::vertical_extra() const
     return height() - text_room().height();
 }
 
-QStringList MessageLabel::wrapped_lines(int width) const
+QStringList MessageLabel::wrapped_lines(const QString& text, int width) const
 {
     QTextOption option;
     option.setWrapMode(wrap_mode);
     QStringList lines;
-    const QStringList paragraphs = text().split(QLatin1Char('\n'));
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
         if (paragraph.endsWith(QLatin1Char('\r')))
             paragraph.chop(1);
@@ -109,17 +113,25 @@ QStringList MessageLabel::wrapped_lines(int width) const
 QStringList MessageLabel::lines_for(const QSize& room) const
 {
     const QFontMetrics metrics = fontMetrics();
+    const QString& shown_text = shown().text();
+    // A text cut for its length ends in a note of that length, which stays in view wherever
+    // the label cuts the text further.
+    const QString note = shown().cut() ? ShownText::length_note(text().size()) : QString();
+    const QString body = shown_text.left(shown_text.size() - note.size());
+    const int room_beside_note = std::max(0, room.width() - metrics.horizontalAdvance(note));
     if (!wordWrap())
-        return {metrics.elidedText(one_line(text()), elide_mode, room.width())};
+        return {metrics.elidedText(one_line(body), elide_mode, note.isEmpty() ? room.width() : room_beside_note) + note};
 
-    QStringList lines = wrapped_lines(room.width());
+    QStringList lines = wrapped_lines(shown_text, room.width());
     const int fitting = std::max(1, room.height() / std::max(1, metrics.lineSpacing()));
     if (lines.size() <= fitting)
         return lines;
+    if (!note.isEmpty())
+        lines = wrapped_lines(body, room.width());
     // The last line that fits ends in an ellipsis, and shows as much as it can of the rest.
     QStringList rest = lines.mid(fitting - 1);
     lines = lines.mid(0, fitting - 1);
-    lines << metrics.elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, room.width());
+    lines << metrics.elidedText(rest.join(QLatin1Char(' ')), Qt::ElideRight, room_beside_note) + note;
     return lines;
 }
 
@@ -128,38 +140,77 @@ QStringList MessageLabel::shown_lines() const
     return lines_for(text_room().size());
 }
 
-bool MessageLabel::shows_whole_text() const
+const ShownText& MessageLabel::shown() const
 {
-    return without_space(shown_lines().join(QString())) == without_space(text());
+    const QString whole = text();
+    if (!shown_source.isSharedWith(whole) && shown_source != whole) {
+        shown_source = whole;
+        shown_text = ShownText(whole, ShownText::label_characters);
+    }
+    return shown_text;
 }
 
+bool MessageLabel::shows_whole_text() const
+{
+    return !shown().cut() && without_space(shown_lines().join(QString())) == without_space(shown().text());
+}
+
+int MessageLabel::natural_width(int most) const
+{
+    const QFontMetrics metrics = fontMetrics();
+    if (!wordWrap())
+        return std::min(most, metrics.horizontalAdvance(one_line(shown().text())));
+    int widest = 0;
+    for (const QString& paragraph : shown().text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+        if (widest >= most)
+            return most;
+    }
+    return widest;
+}
+
+// Sized from what the label shows, never from its whole text: a label measures a text it is
+// given in a time that grows with the square of its longest word.
 QSize MessageLabel::sizeHint() const
 {
-    QSize hint = QLabel::sizeHint();
-    const int most = fontMetrics().averageCharWidth() * preferred_characters + horizontal_extra();
-    hint.setWidth(std::min(hint.width(), most));
-    if (wordWrap())
-        hint.setHeight(heightForWidth(hint.width()));
-    return hint;
+    if (text().isEmpty())
+        return QLabel::sizeHint();
+    const int width = natural_width(fontMetrics().averageCharWidth() * preferred_characters) + horizontal_extra();
+    return {width, wordWrap() ? heightForWidth(width) : fontMetrics().lineSpacing() + vertical_extra()};
 }
 
 QSize MessageLabel::minimumSizeHint() const
 {
     // An ellipsis alone; the height of one line.
-    QSize least = QLabel::minimumSizeHint();
-    const int ellipsis = fontMetrics().horizontalAdvance(QChar(0x2026)) + horizontal_extra();
-    least.setWidth(std::min(least.width(), ellipsis));
-    if (wordWrap())
-        least.setHeight(fontMetrics().lineSpacing() + vertical_extra());
-    return least;
+    if (text().isEmpty())
+        return QLabel::minimumSizeHint();
+    const int ellipsis = fontMetrics().horizontalAdvance(QChar(0x2026));
+    return {std::min(natural_width(ellipsis), ellipsis) + horizontal_extra(),
+            fontMetrics().lineSpacing() + vertical_extra()};
 }
 
 int MessageLabel::heightForWidth(int width) const
 {
-    if (!wordWrap())
+    if (!wordWrap() || text().isEmpty())
         return QLabel::heightForWidth(width);
-    const int lines = int(wrapped_lines(width - horizontal_extra()).size());
+    const int lines = int(wrapped_lines(shown().text(), width - horizontal_extra()).size());
     return std::max(1, lines) * fontMetrics().lineSpacing() + vertical_extra();
+}
+
+void MessageLabel::copy_text() const
+{
+    QGuiApplication::clipboard()->setText(text());
+}
+
+void MessageLabel::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (text().isEmpty()) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("Copy")), &QAction::triggered, this, &MessageLabel::copy_text);
+    menu.exec(event->globalPos());
 }
 
 bool MessageLabel::event(QEvent* event)
@@ -170,7 +221,7 @@ bool MessageLabel::event(QEvent* event)
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), shown().text(), this);
         }
         return true;
     }

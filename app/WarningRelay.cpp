@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "UserLog.h"
+
 namespace {
 
 QMutex relays_mutex;
@@ -37,7 +39,7 @@ WarningRelay::~WarningRelay()
 
 void WarningRelay::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !relaying) {
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && UserLog::is_for_user(context) && !relaying) {
         relaying = true;
         {
             QMutexLocker lock(&relays_mutex);

@@ -96,6 +96,32 @@ bool FirmwareKey::load(const QString& path, QString* error)
     return true;
 }
 
+QString FirmwareKey::readable_by_others(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
+    if (!(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+        return QString();
+    // The mode as the system's tools print it.
+    const auto digit = [permissions](QFileDevice::Permission read, QFileDevice::Permission write,
+                                     QFileDevice::Permission execute) {
+        return QString::number(((permissions & read) ? 4 : 0) + ((permissions & write) ? 2 : 0)
+                               + ((permissions & execute) ? 1 : 0));
+    };
+    const QString mode = QStringLiteral("0") + digit(QFileDevice::ReadOwner, QFileDevice::WriteOwner, QFileDevice::ExeOwner)
+                         + digit(QFileDevice::ReadGroup, QFileDevice::WriteGroup, QFileDevice::ExeGroup)
+                         + digit(QFileDevice::ReadOther, QFileDevice::WriteOther, QFileDevice::ExeOther);
+    return QStringLiteral("The firmware key file %1 can be read by other users of this computer (mode %2). A "
+                          "firmware key must stay private: make the file readable by you alone (chmod 600). The "
+                          "key was used.")
+        .arg(path, mode);
+#else
+    // Elsewhere the file's access list decides, which the permission bits do not show.
+    Q_UNUSED(path);
+    return QString();
+#endif
+}
+
 bool FirmwareKey::parse(const QByteArray& text, QString* error)
 {
     clear();

@@ -34,6 +34,10 @@ public:
 
     // Reads and checks a key file; on failure nothing is kept and `error` says why.
     bool load(const QString& path, QString* error);
+    // What to tell the user of a key file that other users can read (its group's or others'
+    // read permission is set): a key must stay private. Empty for a file only its owner reads,
+    // and where the system has no such permissions.
+    static QString readable_by_others(const QString& path);
     bool parse(const QByteArray& text, QString* error);
 
     // The file form of these values.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "UserFile.h"
+#include "UserLog.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool refuse_long_line(const QFile& file, qsizetype number, QString& failure)
                   .arg(number)
                   .arg(file.fileName())
                   .arg(max_line_bytes >> 20);
-    qWarning("%s", qPrintable(failure));
+    qCWarning(UserLog::category, "%s", qPrintable(failure));
     return false;
 }
 
@@ -96,7 +97,7 @@ bool for_each_line(QFile& file, const QThread& owner, QString& failure, Line&& l
         const qint64 got = file.read(buffer.data() + kept, buffer.size() - kept);
         if (got < 0) {
             failure = QStringLiteral("Cannot read %1: %2").arg(file.fileName(), file.errorString());
-            qWarning("%s", qPrintable(failure));
+            qCWarning(UserLog::category, "%s", qPrintable(failure));
             return false;
         }
         const char* start = buffer.constData();
@@ -164,7 +165,7 @@ void QCsvReader::run()
     } catch (const std::exception& e) {
         columns.clear();
         error = QStringLiteral("Cannot load %1: %2").arg(file_name, QString::fromLocal8Bit(e.what()));
-        qWarning("%s", qPrintable(error));
+        qCWarning(UserLog::category, "%s", qPrintable(error));
     }
     emit DataLoaded();
 }
@@ -195,7 +196,7 @@ void QCsvReader::load_file(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Cannot open file for reading");
-        qWarning("Cannot open file for reading");
+        qCWarning(UserLog::category, "Cannot open file for reading");
         return;
     }
 

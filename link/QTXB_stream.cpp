@@ -9,6 +9,7 @@
 #include "SensorCatalogue.h"
 #include "SettingSync.h"
 #include "QTXB_bytes.h"
+#include "UserLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,7 +241,7 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
 {
     const Payload& p = message.payload;
     if (p.empty()) {
-        qWarning("Sensor report without a status ignored.");
+        qCWarning(UserLog::category, "Sensor report without a status ignored.");
         return;
     }
     ReportedSensor after = dispatched_sensor();
@@ -261,7 +262,7 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
         emit sensor_model_not_detected(sensor_state);
         return;
     case ReportEffect::Unusable:
-        qWarning("Sensor report ignored: %s.", qPrintable(effect.error));
+        qCWarning(UserLog::category, "Sensor report ignored: %s.", qPrintable(effect.error));
         sensor_state = after.status;
         emit sensor_model_not_detected(sensor_state);
         return;
@@ -271,7 +272,8 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
     const QSensors::Family_t& reported = effect.catalogue.first();
     if (!select_sensor(reported.name, reported.models.first())) {
         // The rule has checked that the family is built; nothing else can refuse it.
-        qWarning("Sensor report ignored: the family \"%s\" could not be built.", qPrintable(reported.name));
+        qCWarning(UserLog::category, "Sensor report ignored: the family \"%s\" could not be built.",
+                  qPrintable(reported.name));
         sensor_state = Sensor_Detect_Status::FamilyNotDetected;
         emit sensor_model_not_detected(sensor_state);
         return;
@@ -470,7 +472,7 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         return;
     QString error;
     if (!registry.on_register_values(message.payload, width, &error)) {
-        qWarning().noquote() << error;
+        qCWarning(UserLog::category).noquote() << error;
         return;
     }
     note_range_register();

@@ -29,6 +29,7 @@ bool QUpdate::load_key()
 {
     const QString title = QStringLiteral("No firmware key installed.");
     const QString path = FirmwareKey::configured_path();
+    caution.clear();
     // One warning box; the page keeps its text, as it keeps any failure's.
     const auto refuse = [this, &title](const QString& text) {
         emit update_message(true, true, title, text);
@@ -47,6 +48,7 @@ bool QUpdate::load_key()
     iv = firmware_key.iv;
     mask_a = firmware_key.mask_a;
     mask_b = firmware_key.mask_b;
+    caution = FirmwareKey::readable_by_others(path);
     return true;
 }
 

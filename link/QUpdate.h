@@ -48,8 +48,10 @@ public:
     bool start();
     // Reads the key file; without a usable one it reports why in one warning box (the page
     // keeps its text) and is false. start() checks it as well; the page asks first, so that
-    // it never says an update started that cannot.
+    // it never says an update started that cannot. A key file that other users can read is
+    // used, and key_caution() says so (FirmwareKey::readable_by_others); otherwise it is empty.
     bool load_key();
+    const QString& key_caution() const { return caution; }
     // Ends a running update silently (on disconnect); nothing while none runs.
     void reset();
     bool running() const { return timer != nullptr; }
@@ -118,5 +120,6 @@ private:
     void stop_timer();
 
     int interval_ms = default_interval_ms;
+    QString caution;
     bool board_image_ready = false;  // the ID has arrived and the board image is built
 };

@@ -3,11 +3,13 @@
 // broken inside a long name where a line has no room, the box within the screen.
 #include <QtTest>
 
+#include <QClipboard>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -15,9 +17,12 @@
 #include "../config/ToolsWindow.h"
 #include "../link/FirmwareImage.h"
 #include "BoxReading.h"
+#include "DialogSteps.h"
 #include "EmuBootService.h"
 #include "EmuSdService.h"
 #include "EmuSystemService.h"
+#include "MessageLabel.h"
+#include "ShownText.h"
 #include "WindowTabs.h"
 
 using namespace window_test;
@@ -113,6 +118,51 @@ QList<ShownBox> update_firmware(const QString& path, const QString& key_file)
     return shown;
 }
 
+// Reads every box as the user sees it (also the message log's, which has no parent).
+class BoxReader : public UserStandIn
+{
+public:
+    explicit BoxReader(QList<ShownBox>& shown)
+        : shown(shown)
+    {
+    }
+    QAbstractButton* run(QMessageBox& box) override
+    {
+        shown << read_shown_box(box);
+        return UserStandIn::run(box);
+    }
+
+private:
+    QList<ShownBox>& shown;
+};
+
+// What the label's context menu copies.
+QString copied_from_menu(QWidget* label)
+{
+    QGuiApplication::clipboard()->clear();
+    // The menu runs its own loop: its first item is chosen once it is up.
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&chooser] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            chooser.stop();
+            if (QAction* copy = menu->actions().value(0))
+                copy->trigger();
+            menu->close();
+        }
+    });
+    chooser.start(10);
+    const QPoint at = label->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, label->mapToGlobal(at));
+    QApplication::sendEvent(label, &event);
+    return QGuiApplication::clipboard()->text();
+}
+
+// At most `most` characters and the notes and breaks that a bound of `most` adds.
+bool bounded(const QString& shown, qsizetype most)
+{
+    return shown.size() <= most + most / 10;
+}
+
 }  // namespace
 
 class TestBoxTexts : public QObject
@@ -192,9 +242,11 @@ private slots:
         const ShownBox& box = shown.first();
         QCOMPARE(box.title, title);
         QCOMPARE(box.text, expected);
-        // The user reads what the program wrote: tags and entities as characters.
+        // The user reads what the program wrote: tags and entities as characters, a word
+        // longer than a line may break wherever the view needs; a copy holds it as written.
         QCOMPARE(box.format, Qt::PlainText);
-        QCOMPARE(box.text_shown, expected);
+        QCOMPARE(QString(box.text_shown).remove(QChar(ShownText::word_break)), expected);
+        QCOMPARE(box.text_copied, expected);
         QVERIFY2(box.out_of_reach.isEmpty(), qPrintable(box.out_of_reach.join(QLatin1Char('\n'))));
         // Where it goes is the window system's (it centres the box on a window the screen may
         // not hold whole); its size is the program's.
@@ -204,6 +256,103 @@ private slots:
                                 .arg(box.frame.height())
                                 .arg(box.screen.width())
                                 .arg(box.screen.height())));
+    }
+
+    // Texts with a long word, through the real window: a box (every box takes one way), the
+    // message log's box, and the SD card tab's label and box with a name from the board's card.
+    // What each lays out is bounded and states the whole length, no word runs on unbroken, the
+    // view is within reach and the log opens at its newest entry; a copy holds the whole text.
+    void long_words_data()
+    {
+        QTest::addColumn<QString>("where");  // "box", "log" or "card"
+        QTest::addColumn<int>("length");     // of the word
+        QTest::addColumn<int>("entries");    // log entries of such a word
+        QTest::newRow("a box with a word of 1,000,000 characters") << "box" << 1000000 << 0;
+        QTest::newRow("a log entry with a word of 1,000,000 characters") << "log" << 1000000 << 1;
+        QTest::newRow("200 log entries with words of 65,000 characters") << "log" << 65000 << 200;
+        QTest::newRow("a card file name of 65,000 characters") << "card" << 65000 << 0;
+    }
+
+    void long_words()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, length);
+        QFETCH(int, entries);
+        QVERIFY(folder.isValid());
+        QList<ShownBox> shown;
+        QString whole;    // the text the box or the log shows
+        QString newest;   // the log's newest entry
+        MessageLabel* label = nullptr;
+        QString label_copy;
+        QString label_lines;
+        std::unique_ptr<tools_test::ToolsWindow> tools;
+        std::unique_ptr<UserStandIn> user;
+        std::unique_ptr<MainWindow> window;
+        if (where == QLatin1String("card")) {
+            tools = std::make_unique<tools_test::ToolsWindow>();
+            tools->board.sd().set_files({{QByteArray(length, 'c'), QByteArray("data")}});
+            tools->user.chosen_folder = folder.path();
+            tools->user.during_box = [&] {
+                if (QMessageBox* box = running_box(tools->window.get()))
+                    shown << read_shown_box(*box);
+            };
+            QVERIFY(tools->connect(1));
+            tools->click("pushButton_refresh_sd");
+            QTRY_COMPARE_WITH_TIMEOUT(tools->files()->count(), 1, timeout);
+            tools->click_file(0);
+            // The board's answer to the size request the click sent is in.
+            QTRY_VERIFY_WITH_TIMEOUT(!tools->sd_info().startsWith(QLatin1String("request for ")), timeout);
+            tools->click("pushButton_download_sd");
+            label = tools->widget<MessageLabel>("label_sd_info");
+            whole = label->text();
+            QVERIFY2(whole.contains(QString(length, QLatin1Char('c'))), qPrintable(whole.left(100)));
+            label_lines = label->shown_lines().join(QLatin1Char('\n'));
+            label_copy = copied_from_menu(label);
+        } else {
+            user = std::make_unique<BoxReader>(shown);
+            window = std::make_unique<MainWindow>();
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            if (where == QLatin1String("box")) {
+                whole = QString(length, QLatin1Char('w'));
+                DialogSteps::show_box(window.get(), QMessageBox::Warning, QStringLiteral("long"), whole);
+            } else {
+                for (int i = 0; i < entries; ++i)
+                    window->log_message(false, QString::number(i) + QString(length, QLatin1Char('w')));
+                whole = window->messages.join(QLatin1Char('\n')) + QLatin1Char('\n');
+                newest = window->messages.last();
+                QTest::mouseClick(child<QPushButton>(window.get(), "pushButton_message"), Qt::LeftButton);
+            }
+        }
+
+        QCOMPARE(shown.size(), 1);
+        const ShownBox& box = shown.first();
+        QVERIFY2(box.out_of_reach.isEmpty(), qPrintable(box.out_of_reach.join(QLatin1Char('\n'))));
+        QVERIFY2(box.frame.width() <= box.screen.width() && box.frame.height() <= box.screen.height(),
+                 qPrintable(QStringLiteral("box %1x%2").arg(box.frame.width()).arg(box.frame.height())));
+        QVERIFY2(box.longest_run <= ShownText::longest_word, qPrintable(QString::number(box.longest_run)));
+        if (where == QLatin1String("log")) {
+            QCOMPARE(box.informative, whole);
+            QVERIFY2(bounded(box.informative_shown, ShownText::log_characters),
+                     qPrintable(QString::number(box.informative_shown.size())));
+            // The newest entry, cut, says how long it is.
+            QVERIFY2(box.informative_shown.contains(newest.left(40)), qPrintable(newest.left(40)));
+            QVERIFY2(box.informative_shown.endsWith(ShownText::length_note(newest.size()) + QLatin1Char('\n')),
+                     qPrintable(box.informative_shown.right(200)));
+            QVERIFY(box.informative_scrolls);
+            QVERIFY(box.informative_at_end);
+            QCOMPARE(box.informative_copied, whole);
+            return;
+        }
+        QCOMPARE(box.text, whole);
+        QVERIFY2(bounded(box.text_shown, ShownText::box_characters), qPrintable(QString::number(box.text_shown.size())));
+        QVERIFY2(box.text_shown.endsWith(ShownText::length_note(whole.size())), qPrintable(box.text_shown.right(200)));
+        QCOMPARE(box.text_copied, whole);
+        if (label) {
+            QVERIFY2(bounded(label_lines, ShownText::label_characters), qPrintable(QString::number(label_lines.size())));
+            QVERIFY2(label_lines.endsWith(ShownText::length_note(whole.size())), qPrintable(label_lines.right(200)));
+            QCOMPARE(label_copy, whole);
+        }
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "../link/FirmwareImage.h"
 #include "BoardWindow.h"
 #include "EmuBootService.h"
@@ -427,6 +429,78 @@ private slots:
         QCOMPARE(progress()->value(), 0);
         QTest::qWait(100);
         QVERIFY(user->boxes.empty());
+    }
+
+    // The page tells the board's mode only while the board is connected: the boot loader's
+    // and the normal firmware's report both give way once the link closes, however it closes.
+    void the_mode_text_ends_with_the_link_data()
+    {
+        QTest::addColumn<bool>("boot");  // the board in its boot loader, else in its normal firmware
+        QTest::addColumn<bool>("lost");  // the board's side closed, else the user disconnected
+        QTest::newRow("boot mode, disconnected") << true << false;
+        QTest::newRow("boot mode, the board lost") << true << true;
+        QTest::newRow("normal mode, disconnected") << false << false;
+    }
+    void the_mode_text_ends_with_the_link()
+    {
+        QFETCH(bool, boot);
+        QFETCH(bool, lost);
+        if (!boot) {
+            QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
+            QVERIFY(!window->serial->isOpen());
+            board->system().set_mode(2);
+            QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(info()->text(), QStringLiteral("TXB is in Normal Mode."), 10000);
+        }
+        if (lost)
+            board->stop();
+        else
+            QTest::mouseClick(button("pushButton_connect"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->serial->isOpen(), 10000);
+        QCOMPARE(info()->text(), QStringLiteral("No TXB board is connected."));
+    }
+
+    // A key file that other users can read is used, and the page says so for the run of the
+    // update; one only its owner reads is used without a word.
+    void a_key_others_can_read_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0400") << 0400 << false;
+        QTest::newRow("0644") << 0644 << true;
+        QTest::newRow("0640") << 0640 << true;
+        QTest::newRow("0604") << 0604 << true;
+    }
+    void a_key_others_can_read()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, told);
+        const QByteArray kept_variable = qgetenv(FirmwareKey::path_variable);
+        const QString path = file("mode.key", key.text());
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        qputenv(FirmwareKey::path_variable, path.toLocal8Bit());
+        field()->setText(file("image.bin", firmware_file(plain, key)));
+        board->clear_host_log();
+        board->boot().go_silent_at(0x11);
+        QTest::mouseClick(button("pushButton_txb_bl_update"), Qt::LeftButton);
+        qputenv(FirmwareKey::path_variable, kept_variable);
+
+        auto* caution = child<QLabel>(window.get(), "label_txb_bl_key");
+        QVERIFY(caution);
+        QCOMPARE(!caution->isHidden(), told);
+        QCOMPARE(caution->text(),
+                 told ? QStringLiteral("The firmware key file %1 can be read by other users of this computer (mode %2). "
+                                       "A firmware key must stay private: make the file readable by you alone "
+                                       "(chmod 600). The key was used.")
+                            .arg(path, QStringLiteral("0") + QString::number(mode, 8))
+                      : QString());
+        // The key is used: the update runs and the board is asked to erase.
+        QVERIFY(user->boxes.empty());
+        QVERIFY(window->txb->update.running());
+        QCOMPARE(info()->text(), QStringLiteral("Erasing flash."));
+        QVERIFY(board->wait_for_host_frames(1));
+        QCOMPARE(board->host_frames().first().sub, uint8_t(0x11));
     }
 };
 

@@ -124,7 +124,9 @@ void check_message(MessageLabel* label, QStringList& found)
     const QPoint middle = label->rect().center();
     QHelpEvent help(QEvent::ToolTip, middle, label->mapToGlobal(middle));
     QCoreApplication::sendEvent(label, &help);
-    if (!QTest::qWaitFor([label] { return QToolTip::text() == label->text(); }, 5000))
+    // The tip tells what the label has room for at most: a text too long for any label is cut
+    // there too, with its length stated (the label's menu copies it whole).
+    if (!QTest::qWaitFor([label] { return QToolTip::text() == label->shown().text(); }, 5000))
         found << name_of(label) + QStringLiteral(" shows \"") + lines.join(QLatin1Char('|'))
                      + QStringLiteral("\" and the tool tip \"") + QToolTip::text() + QLatin1Char('"');
     QToolTip::hideText();
@@ -728,7 +730,8 @@ private slots:
 
     // The longest message each label is given leaves the window's contents as wide as the
     // window, which stays as wide as the screen, and every text on every page whole: the message
-    // itself wrapped, or shortened with its whole text in the tool tip.
+    // itself wrapped, or shortened with the text in the tool tip (cut there too, its length stated,
+    // where it is longer than any label shows).
     void long_messages_stay_inside()
     {
         QFETCH(QString, label);

@@ -93,9 +93,9 @@ private slots:
                 doubled << it.key();
         }
         QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QLatin1Char(' '))));
-        // 510 named widgets and layouts; the 3-D view is left out where OpenGL widgets cannot be shown.
+        // 511 named widgets and layouts; the 3-D view is left out where OpenGL widgets cannot be shown.
         const bool glView = cube::platform_supports_gl_widgets();
-        QCOMPARE(names.size(), glView ? 510 : 509);
+        QCOMPARE(names.size(), glView ? 511 : 510);
         QCOMPARE(names.contains(QStringLiteral("openGLWidget_3d")), glView);
         QCOMPARE(window->findChildren<QChartViewWithScrollBar*>().size(), 29);
         QCOMPARE(window->menuBar(), child<QMenuBar>(QStringLiteral("menubar")));

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <functional>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "MainWindow.h"
 #include "PortList.h"
 #include "QSerialPortAsync.h"
+#include "UserLog.h"
 
 namespace {
 
@@ -276,7 +278,7 @@ private slots:
                 QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
             std::thread worker([&texts] {
                 for (const QString& text : texts)
-                    qWarning("%s", qPrintable(text));
+                    qCWarning(UserLog::category, "%s", qPrintable(text));
             });
             worker.join();
         };
@@ -467,29 +469,217 @@ private slots:
         window = nullptr;
     }
 
-    void warnings_reach_the_log()
+    // What reaches the log: the program's warnings for the user, from any thread; Qt's own
+    // warnings (its platform's, its file system's) are no word to the user and go on to the
+    // standard error only, as every message does.
+    void what_reaches_the_log_data()
     {
-        qWarning("from the GUI thread");
-        std::thread worker([] { qWarning("from a worker thread"); });
-        worker.join();
-        qDebug("not a warning");
-        // The board object's report of a sensor report it could not read.
-        QParser::Message_t report;
-        report.cmd = 'S';
-        report.sub = 0xDE;
-        window->txb->on_payload(report);
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("written");  // what goes on to the standard error (a pattern)
+        QTest::addColumn<QString>("logged");   // the log's entry; empty: none
+        QTest::newRow("the program's warning, GUI thread")
+            << 0 << "^from the GUI thread$" << "W:from the GUI thread";
+        QTest::newRow("the program's warning, worker thread")
+            << 1 << "^from a worker thread$" << "W:from a worker thread";
+        QTest::newRow("the board object: a sensor report it cannot read")
+            << 2 << "^Sensor report without a status ignored\\.$" << "W:Sensor report without a status ignored.";
+        QTest::newRow("Qt: XDG_RUNTIME_DIR not set")
+            << 3 << "^QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '.*'$" << "";
+        QTest::newRow("Qt: unable to detect a launcher")
+            << 4 << "^Unable to detect a launcher for 'file:///tmp/Record'$" << "";
+        QTest::newRow("Qt: a platform plug-in's warning, worker thread")
+            << 5 << "^could not connect to display $" << "";
+        QTest::newRow("a debug message") << 6 << "" << "";
+    }
 
-        QTRY_COMPARE(window->messages.size(), 3);
-        QVERIFY(window->messages[0].endsWith(QLatin1String(" |Warning| from the GUI thread")));
-        QVERIFY(window->messages[1].endsWith(QLatin1String(" |Warning| from a worker thread")));
-        QVERIFY2(window->messages[2].contains(QLatin1String(" |Warning| Sensor report")), qPrintable(window->messages[2]));
-        expect_button(3, ":/files/warning.png");
+    void what_reaches_the_log()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, written);
+        QFETCH(QString, logged);
+        if (!written.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(written));
+        switch (source) {
+        case 0:
+            qCWarning(UserLog::category, "from the GUI thread");
+            break;
+        case 1: {
+            std::thread worker([] { qCWarning(UserLog::category, "from a worker thread"); });
+            worker.join();
+            break;
+        }
+        case 2: {
+            QParser::Message_t report;
+            report.cmd = 'S';
+            report.sub = 0xDE;
+            window->txb->on_payload(report);
+            break;
+        }
+        case 3: {
+            // As Qt says it when the program asks for the runtime folder without one set.
+            const QByteArray kept = qgetenv("XDG_RUNTIME_DIR");
+            qunsetenv("XDG_RUNTIME_DIR");
+            QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+            if (!kept.isNull())
+                qputenv("XDG_RUNTIME_DIR", kept);
+            break;
+        }
+        case 4:
+            // As Qt's desktop services write it.
+            qWarning("Unable to detect a launcher for '%s'", "file:///tmp/Record");
+            break;
+        case 5: {
+            std::thread worker([] {
+                const QLoggingCategory platform("qt.qpa.xcb");
+                qCWarning(platform, "could not connect to display ");
+            });
+            worker.join();
+            break;
+        }
+        default:
+            qDebug("not a warning");
+            break;
+        }
+        // The program's warnings reach the log in the order they were written: once a last one
+        // is in, so is anything before it.
+        QTest::ignoreMessage(QtWarningMsg, "the last");
+        qCWarning(UserLog::category, "the last");
+        QTRY_VERIFY(!window->messages.isEmpty() && window->messages.last().endsWith(QLatin1String("the last")));
+        QStringList expected;
+        if (!logged.isEmpty())
+            expected << logged;
+        expected << QStringLiteral("W:the last");
+        QCOMPARE(read_entries(window->messages), expected);
+    }
 
+    void a_warning_after_the_window()
+    {
         // With the window gone, a warning is only written out.
         delete window;
         window = nullptr;
-        qWarning("after the window");
+        QTest::ignoreMessage(QtWarningMsg, "after the window");
+        qCWarning(UserLog::category, "after the window");
         QTest::qWait(10);
+    }
+
+    // The log's box opens at its newest entry. Clearing removes what it showed: entries that
+    // arrive while it is open stay (the board object's warnings come from its threads, the
+    // window's notices from its own), and so do messages counted into a shown entry since,
+    // counted from the first of them.
+    void clearing_keeps_what_came_while_open_data()
+    {
+        // Each item as in repeats_and_the_bound: "N:" a notice or "W:" a warning, "*n" n times,
+        // "#n" n numbered texts; while open, warnings come from a worker thread.
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("arriving");
+        QTest::addColumn<QString>("newest");  // the newest entry once they arrived
+        QTest::addColumn<bool>("clear");  // "Ok, clear messages.", else "hold messages."
+        QTest::addColumn<QStringList>("after");  // every entry, as read_entries gives them (first/last 2 of more)
+        QTest::addColumn<QString>("dropped");    // the next box's line on dropped entries
+        QTest::newRow("50 warnings arrive")
+            << QStringList{"N:a", "W:b", "N:c"} << QStringList{"W:warning#50"} << "W:warning 50" << true
+            << QStringList{"W:warning 1", "W:warning 2", "W:warning 49", "W:warning 50"} << QString();
+        QTest::newRow("a shown warning repeats")
+            << QStringList{"N:y", "W:x*3"} << QStringList{"W:x*5"} << "W:x*8" << true << QStringList{"W:x*5"}
+            << QString();
+        QTest::newRow("a notice arrives after warnings")
+            << QStringList{"W:w", "W:v"} << QStringList{"N:n"} << "N:n" << true << QStringList{"N:n"} << QString();
+        QTest::newRow("nothing arrives, 101 shown")
+            << QStringList{"W:w", "N:notice#100"} << QStringList{} << "N:notice 100" << true << QStringList{}
+            << QString();
+        QTest::newRow("held while warnings arrive, 102 shown")
+            << QStringList{"N:a", "W:b", "N:notice#100"} << QStringList{"W:warning#3"} << "W:warning 3" << false
+            << QStringList{"N:a", "W:b", "W:warning 2", "W:warning 3"} << QString();
+        QTest::newRow("1,000 shown, 50 warnings arrive: shown ones dropped")
+            << QStringList{"N:notice#1000"} << QStringList{"W:warning#50"} << "W:warning 50" << true
+            << QStringList{"W:warning 1", "W:warning 2", "W:warning 49", "W:warning 50"} << QString();
+        QTest::newRow("1,001 notices arrive: one of them dropped")
+            << QStringList{"W:a"} << QStringList{"N:notice#1001"} << "N:notice 1001" << true
+            << QStringList{"N:notice 2", "N:notice 3", "N:notice 1000", "N:notice 1001"}
+            << "1 earlier entry was dropped: the log keeps the newest 1000.";
+    }
+
+    void clearing_keeps_what_came_while_open()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, arriving);
+        QFETCH(QString, newest);
+        QFETCH(bool, clear);
+        QFETCH(QStringList, after);
+        QFETCH(QString, dropped);
+        // Each item's messages in order, as (notice, text).
+        const auto messages_of = [](const QStringList& items) {
+            QList<std::pair<bool, QString>> all;
+            for (const QString& item : items) {
+                const bool notice = item.startsWith(QLatin1String("N:"));
+                const QString text = item.mid(2);
+                const qsizetype times = text.lastIndexOf(QLatin1Char('*'));
+                const qsizetype numbered = text.lastIndexOf(QLatin1Char('#'));
+                if (times > 0) {
+                    for (int i = text.mid(times + 1).toInt(); i > 0; --i)
+                        all.append({notice, text.left(times)});
+                } else if (numbered > 0) {
+                    for (int i = 1; i <= text.mid(numbered + 1).toInt(); ++i)
+                        all.append({notice, text.left(numbered) + QLatin1Char(' ') + QString::number(i)});
+                } else {
+                    all.append({notice, text});
+                }
+            }
+            return all;
+        };
+        for (const auto& [notice, text] : messages_of(before))
+            window->log_message(notice, text);
+
+        ScriptedDialogs dialogs;
+        window_test::ShownBox shown;
+        QStringList listed;
+        bool arrived = true;
+        dialogs.answer = [&](QMessageBox& box) {
+            shown = window_test::read_shown_box(box);
+            listed = window->messages;
+            const QList<std::pair<bool, QString>> coming = messages_of(arriving);
+            QList<QString> warnings;
+            for (const auto& [notice, text] : coming) {
+                if (notice)
+                    window->log_message(true, text);
+                else
+                    warnings << text;
+            }
+            for (const QString& text : warnings)
+                QTest::ignoreMessage(QtWarningMsg, qPrintable(text));
+            std::thread worker([&warnings] {
+                for (const QString& text : warnings)
+                    qCWarning(UserLog::category, "%s", qPrintable(text));
+            });
+            worker.join();
+            // Every warning is in once the last one is: they come in order.
+            arrived = QTest::qWaitFor([&] { return read_entries(window->messages).value(window->messages.size() - 1) == newest; });
+            return button_named(box, clear ? QStringLiteral("Ok, clear messages.") : QStringLiteral("hold messages."));
+        };
+        button->click();
+        QVERIFY(arrived);
+        QCOMPARE(dialogs.boxes.size(), 1);
+        // The box opened at its newest entry.
+        QCOMPARE(shown.informative_shown, listed.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QVERIFY(shown.informative_at_end);
+
+        QStringList entries = read_entries(window->messages);
+        if (entries.size() > 4)
+            entries = entries.mid(0, 2) + entries.mid(entries.size() - 2);
+        QCOMPARE(entries, after);
+        if (after.isEmpty()) {
+            QVERIFY(button->isHidden());
+            QVERIFY(!window->has_warning);
+            return;
+        }
+        const bool warned = std::any_of(window->messages.cbegin(), window->messages.cend(),
+                                        [](const QString& m) { return m.contains(QLatin1String(" |Warning| ")); });
+        expect_button(int(window->messages.size()), warned ? ":/files/warning.png" : ":/files/information.png");
+        QCOMPARE(window->has_warning, warned);
+        dialogs.answer = [](QMessageBox& box) { return button_named(box, QStringLiteral("hold messages.")); };
+        button->click();
+        QCOMPARE(dialogs.boxes.last().text,
+                 dropped.isEmpty() ? QStringLiteral("Messages:") : QStringLiteral("Messages:\n") + dropped);
     }
 };
 

@@ -237,7 +237,7 @@ private slots:
         window_test::ShownBox read;
         dialogs.during_box = [&](QMessageBox& shown) {
             read = window_test::read_shown_box(shown);
-            auto* view = shown.findChild<QTextEdit*>(QStringLiteral("box_text"));
+            auto* view = shown.findChild<QPlainTextEdit*>(QStringLiteral("box_text"));
             QVERIFY(view);
             const QFontMetricsF metrics(view->font(), view);
             for (const QChar c : shown.text()) {
