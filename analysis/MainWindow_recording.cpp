@@ -431,6 +431,17 @@ void MainWindow::on_recording_failed(const QString& text)
         end_recording(false);
 }
 
+void MainWindow::on_recording_ended(const QString& text)
+{
+    log_message(false, text);
+    // The calibration tab's own stop, as its button gives it, for a calibration recording.
+    if (calibration_recording_on)
+        on_pushButton_calibration_record_clicked();
+    else if (enabled_itself(ui->pushButton_stop))
+        end_recording(false);
+    statusBar()->showMessage(text);
+}
+
 void MainWindow::abort_record(QString errorMessage)
 {
     txb->recording = false;

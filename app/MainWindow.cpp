@@ -292,6 +292,7 @@ void MainWindow::make_connections()
     connect(txb, &QTXB::sensor_calibration_cleared, this, &MainWindow::sensor_calibration_cleared);
     connect(txb, &QTXB::sensor_calibration_file, this, &MainWindow::sensor_calibration_file);
     connect(txb, &QTXB::recording_failed, this, &MainWindow::on_recording_failed);
+    connect(txb, &QTXB::recording_ended, this, &MainWindow::on_recording_ended);
 
     // The worker emits all three in the GUI thread (it relays its column threads' progress).
     QAllanVariance* allan = &txb->allan_variance;

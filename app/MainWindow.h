@@ -244,6 +244,8 @@ public:
     // report of a refused or failed recording.
     bool check_record_file(const QString& name, const QString& kind);
     void on_recording_failed(const QString& text);
+    // A sensor report ended the recording: logged and shown, and its tab is idle again.
+    void on_recording_ended(const QString& text);
     // Loaded-file charts: rescale chart 0..7 (8: all) in the current range mode; the shared body
     // of the MX, MY and MZ boxes.
     void rescale_loaded_charts(unsigned chart);
@@ -824,6 +826,30 @@ private:
     // from its setting (true when it moved); enabling a combo by name.
     void present_sensor_channels();
     void request_new_sensor_report();
+    // What a sensor report changes on screen is done at most once a tick, so that a board
+    // repeating reports at block rate costs the window little; the sensor object and the log
+    // follow every report as it comes. A report after a quiet spell (no report for
+    // sensor_report_quiet_ticks ticks) is shown at once; one that follows others closer waits
+    // for the next tick, which shows the last report waiting: a detected sensor at that tick,
+    // a lost one only once a quiet spell has followed it (a contact that flaps keeps its blocks
+    // coming). A sensor found again that the screen shows already (its loss never shown) is
+    // not built anew on screen. Without the tick (no link) every report is shown at once.
+    void show_sensor_report(Sensor_Detect_Status state);
+    void show_sensor_state(Sensor_Detect_Status state);
+    void show_sensor_detected(Sensor_Detect_Status state);
+    void show_sensor_not_detected(Sensor_Detect_Status state);
+    // Called by the tick first: the report waiting since the last tick, if it is due.
+    void show_waiting_sensor_report();
+    // Forgets the waiting report and the sensor the screen shows, as the sensor's
+    // configuration goes.
+    void forget_shown_sensor();
+    static constexpr int sensor_report_quiet_ticks = 5;
+    std::optional<Sensor_Detect_Status> waiting_sensor_report;
+    int ticks_since_sensor_report = sensor_report_quiet_ticks + 1;
+    bool sensor_report_shown_this_tick = false;
+    // The catalogue and model of the detected sensor the screen was last built for; empty:
+    // none.
+    QString shown_sensor;
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <initializer_list>
+#include <optional>
 
 #include "ChannelFlag.h"
 #include "Gravity.h"
@@ -92,9 +93,180 @@ const QString not_initialized_warning = QStringLiteral(
     "Sensor fault: TXB cannot initialize inserted sensor.\nturn off the board and put the sensor carefully again.\n"
     "if it is still not initialized, maybe it is corrupted.");
 
+// The family and the models a detected report gives the combos: its catalogue's first record,
+// or the object's own names without one.
+struct ReportedNames
+{
+    QString family;
+    QStringList models;
+};
+
+ReportedNames reported_names(const QSensors& sensor)
+{
+    if (sensor.catalogue && !sensor.catalogue->isEmpty())
+        return {sensor.catalogue->first().name, sensor.catalogue->first().models};
+    return {sensor.family, {sensor.model}};
+}
+
+// The same family reported again keeps the model entry the combos show, as long as the new
+// list still has it; another family starts at entry 0 (none kept).
+std::optional<int> kept_model(const Ui_MainWindow& ui, const ReportedNames& names)
+{
+    const int shown_model = ui.comboBox_sensor->currentIndex();
+    const int remembered = shown_model < 0 ? 0 : uint8_t(shown_model);
+    if (ui.comboBox_family->currentText() != names.family || remembered >= names.models.size())
+        return std::nullopt;
+    return remembered;
+}
+
 } // namespace
 
+// --- Each report as it comes: the sensor object and the log ---------------------------------
+
 void MainWindow::sensor_detected(Sensor_Detect_Status state)
+{
+    QSensors* sensor = txb->sensor;
+    if (!sensor)
+        return;
+    if (state != Sensor_Detect_Status::Detected) {
+        log_message(false, not_initialized_warning);
+        show_sensor_report(state);
+        return;
+    }
+    // The model the user chose goes to the new object at the report, before the blocks after
+    // it are decoded. A model the family does not know keeps the settings the report built the
+    // object with: chosen again, it would lose its part's ranges, and the same report would
+    // show fewer settings than at its first detection.
+    const ReportedNames names = reported_names(*sensor);
+    const std::optional<int> kept = kept_model(*ui, names);
+    const QString model = names.models.value(kept.value_or(0));
+    if (kept) {
+        const SensorCatalogue::Entry* entry = SensorCatalogue::find(sensor->family);
+        if (!entry || entry->knows_part(model))
+            sensor->select_model(names.family, model);
+    }
+    log_message(sensor->detection_is_warning == 0, QStringLiteral("Sensor detected. ") + sensor->detection_message);
+    if (const QString unknown = unknown_model_text(*sensor, model); !unknown.isEmpty())
+        log_message(false, unknown);
+    show_sensor_report(state);
+}
+
+void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
+{
+    switch (state) {
+    case Sensor_Detect_Status::NotInserted:
+        log_message(false, QStringLiteral("Sensor Not Inserted (or inserted after TXB power up).\nPlease turn off the "
+                                          "board, put the sensor and plug usb again to computer."));
+        break;
+    case Sensor_Detect_Status::FamilyNotDetected:
+        log_message(false, QStringLiteral("Sensor Family Not Detected.\nPlease update the board firmware and UI and "
+                                          "try again."));
+        break;
+    case Sensor_Detect_Status::Detached:
+        log_message(false, QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again."));
+        break;
+    default:
+        break;
+    }
+    show_sensor_report(state);
+}
+
+// --- What the reports change on screen, at most once a tick ---------------------------------
+
+namespace {
+
+// What the screen is built for: the catalogue a detected sensor object came with and the model
+// the object holds, as one text; empty without a catalogue.
+QString shown_key(const QSensors* sensor)
+{
+    QString key;
+    if (!sensor || !sensor->catalogue || sensor->catalogue->isEmpty())
+        return key;
+    for (const QSensors::Family_t& family : *sensor->catalogue)
+        key += family.name + QLatin1Char('\t') + family.models.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    return key + sensor->model;
+}
+
+// A new sensor object's scales are in m/s2: the unit shown goes back to it, without the unit
+// slots, which would rescale them. A recording that the last board's disconnect ended took the
+// choice away; only a running one keeps it from the user.
+void show_units_of_new_sensor(QTXB& txb, Ui_MainWindow& ui)
+{
+    txb.accel_in_ms2 = true;
+    ui.radioButton_ms2->setChecked(true);
+    ui.radioButton_g->setChecked(false);
+    ui.radioButton_ms2->setEnabled(!txb.recording);
+    ui.radioButton_g->setEnabled(!txb.recording);
+}
+
+bool is_detected(Sensor_Detect_Status state)
+{
+    // The board object reports status 0 and 2 as detected, every other as not detected.
+    return !(int(state) & 0xFD);
+}
+
+} // namespace
+
+void MainWindow::show_sensor_report(Sensor_Detect_Status state)
+{
+    const bool quiet = ticks_since_sensor_report > sensor_report_quiet_ticks && !sensor_report_shown_this_tick;
+    if (!ui_timer.isActive() || quiet) {
+        waiting_sensor_report.reset();
+        show_sensor_state(state);
+        sensor_report_shown_this_tick = ui_timer.isActive();
+    } else {
+        waiting_sensor_report = state;
+    }
+    // After the show: a report that clears the sensor's configuration starts no quiet spell.
+    ticks_since_sensor_report = 0;
+}
+
+void MainWindow::show_waiting_sensor_report()
+{
+    if (ticks_since_sensor_report <= sensor_report_quiet_ticks)
+        ++ticks_since_sensor_report;
+    sensor_report_shown_this_tick = false;
+    if (!waiting_sensor_report ||
+        (!is_detected(*waiting_sensor_report) && ticks_since_sensor_report <= sensor_report_quiet_ticks))
+        return;
+    const Sensor_Detect_Status state = *waiting_sensor_report;
+    waiting_sensor_report.reset();
+    show_sensor_state(state);
+    sensor_report_shown_this_tick = true;
+}
+
+void MainWindow::forget_shown_sensor()
+{
+    waiting_sensor_report.reset();
+    shown_sensor.clear();
+    ticks_since_sensor_report = sensor_report_quiet_ticks + 1;
+    sensor_report_shown_this_tick = false;
+}
+
+void MainWindow::show_sensor_state(Sensor_Detect_Status state)
+{
+    if (!is_detected(state)) {
+        shown_sensor.clear();
+        show_sensor_not_detected(state);
+        return;
+    }
+    const QString key = shown_key(txb->sensor);
+    if (state == Sensor_Detect_Status::Detected && !key.isEmpty() && key == shown_sensor) {
+        // The screen shows this sensor, part and settings alike: the charts keep the stream's
+        // lines and the view rate chosen, the tree shows the new object's settings, and the
+        // board hears the part again.
+        show_units_of_new_sensor(*txb, *ui);
+        sync_config_tree();
+        if (const double rate = ui->comboBox_pps->currentText().toDouble(); rate > 0)
+            txb->view_rate = rate;
+        txb->send_sensor_identity(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
+        return;
+    }
+    show_sensor_detected(state);
+    shown_sensor = state == Sensor_Detect_Status::Detected ? key : QString();
+}
+
+void MainWindow::show_sensor_detected(Sensor_Detect_Status state)
 {
     QSensors* sensor = txb->sensor;
     if (!sensor)
@@ -114,7 +286,6 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
             widget->setEnabled(false);
         ui->tabWidget_conf_reg->setTabVisible(conf_reg_tab_map, sensor->has_register_map != 0);
         clear_charts(ChartClearFlags::Realtime | ChartClearFlags::DataAnalysis);
-        log_message(false, not_initialized_warning);
         statusBar()->showMessage(QStringLiteral("Sensor not initialized."));
         return;
     }
@@ -126,33 +297,19 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     ui->tabWidget_charts->setTabVisible(charts_tab_3d, false);
     ui->tabWidget_charts->setTabVisible(charts_tab_calibration, false);
 
-    const int shown_model = ui->comboBox_sensor->currentIndex();
-    const int remembered_model = shown_model < 0 ? 0 : uint8_t(shown_model);
-    const QString remembered_family = ui->comboBox_family->currentText();
-
+    const ReportedNames names = reported_names(*sensor);
+    const std::optional<int> kept = kept_model(*ui, names);
     ui->comboBox_family->clear();
     ui->comboBox_sensor->clear();
     if (sensor->catalogue && !sensor->catalogue->isEmpty()) {
         for (const QSensors::Family_t& entry : *sensor->catalogue)
             ui->comboBox_family->addItem(entry.name);
-        ui->comboBox_sensor->addItems(sensor->catalogue->first().models);
     } else {
-        ui->comboBox_family->addItem(sensor->family);
-        ui->comboBox_sensor->addItem(sensor->model);
+        ui->comboBox_family->addItem(names.family);
     }
+    ui->comboBox_sensor->addItems(names.models);
     ui->comboBox_family->setCurrentIndex(0);
-    ui->comboBox_sensor->setCurrentIndex(0);
-
-    // The same family again: the user's model choice holds, as long as the new list still has it.
-    // A model the family does not know keeps the settings the report built the object with:
-    // chosen again, it would lose its part's ranges, and the same report would show fewer
-    // settings than at its first detection.
-    if (ui->comboBox_family->currentText() == remembered_family && remembered_model < ui->comboBox_sensor->count()) {
-        ui->comboBox_sensor->setCurrentIndex(remembered_model);
-        const SensorCatalogue::Entry* entry = SensorCatalogue::find(sensor->family);
-        if (!entry || entry->knows_part(ui->comboBox_sensor->currentText()))
-            sensor->select_model(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
-    }
+    ui->comboBox_sensor->setCurrentIndex(kept.value_or(0));
     txb->send_sensor_identity(ui->comboBox_family->currentText(), ui->comboBox_sensor->currentText());
 
     ui->groupBox_fv_panel->show();
@@ -171,24 +328,13 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     if (range_mode == range_full)
         set_realtime_full_ranges();
 
-    // Set directly: the unit slots would rescale what is already m/s2.
-    txb->accel_in_ms2 = true;
-    ui->radioButton_ms2->setChecked(true);
-    ui->radioButton_g->setChecked(false);
-    // A recording the last board's disconnect ended took the choice away; only a running one
-    // keeps it from the user.
-    ui->radioButton_ms2->setEnabled(!txb->recording);
-    ui->radioButton_g->setEnabled(!txb->recording);
+    show_units_of_new_sensor(*txb, *ui);
 
     adapt_pps_comboBox(sensor->default_rate_index);
     ui->comboBox_pps->setEnabled(true);
     on_tabWidget_charts_currentChanged(ui->tabWidget_charts->currentIndex());
 
-    const QString detected = QStringLiteral("Sensor detected. ") + sensor->detection_message;
-    log_message(sensor->detection_is_warning == 0, detected);
-    statusBar()->showMessage(detected, 5000);
-    if (const QString unknown = unknown_model_text(*sensor, ui->comboBox_sensor->currentText()); !unknown.isEmpty())
-        log_message(false, unknown);
+    statusBar()->showMessage(QStringLiteral("Sensor detected. ") + sensor->detection_message, 5000);
 
     const auto has = [](uint8_t mask, int bit) { return (mask >> bit) & 1u ? 1 : 0; };
     QSizePolicy axis_policy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -278,7 +424,7 @@ void MainWindow::present_sensor_channels()
     on_checkBox_MT_clicked(false);
 }
 
-void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
+void MainWindow::show_sensor_not_detected(Sensor_Detect_Status state)
 {
     // A detached sensor leaves the 3-D view first: the tab switch shows the groups of its tab and
     // clears the status bar, and what follows hides them and reports.
@@ -304,19 +450,14 @@ void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
     switch (state) {
     case Sensor_Detect_Status::NotInserted:
         statusBar()->showMessage(QStringLiteral("Sensor Not Inserted."), 5000);
-        log_message(false, QStringLiteral("Sensor Not Inserted (or inserted after TXB power up).\nPlease turn off the "
-                                          "board, put the sensor and plug usb again to computer."));
         clear_charts(all_but_magnet);
         break;
     case Sensor_Detect_Status::FamilyNotDetected:
         statusBar()->showMessage(QStringLiteral("Sensor Not Detected."), 5000);
-        log_message(false, QStringLiteral("Sensor Family Not Detected.\nPlease update the board firmware and UI and "
-                                          "try again."));
         clear_charts(all_but_magnet);
         break;
     case Sensor_Detect_Status::Detached:
         statusBar()->showMessage(QStringLiteral("Sensor Detached."), 5000);
-        log_message(false, QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again."));
         break;
     default:
         break;
@@ -369,6 +510,9 @@ void MainWindow::on_comboBox_sensor_activated(int index)
     txb->send_sensor_identity(family, model);
     ui->checkBox_temp->setVisible(sensor->has_temperature != 0);
     build_config_tree();
+    // The screen is built for the model chosen now.
+    if (!shown_sensor.isEmpty())
+        shown_sensor = shown_key(sensor);
     if (const QString unknown = unknown_model_text(*sensor, model); !unknown.isEmpty())
         log_message(false, unknown);
 }

@@ -312,6 +312,11 @@ public:
     // header, or closes every open file. Without a detected sensor only the magnetometer file
     // can be recorded; a refused start, a file that cannot be opened and a file that fails to
     // write leave the recording stopped and are reported through recording_failed().
+    // A file holds one sensor's rows under that sensor's header: a live recording of the
+    // sensor's files (PC or calibration, running or paused) ends at the sensor report that
+    // leaves the stream without its sensor or gives it another, in stream order, so that every
+    // block before the report is in the files and none after it; recording_ended() says why and
+    // what each file keeps.
     void set_recording(bool on);
     // The same for the one data file in the calibration layout; refused for sensors whose
     // samples have no calibration layout.
@@ -476,6 +481,9 @@ signals:
     // PC recording (or an export's writing) was refused or has stopped on a file error, once
     // per refusal or stop; the text says why, naming each file that failed.
     void recording_failed(QString message);
+    // A sensor report ended the recording (see set_recording()); emitted after the report's own
+    // signal, once the files are closed.
+    void recording_ended(QString message);
 
 private:
     void dispatch_board(QParser::Message_t& message);        // 'M'
@@ -660,6 +668,8 @@ private:
     // stopped before it had all of them.
     QString files_left_report(bool stopped_early) const;
     void report_recording_errors(const QString& lead, const QStringList& errors);
+    // The live recording of the sensor's files ends here, for `reason` (a sensor report's).
+    void end_sensor_recording(const QString& reason);
     // Counts recording starts and stops, so that a writer's late failure report is matched
     // to the recording it belongs to.
     uint64_t recording_run = 0;

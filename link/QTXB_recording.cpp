@@ -17,6 +17,11 @@ QString failure_lead(bool export_pass, bool stopped)
     return stopped ? QStringLiteral("Recording stopped: ") : QStringLiteral("Recording not started: ");
 }
 
+QString rows_text(quint64 rows)
+{
+    return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+}
+
 }  // namespace
 
 // --- PC recording -------------------------------------------------------------------------
@@ -192,7 +197,7 @@ QString QTXB::files_left_report(bool stopped_early) const
         // A file never written was left as it was; a removed one is gone, as its error says.
         if (!file.written || file.removed)
             continue;
-        const QString rows = file.rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(file.rows);
+        const QString rows = rows_text(file.rows);
         lines << ((file.failed || stopped_early) ? QStringLiteral("%1: partial, %2").arg(file.path, rows)
                                                  : QStringLiteral("%1: %2").arg(file.path, rows));
     }
@@ -208,4 +213,23 @@ void QTXB::report_recording_errors(const QString& lead, const QStringList& error
     // full disk) are named in it line by line, each with its reason.
     if (!errors.isEmpty())
         emit recording_failed(lead + errors.join(QLatin1String("\r\n")));
+}
+
+void QTXB::end_sensor_recording(const QString& reason)
+{
+    // A record file's export follows its own sensor rule; a magnetometer file alone needs no
+    // sensor.
+    if (mode != LiveBoard || (!data_writer && !interrupt_writer))
+        return;
+    recording = false;
+    calibration_format = false;
+    const QString lead = QStringLiteral("Recording stopped: ");
+    report_recording_errors(lead, close_writers());
+    QStringList kept;
+    for (const ClosedFile& file : std::as_const(closed_files)) {
+        if (file.written && !file.removed)
+            kept << QStringLiteral("%1 keeps its %2.").arg(file.path, rows_text(file.rows));
+    }
+    kept.prepend(lead + reason + QLatin1Char('.'));
+    emit recording_ended(kept.join(QLatin1Char(' ')));
 }

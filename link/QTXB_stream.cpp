@@ -154,6 +154,23 @@ void append_channels(QList<double> (&series)[3], const double* const (&channels)
             append_block(series[k], channels[k], count);
 }
 
+// Why a report of `status` leaves the stream without the sensor it had.
+QString sensor_loss(Sensor_Detect_Status status)
+{
+    switch (status) {
+    case Sensor_Detect_Status::Detached:
+        return QStringLiteral("the sensor was detached");
+    case Sensor_Detect_Status::NotInserted:
+        return QStringLiteral("the board reports no sensor inserted");
+    case Sensor_Detect_Status::NotInitialized:
+        return QStringLiteral("the board cannot initialize the sensor");
+    case Sensor_Detect_Status::FamilyNotDetected:
+        return QStringLiteral("the sensor family is not detected");
+    default:
+        return QStringLiteral("the board reports sensor status %1").arg(int(status));
+    }
+}
+
 }  // namespace
 
 struct QTXB::ReportEffect
@@ -244,7 +261,8 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
         qCWarning(UserLog::category, "Sensor report without a status ignored.");
         return;
     }
-    ReportedSensor after = dispatched_sensor();
+    const ReportedSensor before = dispatched_sensor();
+    ReportedSensor after = before;
     ReportEffect effect = take_sensor_report(after, mode == RecordFile, p);
     switch (effect.kind) {
     case ReportEffect::Ignored:
@@ -258,13 +276,13 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
         sensor_change.model = effect.catalogue.first().models.first();
         return;
     case ReportEffect::NoSensor:
-        sensor_state = after.status;
-        emit sensor_model_not_detected(sensor_state);
-        return;
     case ReportEffect::Unusable:
-        qCWarning(UserLog::category, "Sensor report ignored: %s.", qPrintable(effect.error));
+        if (effect.kind == ReportEffect::Unusable)
+            qCWarning(UserLog::category, "Sensor report ignored: %s.", qPrintable(effect.error));
         sensor_state = after.status;
         emit sensor_model_not_detected(sensor_state);
+        // By the report's status: the window may have cleared the sensor's state meanwhile.
+        end_sensor_recording(sensor_loss(after.status));
         return;
     case ReportEffect::Detected:
         break;
@@ -276,12 +294,20 @@ void QTXB::on_sensor_model(QParser::Message_t& message)
                   qPrintable(reported.name));
         sensor_state = Sensor_Detect_Status::FamilyNotDetected;
         emit sensor_model_not_detected(sensor_state);
+        end_sensor_recording(sensor_loss(Sensor_Detect_Status::FamilyNotDetected));
         return;
     }
     sensor->catalogue = std::make_unique<QList<QSensors::Family_t>>(std::move(effect.catalogue));
     sensor_state = after.status;
     file_sensor_detected = after.file_sensor;
     emit sensor_model_detected(sensor_state);
+    // A new sensor object: another part, or the same one found again with its settings anew.
+    if (after.status != Sensor_Detect_Status::Detected)
+        end_sensor_recording(sensor_loss(after.status));
+    else if (after.family == before.family && after.model == before.model)
+        end_sensor_recording(QStringLiteral("the sensor was detected again"));
+    else
+        end_sensor_recording(QStringLiteral("the sensor changed to %1 (%2)").arg(after.model, after.family));
 }
 
 void QTXB::follow_sensor_report(QParser::Message_t& message)

@@ -1,7 +1,10 @@
 // PC recording from the window, connected through its connect button to the emulated board
 // over the pseudo-terminal: the board streams data, interrupt-line and magnetometer samples.
 
+#include <QComboBox>
 #include <QLabel>
+
+#include <cmath>
 
 #include "../app/DiskFault.h"
 #include "../app/GermanLocale.h"
@@ -77,6 +80,8 @@ private slots:
     void new_connection_counts_from_zero();
     void stray_sensor_report_data();
     void stray_sensor_report();
+    void sensor_change_data();
+    void sensor_change();
 };
 
 void TestRecordingWindowEndToEnd::record_with_pause_and_resume_data()
@@ -429,6 +434,130 @@ void TestRecordingWindowEndToEnd::stray_sensor_report()
     QCOMPARE(bench.counter("label_data_counter"), sent);
     QCOMPARE(txb.sensor->family, family);
     QCOMPARE(bench.total_lost() - lost_before, qint64(foreign_type ? 1 : 0));
+}
+
+void TestRecordingWindowEndToEnd::sensor_change_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("rate");
+    // The sensor found after the detachment; none: the board streams on without one.
+    QTest::addColumn<QString>("next_family");
+    QTest::addColumn<QString>("next_model");
+    QTest::addColumn<int>("next_type");
+    QTest::addColumn<int>("fields");
+    // The report that ends the sensor, what the log says of it and why the recording stopped.
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("lost");
+    QTest::addColumn<QString>("reason");
+
+    const QString detached = QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again.");
+    const QString was_detached = QStringLiteral("the sensor was detached");
+    QTest::newRow("TVA685, then a TVA806")
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << "TVA80x" << "TVA806" << 16 << 4 << 4 << detached << was_detached;
+    QTest::newRow("TVA806, then a TVA685")
+        << "TVA80x" << "TVA806" << 16 << 200.0 << "TVA6xx(D)" << "TVA685" << 2 << 5 << 4 << detached << was_detached;
+    QTest::newRow("TVA685 detached")
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << "" << "" << 2 << 4 << 4 << detached << was_detached;
+    // The window clears the sensor's configuration at this report before the recording ends.
+    QTest::newRow("TVA685, then none inserted")
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << "" << "" << 2 << 4 << 1
+        << "Sensor Not Inserted (or inserted after TXB power up).\nPlease turn off the board, put the sensor and plug "
+           "usb again to computer."
+        << "the board reports no sensor inserted";
+}
+
+// A PC recording runs while the board reports the sensor gone (detached, or none inserted) and, at
+// once, another sensor detected or none: the file keeps the first sensor's rows under its header,
+// every block sent before the report in order and none after it; the recording ends there and
+// says so with the rows kept, and the next sensor's blocks all reach the window.
+void TestRecordingWindowEndToEnd::sensor_change()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(int, type);
+    QFETCH(double, rate);
+    QFETCH(QString, next_family);
+    QFETCH(QString, next_model);
+    QFETCH(int, next_type);
+    QFETCH(int, fields);
+    QFETCH(int, status);
+    QFETCH(QString, lost);
+    QFETCH(QString, reason);
+
+    Bench bench;
+    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
+    QVERIFY(bench.connect());
+    MainWindow& w = *bench.window;
+    QTXB& txb = *w.txb;
+    const QString name = bench.path(QStringLiteral("data.csv"));
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(txb.recording);
+    const QString header = txb.data_csv_header();
+
+    EmuStreamService::Stream first;
+    first.type = type;
+    first.rate_hz = rate;
+    first.count = 300;
+    first.start_ticks = 100000;
+    QVERIFY(bench.board.stream().start(first));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), first.count, 30000);
+    QVERIFY(bench.board.sensor().report_change(uint8_t(status)));
+    EmuStreamService::Stream next;
+    next.type = next_type;
+    next.rate_hz = 200;
+    next.count = 300;
+    next.start_ticks = 100000;  // a new sensor's clock starts again
+    if (!next_family.isEmpty())
+        QVERIFY(bench.board.sensor().report_change(0, {{next_family, {next_model}}}));
+    QVERIFY(bench.board.stream().start(next));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), next.count, 30000);
+    QVERIFY(bench.board.wait_until_sent(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 10000);
+
+    const int samples = EmuStreamService::block_samples(first);
+    const quint64 kept = quint64(first.count) * quint64(samples);
+    // The next sensor's blocks all arrive; without a sensor none is taken.
+    const quint64 next_samples = next_family.isEmpty() ? 0 : quint64(next.count) * EmuStreamService::block_samples(next);
+    QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, kept + next_samples, 10000);
+    QVERIFY(!txb.recording);
+    QVERIFY(!txb.data_writer);
+    QVERIFY(bench.idle());
+    QVERIFY(bench.user.boxes.isEmpty());
+
+    const QStringList lines = file_lines(name);
+    QCOMPARE(lines.value(0) + QLatin1Char('\n'), header);
+    QCOMPARE(quint64(lines.size() - 1), kept);
+    QCOMPARE(lines[0].count(QLatin1Char(',')) + 1, fields);
+    QVERIFY2(row_not_in_numbers(name).isNull(), qPrintable(row_not_in_numbers(name)));
+    // Block after block, in the order sent: each block's first row carries its board time.
+    for (int block = 0; block < first.count; ++block) {
+        const double time = lines[1 + block * samples].section(QLatin1Char(','), 0, 0).toDouble();
+        QVERIFY2(std::abs(time - double(EmuStreamService::block_ticks(first, block)) * 1e-5) < 1e-9,
+                 qPrintable(QStringLiteral("block %1: %2").arg(block).arg(lines[1 + block * samples])));
+    }
+
+    const QString detached = QStringLiteral(" |Warning| ") + lost;
+    const QString stopped =
+        QStringLiteral(" |Warning| Recording stopped: %1. %2 keeps its %3 rows.").arg(reason, name).arg(kept);
+    const auto logged = [&w](const QString& text) {
+        for (qsizetype i = 0; i < w.messages.size(); ++i) {
+            if (w.messages[i].endsWith(text))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    QVERIFY2(logged(detached) >= 0, qPrintable(w.messages.join(QLatin1Char('\n'))));
+    QVERIFY2(logged(stopped) > logged(detached), qPrintable(w.messages.join(QLatin1Char('\n'))));
+    if (next_family.isEmpty()) {
+        QCOMPARE(bench.status(), stopped.mid(QStringLiteral(" |Warning| ").size()));
+        QCOMPARE(bench.counter("label_data_counter"), kept);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(bench.child<QComboBox>("comboBox_family")->currentText(), next_family, 10000);
+        QVERIFY(logged(QStringLiteral("Sensor detected. ") + txb.sensor->detection_message) > logged(stopped));
+    }
 }
 
 QTEST_MAIN(TestRecordingWindowEndToEnd)

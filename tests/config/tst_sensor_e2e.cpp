@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTreeView>
 
@@ -64,6 +65,20 @@ struct Bench
     ExtraPorts extra;
     std::unique_ptr<MainWindow> window;
 };
+
+// How many times the log says it was told `text`: an entry of repeats counts them.
+qint64 logged_times(const QStringList& entries, const QString& text)
+{
+    static const QRegularExpression repeats(QStringLiteral("^[0-9-]+( to [0-9-]+)? \\(([0-9]+) times\\): "));
+    qint64 times = 0;
+    for (const QString& entry : entries) {
+        if (!entry.endsWith(QLatin1Char(' ') + text))
+            continue;
+        const QRegularExpressionMatch match = repeats.match(entry);
+        times += match.hasMatch() ? match.captured(2).toLongLong() : 1;
+    }
+    return times;
+}
 
 bool is_setting_frame(const EmuFrame& frame)
 {
@@ -314,6 +329,76 @@ private slots:
             if (is_setting_frame(f))
                 settings << f;
         QCOMPARE(settings, QList<EmuFrame>{write_25});
+    }
+
+    void flapping_status_data()
+    {
+        QTest::addColumn<bool>("lost_at_the_end");
+        QTest::newRow("flapping, then found") << false;
+        QTest::newRow("flapping, then lost for good") << true;
+    }
+    // A loose contact: before every block the board reports the sensor detached, then detected
+    // again. Every block is taken, the log counts every report without an entry for each, the
+    // window shows a detection at most once a tick, and a loss that stands once the flapping
+    // stops is shown.
+    void flapping_status()
+    {
+        QFETCH(bool, lost_at_the_end);
+        Bench bench;
+        QVERIFY(bench.board.sensor().set_sensor("TVA6xx(D)", {"TVA685"}));
+        QVERIFY(bench.board.register_file().load_family("TVA6xx(D)"));
+        QVERIFY(bench.connect_and_detect());
+        MainWindow& w = *bench.window;
+        QTXB& txb = bench.txb();
+        const QString detected = QStringLiteral("Sensor detected. ") + txb.sensor->detection_message;
+        const QString detached = QStringLiteral("Sensor Detached. Please plug sensor and reset TXB and connect it again.");
+        const qint64 detected_before = logged_times(w.messages, detected);
+        const qsizetype entries_before = w.messages.size();
+        int ticks = 0;
+        QObject::connect(&w.ui_timer, &QTimer::timeout, &w, [&ticks] { ++ticks; });
+        // Each detection the window shows tells the board the part.
+        int identities = 0;
+        EmuFrameParser written;
+        QObject::connect(&txb, &QTXB::Write, &w, [&](const QByteArray& bytes) {
+            for (const EmuFrame& f : written.feed(bytes))
+                identities += f.cmd == 0x97 && f.sub == 's';
+        });
+
+        EmuStreamService::Stream stream;
+        stream.type = 2;
+        stream.rate_hz = 800;
+        stream.count = 1600;
+        stream.start_ticks = 100000;
+        const quint64 taken_before = txb.sample_arrivals;
+        bench.board.sensor().set_flapping(true);
+        QVERIFY(bench.board.stream().start(stream));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), stream.count, 60000);
+        bench.board.sensor().set_flapping(false);
+        if (lost_at_the_end)
+            QVERIFY(bench.board.sensor().report_change(4));
+        QVERIFY(bench.board.wait_until_sent(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals - taken_before, quint64(stream.count), 10000);
+
+        // The last report reaches the window after the last block.
+        QTRY_COMPARE_WITH_TIMEOUT(logged_times(w.messages, detached), qint64(stream.count + (lost_at_the_end ? 1 : 0)),
+                                  10000);
+        QCOMPARE(logged_times(w.messages, detected) - detected_before, qint64(stream.count));
+        QVERIFY2(w.messages.size() - entries_before <= 2, qPrintable(w.messages.join(QLatin1Char('\n'))));
+        QVERIFY2(identities >= 1 && identities <= ticks + 1,
+                 qPrintable(QStringLiteral("%1 detections shown in %2 ticks").arg(identities).arg(ticks)));
+
+        auto* model = child<QComboBox>(&w, "comboBox_sensor");
+        if (lost_at_the_end) {
+            QTRY_VERIFY_WITH_TIMEOUT(!model->isEnabled(), 10000);
+            QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("Sensor Detached."));
+        } else {
+            // The window shows the sensor the board has: its parts, the tree of its settings.
+            QTRY_VERIFY_WITH_TIMEOUT(model->isEnabled(), 10000);
+            QCOMPARE(model->currentText(), QStringLiteral("TVA685"));
+            QCOMPARE(w.config_combos.size(), 4);
+            QVERIFY(txb.config_tree_ready);
+        }
     }
 };
 

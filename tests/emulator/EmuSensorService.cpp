@@ -91,6 +91,31 @@ void EmuSensorService::set_status(uint8_t report_status)
     status = report_status;
 }
 
+bool EmuSensorService::report_change(uint8_t report_status, const QList<Family>& families)
+{
+    std::lock_guard lock(board.mutex());
+    if (!families.isEmpty() && !set_catalogue(families))
+        return false;
+    status = report_status;
+    board.send('S', 0xDE, report_payload(status, catalogue));
+    return true;
+}
+
+void EmuSensorService::set_flapping(bool on)
+{
+    std::lock_guard lock(board.mutex());
+    flapping = on;
+}
+
+void EmuSensorService::before_block()
+{
+    std::lock_guard lock(board.mutex());
+    if (!flapping)
+        return;
+    board.send('S', 0xDE, report_payload(4, catalogue));
+    board.send('S', 0xDE, report_payload(status, catalogue));
+}
+
 uint8_t EmuSensorService::filter_type() const
 {
     std::lock_guard lock(board.mutex());

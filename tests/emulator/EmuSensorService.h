@@ -16,6 +16,9 @@
 //
 // The filter-type choice of the analog sensors ('S','F' with an option index) is stored and
 // reported back as 'S','A' with that index.
+//
+// The board also reports on its own when its socket changes (report_change()), and a loose
+// contact (set_flapping()) makes it report the sensor lost and found again before every block.
 class EmuSensorService : public EmuService
 {
 public:
@@ -36,6 +39,15 @@ public:
     // One family with the given models; the first model is the one fitted.
     bool set_sensor(const QString& family, const QStringList& models);
     void set_status(uint8_t status);
+    // The socket changes: the status becomes `status` and, unless `families` is empty, the
+    // catalogue theirs, and the board sends its report at once, after what it sent before.
+    // False, and nothing changes or is sent, when a block would not fit its length byte.
+    bool report_change(uint8_t status, const QList<Family>& families = {});
+    // While on, every sample block goes out after two reports: the sensor detached (status 4),
+    // then the report of the status and catalogue set (usually detected again).
+    void set_flapping(bool on);
+    // The stream services call it before each sample block they send.
+    void before_block();
     uint8_t filter_type() const;  // 0 detected, 1 not inserted, 2 not initialised, 3 unknown family, 4 detached
 
     // The report the board sends now.
@@ -50,4 +62,5 @@ private:
                              {QStringLiteral("TVA685"), QStringLiteral("TVA682"), QStringLiteral("TVA688")}}};
     uint8_t status = 0;
     uint8_t filter = 0;
+    bool flapping = false;
 };

@@ -7,6 +7,7 @@
 
 #include "EmuBoard.h"
 #include "EmuRegisterFileService.h"
+#include "EmuSensorService.h"
 
 namespace {
 
@@ -356,5 +357,6 @@ void EmuStreamService::send_sample(int index, uint64_t)
         const std::optional<uint16_t> value = board.register_file().value(address);
         now.data_bits = value && (*value >> bit) & 1 ? 32 : 16;
     }
+    board.sensor().before_block();
     board.send('S', 0xE2, ramp_payload(now, index));
 }

@@ -27,6 +27,8 @@
 // The status byte carries the board's pins: start() sets them from the stream, and the host
 // sets them with 'S','P'; every later block carries them. The host sets the ADC rate code
 // with 'S','S', which every later block's header carries. The pace of sending stays as started.
+// The sensor socket's reports that a loose contact sends go out before each block
+// (EmuSensorService::set_flapping()).
 //
 // A channel's code is the number the field holds before the fixed steps of its layout: a
 // 12-bit field sent left-aligned in 16 bits (types 9, 10) carries code x 16, a 20-bit field in
