@@ -439,6 +439,7 @@ void MainWindow::on_recording_ended(const QString& text)
         on_pushButton_calibration_record_clicked();
     else if (enabled_itself(ui->pushButton_stop))
         end_recording(false);
+    recording_end_notice = text;
     statusBar()->showMessage(text);
 }
 

@@ -850,6 +850,9 @@ private:
     // The catalogue and model of the detected sensor the screen was last built for; empty:
     // none.
     QString shown_sensor;
+    // What a recording the sensor's loss ended kept, until the sensor is found again: the loss
+    // may be shown a few ticks after it, and its status must not hide what the recording kept.
+    QString recording_end_notice;
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);

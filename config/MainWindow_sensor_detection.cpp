@@ -291,6 +291,7 @@ void MainWindow::show_sensor_detected(Sensor_Detect_Status state)
     }
 
     statusBar()->showMessage(QStringLiteral("Sensor detected."), 1000);
+    recording_end_notice.clear();
     reset_record_counters();
     ui->comboBox_sensor->setEnabled(true);
     ui->tabWidget_tools->setCurrentIndex(tools_tab_record);
@@ -447,17 +448,24 @@ void MainWindow::show_sensor_not_detected(Sensor_Detect_Status state)
     constexpr int all_but_magnet = ChartClearFlags::Realtime | ChartClearFlags::FullView |
                                    ChartClearFlags::DataAnalysis | ChartClearFlags::LoadedFile |
                                    ChartClearFlags::SensorConfig;
+    // A recording this loss ended stays in view beside it, however late the loss is shown.
+    const auto show_loss = [this](const QString& text) {
+        if (recording_end_notice.isEmpty())
+            statusBar()->showMessage(text, 5000);
+        else
+            statusBar()->showMessage(text + QLatin1Char(' ') + recording_end_notice);
+    };
     switch (state) {
     case Sensor_Detect_Status::NotInserted:
-        statusBar()->showMessage(QStringLiteral("Sensor Not Inserted."), 5000);
+        show_loss(QStringLiteral("Sensor Not Inserted."));
         clear_charts(all_but_magnet);
         break;
     case Sensor_Detect_Status::FamilyNotDetected:
-        statusBar()->showMessage(QStringLiteral("Sensor Not Detected."), 5000);
+        show_loss(QStringLiteral("Sensor Not Detected."));
         clear_charts(all_but_magnet);
         break;
     case Sensor_Detect_Status::Detached:
-        statusBar()->showMessage(QStringLiteral("Sensor Detached."), 5000);
+        show_loss(QStringLiteral("Sensor Detached."));
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTabWidget>
 
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "../app/GermanLocale.h"
 #include "BoardBench.h"
 #include "EmuSensorService.h"
+#include "WindowTabs.h"
 
 using namespace analysis_test;
 
@@ -552,7 +554,12 @@ void TestRecordingWindowEndToEnd::sensor_change()
     QVERIFY2(logged(detached) >= 0, qPrintable(w.messages.join(QLatin1Char('\n'))));
     QVERIFY2(logged(stopped) > logged(detached), qPrintable(w.messages.join(QLatin1Char('\n'))));
     if (next_family.isEmpty()) {
-        QCOMPARE(bench.status(), stopped.mid(QStringLiteral(" |Warning| ").size()));
+        // The loss may be shown a few ticks after the recording ended: what the recording kept
+        // stays in view beside it.
+        const QString kept_text = stopped.mid(QStringLiteral(" |Warning| ").size());
+        QTRY_COMPARE_WITH_TIMEOUT(bench.child<QTabWidget>("tabWidget_tools")->currentIndex(), int(tools_tab_sd),
+                                  10000);
+        QVERIFY2(bench.status().endsWith(kept_text), qPrintable(bench.status()));
         QCOMPARE(bench.counter("label_data_counter"), kept);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(bench.child<QComboBox>("comboBox_family")->currentText(), next_family, 10000);
