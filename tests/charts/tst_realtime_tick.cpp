@@ -75,6 +75,22 @@ private:
     QEvent::Type type;
 };
 
+// Lets the window lay itself out until a round of the event loop asks for no further layout:
+// the groups a sensor shows settle over several turns, however late a busy machine gets to them.
+bool settle_layouts()
+{
+    EventCount layouts(qApp, QEvent::LayoutRequest);
+    for (int round = 0, quiet = 0; round < 1000; ++round) {
+        layouts.count = 0;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        quiet = layouts.count == 0 ? quiet + 1 : 0;
+        if (quiet == 3)
+            return true;
+    }
+    return false;
+}
+
 // What a widget paints while it is watched: how often, and where, in its own coordinates.
 class PaintedArea : public QObject
 {
@@ -638,7 +654,7 @@ private slots:
         QVERIFY(show_realtime_tab_with_sensor_groups(live));
         live.append_samples(1, 2, 0, 0.01);
         w.ui_timer_tick();
-        QTest::qWait(500);  // the layouts of the shown groups, which take several turns
+        QVERIFY(settle_layouts());
         QVERIFY(norm->isVisible() && temperature->isVisible());
         const QRect norm_place = norm->geometry();
         const QRect temperature_place = temperature->geometry();
@@ -688,7 +704,7 @@ private slots:
             QTest::qWait(30);
         };
         tick();
-        QTest::qWait(500);  // the layouts of the shown groups, which take several turns
+        QVERIFY(settle_layouts());
         for (QWidget* read_out : read_outs)
             QVERIFY2(read_out->isVisible(), qPrintable(read_out->objectName()));
 
