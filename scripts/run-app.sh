@@ -266,7 +266,12 @@ tell_guard "$program_pid"
 status=0
 wait -n || status=$?
 if alive "$program_pid"; then
-  echo "run-app: the emulated board ended; closing the program" >&2
+  if [ "$status" -eq 130 ]; then
+    # The board ends of the terminal's Ctrl-C as the script does.
+    echo "run-app: interrupted; ending the session" >&2
+  else
+    echo "run-app: the emulated board ended; closing the program" >&2
+  fi
   emulator_pid=
 else
   program_pid=
