@@ -20,6 +20,7 @@
 #include "QParser.h"
 #include "QRegistry.h"
 #include "QUpdate.h"
+#include "SettingSync.h"
 #include "UserFile.h"
 
 class QCsvWriter;
@@ -445,6 +446,9 @@ signals:
     void changeRegistryUpdateRate(registry_update_rate rate);
     // The host wrote a register of the map, which now holds the written value.
     void register_written(uint16_t address);
+    // The board's stream has shown another accelerometer range: the samples from here on are
+    // scaled by it, and the sensor's limits are its.
+    void accel_range_taken();
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();
@@ -511,6 +515,10 @@ private:
     bool apply_magnet_range(uint8_t index);
     void on_sd_status(const QParser::Message_t& message);
     void on_sd_file_list(const QParser::Message_t& message);
+
+    // What a message of the board shows takes effect here, in stream order (SettingSync's
+    // rule); needs the sensor object.
+    void follow_board(const SettingSync::Shown& shown);
 
     // The setters' common steps; false (nothing done) without a sensor object.
     bool store_setting(int slot, uint8_t index);

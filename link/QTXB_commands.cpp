@@ -5,7 +5,6 @@
 #include "Frame.h"
 #include "QSensors.h"
 #include "QTXB_bytes.h"
-#include "SettingSync.h"
 
 using namespace txb_bytes;
 
@@ -28,17 +27,13 @@ uint32_t shifted(uint32_t value, uint8_t first_bit)
 }
 
 // After a register write: the sensor now holds the value, and so does the map, which Write Map
-// compares against and a saved register file is made from; the settings held in the register
-// follow it. With the board no longer reporting values, the write is the only news of what the
-// sensor now runs at, and the sample rate the spectra and recordings read must not wait for a
-// report.
+// compares against and a saved register file is made from. What the sensor's samples are taken
+// at follows only the board's answer, in its stream: blocks it sent before it took the write
+// may still be on their way.
 void follow_register_write(QTXB& txb, uint16_t address, uint16_t value, int width)
 {
     if (txb.registry.on_register_written(address, value, width))
         emit txb.register_written(address);
-    if (txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected &&
-        SettingSync::after_write(*txb.sensor, txb.registry, address, value, txb.drdy_rate_in_use))
-        txb.settings_refreshed = true;
 }
 
 }  // namespace
@@ -404,12 +399,7 @@ void QTXB::set_accel_range(uint8_t index)
         return;
     store_setting(QSensors::slot_accel_range, index);
     sensor->apply_accel_range(index, last_status);
-    if (index < sensor->accel_ranges.size() && sensor->accel_ranges[index]) {
-        const QSensors::Range_t& range = *sensor->accel_ranges[index];
-        sensor->accel_scale = range.accel_scale;
-        sensor->accel_min = range.accel_min;
-        sensor->accel_max = range.accel_max;
-    }
+    // The range's scale and limits come with the board's answer (follow_board()).
     commit_settings();
 }
 

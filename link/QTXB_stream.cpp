@@ -368,11 +368,22 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     const uint16_t previous_rate_code = last_rate_code;
     last_rate_code = block->rate_code;
     last_status = block->status;
-    // A new rate code is the only news of a rate the blocks give: the board sends no register
-    // values once the map is built.
-    if (last_rate_code != previous_rate_code &&
-        SettingSync::after_rate_code(*sensor, registry, last_rate_code, drdy_rate_in_use))
+    // What the block shows is what it was taken at, before it is scaled: an analog family's
+    // settings are its pins and rate; a new rate code is the only news of a rate the blocks
+    // give, the board sending no register values once the map is built.
+    const bool analog = SensorCatalogue::is_analog(sensor->type);
+    if (analog) {
+        SettingSync::Shown shown;
+        shown.block_pins = block->status;
+        shown.block_rate = block->sample_rate;
+        follow_board(shown);
+        sample_rate_derived = true;
+    } else if (last_rate_code != previous_rate_code && registry.is_complete()) {
+        SettingSync::Shown shown;
+        shown.block_rate_code = last_rate_code;
+        follow_board(shown);
         settings_refreshed = true;
+    }
     if (!take_samples(*block))
         return;
     take_interrupt_lines(block->status);
@@ -385,12 +396,6 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     if (notify_data_received && block->time > notified_time + 0.01) {
         notified_time = block->time;
         emit Data_Received();
-    }
-    // The analog families have no registers: their settings follow the pin states and the
-    // rate of every block.
-    if (SensorCatalogue::is_analog(sensor->type)) {
-        SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
-        sample_rate_derived = true;
     }
 }
 
@@ -468,7 +473,8 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
     if (poll(10) != Sensor_Detect_Status::Detected)
         return;
     QString error;
-    if (!registry.on_register_values(message.payload, width, &error)) {
+    QRegistry::Values carried;
+    if (!registry.on_register_values(message.payload, width, &error, &carried)) {
         qWarning().noquote() << error;
         return;
     }
@@ -476,10 +482,31 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         return;
     settings_refreshed = true;
     register_map_complete = true;
-    if (sensor) {
-        SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
-        sample_rate_derived = true;
-    }
+    if (!sensor)
+        return;
+    // The message shows what the registers it carries hold on the board, from here on in the
+    // stream: the answer to a write of the host, or the board's report.
+    SettingSync::Shown shown;
+    shown.registers = [&carried](uint16_t address) -> std::optional<uint16_t> {
+        std::optional<uint16_t> value;
+        for (const auto& [at, held] : carried)
+            if (at == address)
+                value = held;
+        return value;
+    };
+    shown.block_rate_code = last_rate_code;
+    follow_board(shown);
+    sample_rate_derived = true;
+}
+
+void QTXB::follow_board(const SettingSync::Shown& shown)
+{
+    // A record file's lists hold raw codes: its view applies the scales when it draws them.
+    const SettingSync::Scaling scaling = mode == RecordFile ? SettingSync::Scaling::none
+                                         : accel_in_ms2     ? SettingSync::Scaling::ms2
+                                                            : SettingSync::Scaling::g;
+    if (SettingSync::follow_board(*sensor, shown, drdy_rate_in_use, scaling))
+        emit accel_range_taken();
 }
 
 void QTXB::on_interrupt_data(QParser::Message_t& message)

@@ -86,7 +86,7 @@ QRegistry::QRegistry(const QRegistry& other)
 
 QRegistry::~QRegistry() = default;
 
-bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int width, QString* error)
+bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int width, QString* error, Values* carried)
 {
     const int w = word_size(width);
     if (payload.size() < 2) {
@@ -106,10 +106,16 @@ bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int widt
     }
 
     ++message_count;
+    if (carried) {
+        carried->clear();
+        carried->reserve(n);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t position = 2 + i * 2 * w;
         const uint16_t address = read_word(payload, position, w);
         const uint16_t value = read_word(payload, position + w, w);
+        if (carried)
+            carried->emplace_back(address, value);
         if (Register_t* reg = find_register(address)) {
             reg->value = value;
             // An unanswered structure request is repeated on every 10th values message.

@@ -276,6 +276,8 @@ void EmuRegisterFileService::handle(const EmuFrame& request)
             contents[i] = new_value;
             ++writes;
         }
+        board.send('S', reg.width == 16 ? 0xE4 : 0xE1, values_payload({reg}, {contents[i]}, reg.width));
+        ++sent;
         return;
     }
 }

@@ -21,9 +21,11 @@
 // count followed by address and value per register (one byte each, or u16 each).
 //
 // A register write ('S','W': u8 address and u8 value, or u16 address and u16 value) changes
-// the register at once, so the next values message shows it. Writes to a read-only register
-// ('r'), to a register the sensor lacks, or of the other width change nothing. The board
-// answers none of them.
+// the register at once, and the board answers it, whatever the registry update rate, with a
+// values message of that one register as it now holds it: the host learns in the board's own
+// stream from where on the sensor runs at the write. Writes to a read-only register ('r') or
+// of the other width change nothing, and the answer shows the value kept; a write to a
+// register the sensor lacks is not answered.
 class EmuRegisterFileService : public EmuService
 {
 public:
@@ -59,6 +61,7 @@ public:
     // values messages.
     void set_period(int period_ms);
 
+    // Values messages of both kinds: those sent at the rate and the answers to writes.
     int values_messages_sent() const;
     int writes_applied() const;
 

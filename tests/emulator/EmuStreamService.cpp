@@ -356,5 +356,14 @@ void EmuStreamService::send_sample(int index, uint64_t)
         const std::optional<uint16_t> value = board.register_file().value(address);
         now.data_bits = value && (*value >> bit) & 1 ? 32 : 16;
     }
-    board.send('S', 0xE2, ramp_payload(now, index));
+    const QByteArray payload = ramp_payload(now, index);
+    if (block_observer)
+        block_observer(payload);
+    board.send('S', 0xE2, payload);
+}
+
+void EmuStreamService::set_block_observer(std::function<void(const QByteArray&)> observer)
+{
+    std::lock_guard lock(board.mutex());
+    block_observer = std::move(observer);
 }

@@ -622,7 +622,8 @@ private slots:
     }
 
     // The register file: values at the requested rate, structures on request, and writes
-    // that the next values message shows.
+    // that the board answers with the register as it now holds it, and the next values
+    // message shows.
     void register_file()
     {
         EmuBoard board;
@@ -660,13 +661,23 @@ private slots:
         host.send('S', 'W', hex("4001"));
         host.send('S', 'W', hex("2d"));
         QVERIFY(board.wait_for_host_frames(7));
+        // Each write to a register the sensor has is answered, in the order of the writes,
+        // with what the register holds: the one applied, the read-only and the wrong-width
+        // ones unchanged. A register the sensor lacks gets no answer.
+        const auto answers = [&] {
+            QByteArrayList payloads;
+            for (const EmuFrame& frame : values_frames())
+                if (frame.payload.startsWith(hex("0100")))
+                    payloads << frame.payload.toHex();
+            return payloads;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(answers(), (QByteArrayList{"0100310b", "01000069", "01002d00"}), 10000);
         const int before = int(values_frames().size());
         QTRY_VERIFY_WITH_TIMEOUT(values_frames().size() > before, 10000);
         QCOMPARE(values_frames().last().payload, hex("0400 0069 2c0a 2d00 310b"));
         QCOMPARE(board.register_file().writes_applied(), 1);
         QCOMPARE(board.register_file().value(0x31), std::optional<uint16_t>(0x0B));
         QCOMPARE(board.register_file().value(0x40), std::nullopt);
-        // Nothing answers a write.
         for (const EmuFrame& frame : host.frames)
             QVERIFY(frame.sub == 0xE0 || frame.sub == 0xE1 || frame.sub == 'U');
 
@@ -701,10 +712,14 @@ private slots:
         host.send('S', 'W', hex("6401"));  // an 8-bit write to a 16-bit register
         host.send('S', 'U', hex("01"));
         QVERIFY(board.wait_for_host_frames(4));
-        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 3, 10000);
-        QCOMPARE(host.frames[0], (EmuFrame{'S', 'U', hex("01")}));
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 6, 10000);
+        // The answers to the writes, each in its register's width, then the values.
+        QCOMPARE(host.frames[0], (EmuFrame{'S', 0xE4, hex("0100 6400 0f27")}));
         QCOMPARE(host.frames[1], (EmuFrame{'S', 0xE1, hex("0100 1034")}));
-        QCOMPARE(host.frames[2], (EmuFrame{'S', 0xE4, hex("0200 6400 0f27 3400 c100")}));
+        QCOMPARE(host.frames[2], (EmuFrame{'S', 0xE4, hex("0100 6400 0f27")}));
+        QCOMPARE(host.frames[3], (EmuFrame{'S', 'U', hex("01")}));
+        QCOMPARE(host.frames[4], (EmuFrame{'S', 0xE1, hex("0100 1034")}));
+        QCOMPARE(host.frames[5], (EmuFrame{'S', 0xE4, hex("0200 6400 0f27 3400 c100")}));
         QCOMPARE(board.register_file().writes_applied(), 2);
         QCOMPARE(EmuRegisterFileService::values_payload({}, {}, 8), QByteArray());
     }
