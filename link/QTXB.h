@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ChannelFlag.h"
@@ -449,6 +450,9 @@ signals:
     // The board's stream has shown another accelerometer range: the samples from here on are
     // scaled by it, and the sensor's limits are its.
     void accel_range_taken();
+    // Register writes that the board did not confirm within a stretch of its stream have been
+    // taken at the block where that stretch ended; the text says which and from where on.
+    void settings_unconfirmed(QString text);
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();
@@ -519,6 +523,19 @@ private:
     // What a message of the board shows takes effect here, in stream order (SettingSync's
     // rule); needs the sensor object.
     void follow_board(const SettingSync::Shown& shown);
+    // What a values message shows, or the writes taken as shown where the board did not show
+    // them: the registers as `values` carries them, from here on in the stream.
+    void show_registers(const QRegistry::Values& values);
+    // Writes the board has not shown by the block stamped `block_time`: taken as shown there,
+    // and the log told so.
+    void take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time);
+    // A register write sent: the map holds it, and the board has yet to show it.
+    void follow_register_write(uint16_t address, uint16_t value, int width);
+    // The register writes the board has not shown yet, in the order they were sent.
+    SettingSync::Unconfirmed unconfirmed_writes;
+    // Board time (s) in the header of the newest sample block taken; none since the sensor
+    // object was made.
+    std::optional<double> newest_block_time;
 
     // The setters' common steps; false (nothing done) without a sensor object.
     bool store_setting(int slot, uint8_t index);

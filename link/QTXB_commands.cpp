@@ -26,16 +26,6 @@ uint32_t shifted(uint32_t value, uint8_t first_bit)
     return first_bit < 16 ? value << first_bit : 0;
 }
 
-// After a register write: the sensor now holds the value, and so does the map, which Write Map
-// compares against and a saved register file is made from. What the sensor's samples are taken
-// at follows only the board's answer, in its stream: blocks it sent before it took the write
-// may still be on their way.
-void follow_register_write(QTXB& txb, uint16_t address, uint16_t value, int width)
-{
-    if (txb.registry.on_register_written(address, value, width))
-        emit txb.register_written(address);
-}
-
 }  // namespace
 
 // --- Board, sensor and register commands --------------------------------------------------
@@ -112,7 +102,7 @@ void QTXB::write_reg(uint8_t address, uint8_t value)
     payload.append(char(address));
     payload.append(char(value));
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value, 8);
+    follow_register_write(address, value, 8);
 }
 
 void QTXB::write_reg_16(uint16_t address, uint16_t value)
@@ -121,7 +111,21 @@ void QTXB::write_reg_16(uint16_t address, uint16_t value)
     append_u16(payload, address);
     append_u16(payload, value);
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value, 16);
+    follow_register_write(address, value, 16);
+}
+
+// After a register write: the sensor now holds the value, and so does the map, which Write Map
+// compares against and a saved register file is made from. What the sensor's samples are taken
+// at follows the board's stream: its answer, or the stretch of stream past the write that
+// stands in for one (SettingSync::Unconfirmed); blocks it sent before it took the write may
+// still be on their way.
+void QTXB::follow_register_write(uint16_t address, uint16_t value, int width)
+{
+    if (!registry.on_register_written(address, value, width))
+        return;
+    emit register_written(address);
+    if (sensor && sensor_state == Sensor_Detect_Status::Detected && registry.is_complete())
+        unconfirmed_writes.written({address, value, width}, newest_block_time);
 }
 
 void QTXB::set_pins(uint8_t pins)

@@ -331,6 +331,9 @@ bool QTXB::select_sensor(const QString& family, const QString& model)
     delete sensor;
     sensor = created.release();
     sample_rate_derived = false;
+    // Writes to the object before and blocks of its sensor are no news of this one.
+    unconfirmed_writes.clear();
+    newest_block_time.reset();
     sensor->family = family;
     view_rate = sensor->default_sample_rate;
 
@@ -365,6 +368,11 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
         return;
     if (place)
         decoder_storage_in_use = true;
+    // Writes the board has not shown by this block, so far past them in its stream, are taken
+    // here, before the block is scaled, as their answer would have been.
+    if (const QList<SettingSync::Unconfirmed::Write> due = unconfirmed_writes.due(block->time); !due.isEmpty())
+        take_unconfirmed(due, block->time);
+    newest_block_time = block->time;
     const uint16_t previous_rate_code = last_rate_code;
     last_rate_code = block->rate_code;
     last_status = block->status;
@@ -478,18 +486,24 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
         qWarning().noquote() << error;
         return;
     }
+    // The answer to a write of the host, or the board's report: either shows the register.
+    unconfirmed_writes.shown(carried);
     if (!registry.is_complete())
         return;
-    settings_refreshed = true;
     register_map_complete = true;
+    show_registers(carried);
+}
+
+void QTXB::show_registers(const QRegistry::Values& values)
+{
+    settings_refreshed = true;
     if (!sensor)
         return;
-    // The message shows what the registers it carries hold on the board, from here on in the
-    // stream: the answer to a write of the host, or the board's report.
+    // What the registers hold on the board, from here on in the stream.
     SettingSync::Shown shown;
-    shown.registers = [&carried](uint16_t address) -> std::optional<uint16_t> {
+    shown.registers = [&values](uint16_t address) -> std::optional<uint16_t> {
         std::optional<uint16_t> value;
-        for (const auto& [at, held] : carried)
+        for (const auto& [at, held] : values)
             if (at == address)
                 value = held;
         return value;
@@ -497,6 +511,24 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
     shown.block_rate_code = last_rate_code;
     follow_board(shown);
     sample_rate_derived = true;
+}
+
+void QTXB::take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time)
+{
+    QRegistry::Values values;
+    QStringList written;
+    for (const SettingSync::Unconfirmed::Write& write : writes) {
+        values.emplace_back(write.address, write.value);
+        written << QRegistry::hex(write.address, write.width) + QLatin1String(" = ") +
+                       QRegistry::hex(write.value, write.width);
+    }
+    show_registers(values);
+    emit settings_unconfirmed(
+        QStringLiteral("The board did not confirm the setting written to %1 %2 within %3 s of its stream: the "
+                       "samples from board time %4 s on are taken at it.")
+            .arg(writes.size() == 1 ? QStringLiteral("register") : QStringLiteral("registers"),
+                 written.join(QLatin1String(", ")), QString::number(SettingSync::Unconfirmed::bound_s),
+                 QString::number(block_time, 'f', 5)));
 }
 
 void QTXB::follow_board(const SettingSync::Shown& shown)

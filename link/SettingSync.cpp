@@ -230,3 +230,43 @@ bool SettingSync::follow_board(QSensors& sensor, const Shown& shown, bool drdy_r
     sensor.accel_max = range->accel_max;
     return true;
 }
+
+void SettingSync::Unconfirmed::written(const Write& write, std::optional<double> newest_block)
+{
+    open.append({write, newest_block});
+}
+
+void SettingSync::Unconfirmed::shown(const QRegistry::Values& carried)
+{
+    for (const auto& [address, value] : carried) {
+        // The board answers in the order it was written to.
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            if (open[i].write.address == address) {
+                open.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+QList<SettingSync::Unconfirmed::Write> SettingSync::Unconfirmed::due(double block_time)
+{
+    QList<Write> taken;
+    for (qsizetype i = 0; i < open.size();) {
+        Open& pending = open[i];
+        if (!pending.after)
+            pending.after = block_time;
+        if (block_time - *pending.after > bound_s + stamp_slack_s) {
+            taken.append(pending.write);
+            open.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return taken;
+}
+
+void SettingSync::Unconfirmed::clear()
+{
+    open.clear();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -51,6 +52,47 @@ public:
     // whose register or rate code the message does not show leaves what it gives as it is.
     // True when the range's scale or limits changed.
     static bool follow_board(QSensors& sensor, const Shown& shown, bool drdy_rate_in_use, Scaling scaling);
+
+    // The register writes of the host that the board has not shown yet. The board may answer a
+    // write with a values message of the register; nothing says it must, and once the map is
+    // built it reports no values at all. So a write that no values message carrying its
+    // register has followed is taken as shown where the board's stream has run `bound_s` of
+    // board time past the newest block before the write: the samples from there on are
+    // taken at it, those in the stretch before it still at what the board showed last. Board
+    // time, not the host's clock, which a busy window leaves behind the board.
+    class Unconfirmed
+    {
+    public:
+        static constexpr double bound_s = 0.5;
+        // Stamps count 10 us ticks: a block stamped at the bound, give or take the rounding
+        // of its seconds, is within it.
+        static constexpr double stamp_slack_s = 1e-6;
+
+        struct Write
+        {
+            uint16_t address = 0;
+            uint16_t value = 0;
+            int width = 8;
+        };
+
+        // A write sent after the block stamped `newest_block` (none: no block seen yet, so
+        // the stretch starts at the first block that comes).
+        void written(const Write& write, std::optional<double> newest_block);
+        // A values message: the oldest open write of each register it carries is answered.
+        void shown(const QRegistry::Values& carried);
+        // Before the block stamped `block_time` is taken: the writes whose stretch that block
+        // has run past, oldest first, no longer open. Empty when none is due.
+        QList<Write> due(double block_time);
+        void clear();
+
+    private:
+        struct Open
+        {
+            Write write;
+            std::optional<double> after;  // stamp of the newest block before the write
+        };
+        QList<Open> open;
+    };
 
     // An option text such as "800", "12.5" or "3.906" as a rate in Hz: a decimal number in
     // the C locale, blanks around it allowed. Null when the text is not such a number or lies

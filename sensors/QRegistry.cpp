@@ -29,11 +29,6 @@ uint16_t extract(uint16_t value, uint16_t mask, uint8_t first_bit)
     return first_bit < 16 ? static_cast<uint16_t>((value & mask) >> first_bit) : 0;
 }
 
-QString hex(uint16_t value, int width)
-{
-    return width == 16 ? QString::asprintf("0x%04X", value) : QString::asprintf("0x%02X", value);
-}
-
 // A register without structure has access 0: it shows no character rather than a NUL.
 QString access_text(int access)
 {
@@ -231,6 +226,11 @@ int QRegistry::count_unnamed() const
 bool QRegistry::is_complete() const
 {
     return count_unnamed() == 0 && !entries.empty();
+}
+
+QString QRegistry::hex(uint16_t value, int width)
+{
+    return width == 16 ? QString::asprintf("0x%04X", value) : QString::asprintf("0x%02X", value);
 }
 
 QString QRegistry::register_to_text(const Register_t& reg, int width)

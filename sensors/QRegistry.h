@@ -83,6 +83,8 @@ public:
     int count_unnamed() const;
     bool is_complete() const;
 
+    // An address or value as "0x%02X" (8-bit registers) or "0x%04X" (16-bit ones).
+    static QString hex(uint16_t value, int width);
     static QString register_to_text(const Register_t& reg, int width);
     static QString bitfield_to_text(const Bitfield_t& field, const Register_t& reg, int width);
 

@@ -1,9 +1,10 @@
 // The rate the user gives the sensor, in the configuration tree, by Write Map, from a loaded
 // register file written with Write Map, or as an IMU's decimation, is the rate the window works
-// with from the board's answer to the write on, while the board no longer reports register
-// values at its update rate: the emulated sensor streams
-// its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
-// axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
+// with from where the board's stream shows it on, while the board no longer reports register
+// values at its update rate and answers no write (a rate held in a register is then taken half
+// a second of the stream past the write): the emulated sensor streams its 23 Hz bench vibration
+// through the real serial port, and the spectra show it at 23 Hz on an axis that ends at half
+// the rate, FFT and PSD alike; the recording's status line names the rate.
 // Each rate is analysed once the blocks of the new rate are the only ones left to buffer, as a
 // user waits for them (the rate of a TVA80x, and of a TVA73x(D) on its board timer, only the
 // sample blocks' rate code tells). A switch of the display computes the last stretch again at
@@ -375,8 +376,8 @@ private slots:
             bench.user.boxes.clear();
             QVERIFY2(bench.choose_rate(path, hz), at);
             QVERIFY2(bench.streaming_at(hz), at);
-            // The board still reports no register values: the window goes by its answer to
-            // the write, or by the blocks' rate code.
+            // The board still reports no register values: the window goes by the stretch of
+            // stream past the write, or by the blocks' rate code.
             QCOMPARE(bench.board.registers().update_rate(), 0);
 
             // Back from the density display, the last stretch is computed again, at the rate

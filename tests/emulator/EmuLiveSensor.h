@@ -23,10 +23,11 @@ class EmuMagnetStreamService;
 // rate while it is enabled.
 //
 // What the host sends that changes the sample stream (a register write, the ADC rate and pins,
-// a TVA80x's rate commands) the board applies and answers as its services do, and from that
-// point of its stream on the sensor runs at it: every block sent after the answer is taken at
-// the new range and rate, none before. A new rate restarts the stream with the sensor's clock
-// running on: its first sample comes one sample period of the old rate after the last one sent.
+// a TVA80x's rate commands) the board applies, and answers where its services do, as it takes
+// it; from that point of its stream on the sensor runs at it: every block sent after that
+// point (after the answer, where there is one) is taken at the new range and rate, none
+// before. A new rate restarts the stream with the sensor's clock running on: its first sample
+// comes one sample period of the old rate after the last one sent.
 // Every 50 ms the board also looks again at what changed on the board itself (and at the
 // magnetometer's rate and enable) and follows it the same way.
 //

@@ -214,7 +214,8 @@ private slots:
 
         QVERIFY(bench.wait_for_register_map());
         txb.set_accel_range(2);  // +-8 g
-        // The board's answer brings the new scale; the blocks before it keep the old one.
+        // The board answers no write: the new scale comes half a second of its stream past
+        // the write, by when the board has long switched; the blocks before keep the old one.
         QTRY_COMPARE_WITH_TIMEOUT(txb.sensor->accel_scale, 4 * narrow_scale, 10000);
         const double wide_scale = txb.sensor->accel_scale;
         QCOMPARE(bench.link.board.register_file().value(0x31), std::optional<uint16_t>(2));

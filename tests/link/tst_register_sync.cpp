@@ -805,6 +805,98 @@ private slots:
         QCOMPARE(taken.count(), live ? 1 : 0);
     }
 
+    // A write the board does not answer (nothing says it must, and with the map built it
+    // reports no values) is taken at the first block stamped more than half a second past the
+    // newest block before the write, or past the first block after it when none came before:
+    // that block and the ones after it are scaled and timed at it, the log told once. One
+    // stamped at the bound is still taken at what the board showed last.
+    void unanswered_write_is_taken_past_the_bound_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Registers>("write");
+        QTest::addColumn<bool>("block_before");  // a block came before the write
+        QTest::addColumn<double>("rate");        // Hz after the write is taken
+        QTest::addColumn<int>("range");          // range index after it; -1: no range to check
+        QTest::addColumn<QString>("written");    // as the notice names it
+        const Registers accel{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}};
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        const Registers range{{0x31, 0x02}};
+        QTest::newRow("range +-8 g") << tva << tva685 << accel << 8 << range << true << 100.0 << 2
+                                     << "register 0x31 = 0x02";
+        QTest::newRow("range, no block before the write")
+            << tva << tva685 << accel << 8 << range << false << 100.0 << 2 << "register 0x31 = 0x02";
+        QTest::newRow("rate 800 Hz") << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0D}} << true << 800.0 << 0
+                                     << "register 0x2C = 0x0D";
+        QTest::newRow("IMU decimation 9 and data type")
+            << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Registers{{100, 19}, {96, 0}} << 16
+            << Registers{{100, 9}, {96, 0x0100}} << true << 200.0 << -1
+            << "registers 0x0064 = 0x0009, 0x0060 = 0x0100";
+    }
+
+    void unanswered_write_is_taken_past_the_bound()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, map);
+        QFETCH(int, width);
+        QFETCH(Registers, write);
+        QFETCH(bool, block_before);
+        QFETCH(double, rate);
+        QFETCH(int, range);
+        QFETCH(QString, written);
+        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        board.complete_map(map, width);
+        const double rate_before = sensor.sample_rate;
+        const double scale_before = sensor.accel_scale;
+        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+        QVERIFY(rate_before != rate || scale_before != scale_after);
+        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
+        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
+        const QList<double>& x = board.txb.accel_series[0];
+        constexpr uint64_t start = 100000;  // 1 s of board time
+
+        if (block_before)
+            board.block(start, 0, codes);
+        for (const auto& [address, value] : write) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+        if (!block_before)
+            board.block(start, 0, codes);  // the stretch begins here
+        board.block(start + 25000, 0, codes);
+        QCOMPARE(sensor.sample_rate, rate_before);
+        board.block(start + 50000, 0, codes);  // at the bound: within it
+        QCOMPARE(sensor.sample_rate, rate_before);
+        QCOMPARE(sensor.accel_scale, scale_before);
+        if (range >= 0)
+            QCOMPARE(x.last(), 100 * scale_before);
+        QCOMPARE(notices.count(), 0);
+
+        board.block(start + 50001, 0, codes);  // 10 us past it
+        QCOMPARE(sensor.sample_rate, rate);
+        QCOMPARE(sensor.accel_scale, scale_after);
+        if (range >= 0) {
+            QCOMPARE(x.last(), 100 * scale_after);
+            QCOMPARE(x[x.size() - 2], 100 * scale_before);
+        }
+        if (width == 8) {
+            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+        }
+        board.block(start + 100002, 0, codes);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "The board did not confirm the setting written to " + written +
+                     " within 0.5 s of its stream: the samples from board time 1.50001 s on are taken at it.");
+    }
+
     // An analog family's block shows its range in its own pins: that block and the ones after
     // it are scaled by that range, whatever the host chose last.
     void analog_block_is_scaled_by_its_pins()
