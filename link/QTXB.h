@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -313,6 +314,10 @@ public:
     QString ble_firmware;
 
     // --- Sample series (x values in time_series) ------------------------------------------
+    // Board time (s) of the newest sample block that has reached this object, taken or still
+    // waiting behind others: the last block the board sent before what the host sends now, as
+    // far as the host can know. None before the first block.
+    std::optional<double> newest_block_stamp() const;
     double last_time = 0;
     QList<double> time_series;
     QList<double> interrupt_time_series;
@@ -536,6 +541,10 @@ private:
     // Board time (s) in the header of the newest sample block taken; none since the sensor
     // object was made.
     std::optional<double> newest_block_time;
+    // Stamp (10 us ticks) of the newest sample block cut from the stream, taken or not; -1
+    // before the first. Written where the frames are cut.
+    std::atomic<int64_t> newest_block_cut{-1};
+    void note_block_cut(QParser::Message_t& message);
 
     // The setters' common steps; false (nothing done) without a sensor object.
     bool store_setting(int slot, uint8_t index);

@@ -125,7 +125,7 @@ void QTXB::follow_register_write(uint16_t address, uint16_t value, int width)
         return;
     emit register_written(address);
     if (sensor && sensor_state == Sensor_Detect_Status::Detected && registry.is_complete())
-        unconfirmed_writes.written({address, value, width}, newest_block_time);
+        unconfirmed_writes.written({address, value, width}, newest_block_stamp());
 }
 
 void QTXB::set_pins(uint8_t pins)

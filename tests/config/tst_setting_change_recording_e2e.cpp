@@ -104,16 +104,6 @@ struct Bench : config_test::EmulatedSensorWindow
         return sent.size();
     }
 
-    // The stamp of the block of the sample the board sent at `time`, or 0 when it sent none.
-    double stamp_of(double time)
-    {
-        std::lock_guard lock(sent_mutex);
-        for (const Sent& sample : sent)
-            if (std::abs(sample.time - time) < 1e-7)
-                return sample.stamp;
-        return 0;
-    }
-
     // The first block the board sent stamped past `time`, or 0 when it has sent none yet.
     double first_stamp_past(double time)
     {
@@ -249,22 +239,22 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return bench.txb().data_lines >= uint64_t(samples); }, timeout_ms));
         const std::size_t before_change = bench.sent_count();
         const qsizetype logged_before = bench.window->messages.size();
-        // What the change writes, and the newest sample the window had taken when it wrote.
+        // What the change writes, and the newest block that had reached the window when it
+        // wrote.
         QStringList written;
-        double newest_sample = 0;
+        double newest_at_write = 0;
         QTXB& txb = bench.txb();
         const QMetaObject::Connection on_write =
             QObject::connect(&txb, &QTXB::register_written, [&](uint16_t address) {
                 written << QString::asprintf("0x%02X = 0x%02X", address, txb.registry.find_register(address)->value);
                 if (written.size() == 1)
-                    newest_sample = txb.last_time;
+                    newest_at_write = txb.newest_block_stamp().value_or(0);
             });
         QVERIFY2(bench.choose(change), qPrintable(change.combo + QLatin1Char(' ') + change.option));
         QObject::disconnect(on_write);
         // Without an answer the window takes the change at the first block stamped more than
-        // half a second past the newest block it had at the write: the rows from there on are
-        // those checked after the change.
-        const double newest_at_write = bench.stamp_of(newest_sample);
+        // half a second past that block: the rows from there on are those checked after the
+        // change.
         QVERIFY(answers || (!written.isEmpty() && newest_at_write > 0));
         const double stretch_end = answers ? 0 : newest_at_write + 0.5 + 1e-6;
         QVERIFY(bench.wait_for_changed(

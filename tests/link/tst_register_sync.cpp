@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "EmuFrame.h"
 #include "EmuStreamService.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -895,6 +896,34 @@ private slots:
         QCOMPARE(notices.first().first().toString(),
                  "The board did not confirm the setting written to " + written +
                      " within 0.5 s of its stream: the samples from board time 1.50001 s on are taken at it.");
+    }
+
+    // A busy window takes the blocks some time after they arrive: the stretch is counted from
+    // the newest block that had arrived when the host wrote, not from the newest it had taken,
+    // so the blocks still waiting then, sent before the board took the write, keep the scale.
+    void stretch_starts_at_the_newest_block_arrived()
+    {
+        Board board(SensorCatalogue::create(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")).release(),
+                    QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        board.complete_map({{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}});
+        const double narrow = sensor.accel_scale;
+        const double wide = sensor.accel_ranges[2]->accel_scale;
+        const QList<double>& z = board.txb.accel_series[2];
+        // Through the parser and the relay, as the board's bytes come.
+        const auto arrive = [&board](uint64_t ticks) {
+            QByteArray bytes = EmuFrame::encode('S', 0xE2, EmuStreamService::block_payload(2, 0, ticks, 0, {0, 0, 100}));
+            board.txb.parser.parse(bytes);
+        };
+        arrive(100000);
+        QTRY_COMPARE(z.size(), 1);
+        arrive(140000);  // arrived, not yet taken
+        board.txb.write_reg(0x31, 0x02);
+        arrive(150001);  // past the newest block taken, within the stretch of the one arrived
+        arrive(190000);
+        arrive(190001);
+        QTRY_COMPARE(z.size(), 5);
+        QCOMPARE(z, (QList<double>{100 * narrow, 100 * narrow, 100 * narrow, 100 * narrow, 100 * wide}));
     }
 
     // An analog family's block shows its range in its own pins: that block and the ones after
