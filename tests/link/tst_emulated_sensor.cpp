@@ -213,9 +213,11 @@ private slots:
         const double narrow_codes = mean(txb.accel_series[2]) / narrow_scale;
 
         QVERIFY(bench.wait_for_register_map());
+        // A board that answers the write shows where it switched: its answer brings the new
+        // scale, the blocks before it keep the old one. (Its values at the update rate would
+        // show the range only some blocks after the switch.)
+        bench.link.board.register_file().set_answers_writes(true);
         txb.set_accel_range(2);  // +-8 g
-        // The board answers no write: the new scale comes half a second of its stream past
-        // the write, by when the board has long switched; the blocks before keep the old one.
         QTRY_COMPARE_WITH_TIMEOUT(txb.sensor->accel_scale, 4 * narrow_scale, 10000);
         const double wide_scale = txb.sensor->accel_scale;
         QCOMPARE(bench.link.board.register_file().value(0x31), std::optional<uint16_t>(2));
