@@ -287,6 +287,8 @@ void MainWindow::make_connections()
     connect(txb, &QTXB::magnet_configuration_updated, this, &MainWindow::magnet_configuration);
     connect(txb, &QTXB::changeRegistryUpdateRate, this, &MainWindow::change_registry_update_rate);
     connect(txb, &QTXB::register_written, this, &MainWindow::show_written_register);
+    connect(txb, &QTXB::accel_range_taken, this, &MainWindow::follow_accel_range);
+    connect(txb, &QTXB::settings_unconfirmed, this, [this](const QString& text) { log_message(true, text); });
     connect(txb, &QTXB::calibration_file_uploaded, this, &MainWindow::calibration_file_uploaded);
     connect(txb, &QTXB::sensor_calibrated, this, &MainWindow::sensor_calibrated);
     connect(txb, &QTXB::sensor_calibration_cleared, this, &MainWindow::sensor_calibration_cleared);

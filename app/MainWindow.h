@@ -206,6 +206,8 @@ public:
     // full-view and data-analysis steps are below).
     void refresh_register_map(bool force);
     void sync_config_tree();
+    // The board's stream has shown another accelerometer range: full ranges follow its limits.
+    void follow_accel_range();
     // The register map's rows: cells in the current display base, numbers read from cells,
     // and the view's two handlers, connected when the map is built.
     void format_register_row(int row, const QRegistry::Register_t& reg);

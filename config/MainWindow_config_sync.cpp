@@ -11,7 +11,6 @@
 #include <iterator>
 #include <utility>
 
-#include "Gravity.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "ui_MainWindow.h"
@@ -39,8 +38,9 @@ bool measurement_first(int type)
     }
 }
 
-// What a re-sync does after it moved a combo.
-enum class Follow { nothing, power, accel_range, data_bits };
+// What a re-sync does after it moved a combo. The range's scale is not among them: it follows
+// the board's stream (QTXB::accel_range_taken).
+enum class Follow { nothing, power, data_bits };
 
 struct SyncRow
 {
@@ -52,7 +52,7 @@ struct SyncRow
 // In the order the re-sync visits them; the decimation edit comes between "Data_Type" and "Temp".
 const SyncRow sync_rows_before_decimation[] = {
     {"Power", QSensors::slot_operating_mode, Follow::power},
-    {"Accel_Range", QSensors::slot_accel_range, Follow::accel_range},
+    {"Accel_Range", QSensors::slot_accel_range, Follow::nothing},
     {"Self_Test", QSensors::slot_self_test, Follow::nothing},
     {"Self_Test_X", QSensors::slot_self_test_x, Follow::nothing},
     {"Self_Test_Y", QSensors::slot_self_test_y, Follow::nothing},
@@ -157,6 +157,12 @@ void MainWindow::apply_power_mode(uint8_t mode)
         config_combos[i]->setEnabled(!standby || i == power);
 }
 
+void MainWindow::follow_accel_range()
+{
+    if (range_mode == range_full)
+        set_realtime_full_ranges();
+}
+
 void MainWindow::follow_stream_rate()
 {
     if (!txb->sensor || !txb->sample_rate_derived || txb->sensor->sample_rate == listed_stream_rate)
@@ -193,15 +199,6 @@ void MainWindow::sync_config_tree()
             break;
         case Follow::power:
             apply_power_mode(uint8_t(index));
-            break;
-        case Follow::accel_range:
-            if (const QSensors::Range_t* range = range_record(index)) {
-                sensor->accel_scale = txb->accel_in_ms2 ? range->accel_scale : range->accel_scale / g_in_ms2;
-                sensor->accel_min = range->accel_min;
-                sensor->accel_max = range->accel_max;
-                if (range_mode == range_full)
-                    set_realtime_full_ranges();
-            }
             break;
         case Follow::data_bits:
             sensor->data_bits = uint8_t((index + 1) * 16);

@@ -10,7 +10,6 @@
 #include <QTreeView>
 
 #include "DialogSteps.h"
-#include "Gravity.h"
 #include "QSensors.h"
 #include "SensorCatalogue.h"
 #include "TreeModel.h"
@@ -167,15 +166,9 @@ void MainWindow::power_activated(int index)
 
 void MainWindow::accel_range_activated(int index)
 {
-    // The setter refuses a range without its record; then the scale stays as it is.
-    const bool applies = range_record(index) != nullptr;
+    // The scale and the full ranges follow the board's answer (follow_accel_range()): the
+    // samples on their way were taken at the range before.
     txb->set_accel_range(uint8_t(index));
-    if (!applies)
-        return;
-    if (!txb->accel_in_ms2)
-        txb->sensor->accel_scale /= g_in_ms2;
-    if (range_mode == range_full)
-        set_realtime_full_ranges();
 }
 
 // The two ranges the board does not set: only the chart scaling follows them. Each reads its

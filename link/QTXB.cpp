@@ -45,6 +45,7 @@ QTXB::QTXB(int mode_)
     parser.set_sync_bytes(0xAA, 0xBB);
     bound_fixed_replies();
     connect(&parser, &QParser::PayloadReceived, this, &QTXB::follow_sensor_report, Qt::DirectConnection);
+    connect(&parser, &QParser::PayloadReceived, this, &QTXB::note_block_cut, Qt::DirectConnection);
 }
 
 QTXB::~QTXB()

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ChannelFlag.h"
@@ -20,6 +22,7 @@
 #include "QParser.h"
 #include "QRegistry.h"
 #include "QUpdate.h"
+#include "SettingSync.h"
 #include "UserFile.h"
 
 class QCsvWriter;
@@ -340,6 +343,10 @@ public:
     QString ble_firmware;
 
     // --- Sample series (x values in time_series) ------------------------------------------
+    // Board time (s) of the newest sample block that has reached this object, taken or still
+    // waiting behind others: the last block the board sent before what the host sends now, as
+    // far as the host can know. None before the first block.
+    std::optional<double> newest_block_stamp() const;
     double last_time = 0;
     QList<double> time_series;
     QList<double> interrupt_time_series;
@@ -474,6 +481,12 @@ signals:
     void changeRegistryUpdateRate(registry_update_rate rate);
     // The host wrote a register of the map, which now holds the written value.
     void register_written(uint16_t address);
+    // The board's stream has shown another accelerometer range: the samples from here on are
+    // scaled by it, and the sensor's limits are its.
+    void accel_range_taken();
+    // Register writes that the board did not confirm within a stretch of its stream have been
+    // taken at the block where that stretch ended; the text says which and from where on.
+    void settings_unconfirmed(QString text);
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
     void sensor_calibration_cleared();
@@ -543,6 +556,27 @@ private:
     bool apply_magnet_range(uint8_t index);
     void on_sd_status(const QParser::Message_t& message);
     void on_sd_file_list(const QParser::Message_t& message);
+
+    // What a message of the board shows takes effect here, in stream order (SettingSync's
+    // rule); needs the sensor object.
+    void follow_board(const SettingSync::Shown& shown);
+    // What a values message shows, or the writes taken as shown where the board did not show
+    // them: the registers as `values` carries them, from here on in the stream.
+    void show_registers(const QRegistry::Values& values);
+    // Writes the board has not shown by the block stamped `block_time`: taken as shown there,
+    // and the log told so.
+    void take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time);
+    // A register write sent: the map holds it, and the board has yet to show it.
+    void follow_register_write(uint16_t address, uint16_t value, int width);
+    // The register writes the board has not shown yet, in the order they were sent.
+    SettingSync::Unconfirmed unconfirmed_writes;
+    // Board time (s) in the header of the newest sample block taken; none since the sensor
+    // object was made.
+    std::optional<double> newest_block_time;
+    // Stamp (10 us ticks) of the newest sample block cut from the stream, taken or not; -1
+    // before the first. Written where the frames are cut.
+    std::atomic<int64_t> newest_block_cut{-1};
+    void note_block_cut(QParser::Message_t& message);
 
     // The setters' common steps; false (nothing done) without a sensor object.
     bool store_setting(int slot, uint8_t index);

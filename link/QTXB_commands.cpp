@@ -5,7 +5,6 @@
 #include "Frame.h"
 #include "QSensors.h"
 #include "QTXB_bytes.h"
-#include "SettingSync.h"
 
 using namespace txb_bytes;
 
@@ -25,20 +24,6 @@ uint32_t field_mask(uint8_t first_bit, uint8_t last_bit, int width)
 uint32_t shifted(uint32_t value, uint8_t first_bit)
 {
     return first_bit < 16 ? value << first_bit : 0;
-}
-
-// After a register write: the sensor now holds the value, and so does the map, which Write Map
-// compares against and a saved register file is made from; the settings held in the register
-// follow it. With the board no longer reporting values, the write is the only news of what the
-// sensor now runs at, and the sample rate the spectra and recordings read must not wait for a
-// report.
-void follow_register_write(QTXB& txb, uint16_t address, uint16_t value, int width)
-{
-    if (txb.registry.on_register_written(address, value, width))
-        emit txb.register_written(address);
-    if (txb.sensor && txb.sensor_state == Sensor_Detect_Status::Detected &&
-        SettingSync::after_write(*txb.sensor, txb.registry, address, value, txb.drdy_rate_in_use))
-        txb.settings_refreshed = true;
 }
 
 }  // namespace
@@ -117,7 +102,7 @@ void QTXB::write_reg(uint8_t address, uint8_t value)
     payload.append(char(address));
     payload.append(char(value));
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value, 8);
+    follow_register_write(address, value, 8);
 }
 
 void QTXB::write_reg_16(uint16_t address, uint16_t value)
@@ -126,7 +111,21 @@ void QTXB::write_reg_16(uint16_t address, uint16_t value)
     append_u16(payload, address);
     append_u16(payload, value);
     send_frame('S', 'W', payload);
-    follow_register_write(*this, address, value, 16);
+    follow_register_write(address, value, 16);
+}
+
+// After a register write: the sensor now holds the value, and so does the map, which Write Map
+// compares against and a saved register file is made from. What the sensor's samples are taken
+// at follows the board's stream: its answer, or the stretch of stream past the write that
+// stands in for one (SettingSync::Unconfirmed); blocks it sent before it took the write may
+// still be on their way.
+void QTXB::follow_register_write(uint16_t address, uint16_t value, int width)
+{
+    if (!registry.on_register_written(address, value, width))
+        return;
+    emit register_written(address);
+    if (sensor && sensor_state == Sensor_Detect_Status::Detected && registry.is_complete())
+        unconfirmed_writes.written({address, value, width}, newest_block_stamp());
 }
 
 void QTXB::set_pins(uint8_t pins)
@@ -404,12 +403,7 @@ void QTXB::set_accel_range(uint8_t index)
         return;
     store_setting(QSensors::slot_accel_range, index);
     sensor->apply_accel_range(index, last_status);
-    if (index < sensor->accel_ranges.size() && sensor->accel_ranges[index]) {
-        const QSensors::Range_t& range = *sensor->accel_ranges[index];
-        sensor->accel_scale = range.accel_scale;
-        sensor->accel_min = range.accel_min;
-        sensor->accel_max = range.accel_max;
-    }
+    // The range's scale and limits come with the board's answer (follow_board()).
     commit_settings();
 }
 

@@ -319,6 +319,27 @@ void QTXB::follow_sensor_report(QParser::Message_t& message)
         bound_blocks_of(stream_sensor);
 }
 
+void QTXB::note_block_cut(QParser::Message_t& message)
+{
+    // Every block starts with its rate code and its stamp.
+    constexpr std::size_t stamp_at = 2;
+    if (message.cmd != 'S' || message.sub != 0xE2 || message.payload.size() < stamp_at + 8)
+        return;
+    uint64_t ticks = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        ticks |= uint64_t(message.payload[stamp_at + i]) << (8 * i);
+    newest_block_cut.store(int64_t(ticks & uint64_t(INT64_MAX)), std::memory_order_relaxed);
+}
+
+std::optional<double> QTXB::newest_block_stamp() const
+{
+    // The blocks handed to the dispatcher without the parser (a test's) have only been taken.
+    const int64_t cut = newest_block_cut.load(std::memory_order_relaxed);
+    if (cut >= 0)
+        return double(cut) * 1e-5;
+    return newest_block_time;
+}
+
 void QTXB::follow_dispatched_sensor()
 {
     QMutexLocker lock(&stream_sensor_mutex);
@@ -359,6 +380,10 @@ bool QTXB::select_sensor(const QString& family, const QString& model)
     delete sensor;
     sensor = created.release();
     sample_rate_derived = false;
+    // Writes to the object before and blocks of its sensor are no news of this one.
+    unconfirmed_writes.clear();
+    newest_block_time.reset();
+    newest_block_cut.store(-1, std::memory_order_relaxed);
     sensor->family = family;
     view_rate = sensor->default_sample_rate;
 
@@ -393,14 +418,30 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
         return;
     if (place)
         decoder_storage_in_use = true;
+    // Writes the board has not shown by this block, so far past them in its stream, are taken
+    // here, before the block is scaled, as their answer would have been.
+    if (const QList<SettingSync::Unconfirmed::Write> due = unconfirmed_writes.due(block->time); !due.isEmpty())
+        take_unconfirmed(due, block->time);
+    newest_block_time = block->time;
     const uint16_t previous_rate_code = last_rate_code;
     last_rate_code = block->rate_code;
     last_status = block->status;
-    // A new rate code is the only news of a rate the blocks give: the board sends no register
-    // values once the map is built.
-    if (last_rate_code != previous_rate_code &&
-        SettingSync::after_rate_code(*sensor, registry, last_rate_code, drdy_rate_in_use))
+    // What the block shows is what it was taken at, before it is scaled: an analog family's
+    // settings are its pins and rate; a new rate code is the only news of a rate the blocks
+    // give, the board sending no register values once the map is built.
+    const bool analog = SensorCatalogue::is_analog(sensor->type);
+    if (analog) {
+        SettingSync::Shown shown;
+        shown.block_pins = block->status;
+        shown.block_rate = block->sample_rate;
+        follow_board(shown);
+        sample_rate_derived = true;
+    } else if (last_rate_code != previous_rate_code && registry.is_complete()) {
+        SettingSync::Shown shown;
+        shown.block_rate_code = last_rate_code;
+        follow_board(shown);
         settings_refreshed = true;
+    }
     note_range_pins(block->status);
     if (!take_samples(*block))
         return;
@@ -414,12 +455,6 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     if (notify_data_received && block->time > notified_time + 0.01) {
         notified_time = block->time;
         emit Data_Received();
-    }
-    // The analog families have no registers: their settings follow the pin states and the
-    // rate of every block.
-    if (SensorCatalogue::is_analog(sensor->type)) {
-        SettingSync::from_sample_block(*sensor, block->status, block->sample_rate);
-        sample_rate_derived = true;
     }
 }
 
@@ -497,19 +532,65 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
     if (poll(10) != Sensor_Detect_Status::Detected)
         return;
     QString error;
-    if (!registry.on_register_values(message.payload, width, &error)) {
+    QRegistry::Values carried;
+    if (!registry.on_register_values(message.payload, width, &error, &carried)) {
         qCWarning(UserLog::category).noquote() << error;
         return;
     }
+    // The answer to a write of the host, or the board's report: either shows the register.
+    unconfirmed_writes.shown(carried);
     note_range_register();
     if (!registry.is_complete())
         return;
-    settings_refreshed = true;
     register_map_complete = true;
-    if (sensor) {
-        SettingSync::from_registers(*sensor, registry, last_rate_code, drdy_rate_in_use);
-        sample_rate_derived = true;
+    show_registers(carried);
+}
+
+void QTXB::show_registers(const QRegistry::Values& values)
+{
+    settings_refreshed = true;
+    if (!sensor)
+        return;
+    // What the registers hold on the board, from here on in the stream.
+    SettingSync::Shown shown;
+    shown.registers = [&values](uint16_t address) -> std::optional<uint16_t> {
+        std::optional<uint16_t> value;
+        for (const auto& [at, held] : values)
+            if (at == address)
+                value = held;
+        return value;
+    };
+    shown.block_rate_code = last_rate_code;
+    follow_board(shown);
+    sample_rate_derived = true;
+}
+
+void QTXB::take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time)
+{
+    QRegistry::Values values;
+    QStringList written;
+    for (const SettingSync::Unconfirmed::Write& write : writes) {
+        values.emplace_back(write.address, write.value);
+        written << QRegistry::hex(write.address, write.width) + QLatin1String(" = ") +
+                       QRegistry::hex(write.value, write.width);
     }
+    show_registers(values);
+    emit settings_unconfirmed(
+        QStringLiteral("The board did not confirm the setting written to %1 %2 within %3 s of its stream: the "
+                       "samples from board time %4 s on are taken at it.")
+            .arg(writes.size() == 1 ? QStringLiteral("register") : QStringLiteral("registers"),
+                 written.join(QLatin1String(", ")), QString::number(SettingSync::Unconfirmed::bound_s),
+                 QString::number(block_time, 'f', 5)));
+}
+
+void QTXB::follow_board(const SettingSync::Shown& shown)
+{
+    // A record file's lists hold raw codes: its view applies the scales when it draws them.
+    const SettingSync::Scaling scaling = mode == RecordFile ? SettingSync::Scaling::none
+                                         : accel_in_ms2     ? SettingSync::Scaling::ms2
+                                                            : SettingSync::Scaling::g;
+    if (SettingSync::follow_board(*sensor, shown, drdy_rate_in_use, scaling))
+        emit accel_range_taken();
 }
 
 void QTXB::on_interrupt_data(QParser::Message_t& message)

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "Gravity.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,6 +18,13 @@ constexpr int max_options = 256;
 int text_option_count(const Setting& setting)
 {
     return std::min<int>(int(setting.options.size()), max_options);
+}
+
+// The bit of a setting's slot in the sensor's table; none for a setting outside it.
+uint32_t slot_bit(const QSensors& sensor, const Setting* setting)
+{
+    const std::ptrdiff_t slot = setting - sensor.settings;
+    return slot >= 0 && slot < QSensors::setting_count ? uint32_t(1) << slot : 0;
 }
 
 }  // namespace
@@ -85,47 +94,50 @@ bool SettingSync::take_rate_of_current(QSensors& sensor, const Setting& setting)
     return true;
 }
 
-std::optional<uint16_t> SettingSync::register_value(QRegistry& registry, uint16_t address)
+SettingSync::Slots SettingSync::derive(QSensors& sensor, const RegisterSource& register_value,
+                                       std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use)
 {
-    const QRegistry::Register_t* reg = registry.find_register(address);
-    if (!reg)
-        return std::nullopt;
-    return reg->value;
-}
-
-void SettingSync::from_registers(QSensors& sensor, QRegistry& registry, uint16_t last_rate_code,
-                                 bool drdy_rate_in_use)
-{
-    derive(sensor, [&registry](uint16_t address) { return register_value(registry, address); }, last_rate_code,
-           drdy_rate_in_use);
-}
-
-void SettingSync::derive(QSensors& sensor, const RegisterSource& register_value,
-                         std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use)
-{
+    Slots shown = 0;
     for (Setting* setting : sensor.active_settings) {
-        // A setting without masks is not held in a register; one whose register the map
-        // lacks has nothing to be read from.
-        if (!setting || setting->masks.isEmpty())
+        // A setting without masks is not held in a register; one whose register the message
+        // does not carry has nothing to be read from.
+        if (!setting || setting->masks.isEmpty() || !register_value)
             continue;
-        if (const std::optional<uint16_t> value = register_value(setting->address))
-            select_last_match(*setting, *value);
+        if (const std::optional<uint16_t> value = register_value(setting->address);
+            value && select_last_match(*setting, *value))
+            shown |= slot_bit(sensor, setting);
     }
+    const auto value_of = [&register_value](uint16_t address) -> std::optional<uint16_t> {
+        return register_value ? register_value(address) : std::nullopt;
+    };
 
     Setting& rate = sensor.settings[QSensors::slot_sample_rate];
     Setting& data_rate = sensor.settings[QSensors::slot_data_rate];
+    // A rate held in a register is taken when the message shows that register (or the blocks
+    // name the option): an option the host chose whose write the board has not answered yet
+    // is no rate of the samples yet. A value that names no option keeps the current one.
+    const auto take_rate = [&](const Setting& setting, int slot) {
+        if (setting.masks.isEmpty() || (shown & (Slots(1) << slot)) || value_of(setting.address))
+            take_rate_of_current(sensor, setting);
+    };
     switch (sensor.type) {
     case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 10: case 11:
-        take_rate_of_current(sensor, rate);
+        take_rate(rate, QSensors::slot_sample_rate);
         break;
     case 7: {
         if (block_rate_code && !rate.values.isEmpty()) {
             // Rate codes 0..10 name the options from the last to the first.
             const int index = uint8_t(10 - (*block_rate_code & 0xFF));
-            if (index < text_option_count(rate))
+            if (index < text_option_count(rate)) {
                 rate.index = uint8_t(index);
+                shown |= Slots(1) << QSensors::slot_sample_rate;
+            }
         }
-        take_rate_of_current(sensor, drdy_rate_in_use ? data_rate : rate);
+        // The data-ready rate is the output-rate field's, the board timer's the blocks' code.
+        if (drdy_rate_in_use)
+            take_rate(data_rate, QSensors::slot_data_rate);
+        else
+            take_rate(rate, QSensors::slot_sample_rate);
         break;
     }
     case 12:
@@ -158,15 +170,15 @@ void SettingSync::derive(QSensors& sensor, const RegisterSource& register_value,
     }
     case 20: case 21: case 22: case 23: {
         const bool wide_decimation = sensor.type == 22;
-        const std::optional<uint16_t> decimation = register_value(wide_decimation ? 58 : 100);
+        const std::optional<uint16_t> decimation = value_of(wide_decimation ? 58 : 100);
         if (decimation) {
             sensor.decimation = *decimation;
             sensor.sample_rate = (wide_decimation ? 8000.0 : 2000.0) / (double(*decimation) + 1.0);
         }
         if (wide_decimation) {
-            if (const std::optional<uint16_t> control = register_value(52))
+            if (const std::optional<uint16_t> control = value_of(52))
                 sensor.delta_output = (*control & 0xFC0) != 0 ? 1 : 0;
-        } else if (const std::optional<uint16_t> control = register_value(96)) {
+        } else if (const std::optional<uint16_t> control = value_of(96)) {
             sensor.delta_output = (*control >> 8) & 1;
         }
         break;
@@ -178,44 +190,83 @@ void SettingSync::derive(QSensors& sensor, const RegisterSource& register_value,
         // The analog families take their rate from each sample block.
         break;
     }
+    return shown;
 }
 
-bool SettingSync::after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
-                              bool drdy_rate_in_use)
+SettingSync::Slots SettingSync::from_sample_block(QSensors& sensor, uint8_t status, int block_rate)
 {
-    if (!registry.find_register(address) || !registry.is_complete())
-        return false;
-    // Only the written register is news: the settings the others give stay as they are. The
-    // blocks still carry the rate code of before the write: what only they tell stays too.
-    const auto written = [address, value](uint16_t asked) -> std::optional<uint16_t> {
-        if (asked == address)
-            return value;
-        return std::nullopt;
-    };
-    derive(sensor, written, std::nullopt, drdy_rate_in_use);
-    return true;
-}
-
-bool SettingSync::after_rate_code(QSensors& sensor, QRegistry& registry, uint16_t rate_code, bool drdy_rate_in_use)
-{
-    if (!registry.is_complete())
-        return false;
-    const auto none = [](uint16_t) -> std::optional<uint16_t> { return std::nullopt; };
-    derive(sensor, none, rate_code, drdy_rate_in_use);
-    return true;
-}
-
-void SettingSync::from_sample_block(QSensors& sensor, uint8_t status, int block_rate)
-{
+    Slots shown = 0;
     Setting* const rate = &sensor.settings[QSensors::slot_sample_rate];
     const Setting* const filter = &sensor.settings[QSensors::slot_filter_type];
     for (Setting* setting : sensor.active_settings) {
         if (!setting || setting == filter)
             continue;
-        if (setting == rate)
-            select_rate_option(*rate, block_rate, false);
-        else
-            select_first_match(*setting, status);
+        const bool selected =
+            setting == rate ? select_rate_option(*rate, block_rate, false) : select_first_match(*setting, status);
+        if (selected)
+            shown |= slot_bit(sensor, setting);
     }
     take_rate_of_current(sensor, *rate);
+    return shown;
+}
+
+bool SettingSync::follow_board(QSensors& sensor, const Shown& shown, bool drdy_rate_in_use, Scaling scaling)
+{
+    const Slots selected = shown.block_pins ? from_sample_block(sensor, *shown.block_pins, shown.block_rate)
+                                            : derive(sensor, shown.registers, shown.block_rate_code, drdy_rate_in_use);
+    // The range's scale changes only where the board shows the range, so that the samples
+    // before the message keep the scale they were taken at.
+    if (scaling == Scaling::none || !(selected & (Slots(1) << QSensors::slot_accel_range)))
+        return false;
+    const int index = sensor.settings[QSensors::slot_accel_range].index;
+    const QSensors::Range_t* range = index < sensor.accel_ranges.size() ? sensor.accel_ranges[index] : nullptr;
+    if (!range)
+        return false;
+    const double scale = scaling == Scaling::ms2 ? range->accel_scale : range->accel_scale / g_in_ms2;
+    if (sensor.accel_scale == scale && sensor.accel_min == range->accel_min && sensor.accel_max == range->accel_max)
+        return false;
+    sensor.accel_scale = scale;
+    sensor.accel_min = range->accel_min;
+    sensor.accel_max = range->accel_max;
+    return true;
+}
+
+void SettingSync::Unconfirmed::written(const Write& write, std::optional<double> newest_block)
+{
+    open.append({write, newest_block});
+}
+
+void SettingSync::Unconfirmed::shown(const QRegistry::Values& carried)
+{
+    for (const auto& [address, value] : carried) {
+        // The board answers in the order it was written to.
+        for (qsizetype i = 0; i < open.size(); ++i) {
+            if (open[i].write.address == address) {
+                open.removeAt(i);
+                break;
+            }
+        }
+    }
+}
+
+QList<SettingSync::Unconfirmed::Write> SettingSync::Unconfirmed::due(double block_time)
+{
+    QList<Write> taken;
+    for (qsizetype i = 0; i < open.size();) {
+        Open& pending = open[i];
+        if (!pending.after)
+            pending.after = block_time;
+        if (block_time - *pending.after > bound_s + stamp_slack_s) {
+            taken.append(pending.write);
+            open.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return taken;
+}
+
+void SettingSync::Unconfirmed::clear()
+{
+    open.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -20,30 +21,78 @@
 class SettingSync
 {
 public:
-    // After a values message has left the register map complete. last_rate_code is the rate
-    // code of the newest sample block; drdy_rate_in_use picks the data-rate setting over the
-    // sample-rate setting as the source of the rate where a family has both.
-    static void from_registers(QSensors& sensor, QRegistry& registry, uint16_t last_rate_code,
-                               bool drdy_rate_in_use);
+    // A register's value by address; null when it has none to give.
+    using RegisterSource = std::function<std::optional<uint16_t>(uint16_t)>;
 
-    // After the host wrote a register of a complete map (the map already holds the written
-    // value): the settings held in that register, and the rate, decimation and delta flag it
-    // gives, follow at once as the board's next values message would make them (which may never
-    // come: the board is told to stop sending them once the map is built). What the rules read
-    // from other registers or from the rate code of the sample blocks stays as it is.
-    // True when the derivation ran.
-    static bool after_write(QSensors& sensor, QRegistry& registry, uint16_t address, uint16_t value,
-                            bool drdy_rate_in_use);
+    // What one message of the board shows of what the sensor runs at.
+    struct Shown
+    {
+        // The registers a values message carries: the board's answer to a write of the host,
+        // or its report at the registry update rate. Null: the message carries none.
+        RegisterSource registers;
+        // The rate code of a sample block, or, with a values message, of the newest block.
+        std::optional<uint16_t> block_rate_code;
+        // An analog family's sample block: its status byte (the pins) and its rate in Hz.
+        std::optional<uint8_t> block_pins;
+        int block_rate = 0;
+    };
+    // How the live samples are scaled: m/s2 or g per code; or not here at all (a record file,
+    // whose raw codes its view scales).
+    enum class Scaling { ms2, g, none };
 
-    // After a sample block whose rate code differs from the block's before, with the map
-    // complete: the rate and the rate options that the code gives follow at once, as the board's
-    // next values message would make them (which may never come, as above). The settings held in
-    // registers stay as they are. True when the derivation ran.
-    static bool after_rate_code(QSensors& sensor, QRegistry& registry, uint16_t rate_code, bool drdy_rate_in_use);
+    // The one rule of what the sensor's samples are taken at. A setting takes effect where the
+    // board's stream shows it: at the message that shows it, in the order the messages arrive,
+    // so every sample after that message is taken at it and none before. What the host sends
+    // changes none of it: a register write takes effect at the board's answer, a rate command at
+    // the first block that carries the new rate, a pin at the first block that holds it.
+    //
+    // What the message shows selects the options of the settings it holds (what the tree
+    // shows), the sample rate, decimation and delta flag their rules give, and, where it shows
+    // the accelerometer range, that range's scale (in the unit of `scaling`) and limits. A rule
+    // whose register or rate code the message does not show leaves what it gives as it is.
+    // True when the range's scale or limits changed.
+    static bool follow_board(QSensors& sensor, const Shown& shown, bool drdy_rate_in_use, Scaling scaling);
 
-    // After every sample block of an analog family: the settings from the block's status
-    // byte, the rate setting from the block's rate in Hz.
-    static void from_sample_block(QSensors& sensor, uint8_t status, int block_rate);
+    // The register writes of the host that the board has not shown yet. The board may answer a
+    // write with a values message of the register; nothing says it must, and once the map is
+    // built it reports no values at all. So a write that no values message carrying its
+    // register has followed is taken as shown where the board's stream has run `bound_s` of
+    // board time past the newest block before the write: the samples from there on are
+    // taken at it, those in the stretch before it still at what the board showed last. Board
+    // time, not the host's clock, which a busy window leaves behind the board.
+    class Unconfirmed
+    {
+    public:
+        static constexpr double bound_s = 0.5;
+        // Stamps count 10 us ticks: a block stamped at the bound, give or take the rounding
+        // of its seconds, is within it.
+        static constexpr double stamp_slack_s = 1e-6;
+
+        struct Write
+        {
+            uint16_t address = 0;
+            uint16_t value = 0;
+            int width = 8;
+        };
+
+        // A write sent after the block stamped `newest_block` (none: no block seen yet, so
+        // the stretch starts at the first block that comes).
+        void written(const Write& write, std::optional<double> newest_block);
+        // A values message: the oldest open write of each register it carries is answered.
+        void shown(const QRegistry::Values& carried);
+        // Before the block stamped `block_time` is taken: the writes whose stretch that block
+        // has run past, oldest first, no longer open. Empty when none is due.
+        QList<Write> due(double block_time);
+        void clear();
+
+    private:
+        struct Open
+        {
+            Write write;
+            std::optional<double> after;  // stamp of the newest block before the write
+        };
+        QList<Open> open;
+    };
 
     // An option text such as "800", "12.5" or "3.906" as a rate in Hz: a decimal number in
     // the C locale, blanks around it allowed. Null when the text is not such a number or lies
@@ -60,16 +109,17 @@ public:
     static bool select_first_match(QSensors::Setting_t& setting, uint16_t bits);
 
 private:
-    // A register's value by address; null when it has none to give.
-    using RegisterSource = std::function<std::optional<uint16_t>(uint16_t)>;
-    // from_registers() over any source of register values; a rule whose register the source
-    // has no value for, or that needs the block rate code without one, changes nothing.
-    static void derive(QSensors& sensor, const RegisterSource& register_value,
-                       std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use);
+    // Bits 1 << slot of the settings that what was shown selected an option of.
+    using Slots = uint32_t;
+    // The settings and rates from register values and a block rate code, as a values message
+    // or a block shows them.
+    static Slots derive(QSensors& sensor, const RegisterSource& register_value,
+                        std::optional<uint16_t> block_rate_code, bool drdy_rate_in_use);
+    // An analog family's block: the settings from its status byte, the rate setting from its
+    // rate in Hz.
+    static Slots from_sample_block(QSensors& sensor, uint8_t status, int block_rate);
     // The first (or last) option whose text is the rate `hz`; false when none is.
     static bool select_rate_option(QSensors::Setting_t& setting, double hz, bool last);
     // The rate of the current option; unchanged (false) when the index names no option.
     static bool take_rate_of_current(QSensors& sensor, const QSensors::Setting_t& setting);
-    // Value of a register of the map; null when the map does not hold it.
-    static std::optional<uint16_t> register_value(QRegistry& registry, uint16_t address);
 };

@@ -44,6 +44,7 @@ Emulator options (after --emulated):
   --calibration DEGC  an IMU goes round after round through a calibration's positions at DEGC degC
   --ramp              every channel ramps over its codes
   --card-files N      the SD card holds N recordings, REC_0001.klr on (up to 5041)
+  --answer-writes     the board answers each register write with that register's value
 
 Program options: every other option goes to the program (Qt's own, such as -platform NAME).
 EOF
@@ -70,7 +71,7 @@ if [ "${1:-}" = "--emulated" ]; then
         emulator_args+=("$1" "$2")
         shift 2
         ;;
-      --turning | --ramp)
+      --turning | --ramp | --answer-writes)
         emulator_args+=("$1")
         shift
         ;;

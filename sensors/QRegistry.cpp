@@ -29,11 +29,6 @@ uint16_t extract(uint16_t value, uint16_t mask, uint8_t first_bit)
     return first_bit < 16 ? static_cast<uint16_t>((value & mask) >> first_bit) : 0;
 }
 
-QString hex(uint16_t value, int width)
-{
-    return width == 16 ? QString::asprintf("0x%04X", value) : QString::asprintf("0x%02X", value);
-}
-
 // A register without structure has access 0: it shows no character rather than a NUL.
 QString access_text(int access)
 {
@@ -86,7 +81,7 @@ QRegistry::QRegistry(const QRegistry& other)
 
 QRegistry::~QRegistry() = default;
 
-bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int width, QString* error)
+bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int width, QString* error, Values* carried)
 {
     const int w = word_size(width);
     if (payload.size() < 2) {
@@ -106,10 +101,16 @@ bool QRegistry::on_register_values(const std::vector<uint8_t>& payload, int widt
     }
 
     ++message_count;
+    if (carried) {
+        carried->clear();
+        carried->reserve(n);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t position = 2 + i * 2 * w;
         const uint16_t address = read_word(payload, position, w);
         const uint16_t value = read_word(payload, position + w, w);
+        if (carried)
+            carried->emplace_back(address, value);
         if (Register_t* reg = find_register(address)) {
             reg->value = value;
             // An unanswered structure request is repeated on every 10th values message.
@@ -225,6 +226,11 @@ int QRegistry::count_unnamed() const
 bool QRegistry::is_complete() const
 {
     return count_unnamed() == 0 && !entries.empty();
+}
+
+QString QRegistry::hex(uint16_t value, int width)
+{
+    return width == 16 ? QString::asprintf("0x%04X", value) : QString::asprintf("0x%02X", value);
 }
 
 QString QRegistry::register_to_text(const Register_t& reg, int width)

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // The sensor's register map as the board reports it. Values messages add every address not
@@ -57,9 +58,12 @@ public:
     QRegistry(const QRegistry& other);
     ~QRegistry() override;
 
+    // Address and value of each register of a values message, in the message's order.
+    using Values = std::vector<std::pair<uint16_t, uint16_t>>;
     // 'S',0xE1 (width 8) and 'S',0xE4 (width 16). Returns false, with the reason in *error,
-    // when the message was rejected.
-    bool on_register_values(const std::vector<uint8_t>& payload, int width, QString* error = nullptr);
+    // when the message was rejected; *carried gets the registers of an applied message.
+    bool on_register_values(const std::vector<uint8_t>& payload, int width, QString* error = nullptr,
+                            Values* carried = nullptr);
     // 'S',0xE0 (width 8) and 'S',0xE3 (width 16). A structure for an address the map does not
     // hold is dropped (returns true: the message itself was sound).
     bool on_register_structure(const std::vector<uint8_t>& payload, int width, QString* error = nullptr);
@@ -79,6 +83,8 @@ public:
     int count_unnamed() const;
     bool is_complete() const;
 
+    // An address or value as "0x%02X" (8-bit registers) or "0x%04X" (16-bit ones).
+    static QString hex(uint16_t value, int width);
     static QString register_to_text(const Register_t& reg, int width);
     static QString bitfield_to_text(const Bitfield_t& field, const Register_t& reg, int width);
 

@@ -58,6 +58,27 @@ struct SensorWindow
     }
     bool detect(const QString& family, const QStringList& models) { return report({{family, models}}); }
 
+    // The board reports register values ('S',0xE1), as it answers a write or at its update
+    // rate, through the parser; every register it names is known by name, so the map is
+    // complete. Waits until the board object has taken the message in.
+    bool report_values(const QList<QPair<uint16_t, uint16_t>>& registers)
+    {
+        QTXB& board = *window->txb;
+        QByteArray payload;
+        payload += char(registers.size() & 0xFF);
+        payload += char(registers.size() >> 8);
+        for (const auto& [address, value] : registers) {
+            if (!board.registry.find_register(address))
+                board.registry.entries.emplace_back(address, QStringLiteral("REG_%1").arg(address), 0, 'w', 8);
+            payload += char(address);
+            payload += char(value);
+        }
+        const uint64_t before = board.registry.message_count;
+        QByteArray bytes = EmuFrame::encode('S', 0xE1, payload);
+        board.parser.parse(bytes);
+        return QTest::qWaitFor([&] { return board.registry.message_count > before; }, 10000);
+    }
+
     QTXB& txb() { return *window->txb; }
     QSensors& sensor() { return *window->txb->sensor; }
 

@@ -270,15 +270,30 @@ private slots:
         QCOMPARE(view->y_axis.max(), range.gyro_max);
     }
 
-    void accel_range_in_g_keeps_g_per_lsb()
+    // A range choice is sent, and the samples still on their way keep the scale of before: the
+    // scale and the full ranges follow the board's answer, in the unit shown (g per LSB here).
+    void accel_range_follows_the_answer_in_g()
     {
         SensorWindow bench;
         QVERIFY(bench.detect("TVA6xx(D)", {"TVA685"}));
+        QVERIFY(bench.report_values({{0x2C, 0x0A}, {0x2D, 0x00}, {0x31, 0x00}}));
         QVERIFY(bench.pick("Power", 1));
         bench.child<QRadioButton>("radioButton_g")->click();
         QVERIFY(!bench.txb().accel_in_ms2);
+        bench.child<QRadioButton>("radioButton_full")->click();
+        auto* view = bench.window->findChild<QChartViewWithScrollBar*>("chartView_rt_accel");
+        const double scale = bench.sensor().accel_scale;
+        bench.take_sent();
         QVERIFY(bench.pick("Accel_Range", 2));
+        QVERIFY(writes_register(bench.take_sent(), 0x31));
+        QCOMPARE(bench.sensor().accel_scale, scale);
+        QCOMPARE(view->y_axis.max(), 2.0);
+
+        QVERIFY(bench.report_values({{0x31, 0x02}}));
         QCOMPARE(bench.sensor().accel_scale, bench.sensor().accel_ranges[2]->accel_scale / 9.78);
+        QCOMPARE(bench.sensor().accel_max, 8.0);
+        QCOMPARE(view->y_axis.max(), 8.0);
+        QCOMPARE(bench.combo("Accel_Range")->currentIndex(), 2);
     }
 
     // Mend: a range option without a record changes no scale, sends nothing, and a refused
@@ -309,6 +324,10 @@ private slots:
         bench.window->sync_config_tree();
         QCOMPARE(bench.combo("Accel_Range")->currentIndex(), 3);
         QCOMPARE(sensor.accel_scale, scale);
+        // Nor does the board showing such a range.
+        QVERIFY(bench.report_values({{0x31, 0x01}}));
+        QCOMPARE(sensor.accel_scale, scale);
+        QCOMPARE(sensor.accel_max, max);
     }
 
     void decimation_entry_data()
@@ -472,13 +491,16 @@ private slots:
         }
     }
 
-    // A re-sync moves the combos to the sensor's options and sends nothing.
+    // A re-sync moves the combos to the sensor's options and sends nothing; the range's scale
+    // is the stream's, not the tick's.
     void resync_follows_the_sensor()
     {
         SensorWindow bench;
         QVERIFY(bench.detect("TVA6xx(D)", {"TVA685"}));
         MainWindow& w = *bench.window;
         QSensors& sensor = bench.sensor();
+        const double scale = sensor.accel_scale;
+        const double max = sensor.accel_max;
         QCOMPARE(w.config_combos[1]->isEnabled(), false);  // right after the build: standby
         sensor.settings[QSensors::slot_operating_mode].index = 1;
         sensor.settings[QSensors::slot_accel_range].index = 3;
@@ -489,8 +511,8 @@ private slots:
         QCOMPARE(bench.combo("Self_Test")->currentIndex(), 1);
         for (QComboBox* combo : w.config_combos)
             QVERIFY(combo->isEnabled());
-        QCOMPARE(sensor.accel_max, sensor.accel_ranges[3]->accel_max);
-        QCOMPARE(sensor.accel_scale, sensor.accel_ranges[3]->accel_scale);
+        QCOMPARE(sensor.accel_max, max);
+        QCOMPARE(sensor.accel_scale, scale);
         // An option past the combo's list is not shown.
         sensor.settings[QSensors::slot_self_test].index = 9;
         w.sync_config_tree();

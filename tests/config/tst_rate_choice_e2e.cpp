@@ -1,8 +1,10 @@
 // The rate the user gives the sensor, in the configuration tree, by Write Map, from a loaded
 // register file written with Write Map, or as an IMU's decimation, is the rate the window works
-// with at once, while the board no longer reports register values: the emulated sensor streams
-// its 23 Hz bench vibration through the real serial port, and the spectra show it at 23 Hz on an
-// axis that ends at half the rate, FFT and PSD alike; the recording's status line names the rate.
+// with from where the board's stream shows it on, while the board no longer reports register
+// values at its update rate and answers no write (a rate held in a register is then taken half
+// a second of the stream past the write): the emulated sensor streams its 23 Hz bench vibration
+// through the real serial port, and the spectra show it at 23 Hz on an axis that ends at half
+// the rate, FFT and PSD alike; the recording's status line names the rate.
 // Each rate is analysed once the blocks of the new rate are the only ones left to buffer, as a
 // user waits for them (the rate of a TVA80x, and of a TVA73x(D) on its board timer, only the
 // sample blocks' rate code tells). A switch of the display computes the last stretch again at
@@ -32,6 +34,7 @@
 #include "EmuRegisterService.h"
 #include "EmuSensorService.h"
 #include "EmuStreamService.h"
+#include "EmulatedSensorWindow.h"
 #include "QChartViewWithScrollBar.h"
 #include "QSensors.h"
 #include "QSerialPortAsync.h"
@@ -43,7 +46,7 @@
 
 namespace {
 
-constexpr int timeout_ms = 30000;
+constexpr int timeout_ms = config_test::EmulatedSensorWindow::timeout_ms;
 // Tree: the "(MCU-Timer) Sample Rate (Hz)" option of the rate; DataRate: the TVA80x
 // "(MCU-I2S) Data Rate (Hz)" option of the data rate that gives it in Low Power.
 enum class Path { Tree, DataRate, WriteMap, RegisterFile, Decimation };
@@ -79,94 +82,17 @@ struct Choice
     double hz = 0;
 };
 
-struct Bench
+struct Bench : config_test::EmulatedSensorWindow
 {
-    Bench(const QString& family, const QString& model)
-        : family(family)
-        , model(model)
-        , board(boards.add())
-        , live(board.add_service<EmuLiveSensor>())
-        , extra({window_test::ExtraPorts::entry(board.port_path(), window_test::board_description)})
-    {
-        QDir::setCurrent(folder.path());
-    }
-    ~Bench()
-    {
-        if (window) {
-            window->ui_timer.stop();
-            window->serial->close();
-        }
-        window.reset();
-        QDir::setCurrent(previous);
-    }
+    using EmulatedSensorWindow::EmulatedSensorWindow;
 
-    template <class T>
-    T* child(const char* name)
-    {
-        return window_test::child<T>(window.get(), name);
-    }
-    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
-    QTXB& txb() { return *window->txb; }
-
-    // Connected, the map built (after which the board reports no more values) and a sensor
-    // with an operating mode put in the mode `power` (option index) from the tree, where the
-    // combo of `rate_combo` takes choices.
+    // The IMU starts at 100 Hz too.
     bool connect(int power, const QString& rate_combo)
     {
-        if (!live.fit(family, model) || !board.sensor().set_sensor(family, {model}) ||
-            !board.register_file().load_family(family))
-            return false;
-        // The IMU starts at 100 Hz too.
-        if (board.register_file().value(100) && !board.register_file().set_value(100, uint16_t(decimation_for(100))))
-            return false;
-        window = std::make_unique<MainWindow>();
-        window->resize(1500, 1000);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window.get()) || !QTest::qWaitFor([&] { return window->scanner->done; }, timeout_ms))
-            return false;
-        click("pushButton_connect");
-        if (!window->serial->isOpen())
-            return false;
-        if (!QTest::qWaitFor([&] { return window->register_map_built && board.registers().update_rate() == 0; },
-                             timeout_ms))
-            return false;
-        // Each recording goes over the last one's file.
-        child<QCheckBox>("checkBox_overwrite")->setChecked(true);
-        // Values the board sent before it stopped are read first: they would put the sensor
-        // back in Standby in the tree, or a mode picked below back to the one before it, and no
-        // later values would put it right.
-        if (!window_test::earlier_messages_taken(txb(), timeout_ms) ||
-            !QTest::qWaitFor([&] { return live.sample_rate() > 0; }, timeout_ms) || !streaming_at(live.sample_rate()))
-            return false;
-        // A negative `power` leaves the sensor in the mode it started in.
-        if (!window->config_combo(QStringLiteral("Power")) || power < 0)
-            return true;
-        // Register values the board sent before it took the write may put the old mode back in
-        // the tree for a moment: the rate's combo takes input once the new mode has come back.
-        return choose_mode(power) && rate_combo_usable(rate_combo);
-    }
-
-    // The sensor put in the mode `power` (option index) from the tree, and the board holding it.
-    bool choose_mode(int power)
-    {
-        QComboBox* mode = window->config_combo(QStringLiteral("Power"));
-        const QSensors::Setting_t& modes = txb().sensor->settings[QSensors::slot_operating_mode];
-        if (!mode || power < 0 || power >= modes.masks.size() || power >= modes.values.size())
-            return false;
-        const uint16_t mask = modes.masks[power];
-        const uint16_t value = modes.values[power];
-        const uint16_t address = modes.address;
-        return config_test::SensorWindow::pick(mode, power) &&
-               QTest::qWaitFor([&] { return (board.register_file().value(address).value_or(0) & mask) == value; },
-                               timeout_ms);
-    }
-
-    bool rate_combo_usable(const QString& name)
-    {
-        return QTest::qWaitFor([&] {
-            const QComboBox* rate = window->config_combo(name);
-            return rate && rate->isEnabled();
-        }, timeout_ms);
+        return EmulatedSensorWindow::connect(power, rate_combo, [this] {
+            return !board.register_file().value(100) ||
+                   board.register_file().set_value(100, uint16_t(decimation_for(100)));
+        });
     }
 
     // The tree's rows of the two rates as the user reads them: the title, the option shown,
@@ -185,29 +111,6 @@ struct Bench
                         (combo->isEnabled() ? QString() : QStringLiteral(" (greyed)"));
         }
         return rows.join(QLatin1String(" | "));
-    }
-
-    // The board streams at the rate and the window has had its samples for a while: it has
-    // blocks with the rate code the board now sends (the only news of the rate of a TVA80x or
-    // of a TVA73x(D) on its board timer), and every sample the board took at the rate before
-    // has gone to the charts, so none is left for a buffering that starts now. Those samples
-    // are told by the board's time stamps, not by what has arrived: a busy machine leaves
-    // the window seconds behind the board, and a TVA6xx(D) block names no rate. (The families
-    // here stamp a block with its first sample's time.)
-    bool streaming_at(double hz)
-    {
-        if (!QTest::qWaitFor([&] { return live.sample_rate() == hz; }, timeout_ms))
-            return false;
-        const double since = live.sample_rate_since();
-        const uint16_t code = board.stream().rate_code();
-        if (!QTest::qWaitFor([&] { return txb().last_rate_code == code; }, timeout_ms))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const QList<double>& pending = txb().time_series;
-                return txb().last_time > since + 0.5 && (pending.isEmpty() || pending.first() >= since);
-            },
-            timeout_ms);
     }
 
     // The register that holds the rate, and its value for a rate: the TVA6xx(D) rate code, or
@@ -404,16 +307,6 @@ struct Bench
         return text;
     }
 
-    const QString family;
-    const QString model;
-    window_test::UserStandIn user;
-    QTemporaryDir folder;
-    QString previous = QDir::currentPath();
-    window_test::Boards boards;
-    EmuBoard& board;
-    EmuLiveSensor& live;
-    window_test::ExtraPorts extra;
-    std::unique_ptr<MainWindow> window;
 };
 
 } // namespace
@@ -483,7 +376,8 @@ private slots:
             bench.user.boxes.clear();
             QVERIFY2(bench.choose_rate(path, hz), at);
             QVERIFY2(bench.streaming_at(hz), at);
-            // The board still reports no register values: the window goes by the choice.
+            // The board still reports no register values: the window goes by the stretch of
+            // stream past the write, or by the blocks' rate code.
             QCOMPARE(bench.board.registers().update_rate(), 0);
 
             // Back from the density display, the last stretch is computed again, at the rate
@@ -676,7 +570,7 @@ private slots:
             if (choice.combo == QLatin1String("Power")) {
                 QVERIFY2(bench.choose_mode(option), at);
             } else {
-                QVERIFY2(bench.rate_combo_usable(choice.combo), at);
+                QVERIFY2(bench.combo_usable(choice.combo), at);
                 QVERIFY2(config_test::SensorWindow::pick(combo, option), at);
             }
             QVERIFY2(bench.streaming_at(choice.hz),

@@ -125,20 +125,27 @@ EmuLiveSensor::~EmuLiveSensor() = default;
 
 QList<EmuService::Request> EmuLiveSensor::requests() const
 {
-    return {{'S', 'D'}};
+    return {{'S', 'D'}, {'S', 'W'}, {'S', 'S'}, {'S', 'P'}};
 }
 
 void EmuLiveSensor::handle(const EmuFrame& request)
 {
-    if (!fitted || fitted->type != 16 || request.payload.isEmpty())
-        return;
-    const auto byte = uint8_t(request.payload[0]);
-    const QList<uint16_t>& timer_rates = fitted->sample_rate_setting.values;
-    if (byte < timer_rates.size())
-        timer_rate = timer_rates[byte];
-    else
-        i2s_rate = (int(byte) + 1) * 1000;
-    follow_tva80x_clock();
+    // The services take (and answer) what they always take; the sensor then runs at it.
+    if (request.sub == 'W') {
+        board.register_file().handle(request);
+    } else if (request.sub != 'D') {
+        board.stream().handle(request);
+    } else if (fitted && fitted->type == 16 && !request.payload.isEmpty()) {
+        const auto byte = uint8_t(request.payload[0]);
+        const QList<uint16_t>& timer_rates = fitted->sample_rate_setting.values;
+        if (byte < timer_rates.size())
+            timer_rate = timer_rates[byte];
+        else
+            i2s_rate = (int(byte) + 1) * 1000;
+    }
+    // Before streaming, the first look starts the stream at what the sensor holds then.
+    if (fitted && streaming)
+        follow_settings(Clock::now());
 }
 
 void EmuLiveSensor::follow_timer_option()
@@ -276,11 +283,15 @@ void EmuLiveSensor::follow_scales()
         return;
     const QSensors& sn = *part_object;
     QPayload::Scales scales = QPayload::Scales::of(sn);
-    // The range the registers hold sets the accelerometer's scale, as the program reads it.
+    // The range the registers hold (an analog family's: the pins) sets the accelerometer's
+    // scale, as the program reads it.
     QSensors::Setting_t range = sn.settings[QSensors::slot_accel_range];
-    const std::optional<uint16_t> value = board.register_file().value(range.address);
-    if (!sn.accel_ranges.isEmpty() && value && SettingSync::select_last_match(range, *value) &&
-        range.index < sn.accel_ranges.size() && sn.accel_ranges[range.index])
+    const bool held = is_analog(sn.type) ? SettingSync::select_first_match(range, board.stream().pins())
+                      : [&] {
+                            const std::optional<uint16_t> value = board.register_file().value(range.address);
+                            return value && SettingSync::select_last_match(range, *value);
+                        }();
+    if (!sn.accel_ranges.isEmpty() && held && range.index < sn.accel_ranges.size() && sn.accel_ranges[range.index])
         scales.accel = sn.accel_ranges[range.index]->accel_scale;
     Body& b = *body;
     if (b.probed && scales == b.scales)
@@ -363,35 +374,10 @@ void EmuLiveSensor::tick(Clock::time_point now)
     if (!streaming && board.host_frame_count() == 0)
         return;
     const Fitted& part = *fitted;
-    EmuStreamService& stream = board.stream();
-    follow_tva80x_clock();
-    follow_timer_option();
+    const bool started = streaming;
+    follow_settings(now);
 
-    const double rate = rate_of(
-        part, [this](uint16_t address) { return board.register_file().value(address); }, stream.rate_code());
-    follow_scales();
-    if (!streaming || rate != streamed_rate) {
-        if (streaming)
-            first_block += stream.samples_sent();
-        EmuStreamService::Stream s;
-        s.type = part.type;
-        s.rate_hz = rate / double(part.samples_per_block);
-        s.start_ticks = board_ticks(now);
-        s.first_index = first_block;
-        s.rate_code = stream.rate_code();
-        s.status = stream.pins();
-        s.samples = part.type == 16 ? part.samples_per_block : 0;
-        Body& b = *body;
-        b.first_sample = EmuStreamService::sample_index(s, 0, 0);
-        b.start_s = double(s.start_ticks) * 1e-5;
-        b.rate = rate;
-        s.codes = [held = body](int sample, int bits) { return held->codes(sample, bits); };
-        stream.start(s);
-        streamed_rate = rate;
-        streamed_rate_since = b.start_s;
-    }
-
-    if (!streaming && part.interrupt_mask != 0 && !is_analog(part.type)) {
+    if (!started && part.interrupt_mask != 0 && !is_analog(part.type)) {
         EmuPacedStream::Pace pace;
         pace.rate_hz = interrupt_hz;
         pace.start_ticks = board_ticks(now);
@@ -400,7 +386,7 @@ void EmuLiveSensor::tick(Clock::time_point now)
 
     const EmuMagnetService::Configuration config = board.magnet().configuration();
     const double magnet_hz = config.enabled ? QTXB::magnet_rate_from_code(config.rate_code) : 0;
-    if (magnet_hz != streamed_magnet_rate || !streaming) {
+    if (magnet_hz != streamed_magnet_rate || !started) {
         if (magnet_hz > 0) {
             EmuPacedStream::Pace pace;
             pace.rate_hz = magnet_hz;
@@ -411,7 +397,54 @@ void EmuLiveSensor::tick(Clock::time_point now)
         }
         streamed_magnet_rate = magnet_hz;
     }
+}
+
+void EmuLiveSensor::follow_settings(Clock::time_point now)
+{
+    const Fitted& part = *fitted;
+    EmuStreamService& stream = board.stream();
+    follow_tva80x_clock();
+    follow_timer_option();
+    const double rate = rate_of(
+        part, [this](uint16_t address) { return board.register_file().value(address); }, stream.rate_code());
+    follow_scales();
+    if (streaming && rate == streamed_rate)
+        return;
+    EmuStreamService::Stream s;
+    s.type = part.type;
+    s.rate_hz = rate / double(part.samples_per_block);
+    s.samples = part.type == 16 ? part.samples_per_block : 0;
+    s.start_ticks = streaming ? continued_ticks(rate) : board_ticks(now);
+    if (streaming)
+        first_block += stream.samples_sent();
+    s.first_index = first_block;
+    s.rate_code = stream.rate_code();
+    s.status = stream.pins();
+    Body& b = *body;
+    b.first_sample = EmuStreamService::sample_index(s, 0, 0);
+    b.start_s = double(s.start_ticks) * 1e-5;
+    b.rate = rate;
+    s.codes = [held = body](int sample, int bits) { return held->codes(sample, bits); };
+    stream.start(s);
+    running = s;
+    streamed_rate = rate;
+    streamed_rate_since = b.start_s;
     streaming = true;
+}
+
+uint64_t EmuLiveSensor::continued_ticks(double rate) const
+{
+    const int sent = board.stream().samples_sent();
+    if (sent == 0)
+        return running.start_ticks;
+    const int n = EmuStreamService::block_samples(running);
+    const double old_period = 1e5 / streamed_rate;
+    const double new_period = 1e5 / rate;
+    const double stamp = double(EmuStreamService::block_ticks(running, sent - 1));
+    // The analog blocks are stamped with their last sample, the others with their first.
+    const bool stamps_last = is_analog(running.type);
+    const double first_sample = (stamps_last ? stamp : stamp + (n - 1) * old_period) + old_period;
+    return uint64_t(std::llround(stamps_last ? first_sample + (n - 1) * new_period : first_sample));
 }
 
 double EmuLiveSensor::sample_rate() const

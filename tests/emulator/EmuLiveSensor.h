@@ -10,6 +10,7 @@
 
 #include "EmuMotion.h"
 #include "EmuService.h"
+#include "EmuStreamService.h"
 #include "QSensors.h"
 
 class EmuInterruptStreamService;
@@ -19,9 +20,16 @@ class EmuMagnetStreamService;
 // has sent its first frame, the board streams the sensor's sample blocks at the rate the
 // sensor's registers (digital families) or the ADC rate code (analog families) say, the
 // interrupt lines of a family that has them, and the magnetometer's samples at its configured
-// rate while it is enabled. Every 50 ms it looks again at what the host may have written
-// (rate registers, the ADC rate, a TVA80x's rate commands, the magnetometer's rate and enable)
-// and restarts a stream whose rate changed, its board time and samples carrying on.
+// rate while it is enabled.
+//
+// What the host sends that changes the sample stream (a register write, the ADC rate and pins,
+// a TVA80x's rate commands) the board applies, and answers where its services do, as it takes
+// it; from that point of its stream on the sensor runs at it: every block sent after that
+// point (after the answer, where there is one) is taken at the new range and rate, none
+// before. A new rate restarts the stream with the sensor's clock running on: its first sample
+// comes one sample period of the old rate after the last one sent.
+// Every 50 ms the board also looks again at what changed on the board itself (and at the
+// magnetometer's rate and enable) and follows it the same way.
 //
 // A TVA73x(D) runs its board timer at the option its output-rate field holds (both its rate
 // choices write the field), and every block carries the timer's rate code of that option,
@@ -97,7 +105,12 @@ public:
 
 private:
     struct Body;
-    void restart_streams();
+    // The sensor runs at what the registers, the pins and the rate commands now hold: the
+    // codes follow the range, and a new rate restarts the sample stream at `now`.
+    void follow_settings(Clock::time_point now);
+    // Board time (units of 10 us) of block 0 of a stream at `rate` samples per second that
+    // takes over from the running one, the sensor's clock running on.
+    uint64_t continued_ticks(double rate) const;
     uint64_t board_ticks(Clock::time_point now) const;
     // Board time in seconds.
     double board_seconds(Clock::time_point now) const;
@@ -118,6 +131,7 @@ private:
     Clock::time_point power_on = Clock::now();
     Clock::time_point last_look{};
     bool streaming = false;
+    EmuStreamService::Stream running;  // the sample stream last started
     double streamed_rate = 0;
     double streamed_rate_since = 0;
     double streamed_magnet_rate = 0;

@@ -276,8 +276,18 @@ void EmuRegisterFileService::handle(const EmuFrame& request)
             contents[i] = new_value;
             ++writes;
         }
+        if (answers_writes) {
+            board.send('S', reg.width == 16 ? 0xE4 : 0xE1, values_payload({reg}, {contents[i]}, reg.width));
+            ++sent;
+        }
         return;
     }
+}
+
+void EmuRegisterFileService::set_answers_writes(bool on)
+{
+    std::lock_guard lock(board.mutex());
+    answers_writes = on;
 }
 
 void EmuRegisterFileService::set_period(int period)

@@ -21,9 +21,14 @@
 // count followed by address and value per register (one byte each, or u16 each).
 //
 // A register write ('S','W': u8 address and u8 value, or u16 address and u16 value) changes
-// the register at once, so the next values message shows it. Writes to a read-only register
-// ('r'), to a register the sensor lacks, or of the other width change nothing. The board
-// answers none of them.
+// the register at once, so the next values message shows it; the board answers none of them.
+// Writes to a read-only register ('r'), to a register the sensor lacks, or of the other width
+// change nothing.
+//
+// A board that answers writes (set_answers_writes()) sends, whatever the registry update
+// rate, a values message of the written register as it now holds it: the host learns in the
+// board's own stream from where on the sensor runs at the write. A write that changes nothing
+// is answered with the value kept; a write to a register the sensor lacks is not answered.
 class EmuRegisterFileService : public EmuService
 {
 public:
@@ -59,6 +64,10 @@ public:
     // values messages.
     void set_period(int period_ms);
 
+    // Whether each write is answered (see above); a board does not answer them at first.
+    void set_answers_writes(bool on);
+
+    // Values messages of both kinds: those sent at the rate and the answers to writes.
     int values_messages_sent() const;
     int writes_applied() const;
 
@@ -75,4 +84,5 @@ private:
     int period_override_ms = 0;
     int sent = 0;
     int writes = 0;
+    bool answers_writes = false;
 };

@@ -358,5 +358,14 @@ void EmuStreamService::send_sample(int index, uint64_t)
         now.data_bits = value && (*value >> bit) & 1 ? 32 : 16;
     }
     board.sensor().before_block();
-    board.send('S', 0xE2, ramp_payload(now, index));
+    const QByteArray payload = ramp_payload(now, index);
+    if (block_observer)
+        block_observer(payload);
+    board.send('S', 0xE2, payload);
+}
+
+void EmuStreamService::set_block_observer(std::function<void(const QByteArray&)> observer)
+{
+    std::lock_guard lock(board.mutex());
+    block_observer = std::move(observer);
 }

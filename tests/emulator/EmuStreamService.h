@@ -69,6 +69,9 @@ public:
     uint16_t rate_code() const;
     // The ADC rate code as the board starts with it, before the host sets one.
     void set_rate_code(uint16_t code);
+    // Called in the board's thread, with its mutex held, with the payload of every block as it
+    // goes out: what the sensor was at then is what the block was taken at.
+    void set_block_observer(std::function<void(const QByteArray& payload)> observer);
 
     // Channels of one sample of a type's block, in block order; 0 when the type has no
     // layout here.
@@ -99,6 +102,7 @@ private:
     static Pace pace_of(const Stream& stream);
 
     Stream current;
+    std::function<void(const QByteArray&)> block_observer;
     uint8_t pin_states = 0;
     uint16_t adc_rate_code = 0;
 };

@@ -213,12 +213,15 @@ private slots:
         const double narrow_codes = mean(txb.accel_series[2]) / narrow_scale;
 
         QVERIFY(bench.wait_for_register_map());
+        // A board that answers the write shows where it switched: its answer brings the new
+        // scale, the blocks before it keep the old one. (Its values at the update rate would
+        // show the range only some blocks after the switch.)
+        bench.link.board.register_file().set_answers_writes(true);
         txb.set_accel_range(2);  // +-8 g
+        QTRY_COMPARE_WITH_TIMEOUT(txb.sensor->accel_scale, 4 * narrow_scale, 10000);
         const double wide_scale = txb.sensor->accel_scale;
-        QCOMPARE(wide_scale, 4 * narrow_scale);
-        QTRY_VERIFY_WITH_TIMEOUT(bench.link.board.register_file().value(0x31).value_or(0) == 2, 10000);
-        // Blocks sent before the change are read at the new scale: wait for the board to follow.
-        QVERIFY(bench.wait_for_newest(newest_z_reads_gravity));
+        QCOMPARE(bench.link.board.register_file().value(0x31), std::optional<uint16_t>(2));
+        QVERIFY(newest_z_reads_gravity(txb));
         QVERIFY(bench.collect(0.5));
         QVERIFY2(std::abs(mean(txb.accel_series[2]) - gravity) < 0.03 * gravity,
                  qPrintable(QString::number(mean(txb.accel_series[2]))));

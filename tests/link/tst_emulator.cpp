@@ -671,13 +671,27 @@ private slots:
     }
 
     // The register file: values at the requested rate, structures on request, and writes
-    // that the next values message shows.
+    // that the next values message shows; a board that answers writes answers each with the
+    // register as it now holds it.
+    void register_file_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QByteArrayList>("answered");
+        QTest::newRow("no answers") << false << QByteArrayList{};
+        // The one applied, the read-only and the wrong-width ones unchanged; a register the
+        // sensor lacks gets no answer.
+        QTest::newRow("answers") << true << QByteArrayList{"0100310b", "01000069", "01002d00"};
+    }
+
     void register_file()
     {
+        QFETCH(bool, answers);
+        QFETCH(QByteArrayList, answered);
         EmuBoard board;
         QVERIFY(board.start());
         QVERIFY(!board.register_file().load_family(QStringLiteral("TVX999")));
         QVERIFY(board.register_file().load_family(QStringLiteral("TVA69x")));
+        board.register_file().set_answers_writes(answers);
         HostPort host;
         QVERIFY(host.open(board.port_path()));
         auto values_frames = [&host] {
@@ -709,13 +723,21 @@ private slots:
         host.send('S', 'W', hex("4001"));
         host.send('S', 'W', hex("2d"));
         QVERIFY(board.wait_for_host_frames(7));
-        const int before = int(values_frames().size());
+        // Everything the board sent about the writes has reached the host by the next values
+        // message at the rate.
+        QVERIFY(board.wait_until_sent());
+        const int before = board.register_file().values_messages_sent();
         QTRY_VERIFY_WITH_TIMEOUT(values_frames().size() > before, 10000);
         QCOMPARE(values_frames().last().payload, hex("0400 0069 2c0a 2d00 310b"));
+        // The answers, in the order of the writes.
+        QByteArrayList one_register;
+        for (const EmuFrame& frame : values_frames())
+            if (frame.payload.startsWith(hex("0100")))
+                one_register << frame.payload.toHex();
+        QCOMPARE(one_register, answered);
         QCOMPARE(board.register_file().writes_applied(), 1);
         QCOMPARE(board.register_file().value(0x31), std::optional<uint16_t>(0x0B));
         QCOMPARE(board.register_file().value(0x40), std::nullopt);
-        // Nothing answers a write.
         for (const EmuFrame& frame : host.frames)
             QVERIFY(frame.sub == 0xE0 || frame.sub == 0xE1 || frame.sub == 'U');
 
@@ -733,8 +755,8 @@ private slots:
         QCOMPARE(host.parser.bad_checksums(), 0);
     }
 
-    // 16-bit registers go out as 'S',0xE4 and take 4-byte writes; a sensor with both widths
-    // sends one message per width.
+    // 16-bit registers go out as 'S',0xE4 and take 4-byte writes, answered in their width; a
+    // sensor with both widths sends one message per width.
     void register_file_widths()
     {
         EmuBoard board;
@@ -743,6 +765,7 @@ private slots:
                                           {0x0010, "CTRL", 0x12, 'w', 8, {}},
                                           {0x0034, "MSC_CTRL", 0x00C1, 'w', 16, {}}});
         board.register_file().set_period(20);
+        board.register_file().set_answers_writes(true);
         HostPort host;
         QVERIFY(host.open(board.port_path()));
         host.send('S', 'W', hex("64000f27"));
@@ -750,10 +773,14 @@ private slots:
         host.send('S', 'W', hex("6401"));  // an 8-bit write to a 16-bit register
         host.send('S', 'U', hex("01"));
         QVERIFY(board.wait_for_host_frames(4));
-        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 3, 10000);
-        QCOMPARE(host.frames[0], (EmuFrame{'S', 'U', hex("01")}));
+        QTRY_VERIFY_WITH_TIMEOUT(host.frames.size() >= 6, 10000);
+        // The answers to the writes, each in its register's width, then the values.
+        QCOMPARE(host.frames[0], (EmuFrame{'S', 0xE4, hex("0100 6400 0f27")}));
         QCOMPARE(host.frames[1], (EmuFrame{'S', 0xE1, hex("0100 1034")}));
-        QCOMPARE(host.frames[2], (EmuFrame{'S', 0xE4, hex("0200 6400 0f27 3400 c100")}));
+        QCOMPARE(host.frames[2], (EmuFrame{'S', 0xE4, hex("0100 6400 0f27")}));
+        QCOMPARE(host.frames[3], (EmuFrame{'S', 'U', hex("01")}));
+        QCOMPARE(host.frames[4], (EmuFrame{'S', 0xE1, hex("0100 1034")}));
+        QCOMPARE(host.frames[5], (EmuFrame{'S', 0xE4, hex("0200 6400 0f27 3400 c100")}));
         QCOMPARE(board.register_file().writes_applied(), 2);
         QCOMPARE(EmuRegisterFileService::values_payload({}, {}, 8), QByteArray());
     }

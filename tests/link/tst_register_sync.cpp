@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "EmuFrame.h"
+#include "EmuStreamService.h"
 #include "QSensors.h"
 #include "QTXB.h"
 #include "SensorCatalogue.h"
@@ -19,10 +21,12 @@ namespace {
 
 using Registers = QList<QPair<uint16_t, uint16_t>>;
 
-// A record-file board object (no relay thread) with a detected sensor.
+// A board object with a detected sensor, its messages handed to the dispatcher one by one as
+// they arrive: a record-file decoder by default, or the live board object.
 struct Board
 {
-    explicit Board(QSensors* sensor)
+    explicit Board(QSensors* sensor, QTXB::Mode mode = QTXB::RecordFile)
+        : txb(mode)
     {
         txb.sensor = sensor;
         txb.sensor_state = Sensor_Detect_Status::Detected;
@@ -44,6 +48,18 @@ struct Board
             for (int i = 0; i < w; ++i)
                 message.payload.push_back(uint8_t(value >> (8 * i)));
         }
+        message.length = uint16_t(message.payload.size());
+        txb.on_payload(message);
+    }
+
+    // A sample block of the emulated board's layout for the sensor's type.
+    void block(uint64_t ticks, uint8_t status, const QList<int32_t>& codes)
+    {
+        QParser::Message_t message;
+        message.cmd = 'S';
+        message.sub = 0xE2;
+        const QByteArray payload = EmuStreamService::block_payload(txb.sensor->type, 0, ticks, status, codes);
+        message.payload.assign(payload.cbegin(), payload.cend());
         message.length = uint16_t(message.payload.size());
         txb.on_payload(message);
     }
@@ -76,7 +92,7 @@ struct Board
         values(registers, width);
     }
 
-    QTXB txb{1};
+    QTXB txb;
 };
 
 QSensors::Setting_t& add_setting(QSensors& sensor, int slot, uint16_t address, const QList<uint16_t>& masks,
@@ -684,11 +700,11 @@ private slots:
         QVERIFY(!board.txb.settings_refreshed && !board.txb.register_map_complete);
     }
 
-    // A register the host writes is what the sensor now holds: the settings it holds and the
-    // rate follow at once, as the board's next values message would make them (with the map
-    // built the window stops those messages); a later write to another register leaves them.
-    // The map holds the written values.
-    void host_write_data()
+    // A register the host writes is what the sensor now holds, and the map holds it at once;
+    // the settings it holds and the rate they give follow the board's answer, a values message
+    // of the written register, as they follow its reports: until then the samples on their way
+    // were taken at what the board showed before.
+    void host_write_takes_effect_at_the_answer_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<QString>("model");
@@ -707,7 +723,7 @@ private slots:
             << Registers{{100, 9}, {96, 0}} << 200.0;
     }
 
-    void host_write()
+    void host_write_takes_effect_at_the_answer()
     {
         QFETCH(QString, family);
         QFETCH(QString, model);
@@ -728,6 +744,11 @@ private slots:
         }
         for (const auto& [address, value] : held_after(map, writes))
             QCOMPARE(board.txb.registry.find_register(address)->value, value);
+        QCOMPARE(board.sensor().sample_rate, 1.0);
+        QVERIFY(!board.txb.settings_refreshed);
+
+        for (const auto& written : writes)
+            board.values({written}, width);
         QCOMPARE(board.sensor().sample_rate, rate);
         QVERIFY(board.txb.settings_refreshed);
         if (width == 8) {
@@ -736,10 +757,206 @@ private slots:
         }
     }
 
+    // Each block is scaled by the range the board showed before it in its stream: a block on
+    // its way when the host chose another range keeps the scale before, the board's answer
+    // brings the chosen range's scale and limits for the blocks after it, in the unit shown. A
+    // record file's blocks stay raw codes for its view to scale, and its scale stays.
+    void range_takes_effect_at_the_answer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ms2");
+        QTest::newRow("live, m/s2") << int(QTXB::LiveBoard) << true;
+        QTest::newRow("live, g") << int(QTXB::LiveBoard) << false;
+        QTest::newRow("record file") << int(QTXB::RecordFile) << true;
+    }
+
+    void range_takes_effect_at_the_answer()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, ms2);
+        Board board(SensorCatalogue::create(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")).release(),
+                    QTXB::Mode(mode));
+        QSensors& sensor = board.sensor();
+        const bool live = mode == QTXB::LiveBoard;
+        const double unit = ms2 ? 1.0 : 9.78;
+        board.txb.accel_in_ms2 = ms2;
+        sensor.accel_scale /= unit;  // as the window's unit choice leaves it
+        QSignalSpy taken(&board.txb, &QTXB::accel_range_taken);
+        board.complete_map({{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}});
+        const double narrow = sensor.accel_ranges[0]->accel_scale / unit;
+        const double wide = sensor.accel_ranges[2]->accel_scale / unit;
+        QCOMPARE(sensor.accel_scale, narrow);
+
+        board.block(100000, 0, {100, -100, 50});
+        board.txb.set_accel_range(2);
+        board.block(100250, 0, {100, -100, 50});  // sent before the board took the write
+        QCOMPARE(sensor.accel_scale, narrow);
+        QCOMPARE(sensor.accel_max, 2.0);
+        board.values({{0x31, 0x02}});
+        board.block(100500, 0, {25, -25, 12});
+
+        const QList<double> expected = live ? QList<double>{100 * narrow, 100 * narrow, 25 * wide}
+                                            : QList<double>{100, 100, 25};
+        QCOMPARE(board.txb.accel_series[0], expected);
+        QCOMPARE(sensor.accel_scale, live ? wide : narrow);
+        QCOMPARE(sensor.accel_max, live ? 8.0 : 2.0);
+        QCOMPARE(taken.count(), live ? 1 : 0);
+        // The same range shown again is no news.
+        board.values({{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x02}});
+        QCOMPARE(taken.count(), live ? 1 : 0);
+    }
+
+    // A write the board does not answer (nothing says it must, and with the map built it
+    // reports no values) is taken at the first block stamped more than half a second past the
+    // newest block before the write, or past the first block after it when none came before:
+    // that block and the ones after it are scaled and timed at it, the log told once. One
+    // stamped at the bound is still taken at what the board showed last.
+    void unanswered_write_is_taken_past_the_bound_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Registers>("write");
+        QTest::addColumn<bool>("block_before");  // a block came before the write
+        QTest::addColumn<double>("rate");        // Hz after the write is taken
+        QTest::addColumn<int>("range");          // range index after it; -1: no range to check
+        QTest::addColumn<QString>("written");    // as the notice names it
+        const Registers accel{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}};
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        const Registers range{{0x31, 0x02}};
+        QTest::newRow("range +-8 g") << tva << tva685 << accel << 8 << range << true << 100.0 << 2
+                                     << "register 0x31 = 0x02";
+        QTest::newRow("range, no block before the write")
+            << tva << tva685 << accel << 8 << range << false << 100.0 << 2 << "register 0x31 = 0x02";
+        QTest::newRow("rate 800 Hz") << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0D}} << true << 800.0 << 0
+                                     << "register 0x2C = 0x0D";
+        QTest::newRow("IMU decimation 9 and data type")
+            << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Registers{{100, 19}, {96, 0}} << 16
+            << Registers{{100, 9}, {96, 0x0100}} << true << 200.0 << -1
+            << "registers 0x0064 = 0x0009, 0x0060 = 0x0100";
+    }
+
+    void unanswered_write_is_taken_past_the_bound()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, map);
+        QFETCH(int, width);
+        QFETCH(Registers, write);
+        QFETCH(bool, block_before);
+        QFETCH(double, rate);
+        QFETCH(int, range);
+        QFETCH(QString, written);
+        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        board.complete_map(map, width);
+        const double rate_before = sensor.sample_rate;
+        const double scale_before = sensor.accel_scale;
+        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+        QVERIFY(rate_before != rate || scale_before != scale_after);
+        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
+        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
+        const QList<double>& x = board.txb.accel_series[0];
+        constexpr uint64_t start = 100000;  // 1 s of board time
+
+        if (block_before)
+            board.block(start, 0, codes);
+        for (const auto& [address, value] : write) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+        if (!block_before)
+            board.block(start, 0, codes);  // the stretch begins here
+        board.block(start + 25000, 0, codes);
+        QCOMPARE(sensor.sample_rate, rate_before);
+        board.block(start + 50000, 0, codes);  // at the bound: within it
+        QCOMPARE(sensor.sample_rate, rate_before);
+        QCOMPARE(sensor.accel_scale, scale_before);
+        if (range >= 0)
+            QCOMPARE(x.last(), 100 * scale_before);
+        QCOMPARE(notices.count(), 0);
+
+        board.block(start + 50001, 0, codes);  // 10 us past it
+        QCOMPARE(sensor.sample_rate, rate);
+        QCOMPARE(sensor.accel_scale, scale_after);
+        if (range >= 0) {
+            QCOMPARE(x.last(), 100 * scale_after);
+            QCOMPARE(x[x.size() - 2], 100 * scale_before);
+        }
+        if (width == 8) {
+            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+        }
+        board.block(start + 100002, 0, codes);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "The board did not confirm the setting written to " + written +
+                     " within 0.5 s of its stream: the samples from board time 1.50001 s on are taken at it.");
+    }
+
+    // A busy window takes the blocks some time after they arrive: the stretch is counted from
+    // the newest block that had arrived when the host wrote, not from the newest it had taken,
+    // so the blocks still waiting then, sent before the board took the write, keep the scale.
+    void stretch_starts_at_the_newest_block_arrived()
+    {
+        Board board(SensorCatalogue::create(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")).release(),
+                    QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        board.complete_map({{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}});
+        const double narrow = sensor.accel_scale;
+        const double wide = sensor.accel_ranges[2]->accel_scale;
+        const QList<double>& z = board.txb.accel_series[2];
+        // Through the parser and the relay, as the board's bytes come.
+        const auto arrive = [&board](uint64_t ticks) {
+            QByteArray bytes = EmuFrame::encode('S', 0xE2, EmuStreamService::block_payload(2, 0, ticks, 0, {0, 0, 100}));
+            board.txb.parser.parse(bytes);
+        };
+        arrive(100000);
+        QTRY_COMPARE(z.size(), 1);
+        arrive(140000);  // arrived, not yet taken
+        board.txb.write_reg(0x31, 0x02);
+        arrive(150001);  // past the newest block taken, within the stretch of the one arrived
+        arrive(190000);
+        arrive(190001);
+        QTRY_COMPARE(z.size(), 5);
+        QCOMPARE(z, (QList<double>{100 * narrow, 100 * narrow, 100 * narrow, 100 * narrow, 100 * wide}));
+    }
+
+    // An analog family's block shows its range in its own pins: that block and the ones after
+    // it are scaled by that range, whatever the host chose last.
+    void analog_block_is_scaled_by_its_pins()
+    {
+        Board board(SensorCatalogue::create(QStringLiteral("TVA73x(A)"), QStringLiteral("TVA743C")).release(),
+                    QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        sensor.select_model(QStringLiteral("TVA73x(A)"), QStringLiteral("TVA743C"));
+        QCOMPARE(sensor.accel_ranges.size(), 2);
+        const QSensors::Setting_t& range = sensor.settings[QSensors::slot_accel_range];
+        const uint8_t wide_pins = uint8_t(range.values.value(1));
+        QVERIFY(wide_pins != 0);
+        // 64 samples of x, y, z and temperature, x one code above the midpoint.
+        QList<int32_t> codes;
+        for (int i = 0; i < 64; ++i)
+            codes << (1 << 22) + 1 << (1 << 22) << (1 << 22) << (1 << 22);
+
+        board.txb.set_accel_range(1);  // the pins go out; the board has not taken them yet
+        board.block(100000, 0, codes);
+        QCOMPARE(board.txb.accel_series[0].last(), sensor.accel_ranges[0]->accel_scale);
+        board.block(100640, wide_pins, codes);
+        QCOMPARE(board.txb.accel_series[0].first(), sensor.accel_ranges[0]->accel_scale);
+        QCOMPARE(board.txb.accel_series[0].last(), sensor.accel_ranges[1]->accel_scale);
+        QCOMPARE(board.txb.accel_series[0][64], sensor.accel_ranges[1]->accel_scale);
+        QCOMPARE(sensor.accel_max, sensor.accel_ranges[1]->accel_max);
+    }
+
     // The families whose rate the blocks' rate code gives: a block with a new code is the news
     // of a new rate while the board reports no register values (the map built), and the rate
-    // and its options follow it at once. What the host wrote since the map was built stays, in
-    // the map as in the settings. Keys as in more_family_registers.
+    // and its options follow it at once. What the host wrote since the map was built, as the
+    // board answered it, stays, in the map as in the settings. Keys as in more_family_registers.
     void block_rate_code_data()
     {
         QTest::addColumn<QString>("family");
@@ -796,8 +1013,11 @@ private slots:
         // The blocks ran at 1000 Hz (code 0) when the map was built.
         board.block(0, block_bytes);
         board.complete_map(map);
-        for (const auto& [address, value] : writes)
+        // Each write answered by the board with the register's new value.
+        for (const auto& [address, value] : writes) {
             board.txb.write_reg(uint8_t(address), uint8_t(value));
+            board.values({{address, value}});
+        }
         board.txb.settings_refreshed = false;
 
         board.block(uint16_t(rate_code), block_bytes);

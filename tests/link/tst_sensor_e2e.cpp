@@ -154,10 +154,10 @@ private slots:
         QCOMPARE(board.register_file().value(0x31), std::optional<uint16_t>(0x4A));
         QCOMPARE(board.register_file().value(0x2D), std::optional<uint16_t>(0x28));
         // The next values show the choice, and the settings follow them.
-        QTRY_COMPARE_WITH_TIMEOUT(txb.registry.find_register(0x2D)->value, uint16_t(0x28), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(txb.sensor->accel_scale, 9.78 / 64, 10000);
+        QCOMPARE(txb.registry.find_register(0x2D)->value, uint16_t(0x28));
         QCOMPARE(int(txb.sensor->settings[QSensors::slot_accel_range].index), 2);
         QCOMPARE(int(txb.sensor->settings[QSensors::slot_operating_mode].index), 1);
-        QCOMPARE(txb.sensor->accel_scale, 9.78 / 64);
 
         // The stream: a ramp of known codes, with its interrupt lines in the status byte.
         EmuStreamService::Stream stream;

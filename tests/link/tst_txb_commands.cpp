@@ -173,7 +173,7 @@ private slots:
     void poll();
     void setters_data();
     void setters();
-    void range_setter_copies_the_scale();
+    void range_setter_leaves_the_scale_to_the_board();
     void filter_type();
     void refused_payloads();
     void unnamed_registers();
@@ -490,19 +490,24 @@ void TestTxbCommands::setters()
     QCOMPARE(recorder.frames, QStringList{frame_hex('S', 'O')});
 }
 
-void TestTxbCommands::range_setter_copies_the_scale()
+// The choice is stored and sent; the scale and limits stay those of the range the samples on
+// their way were taken at, until the board shows the new one (tst_register_sync).
+void TestTxbCommands::range_setter_leaves_the_scale_to_the_board()
 {
     QTXB txb(1);
     auto* sensor = new RecordingSensor;
     txb.sensor = sensor;
+    sensor->accel_scale = 0.001;
+    sensor->accel_min = -2.0;
+    sensor->accel_max = 2.0;
     Recorder recorder(txb);
 
     txb.set_accel_range(2);
     QCOMPARE(sensor->calls, QStringList{"accel_range(0x2, pins 0x0)"});
     QCOMPARE(int(sensor->settings[QSensors::slot_accel_range].index), 2);
-    QCOMPARE(sensor->accel_scale, 0.003);
-    QCOMPARE(sensor->accel_min, -6.0);
-    QCOMPARE(sensor->accel_max, 6.0);
+    QCOMPARE(sensor->accel_scale, 0.001);
+    QCOMPARE(sensor->accel_min, -2.0);
+    QCOMPARE(sensor->accel_max, 2.0);
     QCOMPARE(recorder.frames, QStringList{frame_hex('S', 'O')});
 
     // An option without its range record: nothing is stored, applied or sent.
@@ -512,7 +517,7 @@ void TestTxbCommands::range_setter_copies_the_scale()
     QVERIFY(sensor->calls.isEmpty());
     QVERIFY(recorder.frames.isEmpty());
     QCOMPARE(int(sensor->settings[QSensors::slot_accel_range].index), 2);
-    QCOMPARE(sensor->accel_scale, 0.003);
+    QCOMPARE(sensor->accel_scale, 0.001);
 
     delete sensor->accel_ranges[1];
     sensor->accel_ranges[1] = nullptr;  // a hole in the list is treated the same

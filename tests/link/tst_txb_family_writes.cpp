@@ -140,6 +140,8 @@ class TestTxbFamilyWrites : public QObject
         for (const QString& pick : selected.split(QLatin1Char(','), Qt::SkipEmptyParts))
             txb.sensor->select_model(reported, pick);
 
+        const double scale_before = txb.sensor->accel_scale;
+        const double max_before = txb.sensor->accel_max;
         Recorder recorder(txb);
         const auto option = uint8_t(index);
         switch (slot) {
@@ -172,12 +174,9 @@ class TestTxbFamilyWrites : public QObject
             if (!text.isEmpty())
                 QCOMPARE(txb.sensor->settings[slot].options.at(index), text);
         }
-        if (slot == QSensors::slot_accel_range && !range_without_record) {
-            const QSensors::Range_t& range = *txb.sensor->accel_ranges.at(index);
-            QCOMPARE(txb.sensor->accel_scale, range.accel_scale);
-            QCOMPARE(txb.sensor->accel_min, range.accel_min);
-            QCOMPARE(txb.sensor->accel_max, range.accel_max);
-        }
+        // The scale is the board's to change, when it shows the new range.
+        QCOMPARE(txb.sensor->accel_scale, scale_before);
+        QCOMPARE(txb.sensor->accel_max, max_before);
     }
 
     // The other families' tables carry the pin byte of the newest sample block.
