@@ -661,18 +661,28 @@ private slots:
 
         EventCount layouts(&w, QEvent::LayoutRequest);
         EventCount norm_paints(norm, QEvent::Paint);
+        // The rate labels take their once-a-second texts meanwhile, which may lay the window out:
+        // once, or more often where a busy machine stretches the ticks over seconds.
+        const QLabel* const rates[] = {live.child<QLabel>("label_sensor_sps"), live.child<QLabel>("label_magnet_sps")};
+        QStringList rate_texts = {rates[0]->text(), rates[1]->text()};
+        int rate_changes = 0;
         for (int tick = 0; tick < 5; ++tick) {
             live.txb().accel_norm = 9.8 + 0.001 * tick;
             live.txb().last_temperature = 20.0 + 1111.111 * tick;
             live.append_samples(3 + 2 * tick, 2, 0, 0.01);
             w.ui_timer_tick();
+            for (int i = 0; i < 2; ++i) {
+                if (rates[i]->text() != rate_texts[i])
+                    ++rate_changes;
+                rate_texts[i] = rates[i]->text();
+            }
             QTest::qWait(30);
         }
         QCOMPARE(norm->text(), QStringLiteral("Accel unit: |A| = 9.804"));
         QCOMPARE(temperature->text(), QStringLiteral("Temp : 4464.444"));
         QVERIFY2(norm_paints.count >= 3, qPrintable(QString::number(norm_paints.count)));
-        // The rate labels may take their once-a-second texts meanwhile.
-        QVERIFY2(layouts.count <= 1, qPrintable(QString::number(layouts.count)));
+        QVERIFY2(layouts.count <= std::max(1, rate_changes),
+                 qPrintable(QStringLiteral("%1 layouts, %2 new rate texts").arg(layouts.count).arg(rate_changes)));
         QCOMPARE(norm->geometry(), norm_place);
         QCOMPARE(temperature->geometry(), temperature_place);
     }
