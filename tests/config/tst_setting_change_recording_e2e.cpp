@@ -13,11 +13,13 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 
 #include <cmath>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "EmulatedSensorWindow.h"
@@ -102,6 +104,20 @@ struct Bench : config_test::EmulatedSensorWindow
     {
         std::lock_guard lock(sent_mutex);
         return sent.size();
+    }
+
+    // Keeps the window's thread from taking anything until the board has sent `count` samples
+    // more: they are on their way when the user picks, as on a busy machine.
+    bool hold_window_until_sent(std::size_t count)
+    {
+        const std::size_t until = sent_count() + count;
+        const QDeadlineTimer deadline(timeout_ms);
+        while (sent_count() < until) {
+            if (deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // The first block the board sent stamped past `time`, or 0 when it has sent none yet.
@@ -250,6 +266,10 @@ private slots:
                 if (written.size() == 1)
                     newest_at_write = txb.newest_block_stamp().value_or(0);
             });
+        // A twentieth of a second of samples the board took before the change is still to be
+        // taken by the window when the user picks it.
+        QVERIFY(bench.combo_usable(change.combo));
+        QVERIFY(bench.hold_window_until_sent(std::size_t(hz / 20)));
         QVERIFY2(bench.choose(change), qPrintable(change.combo + QLatin1Char(' ') + change.option));
         QObject::disconnect(on_write);
         // Without an answer the window takes the change at the first block stamped more than
