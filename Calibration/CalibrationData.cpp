@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "Attitude.h"
@@ -33,6 +34,26 @@ long long decimation_for(long long c)
 double round_to_grid(double v)
 {
     return std::round(v * 1e8) / 1e8;
+}
+
+// Whether the header line of the recording at path names any column of the triad prefix (its
+// axes or their temperatures): a triad short of a column is one the recording was meant to hold.
+bool names_a_column_of(const std::string& path, const std::string& prefix)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    std::istringstream fields(header);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    for (std::string field; std::getline(fields, field, ',');) {
+        const auto begin = std::find_if_not(field.begin(), field.end(), blank);
+        const auto end = std::find_if_not(field.rbegin(), field.rend(), blank).base();
+        const std::string name = begin < end ? std::string(begin, end) : std::string();
+        for (const char* axis : {"x", "y", "z"})
+            if (name == prefix + axis || name == "t" + prefix + axis)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -154,7 +175,7 @@ void CalibrationData::load(const std::string& path)
     for (const std::string& reason : rejected)
         entry << reason << '\n';
     if (accelerometers.empty()) {
-        no_accelerometer_columns = accelerometer_refused.empty();
+        no_accelerometer_columns = accelerometer_refused.empty() && !names_a_column_of(path, "a1");
         const std::string none = "No accelerometer triad: " + file_name + " cannot be calibrated";
         entry << none << '\n';
         // The triad's own refusal (a bad number, a gap in time) is what to mend in the file.

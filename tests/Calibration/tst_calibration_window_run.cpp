@@ -214,6 +214,7 @@ private slots:
     void recordings_of_another_sensor();
     void accelerometer_settings_file_data();
     void accelerometer_settings_file();
+    void recordings_without_accelerometer_data();
     void recordings_without_accelerometer();
     void number_that_is_no_number();
     void run_without_settings_file();
@@ -809,16 +810,39 @@ void TestCalibrationWindowRun::accelerometer_settings_file()
              qPrintable(messages(status).join('\n')));
 }
 
+void TestCalibrationWindowRun::recordings_without_accelerometer_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("text");  // of the box at the run's end
+    QTest::newRow("a gyroscope's recordings")
+        << "time, g1x, g1y, g1z, tg1x, tg1y, tg1z"
+        << "Calibration failed. The recordings hold no accelerometer readings, which the calibration needs: no "
+           "settings file can be made for a sensor without an accelerometer, however it is recorded.";
+    // A triad short of one column is a recording spoilt, which recording again can mend.
+    QTest::newRow("an accelerometer z column renamed")
+        << "time, a1x, a1y, a1q, ta1x, ta1y, ta1z, g1x, g1y, g1z, tg1x, tg1y, tg1z"
+        << "Calibration failed. check files or record calibration files again.";
+    QTest::newRow("only an accelerometer temperature column left")
+        << "time, ta1x, g1x, g1y, g1z, tg1x, tg1y, tg1z"
+        << "Calibration failed. check files or record calibration files again.";
+}
+
 // Recordings of a sensor without an accelerometer can never give a settings file: the run's end
-// says so, not that the files should be recorded again.
+// says so, not that the files should be recorded again; recordings with an accelerometer
+// triad short of a column are told to be recorded again.
 void TestCalibrationWindowRun::recordings_without_accelerometer()
 {
+    QFETCH(QString, header);
+    QFETCH(QString, text);
     CalibrationWindow bench;
     QVERIFY(bench.up());
+    const qsizetype columns = header.count(QLatin1Char(',')) + 1;
     for (const char* name : {"gyro_a.csv", "gyro_b.csv"})
-        fixtures::write_rows(bench.calibration_path(QLatin1String(name)).toStdString(),
-                             "time, g1x, g1y, g1z, tg1x, tg1y, tg1z", 3000, [](std::size_t i) {
-                                 return std::vector<double>{double(i) * 0.01, 0.1, -0.2, 0.3, 25, 25, 25};
+        fixtures::write_rows(bench.calibration_path(QLatin1String(name)).toStdString(), header.toStdString(), 3000,
+                             [columns](std::size_t i) {
+                                 std::vector<double> row(std::size_t(columns), 25);
+                                 row[0] = double(i) * 0.01;
+                                 return row;
                              });
     bench.window->update_calibration_files_list();
     QCOMPARE(bench.recordings()->count(), 2);
@@ -827,10 +851,7 @@ void TestCalibrationWindowRun::recordings_without_accelerometer()
     QCOMPARE(bench.user.boxes.size(), 1);
     QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(bench.user.boxes[0].title, QStringLiteral("Calibration failed"));
-    QCOMPARE(bench.user.boxes[0].text,
-             QStringLiteral("Calibration failed. The recordings hold no accelerometer readings, which the calibration "
-                            "needs: no settings file can be made for a sensor without an accelerometer, however it is "
-                            "recorded."));
+    QCOMPARE(bench.user.boxes[0].text, text);
     QVERIFY(settings_files_written().isEmpty());
 }
 
