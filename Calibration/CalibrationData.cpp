@@ -36,24 +36,13 @@ double round_to_grid(double v)
     return std::round(v * 1e8) / 1e8;
 }
 
-// Whether the header line of the recording at path names any column of the triad prefix (its
-// axes or their temperatures): a triad short of a column is one the recording was meant to hold.
-bool names_a_column_of(const std::string& path, const std::string& prefix)
+// The header line of the recording at path; empty when it cannot be read.
+std::string header_line(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::string header;
     std::getline(in, header);
-    std::istringstream fields(header);
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    for (std::string field; std::getline(fields, field, ',');) {
-        const auto begin = std::find_if_not(field.begin(), field.end(), blank);
-        const auto end = std::find_if_not(field.rbegin(), field.rend(), blank).base();
-        const std::string name = begin < end ? std::string(begin, end) : std::string();
-        for (const char* axis : {"x", "y", "z"})
-            if (name == prefix + axis || name == "t" + prefix + axis)
-                return true;
-    }
-    return false;
+    return header;
 }
 
 }  // namespace
@@ -175,7 +164,8 @@ void CalibrationData::load(const std::string& path)
     for (const std::string& reason : rejected)
         entry << reason << '\n';
     if (accelerometers.empty()) {
-        no_accelerometer_columns = accelerometer_refused.empty() && !names_a_column_of(path, "a1");
+        // A triad short of a column is one the recording was meant to hold.
+        no_accelerometer_columns = accelerometer_refused.empty() && triad_columns_named(header_line(path), "a1") == 0;
         const std::string none = "No accelerometer triad: " + file_name + " cannot be calibrated";
         entry << none << '\n';
         // The triad's own refusal (a bad number, a gap in time) is what to mend in the file.
@@ -190,6 +180,25 @@ void CalibrationData::load(const std::string& path)
               << first.max_lost_run * recorded_dt << "s" << '\n';
     }
     log.push_back(entry.str());
+}
+
+int CalibrationData::triad_columns_named(const std::string& header, const std::string& prefix)
+{
+    std::string line = header;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    const std::string names[6] = {prefix + "x",       prefix + "y",       prefix + "z",
+                                  "t" + prefix + "x", "t" + prefix + "y", "t" + prefix + "z"};
+    bool named[6] = {};
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) {
+        const std::size_t begin = field.find_first_not_of(' ');
+        const std::string name = begin == std::string::npos ? std::string()
+                                                            : field.substr(begin, field.find_last_not_of(' ') + 1 - begin);
+        for (int k = 0; k < 6; ++k)
+            named[k] = named[k] || name == names[k];
+    }
+    return int(std::count(named, named + 6, true));
 }
 
 void CalibrationData::fail(const std::string& why)

@@ -103,7 +103,7 @@ QString settings_file_fault(const QByteArray& bytes)
     return QString();
 }
 
-// The triads a calibration header names whole, as the calibration takes a triad: its three
+// The triads a calibration header names whole, as the calibration reads a triad: its three
 // axes and their three temperature columns.
 struct RecordedTriads
 {
@@ -128,17 +128,8 @@ struct RecordedTriads
 
 RecordedTriads triads_named(const QString& header)
 {
-    QStringList columns = header.trimmed().split(QLatin1Char(','));
-    for (QString& column : columns)
-        column = column.trimmed();
-    const auto whole = [&columns](const QString& triad) {
-        for (const char* axis : {"x", "y", "z"})
-            if (!columns.contains(triad + QLatin1String(axis))
-                || !columns.contains(QLatin1Char('t') + triad + QLatin1String(axis)))
-                return false;
-        return true;
-    };
-    return {whole(QStringLiteral("a1")), whole(QStringLiteral("g1"))};
+    const std::string line = header.toLatin1().toStdString();
+    return {CalibrationData::triad_columns_named(line, "a1") == 6, CalibrationData::triad_columns_named(line, "g1") == 6};
 }
 
 // The header line of a listed recording; empty when it cannot be read (the run says why).
