@@ -54,6 +54,12 @@ const char* const about_families =
     "  TVG374\n"
     "  TVG376";
 
+// The message button's icon: a warning among the entries, or notices alone.
+QIcon message_icon(bool warning)
+{
+    return QIcon(warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png"));
+}
+
 } // namespace
 
 void MainWindow::log_message(bool notice, const QString& text)
@@ -65,8 +71,7 @@ void MainWindow::log_message(bool notice, const QString& text)
     if (!notice)
         has_warning = true;
     if (first_warning || ui->pushButton_message->isHidden()) {
-        ui->pushButton_message->setIcon(
-            QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+        ui->pushButton_message->setIcon(message_icon(has_warning));
     }
     ui->pushButton_message->setVisible(true);
     // The entries the box lists: a repeat counted into its entry adds none, a dropped entry
@@ -105,8 +110,7 @@ void MainWindow::on_pushButton_message_clicked()
         return;
     }
     has_warning = message_entries.holds_warning();
-    ui->pushButton_message->setIcon(
-        QIcon(has_warning ? QStringLiteral(":/files/warning.png") : QStringLiteral(":/files/information.png")));
+    ui->pushButton_message->setIcon(message_icon(has_warning));
     ui->pushButton_message->setText(QString::number(messages.size()));
 }
 

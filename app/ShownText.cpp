@@ -36,6 +36,17 @@ void ShownText::append(const QString& text, qsizetype most)
     // place a view gives it.
     const QString part = text.left(kept);
     qsizetype line = 0;
+    // A CR that ends what is here and the LF that begins `text` make one line end as well.
+    if (kept > 0 && text.front() == QLatin1Char('\n') && shown.endsWith(QLatin1Char('\r')) && pieces.last().literal) {
+        Piece& cr = pieces.last();
+        --cr.shown_length;
+        --cr.original_length;
+        shown.chop(1);
+        if (cr.shown_length == 0)
+            pieces.removeLast();
+        add_piece(QStringLiteral("\n"), from - 1, 2, false);
+        line = 1;
+    }
     for (qsizetype end = part.indexOf(QLatin1String("\r\n")); end >= 0;
          end = part.indexOf(QLatin1String("\r\n"), line)) {
         append_broken(part.mid(line, end - line), from + line);

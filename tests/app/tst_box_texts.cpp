@@ -23,6 +23,7 @@
 #include "EmuSystemService.h"
 #include "MessageLabel.h"
 #include "ShownText.h"
+#include "ShownTextView.h"
 #include "WindowTabs.h"
 
 using namespace window_test;
@@ -353,6 +354,102 @@ private slots:
             QVERIFY2(label_lines.endsWith(ShownText::length_note(whole.size())), qPrintable(label_lines.right(200)));
             QCOMPARE(label_copy, whole);
         }
+    }
+
+    // A shown text just beside each bound and with every kind of text that reaches one: what it
+    // shows, where it breaks a run, and that a copy of all of it, or of the part before the cut,
+    // holds the original. `pieces` are appended one after the other, each bounded by `most`.
+    void bounds_beside_limits_data()
+    {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("kept");    // characters of the whole shown, the rest cut; -1: none cut
+        QTest::addColumn<int>("breaks");  // places to break added; -1: as the text's own places leave room
+        const auto words = [](qsizetype length) {
+            QString text;
+            while (text.size() < length)
+                text += QStringLiteral("word ");
+            return text.left(length);
+        };
+        const auto row = [](const char* name, const QStringList& pieces, qsizetype most, qsizetype kept, int breaks) {
+            QTest::newRow(name) << pieces << int(most) << int(kept) << breaks;
+        };
+        for (const qsizetype most : {ShownText::label_characters, ShownText::entry_characters,
+                                     ShownText::box_characters, ShownText::log_characters}) {
+            for (const qsizetype length : {most - 1, most, most + 1}) {
+                const QByteArray name = QByteArray::number(length) + " of a bound of " + QByteArray::number(most);
+                row(name.constData(), {words(length)}, most, length > most ? most : -1, 0);
+            }
+        }
+        const QString run(ShownText::longest_word, QLatin1Char('w'));
+        row("a run of 500", {run}, ShownText::box_characters, -1, 0);
+        row("a run of 501", {run + QLatin1Char('w')}, ShownText::box_characters, -1, 1);
+        row("a run of 499 after a blank", {QStringLiteral("a ") + run.left(499)}, ShownText::box_characters, -1, 0);
+        row("a run of 1,001", {run + run + QLatin1Char('w')}, ShownText::box_characters, -1, 2);
+        row("markup", {QStringLiteral("<b>x</b>&amp;<br>").repeated(100)}, ShownText::label_characters, 1000, -1);
+        row("NUL characters", {QString(1001, QChar(0))}, ShownText::label_characters, 1000, 1);
+        row("right-to-left marks", {QString(QChar(0x200F)) + words(1000) + QChar(0x202E)}, ShownText::label_characters,
+            1000, 0);
+        row("CRLF line ends", {QStringLiteral("line\r\n").repeated(200)}, ShownText::label_characters, 1000, 0);
+        row("a cut between CR and LF", {words(999) + QStringLiteral("\r\nx")}, ShownText::label_characters, 1000, 0);
+        row("a cut before a low surrogate", {words(999) + QString::fromUtf8("\xF0\x9F\x98\x80")},
+            ShownText::label_characters, 999, 0);
+        row("a cut before a combining mark", {words(999) + QStringLiteral("e\u0301")}, ShownText::label_characters, 999,
+            0);
+        row("an entry ending in CR, then a line end", {QStringLiteral("entry\r"), QStringLiteral("\n"),
+                                                       QStringLiteral("next")},
+            ShownText::entry_characters, -1, 0);
+        row("CR, then LF begins the next text", {QStringLiteral("a\r"), QStringLiteral("\nb\r\nc")},
+            ShownText::entry_characters, -1, 0);
+    }
+
+    void bounds_beside_limits()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(int, most);
+        QFETCH(int, kept);
+        QFETCH(int, breaks);
+        ShownText shown;
+        for (const QString& piece : pieces)
+            shown.append(piece, most);
+        const QString whole = pieces.join(QString());
+        QCOMPARE(shown.original(), whole);
+        QCOMPARE(shown.cut(), kept >= 0);
+        QString text = shown.text();
+        if (breaks >= 0)
+            QCOMPARE(text.count(QChar(ShownText::word_break)), breaks);
+        QVERIFY2(longest_run(text) <= ShownText::longest_word, qPrintable(QString::number(longest_run(text))));
+        if (kept >= 0) {
+            QVERIFY2(text.endsWith(ShownText::length_note(whole.size())), qPrintable(text.right(100)));
+            text.chop(ShownText::length_note(whole.size()).size());
+        }
+        // The view takes a CR LF for one line end: shown as one LF.
+        const QString shown_part = whole.left(kept >= 0 ? kept : whole.size());
+        QCOMPARE(QString(text).remove(QChar(ShownText::word_break)), QString(shown_part).replace(QStringLiteral("\r\n"),
+                                                                                                  QStringLiteral("\n")));
+
+        // The view holds the text character for character: a place in it is a place in the text.
+        ShownTextView view;
+        view.set_shown(shown);
+        QCOMPARE(view.document()->characterCount() - 1, shown.text().size());
+        QCOMPARE(copy_of_all(&view), whole);
+        // The part before the cut's note, and its last piece alone.
+        const int end = int(text.size());
+        int from = end;
+        while (from > 0 && text.at(from - 1) != QLatin1Char('\n') && text.at(from - 1) != QChar(ShownText::word_break))
+            --from;
+        QTextCursor selection(view.document());
+        selection.setPosition(0);
+        selection.setPosition(end, QTextCursor::KeepAnchor);
+        view.setTextCursor(selection);
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown_part);
+        selection.setPosition(from);
+        selection.setPosition(end, QTextCursor::KeepAnchor);
+        view.setTextCursor(selection);
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown.original(from, end));
+        QVERIFY2(shown_part.endsWith(QGuiApplication::clipboard()->text()), qPrintable(QGuiApplication::clipboard()->text()));
     }
 };
 

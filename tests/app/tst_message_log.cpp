@@ -17,6 +17,7 @@
 #include "EmuFrame.h"
 #include "Frame.h"
 #include "MainWindow.h"
+#include "MessageEntries.h"
 #include "PortList.h"
 #include "QSerialPortAsync.h"
 #include "UserLog.h"
@@ -566,6 +567,54 @@ private slots:
     // arrive while it is open stay (the board object's warnings come from its threads, the
     // window's notices from its own), and so do messages counted into a shown entry since,
     // counted from the first of them.
+    // The log's box lists the newest entries up to its bound, each cut at its own, and one line
+    // stands for the earlier ones; just beside the bound, and a copy holds every entry.
+    void the_box_lists_the_newest_within_its_bound_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");  // of the entries, oldest first, as the log writes them
+        QTest::addColumn<int>("unlisted");        // earlier entries a line stands for
+        // With its line end an entry of 1,999 characters takes 2,000 of the bound.
+        const auto entries = [](int count, int length) { return QList<int>(count, length); };
+        QTest::newRow("50 entries, the bound whole") << entries(50, 1999) << 0;
+        QTest::newRow("one character more: the first one not listed")
+            << QList<int>{2000} + entries(49, 1999) << 1;
+        QTest::newRow("one character less than the bound") << QList<int>{1998} + entries(49, 1999) << 0;
+        QTest::newRow("entries longer than an entry shows count as cut")
+            << QList<int>{5000, 5000} + entries(49, 1999) << 2;
+        QTest::newRow("a newest entry longer than the bound counts as cut") << QList<int>{30, 30, 200000} << 0;
+    }
+
+    void the_box_lists_the_newest_within_its_bound()
+    {
+        QFETCH(QList<int>, lengths);
+        QFETCH(int, unlisted);
+        QStringList list;
+        MessageEntries entries(list);
+        // The rendered entry's length: its time, kind and number take the rest.
+        const auto number = [](qsizetype i) { return QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')); };
+        entries.add(false, number(0));
+        const qsizetype prefix = list.last().size();
+        entries.clear();
+        for (qsizetype i = 0; i < lengths.size(); ++i)
+            entries.add(false, number(i) + QString(lengths[i] - prefix, QLatin1Char('x')));
+        QCOMPARE(list.size(), lengths.size());
+        for (qsizetype i = 0; i < lengths.size(); ++i)
+            QCOMPARE(list[i].size(), lengths[i]);
+        const ShownText shown = entries.shown();
+        QCOMPARE(shown.original(), list.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        QString earlier;
+        for (qsizetype i = 0; i < unlisted; ++i)
+            earlier += list[i] + QLatin1Char('\n');
+        const QString note = unlisted == 0 ? QString()
+                             : unlisted == 1
+                                 ? QStringLiteral("[1 earlier entry, %1 characters, is not listed here; a copy of the log "
+                                                  "holds them all]\n").arg(earlier.size())
+                                 : QStringLiteral("[%1 earlier entries, %2 characters, are not listed here; a copy of the "
+                                                  "log holds them all]\n").arg(unlisted).arg(earlier.size());
+        QVERIFY2(shown.text().startsWith(note + list[unlisted].left(20)), qPrintable(shown.text().left(200)));
+        QCOMPARE(shown.original(0, shown.text().size()), shown.original());
+    }
+
     void clearing_keeps_what_came_while_open_data()
     {
         // Each item as in repeats_and_the_bound: "N:" a notice or "W:" a warning, "*n" n times,
