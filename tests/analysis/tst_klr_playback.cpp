@@ -1110,6 +1110,13 @@ void TestKlrPlayback::range_stated_by_the_file()
         return;
     const QList<double> raw = w.window->file_txb->accel_series[2];
     QCOMPARE(raw.size(), qsizetype(20 * per_block));
+    // The codes the board sent, each sample's own (an analog part's as offset binary).
+    const auto sent = [&](qsizetype k) {
+        return double(EmuStreamService::ramp_code(
+            type, EmuStreamService::sample_index(stream, int(k / per_block), int(k % per_block)), 2));
+    };
+    for (qsizetype k = 0; k < raw.size(); ++k)
+        QCOMPARE(raw[k] - raw[0], sent(k) - sent(0));
     // Each load has a decoder of its own.
     const auto record = [&](qsizetype k) { return w.window->file_txb->sensor->accel_ranges.value(option_at(k)); };
     for (qsizetype k = 0; k < raw.size(); ++k)
