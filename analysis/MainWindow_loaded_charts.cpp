@@ -153,7 +153,7 @@ void MainWindow::on_pushButton_load_draw_clicked()
             {ui->chartView_load_accel, sensor->accel_axes, any(file.accel_series), ui->groupBox_load_accel},
             {ui->chartView_load_angular_accel, sensor->angular_accel_axes, any(file.angular_accel_series), nullptr},
             {ui->chartView_load_gyro, sensor->gyro_axes, any(file.gyro_series), nullptr},
-            {ui->chartView_load_interrupts, sensor->interrupt_mask & 0x07u, any(file.interrupt_series),
+            {ui->chartView_load_interrupts, InterruptLines::mask(*sensor), any(file.interrupt_series),
              ui->groupBox_load_ints},
             {ui->chartView_load_temp, sensor->has_temperature ? 1u : 0u, !file.temperature_series.isEmpty(), nullptr},
             {ui->chartView_load_EADC, sensor->has_external_adc ? 1u : 0u, !file.external_adc_series.isEmpty(),

@@ -474,13 +474,16 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
     case SdDownload::Start::GivenUp: {
         // Its chunks and end report follow, and are dropped too; the log keeps what the label
         // shows only until the next request's reply.
-        const QString text =
+        QString text =
             started == SdDownload::Start::GivenUp
                 ? QStringLiteral("The board's reply for %1 came after that download was given up and was dropped; "
                                  "nothing of it was kept.")
                       .arg(sd_download.dropped_name())
                 : QStringLiteral("A download reply of the board that answers no request was dropped; nothing of "
                                  "it was kept.");
+        // What follows cannot be told from the bytes of a download that ran.
+        if (const QString cut = sd_download.interrupted_name(); !cut.isEmpty())
+            text += QStringLiteral(" The download of ") + cut + QStringLiteral(" was abandoned; nothing of it was kept.");
         ui->label_sd_info->setText(text);
         log_message(false, text);
         return;

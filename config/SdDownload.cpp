@@ -74,6 +74,10 @@ bool SdDownload::create_partial_file()
 
 SdDownload::Start SdDownload::start(uint32_t size)
 {
+    // The chunks that follow any size reply cannot be told from those of the download that
+    // runs: it ends here, whether the reply starts another or is dropped.
+    interrupted = active ? name : QString();
+    abandon();
     if (pending.isEmpty())
         return Start::NoRequest;
     const Request next = pending.takeFirst();
@@ -81,7 +85,6 @@ SdDownload::Start SdDownload::start(uint32_t size)
         dropped = next.name;
         return Start::GivenUp;
     }
-    abandon();
     folder = next.folder;
     name = next.name;
     replace = next.replace;

@@ -22,8 +22,9 @@
 // and it answers requests in order, so each size reply belongs to the oldest request not answered
 // yet, also one given up (for a newer request, or because the board kept silent): that reply is
 // dropped, and the one after it belongs to the next request. Only one download runs at a time:
-// the announcement of a newer one abandons it. Chunks and end reports while none runs are
-// ignored. Where a write fails, error() gives the system's reason.
+// any size reply while it runs abandons it, a newer one's announcement or one dropped. Chunks
+// and end reports while none runs are ignored. Where a write fails, error() gives the system's
+// reason.
 class SdDownload
 {
 public:
@@ -104,6 +105,8 @@ public:
     QString error() const { return failure; }
     // The name of the given-up request whose reply start() dropped last.
     QString dropped_name() const { return dropped; }
+    // The download that ran when start() took its last size reply, ended by it; empty: none ran.
+    QString interrupted_name() const { return interrupted; }
 
     // Something of that name is there, a file, a folder, or a link, also one that leads nowhere.
     static bool entry_exists(const QString& path);
@@ -132,6 +135,7 @@ private:
     QFile part;
     QString failure;
     QString dropped;
+    QString interrupted;
     // Byte ranges received, begin -> end, disjoint and not touching.
     QMap<uint64_t, uint64_t> ranges;
 };

@@ -15,8 +15,11 @@
 #include "../app/GermanLocale.h"
 #include "AnalysisWindow.h"
 #include "EmuRecordFile.h"
+#include "EmuRegisterFileService.h"
 #include "QChartViewWithScrollBar.h"
+#include "QSensors.h"
 #include "RecordNames.h"
+#include "SensorCatalogue.h"
 
 using namespace analysis_test;
 using Recording = EmuRecordFile::Recording;
@@ -137,6 +140,8 @@ private slots:
     void export_onto_a_full_disk();
     void change_of_sensor_data();
     void change_of_sensor();
+    void range_stated_by_the_file_data();
+    void range_stated_by_the_file();
 };
 
 void TestKlrPlayback::load_reports_data()
@@ -999,6 +1004,157 @@ void TestKlrPlayback::change_of_sensor()
     QCOMPARE(interrupt_rows.size() - 1, interrupts);
     QCOMPARE(file_lines(w.path(QStringLiteral("magnet.csv"))).size() - 1, magnets);
     QCOMPARE(w.label("label_load_info"), summary);
+}
+
+void TestKlrPlayback::range_stated_by_the_file_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    // Where the file states a range: (block, option of "Accel Range (g)") in file order.
+    QTest::addColumn<QList<QPoint>>("statements");
+    QTest::addColumn<QString>("range");  // the summary's, %1 the first sample of block 10
+    QTest::newRow("pins: ±2g, from block 10 ±8g")
+        << "TVA73x(A)" << "TVA741C" << QList<QPoint>{{0, 0}, {10, 1}}
+        << "±2g, ±8g from sample %1 (stated by the file)";
+    QTest::newRow("register values: ±2g, from block 10 ±8g")
+        << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{0, 0}, {10, 2}}
+        << "±2g, ±8g from sample %1 (stated by the file)";
+    QTest::newRow("register values: ±8g first stated at block 10")
+        << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{10, 2}} << "±8g (stated by the file)";
+    QTest::newRow("register values: the same range stated again")
+        << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{0, 1}, {5, 1}, {10, 1}} << "±4g (stated by the file)";
+}
+
+// A file that states the range its samples were taken at, from its start or only midway, and
+// one whose range changes inside it: each sample is drawn and exported at the range the file
+// stated last before it (the samples before the first statement at the first stated), the
+// rows name that range, and the summary says where each range begins.
+void TestKlrPlayback::range_stated_by_the_file()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(QList<QPoint>, statements);
+    QFETCH(QString, range);
+    Recording r;
+    r.family = family;
+    r.models = QStringList{model};
+    r.rate_hz = 20;
+    const std::unique_ptr<QSensors> sensor = SensorCatalogue::create(family, model);
+    QVERIFY(sensor);
+    const QSensors::Setting_t& setting = sensor->settings[QSensors::slot_accel_range];
+    const int type = EmuRecordFile::block_type(r);
+    const bool pins = SensorCatalogue::is_analog(type);
+    const int width = SensorCatalogue::register_width(type);
+    const QList<EmuRegisterFileService::Register> table = EmuRegisterFileService::family_table(family);
+    QVERIFY(pins || !table.isEmpty());
+
+    // The board's blocks, with the range pins or a register-values message where a statement is.
+    EmuStreamService::Stream stream = EmuRecordFile::block_stream(r);
+    const int per_block = EmuStreamService::block_samples(stream);
+    QByteArray bytes;
+    int block = 0;
+    const bool written = EmuRecordFile::for_each_message(r, [&](uint8_t cmd, uint8_t sub, const QByteArray& payload) {
+        if (cmd != 'S' || sub != 0xE2) {
+            bytes += EmuFrame::encode(cmd, sub, payload);
+            return;
+        }
+        for (const QPoint& statement : statements) {
+            if (statement.x() != block)
+                continue;
+            const uint16_t value = setting.values.value(statement.y());
+            if (pins) {
+                stream.status = uint8_t(value);
+                continue;
+            }
+            QList<uint16_t> values;
+            for (const EmuRegisterFileService::Register& reg : table) {
+                const uint16_t mask = setting.masks.value(statement.y());
+                values << (reg.address == setting.address ? uint16_t((reg.default_value & ~mask) | value)
+                                                          : reg.default_value);
+            }
+            bytes += EmuFrame::encode('S', width == 16 ? 0xE4 : 0xE1,
+                                      EmuRegisterFileService::values_payload(table, values, width));
+        }
+        bytes += EmuFrame::encode(cmd, sub, EmuStreamService::ramp_payload(stream, block));
+        ++block;
+    });
+    QVERIFY(written);
+    QCOMPARE(block, 20);
+    // The option sample k was taken at.
+    const auto option_at = [&](qsizetype k) {
+        int option = statements.first().y();
+        for (const QPoint& statement : statements) {
+            if (qsizetype(statement.x()) * per_block <= k)
+                option = statement.y();
+        }
+        return option;
+    };
+
+    LoadWindow w;
+    const QString path = w.path(QStringLiteral("run.klr"));
+    QVERIFY(write_bytes(path, bytes));
+    const auto load = [&] {
+        QVERIFY(w.load(path));
+        w.user.boxes.clear();
+        const QString summary = w.label("label_load_info");
+        QVERIFY2(summary.contains(QStringLiteral(", Selected Sensor: %1, Range: %2, Num of data: %3,")
+                                      .arg(model, QString(range).replace(QStringLiteral("%1"), QString::number(10 * per_block)))
+                                      .arg(20 * per_block)),
+                 qPrintable(summary));
+        auto* combo = w.child<QComboBox>("comboBox_load_recorded_range");
+        QVERIFY(!combo->isEnabled());
+        QCOMPARE(combo->currentIndex(), statements.first().y());
+    };
+    load();
+    if (QTest::currentTestFailed())
+        return;
+    const QList<double> raw = w.window->file_txb->accel_series[2];
+    QCOMPARE(raw.size(), qsizetype(20 * per_block));
+    // The codes the board sent, each sample's own (an analog part's as offset binary).
+    const auto sent = [&](qsizetype k) {
+        return double(EmuStreamService::ramp_code(
+            type, EmuStreamService::sample_index(stream, int(k / per_block), int(k % per_block)), 2));
+    };
+    for (qsizetype k = 0; k < raw.size(); ++k)
+        QCOMPARE(raw[k] - raw[0], sent(k) - sent(0));
+    // Each load has a decoder of its own.
+    const auto record = [&](qsizetype k) { return w.window->file_txb->sensor->accel_ranges.value(option_at(k)); };
+    for (qsizetype k = 0; k < raw.size(); ++k)
+        QVERIFY(record(k));
+
+    w.user.answers << w.path(QStringLiteral("data.csv")) << w.path(QStringLiteral("ints.csv"))
+                   << w.path(QStringLiteral("magnet.csv"));
+    QVERIFY(w.click("pushButton_load_save"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.user.boxes.isEmpty() && !w.window->export_running, 60000);
+    const QStringList rows = file_lines(w.path(QStringLiteral("data.csv")));
+    QCOMPARE(rows.size(), raw.size() + 1);
+    const QStringList header = rows[0].split(QLatin1Char(','));
+    QCOMPARE(header.last(), QStringLiteral("Accel range(g)"));
+    const qsizetype az = header.indexOf(QStringLiteral("Az(m/s2)"));
+    QVERIFY2(az > 0, qPrintable(rows[0]));
+    for (qsizetype k = 0; k < raw.size(); ++k) {
+        const QStringList fields = rows[k + 1].split(QLatin1Char(','));
+        const double expected = raw[k] * record(k)->accel_scale;
+        QVERIFY2(std::abs(fields.value(az).toDouble() - expected) <= 1e-9 * std::max(1.0, std::abs(expected)) &&
+                     fields.last().toDouble() == record(k)->accel_max,
+                 qPrintable(QStringLiteral("row %1: %2, the sample %3 at ±%4g")
+                                .arg(k + 1)
+                                .arg(rows[k + 1])
+                                .arg(expected)
+                                .arg(record(k)->accel_max)));
+    }
+
+    load();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(w.draw());
+    const QList<QPointF> points = w.points("chartView_load_accel", 2);
+    QCOMPARE(points.size(), raw.size());
+    for (qsizetype k = 0; k < points.size(); ++k) {
+        const double expected = raw[k] * record(k)->accel_scale;
+        QVERIFY2(points[k].y() == expected,
+                 qPrintable(QStringLiteral("sample %1 drawn at %2, taken as %3").arg(k).arg(points[k].y()).arg(expected)));
+    }
 }
 
 QTEST_MAIN(TestKlrPlayback)

@@ -80,6 +80,28 @@ private slots:
                                 "4294967295 packet recorded.\r\nFile duration is (Not available)"));
     }
 
+    // The question before a format names what it erases, one file or many, and says where the
+    // card's files are not known.
+    void format_question_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not known") << -1
+                                   << "The SD card's files are not known; formatting erases whatever it holds. "
+                                      "Format the card?";
+        QTest::newRow("none listed") << 0
+                                     << "The SD card lists no files; formatting erases whatever it holds. Format "
+                                        "the card?";
+        QTest::newRow("one") << 1 << "The SD card holds 1 file; formatting erases it. Format the card?";
+        QTest::newRow("two") << 2 << "The SD card holds 2 files; formatting erases them all. Format the card?";
+    }
+    void format_question()
+    {
+        QFETCH(int, files);
+        QFETCH(QString, text);
+        QCOMPARE(BoardToolTexts::format_question(files), text);
+    }
+
     void current_data()
     {
         QTest::addColumn<quint32>("nanoamps");

@@ -931,6 +931,40 @@ private slots:
         QCOMPARE(read_file(w.folder.filePath(QStringLiteral("REC_002.klr"))), card_bytes(1300, 2));
     }
 
+    // A size reply that answers no request comes while a download runs: the chunks after it
+    // cannot be told from the running one's, so nothing of either is saved, and the label says
+    // so; the next download is the card's own file.
+    void reply_of_no_request_during_a_download()
+    {
+        const QByteArray own = card_bytes(3000, 1);
+        SdWindow w({{"REC_001", own}});
+        QVERIFY(w.connect_and_list(1));
+        w.board.sd().set_download_fault(Fault::StopsMidway, 2);
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Downloading 34% (REC_001.klr)"), timeout);
+
+        QByteArray size_reply(1, char(1));
+        EmuFrame::append_u32(size_reply, 3000);
+        QByteArray chunk;
+        EmuFrame::append_u32(chunk, 0);
+        w.board.send('s', 0xF8, size_reply);
+        w.board.send('s', 0xF7, chunk + card_bytes(3000, 2));
+        w.board.send('s', 0xF6, QByteArray(1, char(1)));
+        QVERIFY(earlier_messages_taken(*w.window->txb, timeout));
+        QCOMPARE(w.sd_info(), QStringLiteral("A download reply of the board that answers no request was dropped; "
+                                             "nothing of it was kept. The download of REC_001.klr was abandoned; "
+                                             "nothing of it was kept."));
+        QVERIFY(entries(w.folder.path()).isEmpty());
+        QVERIFY(!w.window->sd_download.running());
+        QVERIFY(!w.window->sd_download_silence_timer.isActive());
+
+        w.board.sd().set_download_fault(Fault::None);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr)"), timeout);
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("REC_001.klr"))), own);
+    }
+
     // No folder chosen: nothing is sent.
     void folder_dialog_cancelled()
     {

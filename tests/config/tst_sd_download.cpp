@@ -317,6 +317,25 @@ private slots:
         QCOMPARE(f.download.give_up(), QString());
     }
 
+    // A size reply that answers no request while a download runs ends that download: the
+    // chunks after it cannot be told from the running one's. The name ended is told.
+    void size_reply_of_no_request_ends_the_running_download()
+    {
+        Fixture f;
+        QVERIFY(f.begin(1300, QStringLiteral("A.klr")));
+        f.chunk(0, 512);
+        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.download.interrupted_name(), QStringLiteral("A.klr"));
+        QVERIFY(!f.download.running());
+        QVERIFY(f.folder_entries().isEmpty());
+        QCOMPARE(f.raw(0, QByteArray(1300, 'z')), SdDownload::Chunk::Ignored);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QVERIFY(f.folder_entries().isEmpty());
+
+        QVERIFY(f.begin(1300, QStringLiteral("B.klr")));
+        QCOMPARE(f.download.interrupted_name(), QString());
+    }
+
     // The board's silence: a running download is given up as stalled (its partial file goes,
     // the rest of its reply is ignored); an awaited request as unanswered, keeping its turn,
     // so that its late reply is dropped and the next request's is that one's. With nothing

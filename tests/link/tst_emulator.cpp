@@ -65,6 +65,18 @@ struct HostPort
     }
 };
 
+// The board program as run by hand: where it is built, and a folder for its link.
+struct EmulatorProgram
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("txb"));
+    QProcess process;
+
+    bool built() const { return QFileInfo::exists(program); }
+    void start(const QStringList& arguments) { process.start(program, arguments + QStringList{link}); }
+};
+
 }  // namespace
 
 char* toString(const EmuFrame& frame)
@@ -486,14 +498,13 @@ private slots:
     // The program that runs the board by hand: a link to the terminal, the board behind it.
     void emulator_program()
     {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
-        if (!QFileInfo::exists(program))
+        EmulatorProgram run;
+        if (!run.built())
             QSKIP("trelmo_board_emulator is not built");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString link = dir.filePath(QStringLiteral("txb"));
-        QProcess process;
-        process.start(program, {QStringLiteral("--family"), QStringLiteral("TVG37x"), link});
+        QVERIFY(run.dir.isValid());
+        const QString& link = run.link;
+        QProcess& process = run.process;
+        run.start({QStringLiteral("--family"), QStringLiteral("TVG37x")});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 10000);
         QVERIFY(process.readLine().startsWith(link.toLocal8Bit() + " -> /dev/"));
@@ -541,14 +552,13 @@ private slots:
     void emulator_program_card_files_limit()
     {
         QFETCH(int, count);
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/trelmo_board_emulator");
-        if (!QFileInfo::exists(program))
+        EmulatorProgram run;
+        if (!run.built())
             QSKIP("trelmo_board_emulator is not built");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString link = dir.filePath(QStringLiteral("txb"));
-        QProcess process;
-        process.start(program, {QStringLiteral("--card-files"), QString::number(count), link});
+        QVERIFY(run.dir.isValid());
+        const QString& link = run.link;
+        QProcess& process = run.process;
+        run.start({QStringLiteral("--card-files"), QString::number(count)});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 2);
@@ -559,13 +569,20 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
-    // A card of more names than its one file-list frame holds sends the names that fit, the
-    // frame filled to its last whole name, rather than no list at all.
+    // A card of as many names as its one file-list frame holds sends them all; one of more
+    // sends the names that fit, the frame filled to its last whole name, rather than no list.
+    void file_list_longer_than_a_frame_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("5041 files, as many as fit") << 5041;
+        QTest::newRow("5042 files, one name too many") << 5042;
+    }
     void file_list_longer_than_a_frame()
     {
+        QFETCH(int, count);
         EmuBoard board;
         QVERIFY(board.start());
-        board.sd().fill_files(5042);
+        board.sd().fill_files(count);
         HostPort host;
         QVERIFY(host.open(board.port_path()));
         host.send('s', 'C');
