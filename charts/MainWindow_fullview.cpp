@@ -112,7 +112,7 @@ void MainWindow::draw_full_view()
         show_checked_channels(ui->chartView_fv_accel, sensor.accel_axes, true, power_mode_hidden_axes);
         show_checked_channels(ui->chartView_fv_angular_accel, sensor.angular_accel_axes, true);
         show_checked_channels(ui->chartView_fv_gyro, sensor.gyro_axes, false);
-        show_checked_channels(ui->chartView_fv_interrupts, sensor.interrupt_mask & 0x07u, false);
+        show_checked_channels(ui->chartView_fv_interrupts, InterruptLines::mask(sensor), false);
         show_checked_channels(ui->chartView_fv_temp, sensor.has_temperature ? 1 : 0, false);
         show_checked_channels(ui->chartView_fv_EADC, sensor.has_external_adc ? 1 : 0, false);
         draw_full_view_sensor_channels();
