@@ -573,9 +573,9 @@ private:
     // Board time (s) in the header of the newest sample block taken; none since the sensor
     // object was made.
     std::optional<double> newest_block_time;
-    // Stamp (10 us ticks) of the newest sample block cut from the stream, taken or not; -1
-    // before the first. Written where the frames are cut.
-    std::atomic<int64_t> newest_block_cut{-1};
+    // Board time (s) of the newest sample block cut from the stream, taken or not; -1 before
+    // the first. Written where the frames are cut.
+    std::atomic<double> newest_block_cut{-1.0};
     void note_block_cut(QParser::Message_t& message);
 
     // The setters' common steps; false (nothing done) without a sensor object.

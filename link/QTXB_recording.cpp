@@ -221,15 +221,12 @@ void QTXB::end_sensor_recording(const QString& reason)
     // sensor.
     if (mode != LiveBoard || (!data_writer && !interrupt_writer))
         return;
-    recording = false;
-    calibration_format = false;
-    const QString lead = QStringLiteral("Recording stopped: ");
-    report_recording_errors(lead, close_writers());
+    set_recording(false);
     QStringList kept;
     for (const ClosedFile& file : std::as_const(closed_files)) {
         if (file.written && !file.removed)
             kept << QStringLiteral("%1 keeps its %2.").arg(file.path, rows_text(file.rows));
     }
-    kept.prepend(lead + reason + QLatin1Char('.'));
+    kept.prepend(QStringLiteral("Recording stopped: ") + reason + QLatin1Char('.'));
     emit recording_ended(kept.join(QLatin1Char(' ')));
 }

@@ -321,22 +321,19 @@ void QTXB::follow_sensor_report(QParser::Message_t& message)
 
 void QTXB::note_block_cut(QParser::Message_t& message)
 {
-    // Every block starts with its rate code and its stamp.
-    constexpr std::size_t stamp_at = 2;
-    if (message.cmd != 'S' || message.sub != 0xE2 || message.payload.size() < stamp_at + 8)
+    if (message.cmd != 'S' || message.sub != 0xE2)
         return;
-    uint64_t ticks = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        ticks |= uint64_t(message.payload[stamp_at + i]) << (8 * i);
-    newest_block_cut.store(int64_t(ticks & uint64_t(INT64_MAX)), std::memory_order_relaxed);
+    // Read as the dispatcher reads it, so that the two stamps compare.
+    if (const std::optional<double> time = QPayload::header_time(message.payload))
+        newest_block_cut.store(*time, std::memory_order_relaxed);
 }
 
 std::optional<double> QTXB::newest_block_stamp() const
 {
     // The blocks handed to the dispatcher without the parser (a test's) have only been taken.
-    const int64_t cut = newest_block_cut.load(std::memory_order_relaxed);
+    const double cut = newest_block_cut.load(std::memory_order_relaxed);
     if (cut >= 0)
-        return double(cut) * 1e-5;
+        return cut;
     return newest_block_time;
 }
 
@@ -383,7 +380,7 @@ bool QTXB::select_sensor(const QString& family, const QString& model)
     // Writes to the object before and blocks of its sensor are no news of this one.
     unconfirmed_writes.clear();
     newest_block_time.reset();
-    newest_block_cut.store(-1, std::memory_order_relaxed);
+    newest_block_cut.store(-1.0, std::memory_order_relaxed);
     sensor->family = family;
     view_rate = sensor->default_sample_rate;
 

@@ -12,16 +12,26 @@ QPayload::QPayload(const std::vector<uint8_t>& payload, int type)
     if (!claim(payload, header_size))
         return;
     rate_code = read_u16_le(payload);
-    uint64_t ticks = 0;
-    for (int i = 0; i < 8; ++i)
-        ticks |= static_cast<uint64_t>(read_u8(payload)) << (8 * i);
-    // Converted as an unsigned value: a time with the top bit set stays positive.
-    time = static_cast<double>(ticks) * 1e-5;
+    time = *header_time(payload);
+    cursor += 8;
     status = read_u8(payload);
     sample_rate = rate_from_code(rate_code, type);
 }
 
 QPayload::~QPayload() = default;
+
+std::optional<double> QPayload::header_time(const std::vector<uint8_t>& payload)
+{
+    // After the 2-byte rate code.
+    constexpr std::size_t stamp_at = 2;
+    if (payload.size() < header_size)
+        return std::nullopt;
+    uint64_t ticks = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        ticks |= static_cast<uint64_t>(payload[stamp_at + i]) << (8 * i);
+    // Converted as an unsigned value: a time with the top bit set stays positive.
+    return static_cast<double>(ticks) * 1e-5;
+}
 
 QPayload* QPayload::create(const std::vector<uint8_t>& payload, int type, uint8_t data_bits, int model_code,
                            QString* error)

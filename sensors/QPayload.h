@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QSensors;
@@ -25,6 +26,9 @@ class QPayload : public QObject
 
 public:
     static constexpr std::size_t header_size = 11;
+    // Board time (s) of a block's header stamp, which counts 10 us ticks; null when the payload
+    // is shorter than the header. The one reading of the stamp, wherever a block is looked at.
+    static std::optional<double> header_time(const std::vector<uint8_t>& payload);
 
     QPayload(const std::vector<uint8_t>& payload, int type);
     ~QPayload() override;

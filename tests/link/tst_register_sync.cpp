@@ -901,8 +901,23 @@ private slots:
     // A busy window takes the blocks some time after they arrive: the stretch is counted from
     // the newest block that had arrived when the host wrote, not from the newest it had taken,
     // so the blocks still waiting then, sent before the board took the write, keep the scale.
+    // Where the frames are cut the stamp is read as the dispatcher reads it, top bit included.
+    // Stamps: two blocks before the write, then one within its stretch, one at or just inside
+    // its end, one past it.
+    void stretch_starts_at_the_newest_block_arrived_data()
+    {
+        QTest::addColumn<QList<quint64>>("stamps");
+        QTest::newRow("from 1 s, at the bound and 10 us past it")
+            << QList<quint64>{100000, 140000, 150001, 190000, 190001};
+        // Such a stamp's seconds keep about 1/64 s: the stretch's end is kept clear of that.
+        constexpr quint64 top = quint64(1) << 63;
+        QTest::newRow("top bit of the stamp set")
+            << QList<quint64>{top + 100352, top + 139264, top + 149504, top + 174080, top + 204800};
+    }
+
     void stretch_starts_at_the_newest_block_arrived()
     {
+        QFETCH(QList<quint64>, stamps);
         Board board(SensorCatalogue::create(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")).release(),
                     QTXB::LiveBoard);
         QSensors& sensor = board.sensor();
@@ -915,13 +930,13 @@ private slots:
             QByteArray bytes = EmuFrame::encode('S', 0xE2, EmuStreamService::block_payload(2, 0, ticks, 0, {0, 0, 100}));
             board.txb.parser.parse(bytes);
         };
-        arrive(100000);
+        arrive(stamps[0]);
         QTRY_COMPARE(z.size(), 1);
-        arrive(140000);  // arrived, not yet taken
+        arrive(stamps[1]);  // arrived, not yet taken
         board.txb.write_reg(0x31, 0x02);
-        arrive(150001);  // past the newest block taken, within the stretch of the one arrived
-        arrive(190000);
-        arrive(190001);
+        arrive(stamps[2]);  // past the newest block taken, within the stretch of the one arrived
+        arrive(stamps[3]);
+        arrive(stamps[4]);
         QTRY_COMPARE(z.size(), 5);
         QCOMPARE(z, (QList<double>{100 * narrow, 100 * narrow, 100 * narrow, 100 * narrow, 100 * wide}));
     }
