@@ -80,8 +80,10 @@ void MessageEntries::clear()
 
 void MessageEntries::mark_shown()
 {
-    for (Entry& entry : kept)
-        entry.shown_times = entry.times;
+    // Only what the box lists: the entries a line merely counts stay for the next opening.
+    const qsizetype first = first_listed();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        kept[i].shown_times = i >= first ? kept[i].times : 0;
     dropped_unshown = 0;
     dropped_unshown_warnings = 0;
 }
@@ -129,7 +131,7 @@ bool MessageEntries::holds_warning() const
     return false;
 }
 
-ShownText MessageEntries::shown() const
+qsizetype MessageEntries::first_listed() const
 {
     // From the newest back, as far as the log's bound goes.
     qsizetype first = entries.size();
@@ -141,6 +143,12 @@ ShownText MessageEntries::shown() const
         length += entry;
         --first;
     }
+    return first;
+}
+
+ShownText MessageEntries::shown() const
+{
+    const qsizetype first = first_listed();
     ShownText shown;
     if (first > 0) {
         QString earlier;

@@ -20,8 +20,8 @@
 //     09-41-07 to 09-41-09 (20000 times):  |Notice| The board sent ...
 // An entry of one message keeps the plain form "09-41-07:  |Notice| ...".
 //
-// The log's box shows the entries as shown() gives them, and clears what it showed: what came
-// while it was open stays.
+// The log's box shows the entries as shown() gives them, and clears what it listed: what came
+// while it was open stays, and so do the earlier entries it only counted.
 class MessageEntries
 {
 public:
@@ -45,10 +45,12 @@ public:
     // are longer than ShownText::log_characters the newest are listed and one line stands for
     // the earlier ones. The original is every entry whole.
     ShownText shown() const;
-    // What the box shows as it opens: clear_shown() removes only that.
+    // What the box lists as it opens: clear_shown() removes only that. The earlier entries that
+    // shown() only counts are not among it.
     void mark_shown();
-    // Removes what mark_shown() saw; what came since stays: the entries added since, and the
-    // messages counted into an entry since (the entry then starts at the first of them).
+    // Removes what mark_shown() saw listed; the rest stays: the entries it only counted, the
+    // entries added since, and the messages counted into an entry since (the entry then starts
+    // at the first of them).
     void clear_shown();
 
     // A warning is among the entries, or among those dropped.
@@ -72,6 +74,8 @@ private:
     };
 
     static QString rendered(const Entry& entry);
+    // The oldest entry shown() lists; those before it it only counts.
+    qsizetype first_listed() const;
     void drop_oldest();
     void reindex();
 

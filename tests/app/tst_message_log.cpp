@@ -94,6 +94,29 @@ QStringList read_entries(const QStringList& messages)
     return read;
 }
 
+// Each item's messages in order, as (notice, text): "N:" a notice or "W:" a warning, then its
+// text; "*n" after it: n times, "#n": n texts numbered from 1.
+QList<std::pair<bool, QString>> messages_of(const QStringList& items)
+{
+    QList<std::pair<bool, QString>> all;
+    for (const QString& item : items) {
+        const bool notice = item.startsWith(QLatin1String("N:"));
+        const QString text = item.mid(2);
+        const qsizetype times = text.lastIndexOf(QLatin1Char('*'));
+        const qsizetype numbered = text.lastIndexOf(QLatin1Char('#'));
+        if (times > 0) {
+            for (int i = text.mid(times + 1).toInt(); i > 0; --i)
+                all.append({notice, text.left(times)});
+        } else if (numbered > 0) {
+            for (int i = 1; i <= text.mid(numbered + 1).toInt(); ++i)
+                all.append({notice, text.left(numbered) + QLatin1Char(' ') + QString::number(i)});
+        } else {
+            all.append({notice, text});
+        }
+    }
+    return all;
+}
+
 } // namespace
 
 class TestMessageLog : public QObject
@@ -656,26 +679,6 @@ private slots:
         QFETCH(bool, clear);
         QFETCH(QStringList, after);
         QFETCH(QString, dropped);
-        // Each item's messages in order, as (notice, text).
-        const auto messages_of = [](const QStringList& items) {
-            QList<std::pair<bool, QString>> all;
-            for (const QString& item : items) {
-                const bool notice = item.startsWith(QLatin1String("N:"));
-                const QString text = item.mid(2);
-                const qsizetype times = text.lastIndexOf(QLatin1Char('*'));
-                const qsizetype numbered = text.lastIndexOf(QLatin1Char('#'));
-                if (times > 0) {
-                    for (int i = text.mid(times + 1).toInt(); i > 0; --i)
-                        all.append({notice, text.left(times)});
-                } else if (numbered > 0) {
-                    for (int i = 1; i <= text.mid(numbered + 1).toInt(); ++i)
-                        all.append({notice, text.left(numbered) + QLatin1Char(' ') + QString::number(i)});
-                } else {
-                    all.append({notice, text});
-                }
-            }
-            return all;
-        };
         for (const auto& [notice, text] : messages_of(before))
             window->log_message(notice, text);
 
@@ -729,6 +732,66 @@ private slots:
         button->click();
         QCOMPARE(dialogs.boxes.last().text,
                  dropped.isEmpty() ? QStringLiteral("Messages:") : QStringLiteral("Messages:\n") + dropped);
+    }
+
+    void clearing_keeps_what_the_box_only_counted_data()
+    {
+        // The earlier entries, as in clearing_keeps_what_came_while_open; after them come as many
+        // entries as the box lists within its bound (50 of 1,999 characters), warnings or notices.
+        QTest::addColumn<QStringList>("earlier");
+        QTest::addColumn<bool>("listed_warnings");
+        QTest::newRow("a warning only counted")
+            << QStringList{"W:Sensor report ignored: the family \"TVX\" is not supported."} << false;
+        QTest::newRow("three only counted, one of them repeated")
+            << QStringList{"N:a", "W:b*3", "N:c"} << false;
+        QTest::newRow("a notice only counted, the warnings listed") << QStringList{"N:n"} << true;
+    }
+
+    // The box lists the newest entries within its bound and one line counts the earlier ones.
+    // "Ok, clear messages." removes what it listed: the entries it only counted stay, with the
+    // button's count and icon theirs, and the next opening lists them.
+    void clearing_keeps_what_the_box_only_counted()
+    {
+        QFETCH(QStringList, earlier);
+        QFETCH(bool, listed_warnings);
+        for (const auto& [notice, text] : messages_of(earlier))
+            window->log_message(notice, text);
+        const QStringList kept = window->messages;
+        // Entries of 1,999 characters with their time and kind, 2,000 with the line end.
+        QStringList probe;
+        MessageEntries measure(probe);
+        measure.add(!listed_warnings, QString());
+        const qsizetype text_length = 1999 - probe.first().size();
+        for (int i = 0; i < 50; ++i) {
+            const QString number = QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
+            window->log_message(!listed_warnings, number + QString(text_length - number.size(), QLatin1Char('x')));
+        }
+        QCOMPARE(window->messages.size(), kept.size() + 50);
+        QCOMPARE(window->messages.last().size(), 1999);
+
+        ScriptedDialogs dialogs;
+        window_test::ShownBox shown;
+        dialogs.answer = [&](QMessageBox& box) {
+            shown = window_test::read_shown_box(box);
+            return button_named(box, QStringLiteral("Ok, clear messages."));
+        };
+        button->click();
+        QVERIFY2(shown.informative_shown.startsWith(
+                     QStringLiteral("[%1 earlier ").arg(kept.size())),
+                 qPrintable(shown.informative_shown.left(200)));
+
+        QCOMPARE(window->messages, kept);
+        const bool warned = std::any_of(kept.cbegin(), kept.cend(),
+                                        [](const QString& m) { return m.contains(QLatin1String(" |Warning| ")); });
+        expect_button(int(kept.size()), warned ? ":/files/warning.png" : ":/files/information.png");
+        QCOMPARE(window->has_warning, warned);
+
+        dialogs.answer = [&](QMessageBox& box) {
+            shown = window_test::read_shown_box(box);
+            return button_named(box, QStringLiteral("hold messages."));
+        };
+        button->click();
+        QCOMPARE(shown.informative_shown, kept.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     }
 };
 
