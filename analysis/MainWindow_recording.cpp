@@ -268,6 +268,7 @@ void MainWindow::on_pushButton_start_clicked()
     txb->set_recording(true);
     if (!txb->recording)
         return;
+    sensor_reports.recording_started();
 
     RecordingRate rate;
     if (const QSensors* sensor = txb->sensor) {
@@ -439,7 +440,7 @@ void MainWindow::on_recording_ended(const QString& text)
         on_pushButton_calibration_record_clicked();
     else if (enabled_itself(ui->pushButton_stop))
         end_recording(false);
-    recording_end_notice = text;
+    sensor_reports.recording_ended(text);
     statusBar()->showMessage(text);
 }
 

@@ -25,6 +25,7 @@
 #include "RangeMode.h"
 #include "RecordNames.h"
 #include "SdDownload.h"
+#include "SensorReportPace.h"
 #include "Triad.h"
 #include "WindowTabs.h"
 
@@ -828,33 +829,13 @@ private:
     // from its setting (true when it moved); enabling a combo by name.
     void present_sensor_channels();
     void request_new_sensor_report();
-    // What a sensor report changes on screen is done at most once a tick, so that a board
-    // repeating reports at block rate costs the window little; the sensor object and the log
-    // follow every report as it comes. A report after a quiet spell (no report for
-    // sensor_report_quiet_ticks ticks) is shown at once; one that follows others closer waits
-    // for the next tick, which shows the last report waiting: a detected sensor at that tick,
-    // a lost one only once a quiet spell has followed it (a contact that flaps keeps its blocks
-    // coming). A sensor found again that the screen shows already (its loss never shown) is
-    // not built anew on screen. Without the tick (no link) every report is shown at once.
-    void show_sensor_report(Sensor_Detect_Status state);
+    // What a sensor report changes on screen, when sensor_reports says: the tick calls its
+    // tick() first, and clearing the sensor's configuration its forget(). A sensor found again
+    // that the screen shows already (its loss never shown) is not built anew on screen.
     void show_sensor_state(Sensor_Detect_Status state);
     void show_sensor_detected(Sensor_Detect_Status state);
     void show_sensor_not_detected(Sensor_Detect_Status state);
-    // Called by the tick first: the report waiting since the last tick, if it is due.
-    void show_waiting_sensor_report();
-    // Forgets the waiting report and the sensor the screen shows, as the sensor's
-    // configuration goes.
-    void forget_shown_sensor();
-    static constexpr int sensor_report_quiet_ticks = 5;
-    std::optional<Sensor_Detect_Status> waiting_sensor_report;
-    int ticks_since_sensor_report = sensor_report_quiet_ticks + 1;
-    bool sensor_report_shown_this_tick = false;
-    // The catalogue and model of the detected sensor the screen was last built for; empty:
-    // none.
-    QString shown_sensor;
-    // What a recording the sensor's loss ended kept, until the sensor is found again: the loss
-    // may be shown a few ticks after it, and its status must not hide what the recording kept.
-    QString recording_end_notice;
+    SensorReportPace sensor_reports{[this](Sensor_Detect_Status state) { show_sensor_state(state); }};
     QLineEdit* decimation_edit() const;
     const QSensors::Range_t* range_record(int index) const;
     bool sync_config_combo(const char* name, int slot);

@@ -294,7 +294,7 @@ void MainWindow::clear_charts(int flags)
             txb->sensor->catalogue->clear();
         txb->expect_sensor_report();
         // A report not shown yet is of the sensor that goes.
-        forget_shown_sensor();
+        sensor_reports.forget();
         txb->settings_refreshed = false;
         txb->register_map_complete = false;
         // The table goes with the sensor: entries are never removed otherwise, so another

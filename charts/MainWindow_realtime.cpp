@@ -111,7 +111,7 @@ void hand_over(QList<double>& list, qsizetype n, QList<double>* full_view, QList
 void MainWindow::ui_timer_tick()
 {
     // First: what follows reads the window as the sensor's last report leaves it.
-    show_waiting_sensor_report();
+    sensor_reports.tick();
     update_status_led();
 
     if (txb->sensor_state == Sensor_Detect_Status::Detected) {

@@ -130,7 +130,7 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
         return;
     if (state != Sensor_Detect_Status::Detected) {
         log_message(false, not_initialized_warning);
-        show_sensor_report(state);
+        sensor_reports.report(state, ui_timer.isActive());
         return;
     }
     // The model the user chose goes to the new object at the report, before the blocks after
@@ -148,7 +148,7 @@ void MainWindow::sensor_detected(Sensor_Detect_Status state)
     log_message(sensor->detection_is_warning == 0, QStringLiteral("Sensor detected. ") + sensor->detection_message);
     if (const QString unknown = unknown_model_text(*sensor, model); !unknown.isEmpty())
         log_message(false, unknown);
-    show_sensor_report(state);
+    sensor_reports.report(state, ui_timer.isActive());
 }
 
 void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
@@ -168,7 +168,7 @@ void MainWindow::sensor_not_detected(Sensor_Detect_Status state)
     default:
         break;
     }
-    show_sensor_report(state);
+    sensor_reports.report(state, ui_timer.isActive());
 }
 
 // --- What the reports change on screen, at most once a tick ---------------------------------
@@ -199,59 +199,16 @@ void show_units_of_new_sensor(QTXB& txb, Ui_MainWindow& ui)
     ui.radioButton_g->setEnabled(!txb.recording);
 }
 
-bool is_detected(Sensor_Detect_Status state)
-{
-    // The board object reports status 0 and 2 as detected, every other as not detected.
-    return !(int(state) & 0xFD);
-}
-
 } // namespace
-
-void MainWindow::show_sensor_report(Sensor_Detect_Status state)
-{
-    const bool quiet = ticks_since_sensor_report > sensor_report_quiet_ticks && !sensor_report_shown_this_tick;
-    if (!ui_timer.isActive() || quiet) {
-        waiting_sensor_report.reset();
-        show_sensor_state(state);
-        sensor_report_shown_this_tick = ui_timer.isActive();
-    } else {
-        waiting_sensor_report = state;
-    }
-    // After the show: a report that clears the sensor's configuration starts no quiet spell.
-    ticks_since_sensor_report = 0;
-}
-
-void MainWindow::show_waiting_sensor_report()
-{
-    if (ticks_since_sensor_report <= sensor_report_quiet_ticks)
-        ++ticks_since_sensor_report;
-    sensor_report_shown_this_tick = false;
-    if (!waiting_sensor_report ||
-        (!is_detected(*waiting_sensor_report) && ticks_since_sensor_report <= sensor_report_quiet_ticks))
-        return;
-    const Sensor_Detect_Status state = *waiting_sensor_report;
-    waiting_sensor_report.reset();
-    show_sensor_state(state);
-    sensor_report_shown_this_tick = true;
-}
-
-void MainWindow::forget_shown_sensor()
-{
-    waiting_sensor_report.reset();
-    shown_sensor.clear();
-    ticks_since_sensor_report = sensor_report_quiet_ticks + 1;
-    sensor_report_shown_this_tick = false;
-}
 
 void MainWindow::show_sensor_state(Sensor_Detect_Status state)
 {
-    if (!is_detected(state)) {
-        shown_sensor.clear();
+    if (!SensorReportPace::is_detected(state)) {
         show_sensor_not_detected(state);
         return;
     }
     const QString key = shown_key(txb->sensor);
-    if (state == Sensor_Detect_Status::Detected && !key.isEmpty() && key == shown_sensor) {
+    if (state == Sensor_Detect_Status::Detected && !key.isEmpty() && key == sensor_reports.shown_sensor()) {
         // The screen shows this sensor, part and settings alike: the charts keep the stream's
         // lines and the view rate chosen, the tree shows the new object's settings, and the
         // board hears the part again.
@@ -263,7 +220,7 @@ void MainWindow::show_sensor_state(Sensor_Detect_Status state)
         return;
     }
     show_sensor_detected(state);
-    shown_sensor = state == Sensor_Detect_Status::Detected ? key : QString();
+    sensor_reports.set_shown_sensor(state == Sensor_Detect_Status::Detected ? key : QString());
 }
 
 void MainWindow::show_sensor_detected(Sensor_Detect_Status state)
@@ -291,7 +248,6 @@ void MainWindow::show_sensor_detected(Sensor_Detect_Status state)
     }
 
     statusBar()->showMessage(QStringLiteral("Sensor detected."), 1000);
-    recording_end_notice.clear();
     reset_record_counters();
     ui->comboBox_sensor->setEnabled(true);
     ui->tabWidget_tools->setCurrentIndex(tools_tab_record);
@@ -450,10 +406,11 @@ void MainWindow::show_sensor_not_detected(Sensor_Detect_Status state)
                                    ChartClearFlags::SensorConfig;
     // A recording this loss ended stays in view beside it, however late the loss is shown.
     const auto show_loss = [this](const QString& text) {
-        if (recording_end_notice.isEmpty())
+        const QString& notice = sensor_reports.recording_end_notice();
+        if (notice.isEmpty())
             statusBar()->showMessage(text, 5000);
         else
-            statusBar()->showMessage(text + QLatin1Char(' ') + recording_end_notice);
+            statusBar()->showMessage(text + QLatin1Char(' ') + notice);
     };
     switch (state) {
     case Sensor_Detect_Status::NotInserted:
@@ -519,8 +476,8 @@ void MainWindow::on_comboBox_sensor_activated(int index)
     ui->checkBox_temp->setVisible(sensor->has_temperature != 0);
     build_config_tree();
     // The screen is built for the model chosen now.
-    if (!shown_sensor.isEmpty())
-        shown_sensor = shown_key(sensor);
+    if (!sensor_reports.shown_sensor().isEmpty())
+        sensor_reports.set_shown_sensor(shown_key(sensor));
     if (const QString unknown = unknown_model_text(*sensor, model); !unknown.isEmpty())
         log_message(false, unknown);
 }

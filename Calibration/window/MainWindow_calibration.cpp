@@ -251,6 +251,7 @@ void MainWindow::on_pushButton_calibration_record_clicked()
                                                  : refusals.join('\n'));
         return;
     }
+    sensor_reports.recording_started();
     calibration_recording_on = true;
     ui->pushButton_calibration_record->setText(QStringLiteral("Stop Record"));
     ui->tabWidget_tools->setTabEnabled(tools_tab_record, false);
