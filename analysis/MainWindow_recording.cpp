@@ -381,10 +381,13 @@ void MainWindow::end_recording(bool saved)
                                           QString::number(txb->interrupt_lines));
     ui->label_magnet_counter->setText(QStringLiteral("Recorded Magnet Count : ") + QString::number(txb->magnet_lines));
     ui->centralwidget->setCursor(Qt::WaitCursor);
-    if (saved && !recording_failure_seen)
-        statusBar()->showMessage(QStringLiteral("File saved."));
-    else
+    if (saved && !recording_failure_seen) {
+        const QString unread = txb->unread_frames_note();
+        statusBar()->showMessage(unread.isEmpty() ? QStringLiteral("File saved.")
+                                                  : QStringLiteral("File saved. ") + unread);
+    } else {
         statusBar()->clearMessage();
+    }
 
     ui->checkBox_overwrite->setEnabled(true);
     ui->pushButton_start->setEnabled(true);

@@ -46,6 +46,9 @@ QTXB::QTXB(int mode_)
     bound_fixed_replies();
     connect(&parser, &QParser::PayloadReceived, this, &QTXB::follow_sensor_report, Qt::DirectConnection);
     connect(&parser, &QParser::PayloadReceived, this, &QTXB::note_block_cut, Qt::DirectConnection);
+    // Each frame the parser refuses, as it cuts the frames (the live board's bytes are parsed
+    // in this thread).
+    connect(&parser, &QParser::FramingError, this, &QTXB::on_refused_frame);
 }
 
 QTXB::~QTXB()

@@ -324,6 +324,15 @@ public:
     // The same for the one data file in the calibration layout; refused for sensors whose
     // samples have no calibration layout.
     void set_calibration_recording(bool on);
+    // Frames of the board's stream that the running live recording of the sensor's files, or
+    // the last one, could not read while it wrote rows: frames the parser refused (a sum that
+    // fails, a sample block longer than the sensor's), and sample blocks too short for the
+    // sensor's layout. Zeroed when a recording starts. The first block of a recording that does
+    // not fit the sensor warns the log once: the board may hold another sensor than it reported,
+    // and a repeated report with an unchanged status changes nothing.
+    int unread_frames = 0;
+    // What a recording's end says of them; empty when it read every frame.
+    QString unread_frames_note() const;
     // Header lines of the current sensor's files; empty without a sensor object.
     QString data_csv_header() const;
     QString calibration_csv_header() const;
@@ -704,6 +713,11 @@ private:
     void report_recording_errors(const QString& lead, const QStringList& errors);
     // The live recording of the sensor's files ends here, for `reason` (a sensor report's).
     void end_sensor_recording(const QString& reason);
+    // A frame the running recording cannot read (see unread_frames); `unfit_block`: a sample
+    // block that does not fit the sensor's layout.
+    void count_unread_frame(bool unfit_block);
+    void on_refused_frame(const QParser::Message_t& frame);
+    bool unfit_block_warned = false;
     // Counts recording starts and stops, so that a writer's late failure report is matched
     // to the recording it belongs to.
     uint64_t recording_run = 0;

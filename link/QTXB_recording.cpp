@@ -4,6 +4,7 @@
 #include "QCsvWriter.h"
 #include "QPayload.h"
 #include "QSensors.h"
+#include "UserLog.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ QString failure_lead(bool export_pass, bool stopped)
 QString rows_text(quint64 rows)
 {
     return rows == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(rows);
+}
+
+QString frames_text(int frames)
+{
+    return frames == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(frames);
 }
 
 }  // namespace
@@ -63,6 +69,8 @@ void QTXB::set_recording(bool on)
     data_lines = 0;
     interrupt_lines = 0;
     magnet_lines = 0;
+    unread_frames = 0;
+    unfit_block_warned = false;
     // The board's magnetometer samples need no sensor: without one they alone are recorded.
     const bool sensor_detected = sensor && sensor_state == Sensor_Detect_Status::Detected;
     if (!sensor_detected && !record_magnet) {
@@ -99,6 +107,8 @@ void QTXB::set_calibration_recording(bool on)
     calibration_format = true;
     closed_files.clear();
     data_lines = 0;
+    unread_frames = 0;
+    unfit_block_warned = false;
     if (!sensor || sensor_state != Sensor_Detect_Status::Detected) {
         emit recording_failed(QStringLiteral("Calibration recording not started: no sensor is detected."));
         return;
@@ -228,5 +238,41 @@ void QTXB::end_sensor_recording(const QString& reason)
             kept << QStringLiteral("%1 keeps its %2.").arg(file.path, rows_text(file.rows));
     }
     kept.prepend(QStringLiteral("Recording stopped: ") + reason + QLatin1Char('.'));
+    if (const QString unread = unread_frames_note(); !unread.isEmpty())
+        kept << unread;
     emit recording_ended(kept.join(QLatin1Char(' ')));
+}
+
+void QTXB::on_refused_frame(const QParser::Message_t& frame)
+{
+    // A block frame refused for its length claims more than the sensor's blocks hold; one
+    // refused for its sum was hit on the way.
+    count_unread_frame(frame.cmd == 'S' && frame.sub == 0xE2 &&
+                       !parser.plausible_length(frame.cmd, frame.sub, frame.length));
+}
+
+void QTXB::count_unread_frame(bool unfit_block)
+{
+    // The sensor's samples are what such frames take from a file: a magnetometer file alone
+    // misses none, and a paused recording writes no rows anyway.
+    if (mode != LiveBoard || !recording || !data_writer)
+        return;
+    ++unread_frames;
+    if (!unfit_block || unfit_block_warned || !sensor)
+        return;
+    unfit_block_warned = true;
+    qCWarning(UserLog::category, "%s",
+              qPrintable(QStringLiteral("Recording: the board's sample blocks no longer fit the %1 (%2) it reported, "
+                                        "so they are not recorded (%3 unread so far). The board may hold another "
+                                        "sensor; the recording's end counts every frame it could not read.")
+                             .arg(sensor->model, sensor->family, frames_text(unread_frames))));
+}
+
+QString QTXB::unread_frames_note() const
+{
+    if (unread_frames == 0)
+        return QString();
+    return frames_text(unread_frames) +
+           (unread_frames == 1 ? QStringLiteral(" of the board's stream could not be read and is not recorded.")
+                               : QStringLiteral(" of the board's stream could not be read and are not recorded."));
 }

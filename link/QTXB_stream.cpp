@@ -411,8 +411,10 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     const std::unique_ptr<QPayload, DecoderEnd> block(
         QPayload::create_in(place, message.payload, sensor->type, sensor->data_bits, sensor->model_code),
         DecoderEnd{place ? &decoder_storage_in_use : nullptr});
-    if (!block)
+    if (!block) {
+        count_unread_frame(true);
         return;
+    }
     if (place)
         decoder_storage_in_use = true;
     // Writes the board has not shown by this block, so far past them in its stream, are taken

@@ -84,6 +84,9 @@ private slots:
     void stray_sensor_report();
     void sensor_change_data();
     void sensor_change();
+    void unfit_blocks_data();
+    void unfit_blocks();
+    void notice_after_a_loose_contact();
 };
 
 void TestRecordingWindowEndToEnd::record_with_pause_and_resume_data()
@@ -377,8 +380,8 @@ void TestRecordingWindowEndToEnd::stray_sensor_report_data()
 // During a PC recording the board sends a sensor report at the status it had, naming another
 // family, and streams on. The program keeps its sensor, as it keeps it for any report at an
 // unchanged status: every block of that sensor the board sent is decoded and recorded, a
-// block of the family reported is not taken for one of the kept sensor, and no block of the
-// kept sensor is lost.
+// block of the family reported is not taken for one of the kept sensor (the recording's end
+// says it could not read it), and no block of the kept sensor is lost.
 void TestRecordingWindowEndToEnd::stray_sensor_report()
 {
     QFETCH(QString, family);
@@ -431,7 +434,10 @@ void TestRecordingWindowEndToEnd::stray_sensor_report()
     const quint64 sent = quint64(blocks) * quint64(EmuStreamService::block_samples(data));
     QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, sent, 5000);
     QVERIFY(bench.click("pushButton_stop"));
-    QCOMPARE(bench.status(), QStringLiteral("File saved."));
+    QCOMPARE(bench.status(),
+             foreign_type ? QStringLiteral("File saved. 1 frame of the board's stream could not be read and is not "
+                                           "recorded.")
+                          : QStringLiteral("File saved."));
     QCOMPARE(quint64(file_lines(name).size() - 1), sent);
     QCOMPARE(bench.counter("label_data_counter"), sent);
     QCOMPARE(txb.sensor->family, family);
@@ -565,6 +571,142 @@ void TestRecordingWindowEndToEnd::sensor_change()
         QTRY_COMPARE_WITH_TIMEOUT(bench.child<QComboBox>("comboBox_family")->currentText(), next_family, 10000);
         QVERIFY(logged(QStringLiteral("Sensor detected. ") + txb.sensor->detection_message) > logged(stopped));
     }
+}
+
+void TestRecordingWindowEndToEnd::unfit_blocks_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("type");
+    // The report at the status the board had, and the blocks that follow it.
+    QTest::addColumn<QString>("reported_family");
+    QTest::addColumn<QString>("reported_model");
+    QTest::addColumn<int>("foreign_type");
+
+    QTest::newRow("TVA685, then TVA806 blocks, longer than its own")
+        << "TVA6xx(D)" << "TVA685" << 2 << "TVA80x" << "TVA806" << 16;
+    QTest::newRow("TVI736, then TVA685 blocks, shorter than its own")
+        << "TVI73x" << "TVI736_1Q" << 20 << "TVA6xx(D)" << "TVA685" << 2;
+}
+
+// During a PC recording the board reports another sensor at the status it had (no detachment
+// first) and streams that sensor's blocks: the program keeps its sensor, whose layout does not
+// read them. The file keeps the rows before, the log warns once as the blocks stop fitting, and
+// the recording's end says how many frames it could not read: every one of those blocks.
+void TestRecordingWindowEndToEnd::unfit_blocks()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, model);
+    QFETCH(int, type);
+    QFETCH(QString, reported_family);
+    QFETCH(QString, reported_model);
+    QFETCH(int, foreign_type);
+
+    Bench bench;
+    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
+    QVERIFY(bench.connect());
+    MainWindow& w = *bench.window;
+    QTXB& txb = *w.txb;
+    const QString name = bench.path(QStringLiteral("data.csv"));
+    bench.edit("lineEdit_address_data")->setText(name);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(txb.recording);
+
+    EmuStreamService::Stream own;
+    own.type = type;
+    own.rate_hz = 400;
+    own.count = 100;
+    own.start_ticks = 100000;
+    own.data_bits = 16;
+    QVERIFY(bench.board.stream().start(own));
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), own.count, 30000);
+    bench.board.send('S', 0xDE, EmuSensorService::report_payload(0, {{reported_family, {reported_model}}}));
+    // 300 blocks with codes 0 whose frames hold no first sync byte but their own: a frame the
+    // parser refuses hides no other frame, and each block is one frame that cannot be read.
+    const int foreign_blocks = 300;
+    const int samples = foreign_type == 16 ? 60 : 1;
+    uint64_t ticks = EmuStreamService::block_ticks(own, own.count);
+    for (int block = 0; block < foreign_blocks; ++block) {
+        QByteArray payload;
+        QByteArray frame;
+        do {
+            ticks += 250;
+            payload = EmuStreamService::block_payload(
+                foreign_type, 0, ticks, 0,
+                QList<int32_t>(samples * EmuStreamService::channel_count(foreign_type), 0));
+            QVERIFY(!payload.isEmpty());
+            QVERIFY(Frame::build('S', 0xE2, payload, frame));
+        } while (frame.mid(1).contains(char(0xAA)));
+        bench.board.send('S', 0xE2, payload);
+    }
+    QVERIFY(bench.board.wait_until_sent(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 10000);
+    const quint64 kept = quint64(own.count) * quint64(EmuStreamService::block_samples(own));
+    QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, kept, 10000);
+
+    // One warning, from the first block that does not fit: no other frame was lost before it.
+    const QString warning =
+        QStringLiteral(" |Warning| Recording: the board's sample blocks no longer fit the %1 (%2) it reported, so they "
+                       "are not recorded (1 frame unread so far). The board may hold another sensor; the recording's "
+                       "end counts every frame it could not read.")
+            .arg(model, family);
+    const auto warnings = [&w] { return w.messages.filter(QStringLiteral("no longer fit")); };
+    QTRY_VERIFY_WITH_TIMEOUT(!warnings().isEmpty(), 10000);
+    QCOMPARE(warnings().size(), 1);
+    QVERIFY2(warnings().first().endsWith(warning) && !warnings().first().contains(QLatin1String(" times): ")),
+             qPrintable(warnings().first()));
+
+    QVERIFY(txb.recording);
+    QVERIFY(bench.click("pushButton_stop"));
+    QCOMPARE(bench.status(), QStringLiteral("File saved. %1 frames of the board's stream could not be read and are not "
+                                            "recorded.")
+                                 .arg(foreign_blocks));
+    QCOMPARE(quint64(file_lines(name).size() - 1), kept);
+    QCOMPARE(bench.counter("label_data_counter"), kept);
+    QCOMPARE(txb.sensor->family, family);
+    QCOMPARE(warnings().size(), 1);
+}
+
+// A loose contact during a PC recording: before every block the board reports the sensor lost,
+// then found again. The recording ends at the first loss and says what its file kept; the
+// sensor is found again at once, so that loss is never shown. A loss that comes later, with no
+// recording running, is shown as that loss alone, not with the old recording's file and rows.
+void TestRecordingWindowEndToEnd::notice_after_a_loose_contact()
+{
+    Bench bench;
+    QVERIFY(bench.connect());
+    MainWindow& w = *bench.window;
+    QTXB& txb = *w.txb;
+    const QString name = bench.path(QStringLiteral("data.csv"));
+    bench.edit("lineEdit_address_data")->setText(name);
+
+    EmuStreamService::Stream stream = data_stream(1600);
+    stream.start_ticks = 100000;
+    const quint64 taken_before = txb.sample_arrivals;
+    bench.board.sensor().set_flapping(true);
+    QVERIFY(bench.board.stream().start(stream));
+    // Started amid the reports, at a moment the sensor is found.
+    QTRY_VERIFY_WITH_TIMEOUT(bench.board.stream().samples_sent() >= 100 &&
+                                 txb.sensor_state == Sensor_Detect_Status::Detected,
+                             30000);
+    QVERIFY(bench.click("pushButton_start"));
+    QVERIFY(txb.recording);
+    const QString stopped = QStringLiteral("Recording stopped: the sensor was detached. %1 keeps its ").arg(name);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.messages.filter(stopped).isEmpty(), 30000);
+    QVERIFY(!txb.recording);
+    QVERIFY(bench.idle());
+
+    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), stream.count, 60000);
+    bench.board.sensor().set_flapping(false);
+    QVERIFY(bench.board.wait_until_sent(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals - taken_before, quint64(stream.count), 10000);
+    auto* model = bench.child<QComboBox>("comboBox_sensor");
+    QTRY_VERIFY_WITH_TIMEOUT(model->isEnabled(), 10000);
+
+    QVERIFY(bench.board.sensor().report_change(4));
+    QTRY_VERIFY_WITH_TIMEOUT(!model->isEnabled(), 10000);
+    QCOMPARE(bench.status(), QStringLiteral("Sensor Detached."));
 }
 
 QTEST_MAIN(TestRecordingWindowEndToEnd)
