@@ -39,7 +39,33 @@ struct Bench : BoardBench
         const qsizetype at = text.indexOf(lead);
         return at < 0 ? -1 : text.mid(at + lead.size()).toLongLong();
     }
+    // Connects to the board holding `model` of `family` and starts a PC recording of its data
+    // file `name` (in the bench's folder); false when the sensor or the recording is not there.
+    bool record(const QString& family, const QString& model, const QString& name)
+    {
+        if (!board.sensor().set_sensor(family, {model}) || !connect() || window->txb->sensor->family != family)
+            return false;
+        edit("lineEdit_address_data")->setText(path(name));
+        return click("pushButton_start") && window->txb->recording;
+    }
 };
+
+// A block of `type` with every code 0, stamped `ticks` or the first time after it whose frame
+// holds no first sync byte but its own, and that time: a frame the parser refuses hides no other
+// frame, and costs one lost frame. Empty for a type without a layout.
+QByteArray lone_block(int type, uint64_t& ticks)
+{
+    const int samples = type == 16 ? 60 : 1;
+    const QList<int32_t> codes(samples * EmuStreamService::channel_count(type), 0);
+    for (;; ++ticks) {
+        const QByteArray payload = EmuStreamService::block_payload(type, 0, ticks, 0, codes);
+        QByteArray frame;
+        if (payload.isEmpty() || !Frame::build('S', 0xE2, payload, frame))
+            return QByteArray();
+        if (!frame.mid(1).contains(char(0xAA)))
+            return payload;
+    }
+}
 
 // The board's data stream: `count` samples of type 2 at 800 Hz.
 EmuStreamService::Stream data_stream(int count)
@@ -84,8 +110,6 @@ private slots:
     void stray_sensor_report();
     void sensor_change_data();
     void sensor_change();
-    void unfit_blocks_data();
-    void unfit_blocks();
     void notice_after_a_loose_contact();
 };
 
@@ -366,22 +390,30 @@ void TestRecordingWindowEndToEnd::stray_sensor_report_data()
     QTest::addColumn<int>("blocks");
     QTest::addColumn<QString>("reported_family");
     QTest::addColumn<QString>("reported_model");
-    // After the report, one block of the reported family's layout (0: none).
+    // After the report, blocks of the reported family's layout, and how many of them the
+    // parser refuses (longer than the kept sensor's): the status box counts those lost.
     QTest::addColumn<int>("foreign_type");
+    QTest::addColumn<int>("foreign_blocks");
+    QTest::addColumn<int>("refused");
 
     QTest::newRow("TVA806, a report of TVA6xx(D)")
-        << "TVA80x" << "TVA806" << 16 << 20.0 << 40 << "TVA6xx(D)" << "TVA685" << 0;
+        << "TVA80x" << "TVA806" << 16 << 20.0 << 40 << "TVA6xx(D)" << "TVA685" << 0 << 0 << 0;
     QTest::newRow("TVI73x, a report of TVA6xx(D)")
-        << "TVI73x" << "TVI736_1Q" << 20 << 400.0 << 600 << "TVA6xx(D)" << "TVA685" << 0;
+        << "TVI73x" << "TVI736_1Q" << 20 << 400.0 << 600 << "TVA6xx(D)" << "TVA685" << 0 << 0 << 0;
     QTest::newRow("TVA685, a report of TVA80x and one of its blocks")
-        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << 800 << "TVA80x" << "TVA806" << 16;
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << 800 << "TVA80x" << "TVA806" << 16 << 1 << 1;
+    QTest::newRow("TVA685, a report of TVA80x and 300 of its blocks, longer than its own")
+        << "TVA6xx(D)" << "TVA685" << 2 << 800.0 << 800 << "TVA80x" << "TVA806" << 16 << 300 << 300;
+    QTest::newRow("TVI73x, a report of TVA6xx(D) and 300 of its blocks, shorter than its own")
+        << "TVI73x" << "TVI736_1Q" << 20 << 400.0 << 600 << "TVA6xx(D)" << "TVA685" << 2 << 300 << 0;
 }
 
 // During a PC recording the board sends a sensor report at the status it had, naming another
 // family, and streams on. The program keeps its sensor, as it keeps it for any report at an
 // unchanged status: every block of that sensor the board sent is decoded and recorded, a
-// block of the family reported is not taken for one of the kept sensor (the recording's end
-// says it could not read it), and no block of the kept sensor is lost.
+// block of the family reported is not taken for one of the kept sensor, and no block of the
+// kept sensor is lost. As the blocks stop fitting the kept sensor the log warns once, and the
+// recording's end says how many frames it could not read: every one of those blocks.
 void TestRecordingWindowEndToEnd::stray_sensor_report()
 {
     QFETCH(QString, family);
@@ -392,16 +424,14 @@ void TestRecordingWindowEndToEnd::stray_sensor_report()
     QFETCH(QString, reported_family);
     QFETCH(QString, reported_model);
     QFETCH(int, foreign_type);
+    QFETCH(int, foreign_blocks);
+    QFETCH(int, refused);
 
     Bench bench;
-    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
-    QVERIFY(bench.connect());
-    QTXB& txb = *bench.window->txb;
-    QCOMPARE(txb.sensor->family, family);
-    const QString name = bench.path(QStringLiteral("data.csv"));
-    bench.edit("lineEdit_address_data")->setText(name);
-    QVERIFY(bench.click("pushButton_start"));
-    QVERIFY(txb.recording);
+    QVERIFY(bench.record(family, model, QStringLiteral("data.csv")));
+    const MainWindow& w = *bench.window;
+    QTXB& txb = *w.txb;
+    const QString name = txb.data_file_name;
     const qint64 lost_before = bench.total_lost();
     QVERIFY(lost_before >= 0);
 
@@ -414,17 +444,11 @@ void TestRecordingWindowEndToEnd::stray_sensor_report()
     QVERIFY(bench.board.stream().start(data));
     QTRY_VERIFY_WITH_TIMEOUT(bench.board.stream().samples_sent() >= blocks / 4, 30000);
     bench.board.send('S', 0xDE, EmuSensorService::report_payload(0, {{reported_family, {reported_model}}}));
-    if (foreign_type) {
-        // Its codes and time hold no first sync byte, so that the frame, once refused, hides no
-        // other frame and costs one lost packet.
-        const int samples = foreign_type == 16 ? 60 : 1;
-        const QByteArray payload = EmuStreamService::block_payload(
-            foreign_type, 0, 200000, 0, QList<int32_t>(samples * EmuStreamService::channel_count(foreign_type), 0));
-        QVERIFY(!payload.isEmpty());
-        QByteArray foreign;
-        QVERIFY(Frame::build('S', 0xE2, payload, foreign));
-        QVERIFY(!foreign.mid(1).contains(char(0xAA)));
-        bench.board.send('S', 0xE2, payload);
+    uint64_t ticks = 200000;
+    for (int block = 0; block < foreign_blocks; ++block, ticks += 250) {
+        const QByteArray foreign = lone_block(foreign_type, ticks);
+        QVERIFY(!foreign.isEmpty());
+        bench.board.send('S', 0xE2, foreign);
     }
     QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), blocks, 30000);
     QVERIFY(bench.board.wait_until_sent(30000));
@@ -433,15 +457,31 @@ void TestRecordingWindowEndToEnd::stray_sensor_report()
     // Every sample the board sent, and no other.
     const quint64 sent = quint64(blocks) * quint64(EmuStreamService::block_samples(data));
     QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, sent, 5000);
+
+    // One warning, at the first block that does not fit: no frame was lost before it.
+    const auto warnings = [&w] { return w.messages.filter(QStringLiteral("no longer fit")); };
+    if (foreign_blocks > 0) {
+        const QString warning =
+            QStringLiteral(" |Warning| Recording: the board's sample blocks no longer fit the %1 (%2) it reported, so "
+                           "they are not recorded (1 frame unread so far). The board may hold another sensor; the "
+                           "recording's end counts every frame it could not read.")
+                .arg(model, family);
+        QTRY_VERIFY_WITH_TIMEOUT(!warnings().isEmpty(), 10000);
+        QVERIFY2(warnings().size() == 1 && warnings().first().endsWith(warning) &&
+                     !warnings().first().contains(QLatin1String(" times): ")),
+                 qPrintable(warnings().join(QLatin1Char('\n'))));
+    }
     QVERIFY(bench.click("pushButton_stop"));
-    QCOMPARE(bench.status(),
-             foreign_type ? QStringLiteral("File saved. 1 frame of the board's stream could not be read and is not "
-                                           "recorded.")
-                          : QStringLiteral("File saved."));
+    const QString unread = foreign_blocks == 1
+                               ? QStringLiteral(" 1 frame of the board's stream could not be read and is not recorded.")
+                               : QStringLiteral(" %1 frames of the board's stream could not be read and are not "
+                                                "recorded.").arg(foreign_blocks);
+    QCOMPARE(bench.status(), QStringLiteral("File saved.") + (foreign_blocks > 0 ? unread : QString()));
     QCOMPARE(quint64(file_lines(name).size() - 1), sent);
     QCOMPARE(bench.counter("label_data_counter"), sent);
     QCOMPARE(txb.sensor->family, family);
-    QCOMPARE(bench.total_lost() - lost_before, qint64(foreign_type ? 1 : 0));
+    QCOMPARE(bench.total_lost() - lost_before, qint64(refused));
+    QCOMPARE(warnings().size(), foreign_blocks > 0 ? 1 : 0);
 }
 
 void TestRecordingWindowEndToEnd::sensor_change_data()
@@ -495,14 +535,10 @@ void TestRecordingWindowEndToEnd::sensor_change()
     QFETCH(QString, reason);
 
     Bench bench;
-    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
-    QVERIFY(bench.connect());
+    QVERIFY(bench.record(family, model, QStringLiteral("data.csv")));
     MainWindow& w = *bench.window;
     QTXB& txb = *w.txb;
-    const QString name = bench.path(QStringLiteral("data.csv"));
-    bench.edit("lineEdit_address_data")->setText(name);
-    QVERIFY(bench.click("pushButton_start"));
-    QVERIFY(txb.recording);
+    const QString name = txb.data_file_name;
     const QString header = txb.data_csv_header();
 
     EmuStreamService::Stream first;
@@ -571,100 +607,6 @@ void TestRecordingWindowEndToEnd::sensor_change()
         QTRY_COMPARE_WITH_TIMEOUT(bench.child<QComboBox>("comboBox_family")->currentText(), next_family, 10000);
         QVERIFY(logged(QStringLiteral("Sensor detected. ") + txb.sensor->detection_message) > logged(stopped));
     }
-}
-
-void TestRecordingWindowEndToEnd::unfit_blocks_data()
-{
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<int>("type");
-    // The report at the status the board had, and the blocks that follow it.
-    QTest::addColumn<QString>("reported_family");
-    QTest::addColumn<QString>("reported_model");
-    QTest::addColumn<int>("foreign_type");
-
-    QTest::newRow("TVA685, then TVA806 blocks, longer than its own")
-        << "TVA6xx(D)" << "TVA685" << 2 << "TVA80x" << "TVA806" << 16;
-    QTest::newRow("TVI736, then TVA685 blocks, shorter than its own")
-        << "TVI73x" << "TVI736_1Q" << 20 << "TVA6xx(D)" << "TVA685" << 2;
-}
-
-// During a PC recording the board reports another sensor at the status it had (no detachment
-// first) and streams that sensor's blocks: the program keeps its sensor, whose layout does not
-// read them. The file keeps the rows before, the log warns once as the blocks stop fitting, and
-// the recording's end says how many frames it could not read: every one of those blocks.
-void TestRecordingWindowEndToEnd::unfit_blocks()
-{
-    QFETCH(QString, family);
-    QFETCH(QString, model);
-    QFETCH(int, type);
-    QFETCH(QString, reported_family);
-    QFETCH(QString, reported_model);
-    QFETCH(int, foreign_type);
-
-    Bench bench;
-    QVERIFY(bench.board.sensor().set_sensor(family, {model}));
-    QVERIFY(bench.connect());
-    MainWindow& w = *bench.window;
-    QTXB& txb = *w.txb;
-    const QString name = bench.path(QStringLiteral("data.csv"));
-    bench.edit("lineEdit_address_data")->setText(name);
-    QVERIFY(bench.click("pushButton_start"));
-    QVERIFY(txb.recording);
-
-    EmuStreamService::Stream own;
-    own.type = type;
-    own.rate_hz = 400;
-    own.count = 100;
-    own.start_ticks = 100000;
-    own.data_bits = 16;
-    QVERIFY(bench.board.stream().start(own));
-    QTRY_COMPARE_WITH_TIMEOUT(bench.board.stream().samples_sent(), own.count, 30000);
-    bench.board.send('S', 0xDE, EmuSensorService::report_payload(0, {{reported_family, {reported_model}}}));
-    // 300 blocks with codes 0 whose frames hold no first sync byte but their own: a frame the
-    // parser refuses hides no other frame, and each block is one frame that cannot be read.
-    const int foreign_blocks = 300;
-    const int samples = foreign_type == 16 ? 60 : 1;
-    uint64_t ticks = EmuStreamService::block_ticks(own, own.count);
-    for (int block = 0; block < foreign_blocks; ++block) {
-        QByteArray payload;
-        QByteArray frame;
-        do {
-            ticks += 250;
-            payload = EmuStreamService::block_payload(
-                foreign_type, 0, ticks, 0,
-                QList<int32_t>(samples * EmuStreamService::channel_count(foreign_type), 0));
-            QVERIFY(!payload.isEmpty());
-            QVERIFY(Frame::build('S', 0xE2, payload, frame));
-        } while (frame.mid(1).contains(char(0xAA)));
-        bench.board.send('S', 0xE2, payload);
-    }
-    QVERIFY(bench.board.wait_until_sent(30000));
-    QTRY_COMPARE_WITH_TIMEOUT(qint64(txb.parser.byte_count), bench.board.board_byte_count(), 10000);
-    const quint64 kept = quint64(own.count) * quint64(EmuStreamService::block_samples(own));
-    QTRY_COMPARE_WITH_TIMEOUT(txb.sample_arrivals, kept, 10000);
-
-    // One warning, from the first block that does not fit: no other frame was lost before it.
-    const QString warning =
-        QStringLiteral(" |Warning| Recording: the board's sample blocks no longer fit the %1 (%2) it reported, so they "
-                       "are not recorded (1 frame unread so far). The board may hold another sensor; the recording's "
-                       "end counts every frame it could not read.")
-            .arg(model, family);
-    const auto warnings = [&w] { return w.messages.filter(QStringLiteral("no longer fit")); };
-    QTRY_VERIFY_WITH_TIMEOUT(!warnings().isEmpty(), 10000);
-    QCOMPARE(warnings().size(), 1);
-    QVERIFY2(warnings().first().endsWith(warning) && !warnings().first().contains(QLatin1String(" times): ")),
-             qPrintable(warnings().first()));
-
-    QVERIFY(txb.recording);
-    QVERIFY(bench.click("pushButton_stop"));
-    QCOMPARE(bench.status(), QStringLiteral("File saved. %1 frames of the board's stream could not be read and are not "
-                                            "recorded.")
-                                 .arg(foreign_blocks));
-    QCOMPARE(quint64(file_lines(name).size() - 1), kept);
-    QCOMPARE(bench.counter("label_data_counter"), kept);
-    QCOMPARE(txb.sensor->family, family);
-    QCOMPARE(warnings().size(), 1);
 }
 
 // A loose contact during a PC recording: before every block the board reports the sensor lost,
