@@ -525,19 +525,18 @@ void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t
         ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         return;
     case SdDownload::Chunk::OutOfPlace:
-        ui->label_sd_info->setText(QStringLiteral("Download failed: the board sent a piece of %1 out of its place (at "
-                                                  "byte %2, where byte %3 was next). Nothing of it was kept.")
-                                       .arg(sd_download.file_name())
-                                       .arg(start_point)
-                                       .arg(sd_download.received()));
+    case SdDownload::Chunk::PastEnd: {
+        // The download has ended there, its partial file gone.
+        const QString where =
+            taken == SdDownload::Chunk::OutOfPlace
+                ? QStringLiteral("out of its place (at byte %1, where byte %2 was next)")
+                      .arg(start_point)
+                      .arg(sd_download.received())
+                : QStringLiteral("past its end (at byte %1 of a file of %2 bytes)").arg(start_point).arg(sd_download.size());
+        ui->label_sd_info->setText(QStringLiteral("Download failed: the board sent a piece of %1 %2. Nothing of it was kept.")
+                                       .arg(sd_download.file_name(), where));
         return;
-    case SdDownload::Chunk::PastEnd:
-        ui->label_sd_info->setText(QStringLiteral("Download failed: the board sent a piece of %1 past its end (at byte "
-                                                  "%2 of a file of %3 bytes). Nothing of it was kept.")
-                                       .arg(sd_download.file_name())
-                                       .arg(start_point)
-                                       .arg(sd_download.size()));
-        return;
+    }
     case SdDownload::Chunk::Stored:
         break;
     }

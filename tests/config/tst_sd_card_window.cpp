@@ -98,13 +98,18 @@ struct SdWindow : ToolsWindow
                                timeout);
     }
 
-    // Asks for card file `row` with the board's replies in small pieces, so that the file is
-    // still arriving while the test acts.
+    // Asks for card file `row`.
+    void download(int row)
+    {
+        files()->setCurrentRow(row);
+        click("pushButton_download_sd");
+    }
+    // The same with the board's replies in small pieces, so that the file is still arriving
+    // while the test acts.
     void download_slowly(int row)
     {
         board.set_reply_split(64, 1);
-        files()->setCurrentRow(row);
-        click("pushButton_download_sd");
+        download(row);
     }
 
     QTemporaryDir folder;
@@ -836,10 +841,6 @@ private slots:
         QVERIFY(w.connect_and_list(3));
         QString folder = w.folder.path();
         const QString saved_small = QStringLiteral("File downloaded successfully. (SMALL.klr)");
-        const auto download = [&w](int row) {
-            w.files()->setCurrentRow(row);
-            w.click("pushButton_download_sd");
-        };
         std::unique_ptr<DiskFault> disk;
         QElapsedTimer asked;
         int mark = 0;
@@ -856,26 +857,26 @@ private slots:
             QVERIFY(!reason.isEmpty());
             text.replace(QStringLiteral("{reason}"), reason);
             w.user.chosen_folder = folder;
-            download(0);
+            w.download(0);
             break;
         }
         case Step::RefusedName:
         case Step::ReplaceDeclined:
-            download(1);
+            w.download(1);
             QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
             w.user.answer_yes = false;
             mark = w.board.host_frame_count();
-            download(step == Step::RefusedName ? 2 : 1);
+            w.download(step == Step::RefusedName ? 2 : 1);
             break;
         case Step::SecondRequest:
             w.download_slowly(0);
             QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
-            download(1);
+            w.download(1);
             break;
         case Step::Unanswered:
             w.board.sd().set_download_fault(Fault::Unanswered);
             asked.start();
-            download(1);
+            w.download(1);
             QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
             break;
         }
@@ -921,7 +922,7 @@ private slots:
                                                  "up and was dropped; nothing of it was kept."));
             QCOMPARE(entries(folder), QStringList());
             w.board.sd().set_download_fault(Fault::None);
-            download(1);
+            w.download(1);
             QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
             QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
             break;
@@ -945,14 +946,10 @@ private slots:
         SdWindow w({{"A.KLR", a}, {"B.KLR", b}});
         QVERIFY(w.connect_and_list(2));
         w.board.sd().set_download_fault(Fault::AnsweredLate, late_ms);
-        const auto download = [&w](int row) {
-            w.files()->setCurrentRow(row);
-            w.click("pushButton_download_sd");
-        };
-        download(0);
+        w.download(0);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed: the board did not answer within 5 s. (A.KLR.klr)"),
                                   SdDownload::answer_time_ms + timeout);
-        download(1);
+        w.download(1);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (B.KLR.klr)"),
                                   late_ms + timeout);
         QCOMPARE(w.board.sd().downloads_finished(), 2);
@@ -981,19 +978,15 @@ private slots:
         SdWindow w(card);
         QVERIFY(w.connect_and_list(3));
         w.board.sd().set_download_fault(Fault::RequestLost, 1);
-        const auto download = [&w](int row) {
-            w.files()->setCurrentRow(row);
-            w.click("pushButton_download_sd");
-        };
         const auto saved = [](const QString& name) {
             return QStringLiteral("File downloaded successfully. (") + name + QLatin1Char(')');
         };
-        download(0);
+        w.download(0);
         if (!asked_again_at_once) {
             QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed: the board did not answer within 5 s. (A.KLR.klr)"),
                                       SdDownload::answer_time_ms + timeout);
         }
-        download(1);
+        w.download(1);
         const QString afresh = QStringLiteral("Download failed: the board did not answer within 5 s. (B.KLR.klr) The "
                                               "reply dropped before was most likely this one's, an earlier request "
                                               "having never reached the board: the next download starts afresh.");
@@ -1005,9 +998,9 @@ private slots:
                      log.contains(afresh),
                  qPrintable(log));
 
-        download(2);
+        w.download(2);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved(QStringLiteral("C.KLR.klr")), timeout);
-        download(0);
+        w.download(0);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved(QStringLiteral("A.KLR.klr")), timeout);
         QCOMPARE(entries(w.folder.path()), (QStringList{QStringLiteral("A.KLR.klr"), QStringLiteral("C.KLR.klr")}));
         QCOMPARE(read_file(w.folder.filePath(QStringLiteral("A.KLR.klr"))), card[0].data);
