@@ -439,19 +439,29 @@ void MainWindow::sd_card_download_silent()
 {
     // What the board owed is given up but keeps its turn: a reply that comes after all is
     // dropped as that request's, and the next one is the next request's.
-    QString name;
     const int seconds = sd_download.silence_ms() / 1000;
-    switch (sd_download.silent(&name)) {
+    const SdDownload::SilenceResult silence = sd_download.silent();
+    const QString unanswered =
+        QStringLiteral("Download failed: the board did not answer within %1 s. (%2)").arg(seconds).arg(silence.name);
+    switch (silence.meaning) {
     case SdDownload::Silence::None:
         break;
     case SdDownload::Silence::Unanswered:
-        ui->label_sd_info->setText(
-            QStringLiteral("Download failed: the board did not answer within %1 s. (%2)").arg(seconds).arg(name));
+        ui->label_sd_info->setText(unanswered);
         break;
+    case SdDownload::Silence::OutOfStep: {
+        // The log keeps it beside the dropped reply it explains.
+        const QString text = unanswered + QStringLiteral(" The reply dropped before was most likely this one's, an "
+                                                         "earlier request having never reached the board: the next "
+                                                         "download starts afresh.");
+        ui->label_sd_info->setText(text);
+        log_message(false, text);
+        break;
+    }
     case SdDownload::Silence::Stalled:
         ui->label_sd_info->setText(QStringLiteral("Download failed: the board stopped sending %1 (nothing came for "
                                                   "%2 s). Nothing of it was kept.")
-                                       .arg(name)
+                                       .arg(silence.name)
                                        .arg(seconds));
         break;
     }
@@ -460,7 +470,8 @@ void MainWindow::sd_card_download_silent()
 
 void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
 {
-    const SdDownload::Start started = done ? sd_download.start(size) : SdDownload::Start::NoRequest;
+    const SdDownload::StartResult started =
+        done ? sd_download.start(size) : SdDownload::StartResult{SdDownload::Start::NoRequest, {}, {}};
     const bool refused_as_asked = !done && sd_download.refuse();
     sd_card_download_watch();
     if (!done) {
@@ -469,21 +480,22 @@ void MainWindow::sd_card_file_download_size(bool done, uint32_t size)
             ui->label_sd_info->setText(QStringLiteral("Cannot download file."));
         return;
     }
-    switch (started) {
+    switch (started.outcome) {
     case SdDownload::Start::NoRequest:
     case SdDownload::Start::GivenUp: {
         // Its chunks and end report follow, and are dropped too; the log keeps what the label
         // shows only until the next request's reply.
         QString text =
-            started == SdDownload::Start::GivenUp
+            started.outcome == SdDownload::Start::GivenUp
                 ? QStringLiteral("The board's reply for %1 came after that download was given up and was dropped; "
                                  "nothing of it was kept.")
-                      .arg(sd_download.dropped_name())
+                      .arg(started.given_up)
                 : QStringLiteral("A download reply of the board that answers no request was dropped; nothing of "
                                  "it was kept.");
         // What follows cannot be told from the bytes of a download that ran.
-        if (const QString cut = sd_download.interrupted_name(); !cut.isEmpty())
-            text += QStringLiteral(" The download of ") + cut + QStringLiteral(" was abandoned; nothing of it was kept.");
+        if (!started.interrupted.isEmpty())
+            text += QStringLiteral(" The download of ") + started.interrupted +
+                    QStringLiteral(" was abandoned; nothing of it was kept.");
         ui->label_sd_info->setText(text);
         log_message(false, text);
         return;
@@ -512,6 +524,19 @@ void MainWindow::sd_card_file_download(uint64_t start_point, std::vector<uint8_t
     case SdDownload::Chunk::WriteFailed:
         ui->label_sd_info->setText(not_written(sd_download.target_path(), sd_download.error()));
         return;
+    case SdDownload::Chunk::OutOfPlace:
+    case SdDownload::Chunk::PastEnd: {
+        // The download has ended there, its partial file gone.
+        const QString where =
+            taken == SdDownload::Chunk::OutOfPlace
+                ? QStringLiteral("out of its place (at byte %1, where byte %2 was next)")
+                      .arg(start_point)
+                      .arg(sd_download.received())
+                : QStringLiteral("past its end (at byte %1 of a file of %2 bytes)").arg(start_point).arg(sd_download.size());
+        ui->label_sd_info->setText(QStringLiteral("Download failed: the board sent a piece of %1 %2. Nothing of it was kept.")
+                                       .arg(sd_download.file_name(), where));
+        return;
+    }
     case SdDownload::Chunk::Stored:
         break;
     }

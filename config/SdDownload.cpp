@@ -72,48 +72,53 @@ bool SdDownload::create_partial_file()
     return false;
 }
 
-SdDownload::Start SdDownload::start(uint32_t size)
+SdDownload::StartResult SdDownload::start(uint32_t size)
 {
     // The chunks that follow any size reply cannot be told from those of the download that
     // runs: it ends here, whether the reply starts another or is dropped.
-    interrupted = active ? name : QString();
+    StartResult result{Start::NoRequest, QString(), active ? name : QString()};
     abandon();
     if (pending.isEmpty())
-        return Start::NoRequest;
+        return result;
     const Request next = pending.takeFirst();
+    took_given_up_reply = next.given_up;
     if (next.given_up) {
-        dropped = next.name;
-        return Start::GivenUp;
+        result.outcome = Start::GivenUp;
+        result.given_up = next.name;
+        return result;
     }
     folder = next.folder;
     name = next.name;
     replace = next.replace;
     announced = size;
-    last_progress = 0;
-    ranges.clear();
-    if (!create_partial_file())
-        return Start::OpenFailed;
-    active = true;
-    return Start::Started;
+    received_bytes = 0;
+    result.outcome = create_partial_file() ? Start::Started : Start::OpenFailed;
+    active = result.outcome == Start::Started;
+    return result;
 }
 
 bool SdDownload::refuse()
 {
-    return pending.isEmpty() || !pending.takeFirst().given_up;
+    if (pending.isEmpty())
+        return true;
+    took_given_up_reply = pending.takeFirst().given_up;
+    return !took_given_up_reply;
 }
 
 SdDownload::Chunk SdDownload::add(uint64_t offset, const uint8_t* data, size_t size)
 {
     if (!active || announced == 0)
         return Chunk::Ignored;
-    last_progress = (offset + size) * 100 / announced;
-    if (offset >= announced || size == 0)
-        return Chunk::Stored;
+    if (offset >= announced) {
+        abandon();
+        return Chunk::PastEnd;
+    }
+    if (offset != received_bytes) {
+        abandon();
+        return Chunk::OutOfPlace;
+    }
     const uint64_t end = std::min<uint64_t>(offset + size, announced);
     const qint64 length = qint64(end - offset);
-    // Chunks in order follow each other and need no seek.
-    if (uint64_t(part.pos()) != offset && !part.seek(qint64(offset)))
-        return write_failed();
     // A short write (a disk that fills, a size limit) is followed by a write of the rest, whose
     // failure carries the system's reason.
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -123,7 +128,7 @@ SdDownload::Chunk SdDownload::add(uint64_t offset, const uint8_t* data, size_t s
             return write_failed();
         written += n;
     }
-    cover(offset, end);
+    received_bytes = end;
     return Chunk::Stored;
 }
 
@@ -133,32 +138,6 @@ SdDownload::Chunk SdDownload::write_failed()
     failure = part.errorString();
     abandon();
     return Chunk::WriteFailed;
-}
-
-void SdDownload::cover(uint64_t begin, uint64_t end)
-{
-    auto next = ranges.upperBound(begin);
-    if (next != ranges.begin()) {
-        auto previous = std::prev(next);
-        if (previous.value() >= begin) {
-            begin = previous.key();
-            end = std::max(end, previous.value());
-            ranges.erase(previous);
-        }
-    }
-    next = ranges.lowerBound(begin);
-    while (next != ranges.end() && next.key() <= end) {
-        end = std::max(end, next.value());
-        next = ranges.erase(next);
-    }
-    ranges.insert(begin, end);
-}
-
-bool SdDownload::covered() const
-{
-    if (announced == 0)
-        return true;
-    return ranges.size() == 1 && ranges.firstKey() == 0 && ranges.first() >= announced;
 }
 
 SdDownload::End SdDownload::finish(bool done, const std::function<bool()>& may_replace)
@@ -228,15 +207,21 @@ QString SdDownload::awaited_name() const
     return QString();
 }
 
-SdDownload::Silence SdDownload::silent(QString* given_up_name)
+SdDownload::SilenceResult SdDownload::silent()
 {
-    const Silence meaning = active ? Silence::Stalled : !awaited_name().isEmpty() ? Silence::Unanswered : Silence::None;
-    if (meaning == Silence::None)
-        return meaning;
+    if (active)
+        return {Silence::Stalled, give_up()};
+    if (awaited_name().isEmpty())
+        return {Silence::None, QString()};
     const QString given_up = give_up();
-    if (given_up_name)
-        *given_up_name = given_up;
-    return meaning;
+    if (!took_given_up_reply)
+        return {Silence::Unanswered, given_up};
+    // The board answers within a second: a reply dropped as an earlier request's, then none for
+    // this one, means that reply was this one's and an earlier request never reached the board.
+    // Kept, that earlier place would have every later reply taken for the request before it.
+    pending.clear();
+    took_given_up_reply = false;
+    return {Silence::OutOfStep, given_up};
 }
 
 bool SdDownload::reset()
@@ -244,6 +229,7 @@ bool SdDownload::reset()
     // Requests given up have been reported already.
     const bool had_one = waiting();
     pending.clear();
+    took_given_up_reply = false;
     abandon();
     return had_one;
 }

@@ -98,13 +98,18 @@ struct SdWindow : ToolsWindow
                                timeout);
     }
 
-    // Asks for card file `row` with the board's replies in small pieces, so that the file is
-    // still arriving while the test acts.
+    // Asks for card file `row`.
+    void download(int row)
+    {
+        files()->setCurrentRow(row);
+        click("pushButton_download_sd");
+    }
+    // The same with the board's replies in small pieces, so that the file is still arriving
+    // while the test acts.
     void download_slowly(int row)
     {
         board.set_reply_split(64, 1);
-        files()->setCurrentRow(row);
-        click("pushButton_download_sd");
+        download(row);
     }
 
     QTemporaryDir folder;
@@ -435,22 +440,28 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Cannot delete file."), timeout);
     }
 
-    // A 1 MB file arrives byte-exact whatever the order and overlap of the chunks; a hole or an
-    // announcement larger than the file fails with no file left.
+    // A 1 MB file arrives byte-exact with its chunks in order, the last cut at the size; a
+    // chunk out of its place ends the download, and an announcement larger than the file fails
+    // at the end; neither leaves a file.
     void download_data()
     {
         QTest::addColumn<Fault>("fault");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("in order") << Fault::None << true;
-        QTest::newRow("shuffled") << Fault::Shuffled << true;
-        QTest::newRow("chunk past the end") << Fault::PastEnd << true;
-        QTest::newRow("chunk left out") << Fault::MissingChunk << false;
-        QTest::newRow("4 GiB - 1 announced") << Fault::Oversized << false;
+        QTest::addColumn<QString>("pattern");  // of the label at the end
+        const QString saved = QRegularExpression::escape(QStringLiteral("File downloaded successfully. (REC_007.klr)"));
+        const QString misplaced = QStringLiteral("Download failed: the board sent a piece of REC_007\\.klr out of its "
+                                                 "place \\(at byte %1, where byte %2 was next\\)\\. Nothing of it "
+                                                 "was kept\\.");
+        QTest::newRow("in order") << Fault::None << saved;
+        QTest::newRow("shuffled") << Fault::Shuffled << misplaced.arg(QStringLiteral("\\d+"), QStringLiteral("\\d+"));
+        QTest::newRow("chunk past the end") << Fault::PastEnd << saved;
+        // 2049 sectors, the 1025th left out: the 1026th comes where the 1025th was next.
+        QTest::newRow("chunk left out") << Fault::MissingChunk << misplaced.arg(1025 * 512).arg(1024 * 512);
+        QTest::newRow("4 GiB - 1 announced") << Fault::Oversized << QStringLiteral("Download failed\\.");
     }
     void download()
     {
         QFETCH(Fault, fault);
-        QFETCH(bool, saved);
+        QFETCH(QString, pattern);
         const QByteArray data = card_bytes(1 << 20) + card_bytes(300, 2);
         SdWindow w(Files{{"/REC/REC_007", data}});
         w.board.sd().set_download_fault(fault);
@@ -463,16 +474,70 @@ private slots:
         QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
         QCOMPARE(w.window->sd_selected_file, QStringLiteral("/REC/REC_007.klr"));
         QTRY_COMPARE_WITH_TIMEOUT(w.sent_since(mark, 's'), described({frame('s', 'd', "/REC/REC_007")}), timeout);
-        const QString target = w.folder.filePath(QStringLiteral("REC_007.klr"));
-        if (saved) {
-            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_007.klr)"),
-                                      timeout);
-            QCOMPARE(read_file(target), data);
+        const QRegularExpression end(QStringLiteral("^") + pattern + QStringLiteral("$"));
+        QTRY_VERIFY2_WITH_TIMEOUT(end.match(w.sd_info()).hasMatch(), qPrintable(w.sd_info()), timeout);
+        if (w.sd_info().startsWith(QStringLiteral("File downloaded"))) {
+            QCOMPARE(read_file(w.folder.filePath(QStringLiteral("REC_007.klr"))), data);
             QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("REC_007.klr")});
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed."), timeout);
+            QVERIFY(!w.window->sd_download.running());
             QVERIFY(entries(w.folder.path()).isEmpty());
         }
+    }
+
+    // A chunk that is not the next one, or lies past the size, ends the download saying so
+    // with the file's name: nothing is kept, the rest of that reply is ignored, the end report
+    // "done" too, and the next download of the file is whole. The test plays the board's reply
+    // to a request of a file of 2048 bytes; `sectors` are the chunks' sector numbers.
+    void chunk_out_of_its_place_data()
+    {
+        QTest::addColumn<uint32_t>("size");  // announced
+        QTest::addColumn<QList<uint32_t>>("sectors");
+        QTest::addColumn<QString>("text");
+        const QString misplaced = QStringLiteral("Download failed: the board sent a piece of REC_001.klr out of its "
+                                                 "place (at byte %1, where byte %2 was next). Nothing of it was kept.");
+        const QString past = QStringLiteral("Download failed: the board sent a piece of REC_001.klr past its end (at "
+                                            "byte %1 of a file of %2 bytes). Nothing of it was kept.");
+        // 2^31 announced: the last sector's chunk made a partial file of 2 GiB, "Downloading 100%".
+        QTest::newRow("far ahead") << 0x80000000u << QList<uint32_t>{0, 4194303, 1, 2, 3}
+                                   << misplaced.arg(4194303ull * 512).arg(512);
+        QTest::newRow("one ahead") << 2048u << QList<uint32_t>{0, 2, 1, 3} << misplaced.arg(1024).arg(512);
+        QTest::newRow("a repeat") << 2048u << QList<uint32_t>{0, 1, 1, 2, 3} << misplaced.arg(512).arg(1024);
+        QTest::newRow("at the size, after the whole file")
+            << 2048u << QList<uint32_t>{0, 1, 2, 3, 4} << past.arg(2048).arg(2048);
+        QTest::newRow("past the size, in place of the last")
+            << 2048u << QList<uint32_t>{0, 1, 2, 5} << past.arg(2560).arg(2048);
+    }
+    void chunk_out_of_its_place()
+    {
+        QFETCH(uint32_t, size);
+        QFETCH(QList<uint32_t>, sectors);
+        QFETCH(QString, text);
+        const QByteArray card = card_bytes(2048);
+        SdWindow w(Files{{"REC_001", card}});
+        QVERIFY(w.connect_and_list(1));
+        w.board.sd().set_download_fault(Fault::Unanswered);
+        w.files()->setCurrentRow(0);
+        w.click("pushButton_download_sd");
+        QByteArray size_reply(1, char(1));
+        EmuFrame::append_u32(size_reply, size);
+        w.board.send('s', 0xF8, size_reply);
+        for (uint32_t sector : sectors) {
+            QByteArray chunk;
+            EmuFrame::append_u32(chunk, sector);
+            w.board.send('s', 0xF7, chunk + card.mid(qsizetype(sector % 4) * 512, 512));
+        }
+        w.board.send('s', 0xF6, QByteArray(1, char(1)));
+        QVERIFY(earlier_messages_taken(*w.window->txb, timeout));
+        QCOMPARE(w.sd_info(), text);
+        QVERIFY(!w.window->sd_download.running());
+        QVERIFY(entries(w.folder.path()).isEmpty());
+
+        w.board.sd().set_download_fault(Fault::None);
+        w.click("pushButton_download_sd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (REC_001.klr)"), timeout);
+        QCOMPARE(entries(w.folder.path()), QStringList{QStringLiteral("REC_001.klr")});
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("REC_001.klr"))), card);
     }
 
     // A refused size reply followed by chunks and an end report anyway: nothing is written and
@@ -776,10 +841,6 @@ private slots:
         QVERIFY(w.connect_and_list(3));
         QString folder = w.folder.path();
         const QString saved_small = QStringLiteral("File downloaded successfully. (SMALL.klr)");
-        const auto download = [&w](int row) {
-            w.files()->setCurrentRow(row);
-            w.click("pushButton_download_sd");
-        };
         std::unique_ptr<DiskFault> disk;
         QElapsedTimer asked;
         int mark = 0;
@@ -796,26 +857,26 @@ private slots:
             QVERIFY(!reason.isEmpty());
             text.replace(QStringLiteral("{reason}"), reason);
             w.user.chosen_folder = folder;
-            download(0);
+            w.download(0);
             break;
         }
         case Step::RefusedName:
         case Step::ReplaceDeclined:
-            download(1);
+            w.download(1);
             QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
             w.user.answer_yes = false;
             mark = w.board.host_frame_count();
-            download(step == Step::RefusedName ? 2 : 1);
+            w.download(step == Step::RefusedName ? 2 : 1);
             break;
         case Step::SecondRequest:
             w.download_slowly(0);
             QTRY_VERIFY_WITH_TIMEOUT(w.sd_info().startsWith(QStringLiteral("Downloading")), timeout);
-            download(1);
+            w.download(1);
             break;
         case Step::Unanswered:
             w.board.sd().set_download_fault(Fault::Unanswered);
             asked.start();
-            download(1);
+            w.download(1);
             QCOMPARE(w.sd_info(), QStringLiteral("Request for downloading file..."));
             break;
         }
@@ -861,7 +922,7 @@ private slots:
                                                  "up and was dropped; nothing of it was kept."));
             QCOMPARE(entries(folder), QStringList());
             w.board.sd().set_download_fault(Fault::None);
-            download(1);
+            w.download(1);
             QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved_small, timeout);
             QCOMPARE(read_file(w.folder.filePath(QStringLiteral("SMALL.klr"))), card_bytes(1300));
             break;
@@ -885,14 +946,10 @@ private slots:
         SdWindow w({{"A.KLR", a}, {"B.KLR", b}});
         QVERIFY(w.connect_and_list(2));
         w.board.sd().set_download_fault(Fault::AnsweredLate, late_ms);
-        const auto download = [&w](int row) {
-            w.files()->setCurrentRow(row);
-            w.click("pushButton_download_sd");
-        };
-        download(0);
+        w.download(0);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed: the board did not answer within 5 s. (A.KLR.klr)"),
                                   SdDownload::answer_time_ms + timeout);
-        download(1);
+        w.download(1);
         QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("File downloaded successfully. (B.KLR.klr)"),
                                   late_ms + timeout);
         QCOMPARE(w.board.sd().downloads_finished(), 2);
@@ -901,6 +958,53 @@ private slots:
         const QString dropped = QStringLiteral("The board's reply for A.KLR.klr came after that download was given up "
                                                "and was dropped; nothing of it was kept.");
         QVERIFY2(w.window->messages.join(QLatin1Char('\n')).contains(dropped), qPrintable(w.window->messages.join('\n')));
+    }
+
+    // The first request never reaches the board. The next one's reply is taken for it and
+    // dropped (the board's replies name no file); once that request goes unanswered too, the
+    // requests start afresh, saying so, and the two downloads after it are whole, each under its
+    // own name, and nothing is saved under another's. The user asks again after the first is
+    // given up, or at once.
+    void lost_request_data()
+    {
+        QTest::addColumn<bool>("asked_again_at_once");
+        QTest::newRow("asked again after the silence") << false;
+        QTest::newRow("asked again at once") << true;
+    }
+    void lost_request()
+    {
+        QFETCH(bool, asked_again_at_once);
+        const Files card{{"A.KLR", card_bytes(3000, 1)}, {"B.KLR", card_bytes(2000, 2)}, {"C.KLR", card_bytes(2500, 3)}};
+        SdWindow w(card);
+        QVERIFY(w.connect_and_list(3));
+        w.board.sd().set_download_fault(Fault::RequestLost, 1);
+        const auto saved = [](const QString& name) {
+            return QStringLiteral("File downloaded successfully. (") + name + QLatin1Char(')');
+        };
+        w.download(0);
+        if (!asked_again_at_once) {
+            QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), QStringLiteral("Download failed: the board did not answer within 5 s. (A.KLR.klr)"),
+                                      SdDownload::answer_time_ms + timeout);
+        }
+        w.download(1);
+        const QString afresh = QStringLiteral("Download failed: the board did not answer within 5 s. (B.KLR.klr) The "
+                                              "reply dropped before was most likely this one's, an earlier request "
+                                              "having never reached the board: the next download starts afresh.");
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), afresh, SdDownload::answer_time_ms + timeout);
+        QCOMPARE(w.board.sd().downloads_finished(), 1);  // B's, taken for A's
+        QVERIFY(entries(w.folder.path()).isEmpty());
+        const QString log = w.window->messages.join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("The board's reply for A.KLR.klr came after that download was given up")) &&
+                     log.contains(afresh),
+                 qPrintable(log));
+
+        w.download(2);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved(QStringLiteral("C.KLR.klr")), timeout);
+        w.download(0);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sd_info(), saved(QStringLiteral("A.KLR.klr")), timeout);
+        QCOMPARE(entries(w.folder.path()), (QStringList{QStringLiteral("A.KLR.klr"), QStringLiteral("C.KLR.klr")}));
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("A.KLR.klr"))), card[0].data);
+        QCOMPARE(read_file(w.folder.filePath(QStringLiteral("C.KLR.klr"))), card[2].data);
     }
 
     // The card's chunks stop at a fifth of the file: after a stated silence the download is

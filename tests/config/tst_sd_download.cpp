@@ -1,7 +1,8 @@
-// The download of a card file: chunks in any order and overlap are saved byte-exact, a download
-// with a hole or a failure report leaves the target as it was and no partial file, links planted
-// in the folder get nothing written through them, an existing target is replaced only with the
-// user's consent, and replies that belong to no running download change nothing.
+// The download of a card file: chunks one after the other are saved byte-exact, a chunk out of
+// its place, a download short of its size or a failure report leaves the target as it was and no
+// partial file, links planted in the folder get nothing written through them, an existing target
+// is replaced only with the user's consent, replies that belong to no running download change
+// nothing, and a request the board never got costs one more request at most.
 #include <QtTest>
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include "SdDownload.h"
+
+Q_DECLARE_METATYPE(SdDownload::Chunk)
 
 namespace {
 
@@ -41,11 +44,13 @@ struct Fixture
     bool begin(uint32_t size, const QString& name = QStringLiteral("REC_001.klr"), bool replace = false)
     {
         download.request(dir.path(), name, replace);
-        return download.start(size) == SdDownload::Start::Started;
+        return download.start(size).outcome == SdDownload::Start::Started;
     }
+    // The card file's bytes there; past its end, filler.
     SdDownload::Chunk chunk(qint64 offset, qint64 length)
     {
-        const QByteArray bytes = data.mid(offset, length);
+        QByteArray bytes = data.mid(offset, length);
+        bytes += QByteArray(length - bytes.size(), 'x');
         return download.add(uint64_t(offset), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     }
     SdDownload::Chunk raw(uint64_t offset, const QByteArray& bytes)
@@ -61,53 +66,90 @@ class TestSdDownload : public QObject
     Q_OBJECT
 
 private slots:
-    // Chunks given as "offset:length" pairs for a file of 1300 bytes announced as 1300.
+    // Chunks given as "offset:length" pairs for the card file of 1300 bytes. A chunk that does
+    // not begin where the bytes before it end, or begins at or past the size, ends the download
+    // (`ends_at`: its place in the plan, -1 none): what follows is ignored, nothing is kept.
     void chunk_plans_data()
     {
+        QTest::addColumn<uint32_t>("size");
         QTest::addColumn<QString>("plan");
+        QTest::addColumn<int>("ends_at");
+        QTest::addColumn<SdDownload::Chunk>("ending");
         QTest::addColumn<bool>("saved");
-        QTest::addColumn<quint64>("progress");  // after the last chunk
-        QTest::newRow("sectors in order") << "0:512 512:512 1024:276" << true << quint64(100);
-        QTest::newRow("out of order") << "1024:276 0:512 512:512" << true << quint64(78);
-        QTest::newRow("overlapping") << "0:700 600:500 100:1200" << true << quint64(100);
-        QTest::newRow("repeated chunk") << "0:512 0:512 512:788" << true << quint64(100);
-        QTest::newRow("touching ranges merged") << "512:512 0:512 1024:276" << true << quint64(100);
-        QTest::newRow("hole in the middle") << "0:512 1024:276" << false << quint64(100);
-        QTest::newRow("last byte missing") << "0:512 512:512 1024:275" << false << quint64(99);
-        QTest::newRow("first byte missing") << "1:1299" << false << quint64(100);
-        QTest::newRow("nothing received") << "" << false << quint64(0);
+        QTest::addColumn<quint64>("progress");  // after the last chunk, when none ended it
+        using C = SdDownload::Chunk;
+        QTest::newRow("sectors in order") << 1300u << "0:512 512:512 1024:276" << -1 << C::Stored << true << quint64(100);
+        QTest::newRow("out of order") << 1300u << "1024:276 0:512 512:512" << 0 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("overlapping") << 1300u << "0:700 600:500 100:1200" << 1 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("repeated chunk") << 1300u << "0:512 0:512 512:788" << 1 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("second sector first") << 1300u << "512:512 0:512 1024:276" << 0 << C::OutOfPlace << false
+                                             << quint64(0);
+        QTest::newRow("hole in the middle") << 1300u << "0:512 1024:276" << 1 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("last byte missing") << 1300u << "0:512 512:512 1024:275" << -1 << C::Stored << false
+                                           << quint64(99);
+        QTest::newRow("first byte missing") << 1300u << "1:1299" << 0 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("nothing received") << 1300u << "" << -1 << C::Stored << false << quint64(0);
+        QTest::newRow("one sector ahead") << 1300u << "0:512 1024:276 512:512" << 1 << C::OutOfPlace << false
+                                          << quint64(0);
+        // 2^31 announced: the last sector's chunk would make a partial file of 2 GiB.
+        QTest::newRow("far ahead, at the last sector of 2 GiB")
+            << 0x80000000u << "0:512 2147483136:512" << 1 << C::OutOfPlace << false << quint64(0);
+        QTest::newRow("at the size, after the whole file")
+            << 1300u << "0:512 512:512 1024:276 1300:512" << 3 << C::PastEnd << false << quint64(0);
+        QTest::newRow("past the size") << 1300u << "0:512 1536:512" << 1 << C::PastEnd << false << quint64(0);
     }
     void chunk_plans()
     {
+        QFETCH(uint32_t, size);
         QFETCH(QString, plan);
+        QFETCH(int, ends_at);
+        QFETCH(SdDownload::Chunk, ending);
         QFETCH(bool, saved);
         QFETCH(quint64, progress);
         Fixture f;
-        QVERIFY(f.begin(uint32_t(f.data.size())));
-        for (const QString& piece : plan.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QStringList parts = piece.split(QLatin1Char(':'));
-            QCOMPARE(f.chunk(parts[0].toLongLong(), parts[1].toLongLong()), SdDownload::Chunk::Stored);
+        QVERIFY(f.begin(size));
+        const QStringList pieces = plan.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i < pieces.size(); ++i) {
+            const QStringList parts = pieces[i].split(QLatin1Char(':'));
+            const SdDownload::Chunk expected =
+                i < ends_at || ends_at < 0 ? SdDownload::Chunk::Stored : i == ends_at ? ending : SdDownload::Chunk::Ignored;
+            QCOMPARE(f.chunk(parts[0].toLongLong(), parts[1].toLongLong()), expected);
+            // Written one after the other, the partial file never holds more than was received.
+            if (f.download.running())
+                QCOMPARE(QFileInfo(f.download.partial_path()).size(), qint64(f.download.received()));
         }
-        QCOMPARE(f.download.progress(), progress);
-        QCOMPARE(f.download.covered(), saved);
-        QCOMPARE(f.download.finish(true), saved ? Result::Saved : Result::Failed);
+        QCOMPARE(f.download.running(), ends_at < 0);
+        if (ends_at < 0) {
+            QCOMPARE(f.download.progress(), progress);
+            QCOMPARE(f.download.covered(), saved);
+        }
+        QCOMPARE(f.download.finish(true), ends_at >= 0 ? Result::Ignored : saved ? Result::Saved : Result::Failed);
         QVERIFY(!f.download.running());
         if (saved)
             QCOMPARE(read_file(f.target()), f.data);
         QCOMPARE(f.folder_entries(), saved ? QStringList{QStringLiteral("REC_001.klr")} : QStringList{});
     }
 
-    // Bytes at and past the announced size are dropped; the progress text may pass 100.
+    // A chunk that reaches past the announced size is cut there: the progress stops at 100 and
+    // the file is saved at its size.
     void chunk_past_the_end()
     {
         Fixture f;
         QVERIFY(f.begin(1000));
         QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Stored);
         QCOMPARE(f.chunk(512, 512), SdDownload::Chunk::Stored);
-        QCOMPARE(f.download.progress(), quint64(102));
-        QCOMPARE(f.raw(uint64_t(0xFFFFFFFFu) * 512, QByteArray(512, 'x')), SdDownload::Chunk::Stored);
+        QCOMPARE(f.download.received(), quint64(1000));
+        QCOMPARE(f.download.progress(), quint64(100));
         QCOMPARE(f.download.finish(true), Result::Saved);
         QCOMPARE(read_file(f.target()), f.data.left(1000));
+
+        // The last sector a sector number can name, computed in 64 bits, lies past any size.
+        QFile::remove(f.target());
+        QVERIFY(f.begin(1000));
+        QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Stored);
+        QCOMPARE(f.raw(uint64_t(0xFFFFFFFFu) * 512, QByteArray(512, 'x')), SdDownload::Chunk::PastEnd);
+        QCOMPARE(f.download.finish(true), Result::Ignored);
+        QVERIFY(f.folder_entries().isEmpty());
     }
 
     // The announced size allocates nothing: 4 GiB - 1 announced and 1300 bytes sent leave a
@@ -242,13 +284,13 @@ private slots:
         Fixture f;
         QCOMPARE(f.chunk(0, 512), SdDownload::Chunk::Ignored);
         QCOMPARE(f.download.finish(true), Result::Ignored);
-        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.download.start(1300).outcome, SdDownload::Start::NoRequest);
 
         f.download.request(f.dir.path(), QStringLiteral("REC_001.klr"));
         f.download.refuse();
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
         QCOMPARE(f.download.finish(true), Result::Ignored);
-        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.download.start(1300).outcome, SdDownload::Start::NoRequest);
         QVERIFY(f.folder_entries().isEmpty());
 
         QVERIFY(f.begin(1300));
@@ -268,14 +310,14 @@ private slots:
         f.download.request(f.dir.path(), QStringLiteral("A.klr"));
         f.download.request(f.dir.path(), QStringLiteral("B.klr"));
         f.download.request(f.dir.path(), QStringLiteral("C.klr"));
-        QCOMPARE(f.download.start(1300), SdDownload::Start::Started);
+        QCOMPARE(f.download.start(1300).outcome, SdDownload::Start::Started);
         QCOMPARE(f.download.file_name(), QStringLiteral("A.klr"));
         f.chunk(0, 512);
         f.download.refuse();  // B
         QCOMPARE(f.download.file_name(), QStringLiteral("A.klr"));
         QCOMPARE(f.chunk(512, 512), SdDownload::Chunk::Stored);
 
-        QCOMPARE(f.download.start(600), SdDownload::Start::Started);  // C
+        QCOMPARE(f.download.start(600).outcome, SdDownload::Start::Started);  // C
         QCOMPARE(f.folder_entries(), QStringList{QFileInfo(f.download.partial_path()).fileName()});
         QVERIFY(f.download.partial_path().startsWith(f.dir.filePath(QStringLiteral("C.klr."))));
         f.chunk(0, 1300);
@@ -301,13 +343,14 @@ private slots:
         f.download.request(f.dir.path(), QStringLiteral("D.klr"));
         QCOMPARE(f.download.awaited_name(), QStringLiteral("D.klr"));
 
-        QCOMPARE(f.download.start(1300), SdDownload::Start::GivenUp);  // B's
-        QCOMPARE(f.download.dropped_name(), QStringLiteral("B.klr"));
+        const SdDownload::StartResult late = f.download.start(1300);  // B's
+        QCOMPARE(late.outcome, SdDownload::Start::GivenUp);
+        QCOMPARE(late.given_up, QStringLiteral("B.klr"));
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
         QCOMPARE(f.download.finish(true), Result::Ignored);
         QVERIFY(!f.download.refuse());  // C's
         QCOMPARE(f.download.awaited_name(), QStringLiteral("D.klr"));
-        QCOMPARE(f.download.start(600), SdDownload::Start::Started);
+        QCOMPARE(f.download.start(600).outcome, SdDownload::Start::Started);
         QCOMPARE(f.download.file_name(), QStringLiteral("D.klr"));
         QCOMPARE(f.download.awaited_name(), QString());
         f.chunk(0, 600);
@@ -324,16 +367,19 @@ private slots:
         Fixture f;
         QVERIFY(f.begin(1300, QStringLiteral("A.klr")));
         f.chunk(0, 512);
-        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
-        QCOMPARE(f.download.interrupted_name(), QStringLiteral("A.klr"));
+        const SdDownload::StartResult stray = f.download.start(1300);
+        QCOMPARE(stray.outcome, SdDownload::Start::NoRequest);
+        QCOMPARE(stray.interrupted, QStringLiteral("A.klr"));
         QVERIFY(!f.download.running());
         QVERIFY(f.folder_entries().isEmpty());
         QCOMPARE(f.raw(0, QByteArray(1300, 'z')), SdDownload::Chunk::Ignored);
         QCOMPARE(f.download.finish(true), Result::Ignored);
         QVERIFY(f.folder_entries().isEmpty());
 
-        QVERIFY(f.begin(1300, QStringLiteral("B.klr")));
-        QCOMPARE(f.download.interrupted_name(), QString());
+        f.download.request(f.dir.path(), QStringLiteral("B.klr"));
+        const SdDownload::StartResult next = f.download.start(1300);
+        QCOMPARE(next.outcome, SdDownload::Start::Started);
+        QCOMPARE(next.interrupted, QString());
     }
 
     // The board's silence: a running download is given up as stalled (its partial file goes,
@@ -343,15 +389,16 @@ private slots:
     void silence_gives_up_and_keeps_the_turn()
     {
         Fixture f;
-        QString name = QStringLiteral("unchanged");
-        QCOMPARE(f.download.silent(&name), SdDownload::Silence::None);
-        QCOMPARE(name, QStringLiteral("unchanged"));
+        const SdDownload::SilenceResult nothing = f.download.silent();
+        QCOMPARE(nothing.meaning, SdDownload::Silence::None);
+        QCOMPARE(nothing.name, QString());
 
         QVERIFY(f.begin(1300, QStringLiteral("A.klr")));
         f.chunk(0, 512);
         QCOMPARE(f.download.silence_ms(), SdDownload::chunk_gap_ms);
-        QCOMPARE(f.download.silent(&name), SdDownload::Silence::Stalled);
-        QCOMPARE(name, QStringLiteral("A.klr"));
+        const SdDownload::SilenceResult stalled = f.download.silent();
+        QCOMPARE(stalled.meaning, SdDownload::Silence::Stalled);
+        QCOMPARE(stalled.name, QStringLiteral("A.klr"));
         QVERIFY(!f.download.waiting());
         QVERIFY(f.folder_entries().isEmpty());
         QCOMPARE(f.chunk(512, 788), SdDownload::Chunk::Ignored);
@@ -360,13 +407,15 @@ private slots:
         f.download.request(f.dir.path(), QStringLiteral("B.klr"));
         QVERIFY(f.download.waiting());
         QCOMPARE(f.download.silence_ms(), SdDownload::answer_time_ms);
-        QCOMPARE(f.download.silent(&name), SdDownload::Silence::Unanswered);
-        QCOMPARE(name, QStringLiteral("B.klr"));
+        const SdDownload::SilenceResult unanswered = f.download.silent();
+        QCOMPARE(unanswered.meaning, SdDownload::Silence::Unanswered);
+        QCOMPARE(unanswered.name, QStringLiteral("B.klr"));
         QVERIFY(!f.download.waiting());
         f.download.request(f.dir.path(), QStringLiteral("C.klr"));
-        QCOMPARE(f.download.start(1300), SdDownload::Start::GivenUp);
-        QCOMPARE(f.download.dropped_name(), QStringLiteral("B.klr"));
-        QCOMPARE(f.download.start(600), SdDownload::Start::Started);
+        const SdDownload::StartResult late = f.download.start(1300);
+        QCOMPARE(late.outcome, SdDownload::Start::GivenUp);
+        QCOMPARE(late.given_up, QStringLiteral("B.klr"));
+        QCOMPARE(f.download.start(600).outcome, SdDownload::Start::Started);
         QCOMPARE(f.download.file_name(), QStringLiteral("C.klr"));
         f.chunk(0, 600);
         QCOMPARE(f.download.finish(true), Result::Saved);
@@ -375,8 +424,66 @@ private slots:
 
         // Requests given up were reported already: the board going away reports nothing more.
         f.download.request(f.dir.path(), QStringLiteral("D.klr"));
-        f.download.silent(&name);
+        f.download.silent();
         QVERIFY(!f.download.reset());
+    }
+
+    // The user's requests and the board's replies in the order they come: a letter asks for
+    // that file (giving up what runs or is awaited, as the window does), "r" is a size reply
+    // "done", "n" one "not done", "." the board's silence. `got` tells what each reply and
+    // silence did. A request that never reached the board costs the next one at most: once a
+    // reply was dropped as a given-up request's and the next one goes unanswered too, the
+    // requests start afresh, and every later reply is its own request's.
+    void lost_requests_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("got");
+        QTest::newRow("lost; asked again after the silence")
+            << "A . B r . C r D r" << "unanswered A, dropped A, afresh B, started C, started D";
+        QTest::newRow("lost; asked again at once") << "A B r . C r" << "dropped A, afresh B, started C";
+        QTest::newRow("lost; the next refused") << "A . B n . C r" << "unanswered A, refused given up, afresh B, started C";
+        QTest::newRow("two lost in a row")
+            << "A . B . C r . D r" << "unanswered A, unanswered B, dropped A, afresh C, started D";
+        // A late reply dropped, then one answered as its own: a later silence is a plain one,
+        // and that request's late reply is dropped in its turn, until one is lost.
+        QTest::newRow("late, answered, late, lost")
+            << "A . r B r C . r D . E r"
+            << "unanswered A, dropped A, started B, unanswered C, dropped C, afresh D, started E";
+        QTest::newRow("late reply before the next request, that one lost")
+            << "A . r B . C r" << "unanswered A, dropped A, afresh B, started C";
+    }
+    void lost_requests()
+    {
+        QFETCH(QString, events);
+        QFETCH(QString, got);
+        Fixture f;
+        QStringList said;
+        for (const QString& event : events.split(QLatin1Char(' '))) {
+            if (event == QStringLiteral(".")) {
+                const SdDownload::SilenceResult silence = f.download.silent();
+                const char* meaning[] = {"none", "unanswered", "afresh", "stalled"};
+                said << QString::fromLatin1(meaning[int(silence.meaning)]) + QLatin1Char(' ') + silence.name;
+            } else if (event == QStringLiteral("r")) {
+                const SdDownload::StartResult started = f.download.start(600);
+                if (started.outcome == SdDownload::Start::GivenUp)
+                    said << QStringLiteral("dropped ") + started.given_up;
+                else if (started.outcome == SdDownload::Start::Started)
+                    said << QStringLiteral("started ") + f.download.file_name();
+                else
+                    said << QStringLiteral("no request");
+            } else if (event == QStringLiteral("n")) {
+                said << (f.download.refuse() ? QStringLiteral("refused") : QStringLiteral("refused given up"));
+            } else {
+                f.download.give_up();
+                f.download.request(f.dir.path(), event);
+            }
+        }
+        QCOMPARE(said.join(QStringLiteral(", ")), got);
+        // Only the last request started is saved, under its own name.
+        const QString last = got.section(QStringLiteral("started "), -1);
+        QCOMPARE(f.chunk(0, 600), SdDownload::Chunk::Stored);
+        QCOMPARE(f.download.finish(true), Result::Saved);
+        QCOMPARE(f.folder_entries(), QStringList{last});
     }
 
     // A folder that cannot be written fails at the start, with nothing left behind.
@@ -384,7 +491,7 @@ private slots:
     {
         Fixture f;
         f.download.request(f.dir.path() + QStringLiteral("/missing"), QStringLiteral("REC_001.klr"));
-        QCOMPARE(f.download.start(1300), SdDownload::Start::OpenFailed);
+        QCOMPARE(f.download.start(1300).outcome, SdDownload::Start::OpenFailed);
         QFile same(f.download.partial_path());
         QVERIFY(!same.open(QIODevice::WriteOnly | QIODevice::NewOnly));
         QCOMPARE(f.download.error(), same.errorString());
@@ -400,7 +507,7 @@ private slots:
         f.download.request(f.dir.path(), QStringLiteral("B.klr"));
         f.download.reset();
         QVERIFY(!f.download.running());
-        QCOMPARE(f.download.start(1300), SdDownload::Start::NoRequest);
+        QCOMPARE(f.download.start(1300).outcome, SdDownload::Start::NoRequest);
         QCOMPARE(f.chunk(0, 1300), SdDownload::Chunk::Ignored);
         QVERIFY(f.folder_entries().isEmpty());
     }
@@ -412,7 +519,7 @@ private slots:
         {
             SdDownload download;
             download.request(f.dir.path(), QStringLiteral("REC_001.klr"));
-            QCOMPARE(download.start(1300), SdDownload::Start::Started);
+            QCOMPARE(download.start(1300).outcome, SdDownload::Start::Started);
             QVERIFY(QFile::exists(download.partial_path()));
         }
         QVERIFY(f.folder_entries().isEmpty());

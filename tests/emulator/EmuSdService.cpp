@@ -141,6 +141,10 @@ void EmuSdService::handle(const EmuFrame& request)
     case 'd':
         if (download_fault == DownloadFault::Unanswered)
             break;
+        if (download_fault == DownloadFault::RequestLost && fault_amount > 0) {
+            --fault_amount;
+            break;
+        }
         if (download_fault == DownloadFault::AnsweredLate) {
             held_requests.append(request.payload);
             if (held_requests.size() == 2) {

@@ -49,6 +49,9 @@ public:
         Oversized,        // the size announced is 4 GiB - 1, the file sent as it is
         RefusedThenSent,  // the size reply says "not done", the chunks and "done" follow anyway
         Unanswered,       // the request is left without any reply, as one the board never got
+        // The next `amount` requests never reach the board (a frame lost on the link, or one whose
+        // checksum it refused); the later ones are answered.
+        RequestLost,
         // The board is busy when the request comes and answers it late: only once another
         // request has come, `amount` ms after that one, and then that one in its turn.
         AnsweredLate,
