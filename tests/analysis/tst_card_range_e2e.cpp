@@ -301,7 +301,8 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
     QFETCH(Part, other);
     auto recorder = std::make_unique<Bench>(part);
     QVERIFY(recorder->connect());
-    if (made == Made::ValuesAt1Hz)
+    // A file that states nothing is made from one that does, by leaving its statements out.
+    if (made != Made::ReadmeSteps)
         QVERIFY(recorder->send_register_values());
     const uint8_t rate_before = recorder->board.registers().update_rate();
     QString klr = recorder->record_on_card(400);
@@ -349,13 +350,9 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
         switch (made) {
         case Made::ReadmeSteps:
         case Made::ValuesAt1Hz:
-            QVERIFY(!range->isEnabled());
-            QCOMPARE(range->currentText(), part.range_text);
             said = part.range_text + QStringLiteral(" (stated by the file)");
             break;
         case Made::NoStatementSameConnected:
-            QVERIFY(range->isEnabled());
-            QCOMPARE(range->currentText(), part.range_text);
             said = part.range_text + QStringLiteral(" (the connected %1's range: the file does not state it)")
                                          .arg(part.model);
             break;
@@ -370,6 +367,8 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
         QVERIFY2(summary.contains(QStringLiteral(", Selected Sensor: %1, Range: %2, Num of data: ")
                                       .arg(part.model, said)),
                  qPrintable(summary));
+        QCOMPARE(range->currentText(), part.range_text);
+        QCOMPARE(range->isEnabled(), made != Made::ReadmeSteps && made != Made::ValuesAt1Hz);
     };
 
     // Exported: every row at the range, and naming it.
