@@ -16,7 +16,7 @@ class QSensors;
 class RecordedRange
 {
 public:
-    // Where the range of a file that states none came from.
+    // Where the range the samples are read at came from.
     enum class Source {
         File,       // the file states it
         Connected,  // the connected sensor's, of the same model
