@@ -34,22 +34,26 @@
 namespace {
 
 // The ranges the loaded file's samples assume for the decoder's sensor as its model stands:
-// those the file states, or else the one the range combo holds for them all.
+// those the file states, or else the one the range combo holds for them all, which came from
+// `unstated`.
 struct LoadedRanges
 {
     QList<RecordedRange::Span> spans;
-    bool stated = false;
+    RecordedRange::Source source = RecordedRange::Source::Chosen;
 };
 
-LoadedRanges loaded_ranges(const QTXB& file, const QComboBox& combo)
+LoadedRanges loaded_ranges(const QTXB& file, const QComboBox& combo, RecordedRange::Source unstated)
 {
     LoadedRanges ranges;
     if (file.sensor_state != Sensor_Detect_Status::Detected || !file.sensor)
         return ranges;
     ranges.spans = RecordedRange::stated(*file.sensor, file.range_statements);
-    ranges.stated = !ranges.spans.isEmpty();
-    if (!ranges.stated && !RecordedRange::options(*file.sensor).isEmpty())
+    if (!ranges.spans.isEmpty()) {
+        ranges.source = RecordedRange::Source::File;
+    } else if (!RecordedRange::options(*file.sensor).isEmpty()) {
         ranges.spans = {{0, std::max(combo.currentIndex(), 0)}};
+        ranges.source = unstated;
+    }
     return ranges;
 }
 
@@ -92,9 +96,9 @@ QString MainWindow::loaded_file_summary() const
 
 QString MainWindow::loaded_range_text() const
 {
-    const LoadedRanges ranges = loaded_ranges(*file_txb, *ui->comboBox_load_recorded_range);
+    const LoadedRanges ranges = loaded_ranges(*file_txb, *ui->comboBox_load_recorded_range, loaded_range_source);
     return ranges.spans.isEmpty() ? QString()
-                                  : RecordedRange::describe(*file_txb->sensor, ranges.spans, ranges.stated);
+                                  : RecordedRange::describe(*file_txb->sensor, ranges.spans, ranges.source);
 }
 
 void MainWindow::show_loaded_ranges()
@@ -109,14 +113,20 @@ void MainWindow::show_loaded_ranges()
         sensor->select_model(ui->comboBox_load_family->currentText(), ui->comboBox_load_sensor->currentText());
     const QStringList options = sensor ? RecordedRange::options(*sensor) : QStringList();
     combo->addItems(options);
-    combo->setCurrentIndex(chosen >= 0 && chosen < options.size() ? chosen : 0);
-    const LoadedRanges ranges = loaded_ranges(*file_txb, *combo);
-    if (ranges.stated)
+    // What the file does not state is the user's pick, kept while the model offers it; until
+    // the user picks, the range the connected sensor of this model runs at, or the first.
+    const bool pick_kept = loaded_range_picked && chosen >= 0 && chosen < options.size();
+    const int connected = sensor && !pick_kept ? RecordedRange::connected(*sensor, *txb) : -1;
+    loaded_range_source = connected >= 0 ? RecordedRange::Source::Connected : RecordedRange::Source::Chosen;
+    combo->setCurrentIndex(pick_kept ? chosen : std::max(connected, 0));
+    const LoadedRanges ranges = loaded_ranges(*file_txb, *combo, loaded_range_source);
+    const bool stated = ranges.source == RecordedRange::Source::File;
+    if (stated)
         combo->setCurrentIndex(ranges.spans.first().option);
-    combo->setEnabled(!ranges.stated && options.size() > 1);
-    combo->setToolTip(ranges.stated ? QStringLiteral("The file states the accelerometer range it was recorded at")
-                                    : QStringLiteral("Accelerometer range the file was recorded at: the file does "
-                                                     "not state it"));
+    combo->setEnabled(!stated && options.size() > 1);
+    combo->setToolTip(stated ? QStringLiteral("The file states the accelerometer range it was recorded at")
+                             : QStringLiteral("Accelerometer range the file was recorded at: the file does "
+                                              "not state it"));
     combo->setVisible(!options.isEmpty());
     ui->label_load_recorded_range->setVisible(!options.isEmpty());
     ui->label_load_info->setText(loaded_file_summary());
@@ -130,7 +140,7 @@ QList<QTXB::AccelSpan> MainWindow::apply_loaded_choice()
         return file.accel_spans;
     QSensors& sensor = *file.sensor;
     sensor.select_model(ui->comboBox_load_family->currentText(), ui->comboBox_load_sensor->currentText());
-    const LoadedRanges ranges = loaded_ranges(file, *ui->comboBox_load_recorded_range);
+    const LoadedRanges ranges = loaded_ranges(file, *ui->comboBox_load_recorded_range, loaded_range_source);
     file.accel_spans = RecordedRange::scales(sensor, ranges.spans);
     // The sensor's limits are those of the ranges the samples were taken at: the full y range
     // holds every sample.
@@ -192,7 +202,8 @@ bool MainWindow::load_klr(QString file_name)
     ui->pushButton_load_sync->setEnabled(false);
     ui->groupBox_load_panel->show();
     ui->label_load_klr_comment->hide();
-    // A new file: its ranges are offered once it is loaded, the first preselected.
+    // A new file: its ranges are offered once it is loaded, none picked yet.
+    loaded_range_picked = false;
     ui->comboBox_load_recorded_range->clear();
     ui->comboBox_load_recorded_range->hide();
     ui->label_load_recorded_range->hide();
@@ -411,8 +422,13 @@ void MainWindow::on_comboBox_load_sensor_currentIndexChanged(int)
 
 void MainWindow::on_comboBox_load_recorded_range_currentIndexChanged(int)
 {
-    if (ui->pushButton_load_klr->isEnabled())
-        ui->label_load_info->setText(loaded_file_summary());
+    // The program fills and sets the combo with its signals blocked, or during a load: what
+    // comes here is the user's pick.
+    if (!ui->pushButton_load_klr->isEnabled())
+        return;
+    loaded_range_picked = true;
+    loaded_range_source = RecordedRange::Source::Chosen;
+    ui->label_load_info->setText(loaded_file_summary());
 }
 
 // --- Export ---------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "Quaternion.h"
 #include "RangeMode.h"
 #include "RecordNames.h"
+#include "RecordedRange.h"
 #include "SdDownload.h"
 #include "SensorReportPace.h"
 #include "Triad.h"
@@ -547,6 +548,10 @@ public:
     // The panels are prepared for the file's sensor once: a later report of it (after a detach,
     // or in an export's pass) must not clear what the decoder holds.
     bool loaded_sensor_shown = false;
+    // The loaded file's range where it states none: whether the user picked it in the combo,
+    // and where the combo's range came from.
+    bool loaded_range_picked = false;
+    RecordedRange::Source loaded_range_source = RecordedRange::Source::Chosen;
     QString load_report;          // the decoder's latest progress text, shown with the bar
     int shown_load_progress = -1;  // the percentage shown last; -1 at the start of a load
     QElapsedTimer load_progress_clock;  // since it was shown

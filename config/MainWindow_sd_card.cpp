@@ -16,6 +16,7 @@
 #include "CardFileName.h"
 #include "DialogSteps.h"
 #include "Dialogs.h"
+#include "SensorCatalogue.h"
 #include "UserFile.h"
 #include "ui_MainWindow.h"
 
@@ -280,6 +281,11 @@ void MainWindow::sd_card_file_start(bool done, QString name)
     sd_recording_file = name;
     sd_record_start_ms = int32_t(sps_clock.elapsed());
     ui->listWidget_files->scrollToBottom();
+    // The card stores what the board sends while it records: the register values asked for
+    // now state the range of every sample the file holds (the settings are locked meanwhile).
+    // An analog part's blocks carry their range pins themselves.
+    if (txb->sensor && !SensorCatalogue::is_analog(txb->sensor->type))
+        txb->request_register_values_once();
 }
 
 void MainWindow::sd_card_file_pause(bool done)
@@ -304,6 +310,7 @@ void MainWindow::sd_card_file_stop(bool done, uint32_t count_data, uint32_t coun
     set_sd_buttons(ui, true, false, false, true, true);
     set_settings_enabled(ui, true);
     ui->label_sd_info->setText(QStringLiteral("Record stoped."));
+    txb->end_register_values_request();
 
     const QString name = sd_recording_file;
     sd_recording_file.clear();
@@ -325,6 +332,7 @@ void MainWindow::sd_card_file_error(bool error)
     ui->pushButton_pause_sd->setEnabled(false);
     set_settings_enabled(ui, true);
     sd_recording_file.clear();
+    txb->end_register_values_request();
 }
 
 void MainWindow::sd_card_file_delete(bool done)

@@ -149,6 +149,14 @@ public:
     void request_register_structure(uint16_t address);
     void request_unnamed_registers();
     void set_registry_update_rate(uint8_t rate);
+    // Once the map is read the board is asked for no more register values, so a card
+    // recording would hold none, and so not the range its samples are taken at: asked once
+    // when a card recording starts, the board sends its values at 10 Hz until the first values
+    // message comes, then at the rate it had before. A rate set meanwhile stands; the
+    // recording's end before the values came sets the rate back too.
+    void request_register_values_once();
+    void end_register_values_request();
+    bool register_values_requested() const { return rate_after_values.has_value(); }
     void commit_settings();
     void select_family(uint8_t index);
     void set_filter_type(uint8_t index);
@@ -579,6 +587,10 @@ private:
     void follow_register_write(uint16_t address, uint16_t value, int width);
     // The register writes the board has not shown yet, in the order they were sent.
     SettingSync::Unconfirmed unconfirmed_writes;
+    // The registry update rate as last sent or reported, and while register values are asked
+    // for once, the rate to set back when they come.
+    uint8_t registry_rate = 0;
+    std::optional<uint8_t> rate_after_values;
     // Board time (s) in the header of the newest sample block taken; none since the sensor
     // object was made.
     std::optional<double> newest_block_time;

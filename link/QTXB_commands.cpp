@@ -72,7 +72,23 @@ void QTXB::request_unnamed_registers()
 
 void QTXB::set_registry_update_rate(uint8_t rate)
 {
+    rate_after_values.reset();
+    registry_rate = rate;
     send_byte('S', 'U', rate);
+}
+
+void QTXB::request_register_values_once()
+{
+    constexpr uint8_t asking_rate = 10;
+    if (!rate_after_values)
+        rate_after_values = registry_rate;
+    send_byte('S', 'U', asking_rate);
+}
+
+void QTXB::end_register_values_request()
+{
+    if (const std::optional<uint8_t> rate = rate_after_values)
+        set_registry_update_rate(*rate);
 }
 
 void QTXB::commit_settings()

@@ -124,8 +124,10 @@ void QTXB::dispatch_sensor(QParser::Message_t& message)
             sensor->settings[QSensors::slot_filter_type].index = p[0];
         break;
     case 'U':
-        if (p.size() >= 1)
+        if (p.size() >= 1) {
+            registry_rate = p[0];
             emit changeRegistryUpdateRate(registry_update_rate(p[0]));
+        }
         break;
     case 0xCC:
         on_interrupt_data(message);

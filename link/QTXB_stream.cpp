@@ -539,6 +539,7 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
     // The answer to a write of the host, or the board's report: either shows the register.
     unconfirmed_writes.shown(carried);
     note_range_register();
+    end_register_values_request();
     if (!registry.is_complete())
         return;
     register_map_complete = true;

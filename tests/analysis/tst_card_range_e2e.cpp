@@ -1,10 +1,11 @@
 // A card recording made at a range other than the part's first, through the window connected to
 // the emulated sensor at rest over the pseudo-terminal: the range is set in the configuration
 // tree, the board records on its card, and the downloaded file draws and exports the bench's
-// 9.78 m/s2 at the range the file states (the register values the board sent while recording)
-// or, where it states none, at the range the user says it was recorded at; the summary and the
-// exported rows name that range. The same recording shows each interrupt line with its name,
-// colour and levels as the live full view shows it.
+// 9.78 m/s2 at the range the file states (the register values the board sent while recording,
+// which the program asks for when the recording starts) or, where it states none, at the range
+// the connected sensor of its model runs at, or the one the user says it was recorded at; the
+// summary and the exported rows name that range. The same recording shows each interrupt line
+// with its name, colour and levels as the live full view shows it.
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "../config/SensorWindow.h"
 #include "AnalysisWindow.h"
 #include "EmuBoard.h"
+#include "EmuFrameParser.h"
 #include "EmuLiveSensor.h"
 #include "EmuMotion.h"
 #include "EmuRegisterFileService.h"
@@ -57,9 +59,21 @@ Part tva806()
     return {QStringLiteral("TVA80x"), QStringLiteral("TVA806"), 2, 2, QStringLiteral("±60g"), 9.78 / 500, 60};
 }
 
+// How the file came to be, and where it is loaded.
+enum class Made {
+    ReadmeSteps,  // the registry update rate left at "Never", as the program leaves it
+    ValuesAt1Hz,  // the board sends its register values once a second
+    // The file as a recording that holds no register values (made elsewhere, or by an older
+    // program) is, loaded with the same part connected at the same range...
+    NoStatementSameConnected,
+    // ...or with another part connected.
+    NoStatementOtherConnected,
+};
+
 }  // namespace card_range_test
 
 Q_DECLARE_METATYPE(card_range_test::Part)
+Q_DECLARE_METATYPE(card_range_test::Made)
 
 using namespace card_range_test;
 
@@ -148,13 +162,14 @@ struct Bench : LiveBoard, AnalysisWindow
     QString record_on_card(int samples, const std::function<bool()>& until = {})
     {
         child<QTabWidget>("tabWidget_tools")->setCurrentIndex(1);
+        // The rate the user set, not the one a recording's start asks for a moment.
+        const bool values_on = board.registers().update_rate() != 0;
         if (!QTest::qWaitFor([&] { return button("pushButton_start_sd")->isEnabled(); }, timeout) ||
             !click("pushButton_start_sd") ||
             !QTest::qWaitFor([&] { return sd_info() == QStringLiteral("File record started."); }, timeout))
             return QString();
         const uint64_t arrivals = txb().sample_arrivals;
         const int values_sent = board.register_file().values_messages_sent();
-        const bool values_on = board.registers().update_rate() != 0;
         if (!QTest::qWaitFor(
                 [&] {
                     return txb().sample_arrivals >= arrivals + uint64_t(samples) &&
@@ -200,6 +215,22 @@ struct Bench : LiveBoard, AnalysisWindow
 
     Part part;
 };
+
+// The file's frames without the register values the board sent: what a card recording made
+// without them holds. `removed` counts the frames left out.
+QByteArray without_register_values(const QByteArray& bytes, int& removed)
+{
+    EmuFrameParser parser;
+    QByteArray kept;
+    removed = 0;
+    for (const EmuFrame& frame : parser.feed(bytes)) {
+        if (frame.cmd == 'S' && (frame.sub == 0xE1 || frame.sub == 0xE4))
+            ++removed;
+        else
+            kept += frame.encoded();
+    }
+    return kept;
+}
 
 // Samples (time, x, y, z) read back from a view or a file, against the sensor at rest as the
 // emulated board made it: every sample within 8 codes (the noise is 2 codes), the mean of each
@@ -247,26 +278,65 @@ private slots:
 void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range_data()
 {
     QTest::addColumn<Part>("part");
-    QTest::addColumn<bool>("values");  // the board sends its register values while it records
-    QTest::newRow("TVA685 at ±8g, the user says") << tva685() << false;
-    QTest::newRow("TVA685 at ±8g, the file says") << tva685() << true;
-    QTest::newRow("TVA806 at ±60g, the user says") << tva806() << false;
-    QTest::newRow("TVA806 at ±60g, the file says") << tva806() << true;
+    QTest::addColumn<Made>("made");
+    QTest::addColumn<Part>("other");  // the part connected while a file of another is loaded
+    QTest::newRow("TVA685 at ±8g, in the README's steps") << tva685() << Made::ReadmeSteps << tva806();
+    QTest::newRow("TVA685 at ±8g, values at 1 Hz") << tva685() << Made::ValuesAt1Hz << tva806();
+    QTest::newRow("TVA685 at ±8g, no statement, TVA685 connected")
+        << tva685() << Made::NoStatementSameConnected << tva806();
+    QTest::newRow("TVA685 at ±8g, no statement, TVA806 connected: the user says")
+        << tva685() << Made::NoStatementOtherConnected << tva806();
+    QTest::newRow("TVA806 at ±60g, in the README's steps") << tva806() << Made::ReadmeSteps << tva685();
+    QTest::newRow("TVA806 at ±60g, values at 1 Hz") << tva806() << Made::ValuesAt1Hz << tva685();
+    QTest::newRow("TVA806 at ±60g, no statement, TVA806 connected")
+        << tva806() << Made::NoStatementSameConnected << tva685();
+    QTest::newRow("TVA806 at ±60g, no statement, TVA685 connected: the user says")
+        << tva806() << Made::NoStatementOtherConnected << tva685();
 }
 
 void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
 {
     QFETCH(Part, part);
-    QFETCH(bool, values);
-    Bench bench(part);
-    QVERIFY(bench.connect());
-    if (values)
-        QVERIFY(bench.send_register_values());
-    const QString klr = bench.record_on_card(400);
+    QFETCH(Made, made);
+    QFETCH(Part, other);
+    auto recorder = std::make_unique<Bench>(part);
+    QVERIFY(recorder->connect());
+    // A file that states nothing is made from one that does, by leaving its statements out.
+    if (made != Made::ReadmeSteps)
+        QVERIFY(recorder->send_register_values());
+    const uint8_t rate_before = recorder->board.registers().update_rate();
+    QString klr = recorder->record_on_card(400);
     QVERIFY(!klr.isEmpty());
+    // The board sends its register values at the rate it had before the recording.
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->board.registers().update_rate(), rate_before, timeout);
 
-    // The range offered: the model's, the first preselected; what the file states is taken and
-    // cannot be changed, what it does not the user gives.
+    // A file that states nothing, loaded where the recording was made or with another part
+    // connected.
+    std::unique_ptr<Bench> other_bench;
+    Bench* loader = recorder.get();
+    if (made == Made::NoStatementSameConnected || made == Made::NoStatementOtherConnected) {
+        QFile file(klr);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        int removed = 0;
+        const QByteArray bytes = without_register_values(file.readAll(), removed);
+        QVERIFY(removed > 0);
+        file.close();
+        if (made == Made::NoStatementOtherConnected) {
+            recorder.reset();
+            other_bench = std::make_unique<Bench>(other);
+            loader = other_bench.get();
+            QVERIFY(loader->connect());
+            klr = loader->path(QStringLiteral("recorded.klr"));
+        }
+        QFile stripped(klr);
+        QVERIFY(stripped.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(stripped.write(bytes), bytes.size());
+        stripped.close();
+    }
+    Bench& bench = *loader;
+
+    // The range offered: the model's. What the file states is taken and cannot be changed; what
+    // it does not, the connected sensor of the model gives, or the user (the first preselected).
     const auto settle_range = [&] {
         auto* range = bench.child<QComboBox>("comboBox_load_recorded_range");
         QVERIFY(range && range->isVisible());
@@ -277,20 +347,28 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
             shown << range->itemText(i);
         QCOMPARE(shown, options);
         QString said;
-        if (values) {
-            QVERIFY(!range->isEnabled());
-            QCOMPARE(range->currentText(), part.range_text);
+        switch (made) {
+        case Made::ReadmeSteps:
+        case Made::ValuesAt1Hz:
             said = part.range_text + QStringLiteral(" (stated by the file)");
-        } else {
+            break;
+        case Made::NoStatementSameConnected:
+            said = part.range_text + QStringLiteral(" (the connected %1's range: the file does not state it)")
+                                         .arg(part.model);
+            break;
+        case Made::NoStatementOtherConnected:
             QVERIFY(range->isEnabled());
             QCOMPARE(range->currentIndex(), 0);
             QVERIFY(config_test::SensorWindow::pick(range, part.range));
             said = part.range_text + QStringLiteral(" (chosen: the file does not state it)");
+            break;
         }
         const QString summary = bench.label("label_load_info");
         QVERIFY2(summary.contains(QStringLiteral(", Selected Sensor: %1, Range: %2, Num of data: ")
                                       .arg(part.model, said)),
                  qPrintable(summary));
+        QCOMPARE(range->currentText(), part.range_text);
+        QCOMPARE(range->isEnabled(), made != Made::ReadmeSteps && made != Made::ValuesAt1Hz);
     };
 
     // Exported: every row at the range, and naming it.
@@ -328,6 +406,20 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
     settle_range();
     if (QTest::currentTestFailed())
         return;
+    // Where the connected sensor gave the range, the user's pick still wins: at the model's
+    // first range the samples read as the ratio of the two scales.
+    double picked_ratio = 1;
+    if (made == Made::NoStatementSameConnected) {
+        const QSensors& sensor = *bench.window->file_txb->sensor;
+        QVERIFY(sensor.accel_ranges.value(0) && sensor.accel_ranges.value(part.range));
+        picked_ratio = sensor.accel_ranges[0]->accel_scale / sensor.accel_ranges[part.range]->accel_scale;
+        QVERIFY(picked_ratio < 1);
+        QVERIFY(config_test::SensorWindow::pick(bench.child<QComboBox>("comboBox_load_recorded_range"), 0));
+        const QString first = sensor.settings[QSensors::slot_accel_range].options.value(0);
+        const QString summary = bench.label("label_load_info");
+        QVERIFY2(summary.contains(QStringLiteral(", Range: %1 (chosen: the file does not state it), ").arg(first)),
+                 qPrintable(summary));
+    }
     QVERIFY(bench.click("pushButton_load_draw"));
     QChartViewWithScrollBar* accel = bench.view("chartView_load_accel");
     QList<double> drawn[3];
@@ -336,7 +428,7 @@ void TestCardRangeEndToEnd::drawn_and_exported_at_the_recorded_range()
         QCOMPARE(points.size(), times.size());
         for (qsizetype k = 0; k < points.size(); ++k) {
             QCOMPARE(points[k].x(), times[k]);
-            drawn[axis] << points[k].y();
+            drawn[axis] << points[k].y() / picked_ratio;
         }
     }
     check_at_rest(times, drawn, part.scale, QStringLiteral("the loaded file's chart"));

@@ -1023,12 +1023,18 @@ void TestKlrPlayback::range_stated_by_the_file_data()
         << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{10, 2}} << "±8g (stated by the file)";
     QTest::newRow("register values: the same range stated again")
         << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{0, 1}, {5, 1}, {10, 1}} << "±4g (stated by the file)";
+    // Of two statements with no sample between them, the second is in force.
+    QTest::newRow("register values: ±2g, then ±8g, before the first block")
+        << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{0, 0}, {0, 2}} << "±8g (stated by the file)";
+    QTest::newRow("register values: ±4g, at block 10 ±8g, then ±4g again")
+        << "TVA6xx(D)" << "TVA685" << QList<QPoint>{{0, 1}, {10, 2}, {10, 1}} << "±4g (stated by the file)";
 }
 
 // A file that states the range its samples were taken at, from its start or only midway, and
 // one whose range changes inside it: each sample is drawn and exported at the range the file
 // stated last before it (the samples before the first statement at the first stated), the
-// rows name that range, and the summary says where each range begins.
+// rows name that range, the combo shows the range of the first sample, and the summary says
+// where each range begins.
 void TestKlrPlayback::range_stated_by_the_file()
 {
     QFETCH(QString, family);
@@ -1103,7 +1109,7 @@ void TestKlrPlayback::range_stated_by_the_file()
                  qPrintable(summary));
         auto* combo = w.child<QComboBox>("comboBox_load_recorded_range");
         QVERIFY(!combo->isEnabled());
-        QCOMPARE(combo->currentIndex(), statements.first().y());
+        QCOMPARE(combo->currentIndex(), option_at(0));
     };
     load();
     if (QTest::currentTestFailed())

@@ -13,9 +13,9 @@
 // card cannot serve is answered with its "not done" form.
 //
 // A card recording stores what a board writes on its card: the sensor report, then every
-// sensor-data block ('S',0xE2), interrupt-line sample ('S',0xCC) and magnetometer sample
-// ('m',0x10) the board sends while it records (not while paused), each frame as it goes out
-// before any link fault. Before the first magnetometer sample, and again whenever the setting
+// sensor-data block ('S',0xE2), register-values message ('S',0xE1 and 0xE4), interrupt-line
+// sample ('S',0xCC) and magnetometer sample ('m',0x10) the board sends while it records (not
+// while paused), each frame as it goes out before any link fault. Before the first magnetometer sample, and again whenever the setting
 // has changed, it stores the magnetometer configuration ('m','A' with the range in force), so
 // the file's samples decode at their own scale. The stop report counts the samples of each
 // stream, and as packets every frame stored (the report and the configurations too).
