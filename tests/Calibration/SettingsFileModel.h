@@ -113,17 +113,25 @@ inline Terms terms_of(const Matrix3& M, const Triad& bias, const Matrix3& g_sens
     return t;
 }
 
-// The truth's gyroscope at a temperature in the file's terms. The fit finds the gyroscope in
-// the calibrated accelerometer's axes, which are the body's turned by the rotation Q that the
-// accelerometer fit leaves out of its lower-triangular matrix: M = Q^T S^-1, G = Q^T G Q.
+// The truth's gyroscope calibration matrix M and g-sensitivity G at a temperature offset from
+// its reference, as the fit finds them: in the calibrated accelerometer's axes, which are the
+// body's turned by the rotation Q that the accelerometer fit leaves out of its lower-triangular
+// matrix, so M = Q^T S^-1 and G = Q^T G Q.
+inline void gyroscope_in_accelerometer_axes(const RecordingTruth& truth, double offset, Matrix3& M, Matrix3& G)
+{
+    Matrix3 Q, L;
+    ql_decompose(truth.accelerometer.calibration_matrix(offset), Q, L);
+    M = transpose_product(Q, truth.gyroscope.calibration_matrix(offset));
+    G = transpose_product(Q, truth.gyroscope.g_sensitivity) * Q;
+}
+
+// The truth's gyroscope at a temperature in the file's terms.
 inline Terms gyroscope_terms(const RecordingTruth& truth, double temperature)
 {
     const double offset = temperature - truth.temperature.reference;
-    Matrix3 Q, L;
-    ql_decompose(truth.accelerometer.calibration_matrix(offset), Q, L);
-    const TriadTruth& g = truth.gyroscope;
-    return terms_of(transpose_product(Q, g.calibration_matrix(offset)), g.bias_at(offset),
-                    transpose_product(Q, g.g_sensitivity) * Q);
+    Matrix3 M, G;
+    gyroscope_in_accelerometer_axes(truth, offset, M, G);
+    return terms_of(M, truth.gyroscope.bias_at(offset), G);
 }
 
 // Terms at two temperatures joined as the temperature model joins two files: bias and scale

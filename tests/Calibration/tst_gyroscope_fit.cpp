@@ -9,13 +9,12 @@
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
-#include "GramSchmidt.h"
 #include "GyroOptimizer.h"
 #include "GyroTerms.h"
 #include "ScratchDirectory.h"
+#include "SettingsFileModel.h"
 
 namespace {
-
 
 TriadTruth gyroscope_truth()
 {
@@ -62,15 +61,11 @@ std::unique_ptr<CalibrationData> prepared(const std::string& path, const Recordi
 }
 
 // The fitted bias, matrix and acceleration sensitivity less the truth's, term by term (3, 9 and
-// 9 numbers, the matrices row by row). The fit aligns the gyroscope to the calibrated
-// accelerometer's axes, which are the body's turned by the rotation Q the accelerometer fit
-// drops: the truth there is M = Q^T S^-1 and G = Q^T G Q.
+// 9 numbers, the matrices row by row), in the axes the fit aligns the gyroscope to.
 std::vector<double> fit_errors(const Sensor& gyro, const RecordingTruth& truth)
 {
-    Matrix3 Q, T;
-    ql_decompose(truth.accelerometer.calibration_matrix(), Q, T);
-    const Matrix3 M = transpose_product(Q, truth.gyroscope.calibration_matrix());
-    const Matrix3 G = transpose_product(Q, truth.gyroscope.g_sensitivity) * Q;
+    Matrix3 M, G;
+    settings_model::gyroscope_in_accelerometer_axes(truth, 0, M, G);
     const Triad b = gyro.bias - truth.gyroscope.bias;
     std::vector<double> e = {b.x, b.y, b.z};
     for (int k = 0; k < 9; ++k)
