@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double earth_rate_squared = 5.317494241288456e-9;
 constexpr double relative_change_limit = 1e-4;
 constexpr int last_iteration = 29;  // iterations past this one end the fit: at most 31
 
@@ -24,14 +23,19 @@ Triad mean_of(const Triad& a, const Triad& b)
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
 }
 
-// One fourth-order Runge-Kutta step of g' = g x dtheta with dtheta held over the step.
-Triad carried(const Triad& g, const Triad& dtheta)
+// One fourth-order Runge-Kutta step of g' = g x dtheta with dtheta held over the step, as the
+// matrix that takes g to the step's end: with X g = g x dtheta, I + X + X^2/2 + X^3/6 + X^4/24.
+Matrix3 step_map(const Triad& dtheta)
 {
-    const Triad k1 = cross(g, dtheta);
-    const Triad k2 = cross(g + k1 * 0.5, dtheta);
-    const Triad k3 = cross(g + k2 * 0.5, dtheta);
-    const Triad k4 = cross(g + k3, dtheta);
-    return g + (k1 + k2 * 2 + k3 * 2 + k4) * (1.0 / 6);
+    const Matrix3 X = skew(dtheta * -1);
+    const Matrix3 X2 = X * X;
+    const Matrix3 X3 = X2 * X;
+    const Matrix3 X4 = X3 * X;
+    Matrix3 m = Matrix3::identity();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            m(i, j) += X(i, j) + X2(i, j) / 2 + X3(i, j) / 6 + X4(i, j) / 24;
+    return m;
 }
 
 // Solves the sub-system of the listed terms of N d = r.
@@ -72,7 +76,9 @@ void GyroOptimizer::add_packet_equations(const EpochPacket& packet, const Triad&
     const Triad from = forward ? start : end;
     const Triad target = forward ? end : start;
     const double h = forward ? dt : -dt;
-    const bool earth = earth_rate_compensation && !reference_attitudes.empty();
+    // Gravity stays put on the earth, which turns under the gyroscope: the direction in body
+    // axes follows the rate less the earth's.
+    const bool earth = !reference_attitudes.empty();
     // Step s of the pass joins packet epochs i and i + 1 forwards, i and i - 1 backwards.
     auto step_samples = [&](long long s, Triad& omega, Triad& force) {
         const long long i = forward ? s : n - 1 - s;
@@ -83,35 +89,38 @@ void GyroOptimizer::add_packet_equations(const EpochPacket& packet, const Triad&
             omega = omega - mean_of(earth_rate_in_body(packet, std::size_t(i)), earth_rate_in_body(packet, std::size_t(j)));
     };
 
-    // The first pass carries the start direction through every step; the second linearises
-    // about the same directions, so it reads them and the step means back from the first.
-    step_rates.resize(std::size_t(n));
-    step_forces.resize(std::size_t(n));
-    step_directions.resize(std::size_t(n));
+    // The first pass carries the start direction through every step; the second reads the
+    // step means, directions and step maps back from it.
+    const auto steps = std::size_t(n);
+    step_rates.resize(steps);
+    step_forces.resize(steps);
+    step_maps.resize(steps);
+    step_directions.resize(steps + 1);
     Triad g = from;
-    for (long long s = 0; s < n; ++s) {
-        const auto k = std::size_t(s);
-        step_samples(s, step_rates[k], step_forces[k]);
+    for (std::size_t k = 0; k < steps; ++k) {
+        step_samples(static_cast<long long>(k), step_rates[k], step_forces[k]);
+        step_maps[k] = step_map(step_rates[k] * h);
         step_directions[k] = g;
-        g = carried(g, step_rates[k] * h);
+        g = step_maps[k] * g;
     }
-    const double T = double(n) * dt;
-    const Triad e = target - g;
+    step_directions[steps] = g;
 
+    // With the corrected rate omega - H p, step k turns the direction by about
+    // h (g x H p) more, a change the later steps carry on to the end of the pass. So
+    // A = sum over the steps of h T_k skew(g) H, with T_k the steps after k applied in turn,
+    // and A p = y = g_end - target makes the corrected gyroscope carry the start direction to
+    // the target. The step's rate is its mean, so it meets the direction of the step's middle.
     EquationBlock block;
-    double t = 0;
-    for (std::size_t k = 0; k < std::size_t(n); ++k) {
-        const Triad& omega = step_rates[k];
-        const Triad g_lin = step_directions[k] + e * (t / T);
-        block.y += cross(g_lin, omega) * h;
-        const GyroDesign H = gyro_design(omega, step_forces[k]);
-        const Matrix3 S = skew(g_lin);
+    Matrix3 transport = Matrix3::identity();
+    for (std::size_t k = steps; k-- > 0;) {
+        const GyroDesign H = gyro_design(step_rates[k], step_forces[k]);
+        const Matrix3 S = transport * skew(mean_of(step_directions[k], step_directions[k + 1]));
         for (int row = 0; row < 3; ++row)
             for (int c = 0; c < 21; ++c)
                 block.A[row][c] += h * (S(row, 0) * H[0][c] + S(row, 1) * H[1][c] + S(row, 2) * H[2][c]);
-        t += dt;
+        transport = transport * step_maps[k];
     }
-    block.y += from - target;
+    block.y = g - target;
     const double inv_n = 1 / double(n);
     for (auto& row : block.A)
         for (double& v : row)
@@ -154,10 +163,16 @@ void GyroOptimizer::add_static_constraint(const EpochPacket& packet)
         }
         return;
     }
+    // At rest the rate along the vertical is the earth's, EARTH_RATE sin(latitude), whatever
+    // the heading. It holds the rate along gravity (the common part of the acceleration
+    // sensitivity's diagonal), which no turn shows: the gravity direction does not turn about
+    // itself. The rate's magnitude alone would leave that rate's sign open. The row is weighed
+    // as one step of the packet equations, whose rates enter times the step.
+    const Triad up = unit(force);
     double c[21];
     for (int i = 0; i < 21; ++i)
-        c[i] = 2 * (H[0][i] * omega.x + H[1][i] * omega.y + H[2][i] * omega.z);
-    const double w = dot(omega, omega) - earth_rate_squared;
+        c[i] = dt * (H[0][i] * up.x + H[1][i] * up.y + H[2][i] * up.z);
+    const double w = dt * (dot(omega, up) - EARTH_RATE * std::sin(latitude));
     for (int i = 0; i < 21; ++i) {
         for (int j = 0; j < 21; ++j)
             N(i, j) += c[i] * c[j];
@@ -239,8 +254,7 @@ bool GyroOptimizer::run(std::vector<EpochPacket>& packets, std::ostream& out, ui
         N = SquareMatrix<21>();
         r = ColumnVector<21>();
         blocks.clear();
-        if (earth_rate_compensation)
-            propagate_reference_attitudes(packets);
+        propagate_reference_attitudes(packets);
         for (const EpochPacket& p : packets) {
             const Triad gs = unit(magnetic_reference ? p.previous_mean_mag() : p.previous_mean_accel());
             const Triad ge = unit(magnetic_reference ? p.next_mean_mag() : p.next_mean_accel());

@@ -7,15 +7,19 @@
 #include "ColumnVector.h"
 #include "EpochPacket.h"
 #include "GyroTerms.h"
+#include "Matrix3.h"
 #include "Quaternion.h"
 #include "SquareMatrix.h"
 #include "Triad.h"
 
 // The gyroscope fit without a turntable. Across a packet the gyroscope, integrated, has to
 // carry the gravity direction of the still period before to the one after (both ways), and
-// in a still period it has to measure the earth's rate. The 21-term error model is solved by
-// repeated linear least squares; each iteration corrects the triad's samples and composes its
-// increment into the triad's bias, matrix and acceleration sensitivity.
+// in a still period its rate along the vertical has to be the earth's. The gravity direction
+// in body axes turns with the body against the earth, so the rates it is carried with are the
+// gyroscope's less the earth rate in body axes, from reference attitudes that start at the
+// data set's heading. The 21-term error model is solved by repeated linear least squares;
+// each iteration corrects the triad's samples and composes its increment into the triad's
+// bias, matrix and acceleration sensitivity.
 class GyroOptimizer
 {
 public:
@@ -46,6 +50,9 @@ public:
     double latitude, longitude, height, heading;
     uint32_t model = 0;
     bool magnetic_reference = false;
+    // The static constraint as three equations, the mean rate less the mean earth rate in body
+    // axes, weighed by the packet's duration (the packet equations take the earth rate out
+    // either way).
     bool earth_rate_compensation = false;
     bool verbose = false;
     std::vector<Quaternion> reference_attitudes;
@@ -61,4 +68,5 @@ private:
     std::vector<Triad> step_rates;
     std::vector<Triad> step_forces;
     std::vector<Triad> step_directions;
+    std::vector<Matrix3> step_maps;
 };

@@ -16,7 +16,9 @@
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
 #include "CalibrationRun.h"
+#include "Geodesy.h"
 #include "ScratchDirectory.h"
+#include "SettingsFileModel.h"
 #include "SettingsFileWalker.h"
 
 namespace {
@@ -48,6 +50,91 @@ struct ProgressLog
         return [this](const std::string& text, int percent) { lines.emplace_back(text, percent); };
     }
 };
+
+// The rests of a recording as its gyroscope readings show them: runs of at least 0.8 s whose
+// samples each lie in a window of 0.2 s that stays within 8 noise SDs on every axis (the SD of
+// the first second, which is still), less 0.1 s at each end.
+std::vector<std::pair<std::size_t, std::size_t>> rests_in(const std::vector<Triad>& rates, double rate)
+{
+    const auto half = std::size_t(0.1 * rate), shortest = std::size_t(0.8 * rate), first = std::size_t(rate);
+    Triad mean, square;
+    for (std::size_t i = 0; i < first; ++i) {
+        mean += rates[i];
+        for (int a = 0; a < 3; ++a)
+            component(square, a) += component(rates[i], a) * component(rates[i], a);
+    }
+    std::vector<bool> still(rates.size(), false);
+    for (std::size_t i = half; i + half < rates.size(); ++i) {
+        still[i] = true;
+        for (int a = 0; a < 3 && still[i]; ++a) {
+            const double m = component(mean, a) / double(first);
+            const double sd = std::sqrt(component(square, a) / double(first) - m * m);
+            double lo = component(rates[i], a), hi = lo;
+            for (std::size_t j = i - half; j <= i + half; ++j) {
+                lo = std::min(lo, component(rates[j], a));
+                hi = std::max(hi, component(rates[j], a));
+            }
+            still[i] = hi - lo < 8 * sd;
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> rests;
+    for (std::size_t i = 0; i < rates.size();) {
+        std::size_t j = i;
+        while (j < rates.size() && still[j])
+            ++j;
+        if (j - i >= shortest)
+            rests.emplace_back(i + half, j - half);
+        i = j > i ? j : i + 1;
+    }
+    return rests;
+}
+
+// How far the mean rate of a rest of the recording, corrected by the settings file's
+// accelerometer and gyroscope, and by the truth itself, lies from the earth rate in magnitude:
+// the worst of its rests for each (rad/s), and the number of rests.
+struct RestRates
+{
+    double file = 0, truth = 0;
+    std::size_t rests = 0;
+};
+
+RestRates rest_rates(const CalibrationRecordingGenerator& recording, const settings_model::TriadModel& accelerometer,
+                     const settings_model::TriadModel& gyroscope)
+{
+    const RecordingTruth& t = recording.truth();
+    std::vector<Triad> a(recording.sample_count()), w(recording.sample_count());
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        a[i] = recording.accelerometer_reading(i);
+        w[i] = recording.gyroscope_reading(i);
+    }
+    RestRates out;
+    for (const auto& [first, last] : rests_in(w, t.rate)) {
+        Triad by_file, by_truth;
+        for (std::size_t i = first; i < last; ++i) {
+            const double T = recording.recorded_temperature(i);
+            const double offset = recording.temperature(recording.time(i)) - t.temperature.reference;
+            by_file += settings_model::apply(gyroscope, w[i], T, settings_model::apply(accelerometer, a[i], T));
+            const Triad f = t.accelerometer.calibration_matrix(offset) * (a[i] - t.accelerometer.bias_at(offset));
+            by_truth += t.gyroscope.calibration_matrix(offset) * (w[i] - t.gyroscope.bias_at(offset))
+                - t.gyroscope.g_sensitivity * f;
+        }
+        const double n = double(last - first);
+        out.file = std::max(out.file, std::fabs(norm(by_file * (1 / n)) - EARTH_RATE));
+        out.truth = std::max(out.truth, std::fabs(norm(by_truth * (1 / n)) - EARTH_RATE));
+        ++out.rests;
+    }
+    return out;
+}
+
+// The scatter of the settings file's gyroscope numbers over pairs of recording_at() files at
+// 15 and 35 degC, in the file's record order (bias, bias slope, scale, scale slope, three each;
+// non-orthogonality and g-sensitivity, nine each): the SD over 64 pairs, the largest of each
+// record (rad/s, rad/s per degC, 1, 1 per degC, 1, rad/s per m/s^2).
+double stated_scatter(std::size_t number)
+{
+    const double records[6] = {4.3e-6, 1.5e-7, 2.1e-5, 7.7e-7, 1.0e-5, 2.8e-7};
+    return records[number < 12 ? number / 3 : number < 21 ? 4 : 5];
+}
 
 }  // namespace
 
@@ -166,6 +253,64 @@ private slots:
         const std::vector<float> bias = settings_walker::find(records, "Acc1 Bias")->numbers();
         QVERIFY(std::fabs(bias[0] - truth.accelerometer.bias_at(10 - 25).x) > 3e-3);
         QVERIFY(settings_walker::find(records, "Gyr1 Bias Temperature Slope")->numbers()[0] != 0.0f);
+    }
+
+    // Sixteen pairs of recordings at 15 and 35 degC, each calibrated by a run of its own (some
+    // 30 s under the sanitizers). The settings file's gyroscope read at the recordings' own
+    // rests gives the earth rate as closely as the truth does (within 1e-5 rad/s more), every
+    // number lies within 4.5 times its scatter of the truth in the file's terms, and the mean
+    // error of the pairs within three standard errors of that scatter (at least 1e-6): an error
+    // common to every pair shows however far below the noise of one.
+    void gyroscope_of_seed_pairs_within_the_scatter()
+    {
+        constexpr int pairs = 16;
+        const double temperatures[2] = {15, 35};
+        std::vector<double> sum(30, 0.0);
+        std::string found;
+        for (int k = 0; k < pairs; ++k) {
+            const std::string folder = dir.path("pair_" + std::to_string(k));
+            std::filesystem::create_directories(folder);
+            CalibrationRun run(6.62, 46.52, 526, 0.5 * 57.29577951308232, u"TVI817_1Q", 0.00478, 0.061, 0.0625, 25);
+            std::vector<CalibrationRecordingGenerator> recordings;
+            for (int j = 0; j < 2; ++j) {
+                recordings.emplace_back(recording_at(temperatures[j], uint64_t(2 * k + j + 1)));
+                const std::string path = folder + "/imu_" + std::to_string(j) + ".csv";
+                recordings.back().write(path);
+                run.add_file(path);
+            }
+            run.set_concurrency(4);
+            QVERIFY2(run.run(), run.settings_failure().c_str());
+            const auto records = settings_walker::walk(read_bytes(folder + "/Settings_Ref_imu_0_Slope_imu_1.bin"));
+            settings_model::TriadModel accelerometer, gyroscope;
+            QVERIFY(settings_model::decode(records, "Acc1", accelerometer));
+            QVERIFY(settings_model::decode(records, "Gyr1", gyroscope));
+
+            for (const CalibrationRecordingGenerator& r : recordings) {
+                const RestRates at_rest = rest_rates(r, accelerometer, gyroscope);
+                QVERIFY(at_rest.rests >= 25);
+                if (!(at_rest.file <= at_rest.truth + 1e-5))
+                    found += "pair " + std::to_string(k) + " at rest " + QByteArray::number(at_rest.file, 'g', 3).toStdString()
+                             + " rad/s off, the truth " + QByteArray::number(at_rest.truth, 'g', 3).toStdString() + "; ";
+            }
+            const settings_model::TriadModel truth = settings_model::joined(
+                settings_model::gyroscope_terms(recordings[0].truth(), temperatures[0]), temperatures[0],
+                settings_model::gyroscope_terms(recordings[1].truth(), temperatures[1]), temperatures[1]);
+            const std::vector<double> file = settings_model::numbers_of(gyroscope), want = settings_model::numbers_of(truth);
+            for (std::size_t n = 0; n < file.size(); ++n) {
+                const double e = file[n] - want[n];
+                sum[n] += e;
+                if (!(std::fabs(e) < 4.5 * stated_scatter(n)))
+                    found += "pair " + std::to_string(k) + " number " + std::to_string(n) + " off by "
+                             + QByteArray::number(e, 'g', 3).toStdString() + "; ";
+            }
+        }
+        for (std::size_t n = 0; n < sum.size(); ++n) {
+            const double mean = sum[n] / pairs;
+            if (std::fabs(mean) > std::max(3 * stated_scatter(n) / std::sqrt(double(pairs)), 1e-6))
+                found += "number " + std::to_string(n) + " biased by " + QByteArray::number(mean, 'g', 3).toStdString()
+                         + "; ";
+        }
+        QVERIFY2(found.empty(), found.c_str());
     }
 
     // One file: the four progress lines of a run; a file too short to calibrate gives no

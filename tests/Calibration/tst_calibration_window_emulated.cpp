@@ -17,6 +17,7 @@
 #include "EmuMotion.h"
 #include "EmuRegisterFileService.h"
 #include "EmuCalibrationService.h"
+#include "SettingsFileModel.h"
 #include "SettingsFileWalker.h"
 
 using namespace calibration_window_test;
@@ -40,19 +41,46 @@ std::vector<Expected> expected()
 {
     const RecordingTruth truth = EmuMotion::calibration_truth(25);
     const TriadTruth& a = truth.accelerometer;
-    const TriadTruth& g = truth.gyroscope;
     return {
         {"Acc1 Bias", a.bias_at(-25), 3e-3},
         {"Acc1 Bias Temperature Slope", a.bias_slope, 1e-4},
         {"Acc1 Scale", (a.scale + a.scale_slope * -25) * -1, 3e-4},
         {"Acc1 Scale Temperature Slope", a.scale_slope * -1, 1.5e-5},
         {"Acc1 Reference Temperature", {}, 0},
-        {"Gyr1 Bias", g.bias_at(-25), 2e-4},
-        {"Gyr1 Bias Temperature Slope", g.bias_slope, 4e-6},
-        {"Gyr1 Scale", (g.scale + g.scale_slope * -25) * -1, 5e-4},
-        {"Gyr1 Scale Temperature Slope", g.scale_slope * -1, 2e-5},
-        {"Gyr1 Reference Temperature", {}, 0},
     };
+}
+
+// Where the file's gyroscope leaves the emulator's, in the file's terms for rounds at the two
+// temperatures; empty when every number lies within four times its scatter. The scatter is the
+// SD over 64 pairs of rounds made as the emulator makes them (its errors, 200 Hz, noise of
+// 0.005 m/s2 and two codes of 0.00625 deg/s), the largest of each record.
+QString gyroscope_mismatch(const std::vector<settings_walker::Record>& records, double cold, double warm)
+{
+    settings_model::TriadModel file;
+    if (!settings_model::decode(records, "Gyr1", file))
+        return QStringLiteral("Gyr1: records missing\n");
+    const settings_model::TriadModel truth =
+        settings_model::joined(settings_model::gyroscope_terms(EmuMotion::calibration_truth(cold), cold), cold,
+                               settings_model::gyroscope_terms(EmuMotion::calibration_truth(warm), warm), warm);
+    const struct
+    {
+        const char* record;
+        double scatter;
+    } records_of[6] = {{"Bias", 1.33e-5},  {"Bias Temperature Slope", 5.1e-7}, {"Scale", 9.2e-5},
+                       {"Scale Temperature Slope", 3.2e-6}, {"Nonorthogonality", 4.6e-5}, {"G-Sensitivity", 1.27e-6}};
+    const std::vector<double> got = settings_model::numbers_of(file), want = settings_model::numbers_of(truth);
+    QString mismatch;
+    for (std::size_t n = 0; n < got.size(); ++n) {
+        const std::size_t record = n < 12 ? n / 3 : n < 21 ? 4 : 5;
+        const std::size_t first = n < 12 ? record * 3 : record == 4 ? 12 : 21;
+        if (!(std::abs(got[n] - want[n]) <= 4 * records_of[record].scatter))
+            mismatch += QStringLiteral("Gyr1 %1 [%2]: %3 for %4\n")
+                            .arg(QLatin1String(records_of[record].record))
+                            .arg(n - first)
+                            .arg(got[n])
+                            .arg(want[n]);
+    }
+    return mismatch;
 }
 
 // The figures a navigation test block of the report gives: the norms of its position (m),
@@ -158,6 +186,7 @@ void TestCalibrationWindowEmulated::two_temperatures_recorded_calibrated_and_upl
                                 .arg(double(v[std::size_t(axis)]))
                                 .arg(component(e.value, axis));
     }
+    mismatch += gyroscope_mismatch(records, 15, 35);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 
     // The navigation test: the body turned round and came back to rest as it began, so what

@@ -9,14 +9,12 @@
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingGenerator.h"
-#include "GramSchmidt.h"
 #include "GyroOptimizer.h"
 #include "GyroTerms.h"
 #include "ScratchDirectory.h"
+#include "SettingsFileModel.h"
 
 namespace {
-
-using fixtures::largest_difference;
 
 TriadTruth gyroscope_truth()
 {
@@ -60,6 +58,59 @@ std::unique_ptr<CalibrationData> prepared(const std::string& path, const Recordi
     data->build_packets();
     data->calibrate_accelerometers();
     return data;
+}
+
+// The fitted bias, matrix and acceleration sensitivity less the truth's, term by term (3, 9 and
+// 9 numbers, the matrices row by row), in the axes the fit aligns the gyroscope to.
+std::vector<double> fit_errors(const Sensor& gyro, const RecordingTruth& truth)
+{
+    Matrix3 M, G;
+    settings_model::gyroscope_in_accelerometer_axes(truth, 0, M, G);
+    const Triad b = gyro.bias - truth.gyroscope.bias;
+    std::vector<double> e = {b.x, b.y, b.z};
+    for (int k = 0; k < 9; ++k)
+        e.push_back(gyro.calibration_matrix(k / 3, k % 3) - M(k / 3, k % 3));
+    for (int k = 0; k < 9; ++k)
+        e.push_back(gyro.g_sensitivity(k / 3, k % 3) - G(k / 3, k % 3));
+    return e;
+}
+
+std::string figure(double v)
+{
+    return QByteArray::number(v, 'g', 3).toStdString();
+}
+
+std::string term_name(std::size_t k)
+{
+    if (k < 3)
+        return std::string("b") + char('x' + k);
+    return (k < 12 ? "M" : "G") + std::to_string((k - 3) % 9 / 3) + std::to_string((k - 3) % 3);
+}
+
+// The fit's scatter on imu_truth() recordings: the SD over 64 seeds of each term, the largest
+// of its group (rad/s; the matrix; rad/s per m/s^2). The noise of 2e-4 rad/s over some 20000
+// samples leaves the bias some 2e-6 rad/s and the matrix some 1e-5; the acceleration
+// sensitivity, seen through the turns and the rests' vertical rate, some 4e-7.
+double stated_scatter(std::size_t term)
+{
+    return term < 3 ? 2.2e-6 : term < 12 ? 1.5e-5 : 4.2e-7;
+}
+
+// A gyroscope without errors but an acceleration sensitivity common to its axes (a rate along
+// gravity), on the usual rests at a latitude (degrees) with turns of the given duration; the
+// accelerometer without errors. Noise of 1e-6 rad/s and 1e-5 m/s^2: the static detection
+// needs some.
+RecordingTruth perfect_truth(double latitude, double turn_seconds, double common_sensitivity)
+{
+    RecordingTruth truth;
+    truth.place.x = latitude / 57.29577951308232;
+    truth.initial_attitude = {0.01, -0.02, 0.5};
+    truth.schedule = fixtures::calibration_schedule(24, 6, turn_seconds, 20);
+    truth.accelerometer.noise = 1e-5;
+    truth.gyroscope.noise = 1e-6;
+    for (int a = 0; a < 3; ++a)
+        truth.gyroscope.g_sensitivity(a, a) = common_sensitivity;
+    return truth;
 }
 
 }  // namespace
@@ -128,27 +179,162 @@ private slots:
         data->calibrate_gyroscopes();
         QVERIFY(data->ok);
         QCOMPARE(data->log.back(), std::string());
-        const Sensor& gyro = data->gyroscopes[0];
-        // The fit aligns the gyroscope to the calibrated accelerometer's axes, which are the
-        // body's turned by the rotation the accelerometer fit drops.
-        Matrix3 Q, T;
-        ql_decompose(truth.accelerometer.calibration_matrix(), Q, T);
-        const Matrix3 expected_M = transpose_product(Q, truth.gyroscope.calibration_matrix());
-        const Matrix3 expected_G = transpose_product(Q, truth.gyroscope.g_sensitivity) * Q;
-        const std::string found = to_text(gyro.bias, "bias") + "\n" + to_text(gyro.calibration_matrix, "M") + "\n"
-            + to_text(gyro.g_sensitivity, "G");
-        // Noise of 2e-4 rad/s over some 20000 samples: the bias comes back to some 1e-5 rad/s,
-        // the matrix to 1e-4; the acceleration sensitivity, seen only through the turns between
-        // rests, to under 1e-4 rad/s per m/s^2 (its true terms are 1e-4 to 2e-4).
-        QVERIFY2(norm(gyro.bias - truth.gyroscope.bias) < 2e-5, found.c_str());
-        QVERIFY2(largest_difference(gyro.calibration_matrix, expected_M) < 2e-4, found.c_str());
-        QVERIFY2(largest_difference(gyro.g_sensitivity, expected_G) < 8e-5, found.c_str());
+        // Each term within 4.5 times its scatter of the truth.
+        const std::vector<double> e = fit_errors(data->gyroscopes[0], truth);
+        for (std::size_t k = 0; k < e.size(); ++k)
+            QVERIFY2(std::fabs(e[k]) < 4.5 * stated_scatter(k),
+                     (term_name(k) + " off by " + figure(e[k])).c_str());
         for (const EpochPacket& p : data->packets)
             QVERIFY(p.gyro == &data->gyroscope);
         std::size_t usable = 0;
         for (const EpochPacket& p : data->packets)
             usable += p.usable;
         QVERIFY(usable > data->packets.size() / 2);
+    }
+
+    // A set of seeds: the mean error of every term within three standard errors of the
+    // stated scatter, so that no error common to the seeds hides below the noise.
+    void mean_error_of_seeds_within_the_scatter()
+    {
+        constexpr std::size_t seeds = 6;
+        std::vector<double> sum(21, 0.0);
+        for (std::size_t seed = 1; seed <= seeds; ++seed) {
+            RecordingTruth t = truth;
+            t.seed = seed;
+            // Seed 1 is the prepared recording.
+            auto data = seed == 1 ? std::make_unique<CalibrationData>(fresh())
+                                  : prepared(dir.path("seed" + std::to_string(seed) + ".csv"), t);
+            data->calibrate_gyroscopes();
+            QVERIFY(data->ok);
+            const std::vector<double> e = fit_errors(data->gyroscopes[0], t);
+            for (std::size_t k = 0; k < e.size(); ++k)
+                sum[k] += e[k];
+        }
+        std::string found;
+        for (std::size_t k = 0; k < sum.size(); ++k) {
+            const double mean = sum[k] / seeds;
+            if (std::fabs(mean) > 3 * stated_scatter(k) / std::sqrt(double(seeds)))
+                found += term_name(k) + " " + figure(mean) + "; ";
+        }
+        QVERIFY2(found.empty(), ("mean errors beyond the scatter: " + found).c_str());
+    }
+
+    void perfect_gyroscope_comes_out_unchanged_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("turn_seconds");
+        QTest::addColumn<double>("common_sensitivity");
+        QTest::newRow("46.5 N, turns of 2 s") << 46.52 << 2.0 << 0.0;
+        QTest::newRow("46.5 N, fast turns of 1 s") << 46.52 << 1.0 << 0.0;
+        QTest::newRow("89 N, slow turns of 8 s") << 89.0 << 8.0 << 0.0;
+        QTest::newRow("35 S, turns of 2 s") << -35.0 << 2.0 << 0.0;
+        // The only error a rate along gravity, against the earth's vertical rate: the rate's
+        // magnitude at rest would be met as well by the opposite vertical rate.
+        QTest::newRow("46.5 N, a common acceleration sensitivity") << 46.52 << 2.0 << -3e-4;
+    }
+
+    // Without errors beyond the given acceleration sensitivity, the fit gives the gyroscope
+    // back as it is: bias 0, matrix I, the sensitivity itself, each within 1e-6.
+    void perfect_gyroscope_comes_out_unchanged()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, turn_seconds);
+        QFETCH(double, common_sensitivity);
+        const RecordingTruth t = perfect_truth(latitude, turn_seconds, common_sensitivity);
+        auto data = prepared(dir.path("perfect.csv"), t);
+        data->calibrate_gyroscopes();
+        QVERIFY(data->ok);
+        const std::vector<double> e = fit_errors(data->gyroscopes[0], t);
+        std::string found;
+        for (std::size_t k = 0; k < e.size(); ++k)
+            if (!(std::fabs(e[k]) < 1e-6))
+                found += term_name(k) + " " + figure(e[k]) + "; ";
+        QVERIFY2(found.empty(), found.c_str());
+    }
+
+    void packet_equations_data()
+    {
+        QTest::addColumn<double>("turn_seconds");
+        QTest::newRow("turns of 0.8 s") << 0.8;
+        QTest::newRow("turns of 2 s") << 2.0;
+        QTest::newRow("turns of 6 s") << 6.0;
+    }
+
+    // The equations of every packet of an ideal sensor, rests taken from the schedule: the
+    // gyroscope carries the start direction to the target (y = 0), and a small error p of the
+    // gyroscope's readings moves y by A p, the change the equations ascribe to it.
+    void packet_equations()
+    {
+        QFETCH(double, turn_seconds);
+        RecordingTruth t = perfect_truth(46.52, turn_seconds, 0);
+        t.accelerometer.noise = 0;
+        t.gyroscope.noise = 0;
+        const CalibrationRecordingGenerator generator(t);
+        CalibrationData data;
+        fixtures::load_generated(data, dir.path("ideal.csv"), t);
+        for (const auto& [first, last] : generator.rest_samples())
+            data.static_intervals.push_back({nullptr, first + 10, last - 10});
+        data.build_packets();
+        std::vector<EpochPacket> packets = data.packets;
+        for (EpochPacket& p : packets) {
+            p.list = &packets;
+            p.accel = &data.accelerometer;
+            p.gyro = &data.gyroscope;
+        }
+        auto equations = [&](GyroOptimizer& optimizer) {
+            for (const EpochPacket& p : packets) {
+                const Triad gs = p.previous_mean_accel() * (1 / norm(p.previous_mean_accel()));
+                const Triad ge = p.next_mean_accel() * (1 / norm(p.next_mean_accel()));
+                optimizer.add_packet_equations(p, gs, ge, true);
+                optimizer.add_packet_equations(p, gs, ge, false);
+            }
+        };
+        GyroOptimizer ideal(data.dt, data.latitude, data.longitude, data.height, data.heading);
+        ideal.propagate_reference_attitudes(packets);
+        equations(ideal);
+        QCOMPARE(ideal.blocks.size(), 2 * packets.size());
+
+        // An error of each kind: bias, scale, misalignment and both acceleration sensitivities.
+        double p[21] = {};
+        p[0] = 2e-5;
+        p[4] = 1e-4;
+        p[9] = -1e-4;
+        p[14] = 1e-5;
+        p[18] = -1e-5;
+        Sensor& gyro = data.gyroscopes[0];
+        for (std::size_t j = 0; j < gyro.corrected.size(); ++j) {
+            const GyroDesign H = gyro_design(gyro.corrected[j], data.accelerometer.read_corrected(j));
+            double d[3] = {};
+            for (int row = 0; row < 3; ++row)
+                for (int c = 0; c < 21; ++c)
+                    d[row] += H[row][c] * p[c];
+            gyro.corrected[j] += Triad(d[0], d[1], d[2]);
+        }
+        GyroOptimizer erring(data.dt, data.latitude, data.longitude, data.height, data.heading);
+        erring.reference_attitudes = ideal.reference_attitudes;
+        equations(erring);
+
+        double worst_miss = 0, worst_prediction = 0;
+        for (std::size_t k = 0; k < ideal.blocks.size(); ++k) {
+            const GyroOptimizer::EquationBlock& b = ideal.blocks[k];
+            const EpochPacket& packet = packets[k / 2];
+            const double n = packet.epoch_count();
+            // y is the direction's miss at the end, per step.
+            worst_miss = std::max(worst_miss, norm(b.y) * n);
+            double Ap[3] = {};
+            for (int row = 0; row < 3; ++row)
+                for (int c = 0; c < 21; ++c)
+                    Ap[row] += b.A[row][c] * p[c];
+            const Triad predicted(Ap[0], Ap[1], Ap[2]);
+            const Triad moved = erring.blocks[k].y - b.y;
+            if (packet.dynamic)
+                worst_prediction = std::max(worst_prediction, norm(moved - predicted) / norm(moved));
+        }
+        // Runge-Kutta's step leaves up to 1.5e-7 rad at the fastest turns (2.5 rad in 0.8 s).
+        // The step's direction taken at its middle predicts the errors' effect to 2.5 % there,
+        // 1 % at turns of 2 s.
+        QVERIFY2(worst_miss < 1e-6, QByteArray::number(worst_miss, 'g', 3).constData());
+        QVERIFY2(worst_prediction < 0.1, QByteArray::number(worst_prediction, 'g', 3).constData());
     }
 
     void iterations_and_equations()
