@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -21,13 +22,13 @@ std::string without_extension(const std::string& name)
     return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
 }
 
+// Whether anything holds the name: a file, and also a link, a FIFO or a folder, none of which
+// is opened to find out (the open of a FIFO waits for a writer).
 bool exists(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, ignored).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
 void add_numbers(SettingsBlob& image, const float* values, int count)
@@ -133,9 +134,9 @@ bool write_image(const SettingsBlob& image, const std::string& name, std::string
     std::cout << name << std::endl;
     const std::vector<uint8_t>& bytes = image.bytes();
     // A file cut short is removed: it must not be taken for a settings file and uploaded.
-    const int error = report_files::write_new(name, std::string(bytes.begin(), bytes.end()), "wb");
-    if (error != 0) {
-        set_failure(failure, "settings file " + name + " could not be written: " + report_files::reason(error));
+    std::string why;
+    if (!report_files::replace(name, std::string(bytes.begin(), bytes.end()), &why)) {
+        set_failure(failure, "settings file " + name + " could not be written: " + why);
         return false;
     }
     return true;

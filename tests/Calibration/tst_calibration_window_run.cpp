@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "../app/DiskFault.h"
+#include "../app/FifoGuard.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingName.h"
 #include "CalibrationRecordingGenerator.h"
@@ -222,6 +223,8 @@ private slots:
     void disk_full_during_a_run_data();
     void disk_full_during_a_run();
     void window_closed_during_a_run();
+    void files_in_the_way_data();
+    void files_in_the_way();
 };
 
 void TestCalibrationWindowRun::start_refusals_data()
@@ -928,7 +931,7 @@ void TestCalibrationWindowRun::unwritable_result_file()
     QCOMPARE(bench.user.boxes.size(), 1);
     QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
     QVERIFY2(bench.user.boxes[0].text.startsWith(QStringLiteral("The calibration result file could not be written: "))
-                 && bench.user.boxes[0].text.endsWith(QStringLiteral(".txt: ") + library_reason(EISDIR)),
+                 && bench.user.boxes[0].text.endsWith(QStringLiteral(".txt: it is a folder, not a regular file")),
              qPrintable(bench.user.boxes[0].text));
     QVERIFY(bench.user.opened.isEmpty());
     QVERIFY(!bench.status().contains(QStringLiteral("saved")));
@@ -1025,6 +1028,77 @@ void TestCalibrationWindowRun::window_closed_during_a_run()
     QCOMPARE(QDir(bench.calibration_folder()).entryList({QStringLiteral("Settings_Ref_*.bin")}, QDir::Files).size(), 1);
     QVERIFY(result_files().isEmpty());
     QVERIFY(bench.user.boxes.isEmpty());
+}
+
+void TestCalibrationWindowRun::files_in_the_way_data()
+{
+    QTest::addColumn<QString>("name");  // in the Calibration folder
+    QTest::addColumn<QString>("what");  // "FIFO", "link" to a file elsewhere, "dangling link" to none yet
+    QTest::addColumn<bool>("close");    // the window is closed while the run goes on
+    QTest::newRow("a FIFO at Overall.csv") << "Overall.csv" << "FIFO" << false;
+    QTest::newRow("a FIFO at Overall.csv, the window closed during the run") << "Overall.csv" << "FIFO" << true;
+    QTest::newRow("a FIFO at the settings file's name") << "Settings_Ref_imu_10_Slope_imu_40.bin" << "FIFO" << false;
+    QTest::newRow("a link at Overall.csv") << "Overall.csv" << "link" << false;
+    QTest::newRow("a link at the settings file's name to no file")
+        << "Settings_Ref_imu_10_Slope_imu_40.bin" << "dangling link" << false;
+}
+
+// What stands in the Calibration folder at a name the run writes, in place of a regular file:
+// the run ends, or the window closes, without waiting for anyone to open a FIFO; the report
+// names what is in the way, a link is not written through, and the settings file takes the
+// next free name rather than one anything holds.
+void TestCalibrationWindowRun::files_in_the_way()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(bool, close);
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    write_recordings(bench, {{"imu_10.csv", recording_at(10, 9)}, {"imu_40.csv", recording_at(40, 10)}});
+    const QString path = bench.calibration_path(name);
+    const QString elsewhere = bench.folder.filePath(QStringLiteral("elsewhere"));
+    const bool fifo = what == QLatin1String("FIFO");
+    std::unique_ptr<FifoGuard> guard;
+    if (fifo) {
+        // An open to look whether the settings file's name is taken would read, one to append
+        // to Overall.csv would write: the guard comes as the other end after a generous while.
+        guard = std::make_unique<FifoGuard>(path, name.endsWith(QLatin1String(".bin")) ? FifoGuard::Waits::Reader
+                                                                                         : FifoGuard::Waits::Writer);
+        QVERIFY(guard->made);
+    } else {
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile(elsewhere).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    bench.click("pushButton_calibration_start");
+    QPointer<calibrator> run = bench.window->calibration_thread;
+    QVERIFY(run);
+    if (close) {
+        bench.window.reset();
+        QVERIFY(!run);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!run, 400000);
+    }
+    if (guard)
+        QVERIFY2(!guard->released(), "the run waited for the FIFO to be opened");
+    // Left as it was, and nothing written through the link.
+    const QFileInfo info(path);
+    QVERIFY(fifo ? info.exists() && !info.isFile() : info.isSymLink());
+    if (what == QLatin1String("link"))
+        QCOMPARE(bench.read_file(elsewhere), QByteArray());
+    if (what == QLatin1String("dangling link"))
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    const QString settings = name.endsWith(QLatin1String(".bin")) ? QStringLiteral("Settings_Ref_imu_10_Slope_imu_40_1.bin")
+                                                                  : QStringLiteral("Settings_Ref_imu_10_Slope_imu_40.bin");
+    QVERIFY(QFileInfo(bench.calibration_path(settings)).isFile() && !QFileInfo(bench.calibration_path(settings)).isSymLink());
+    if (close)
+        return;
+    const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
+    if (name == QLatin1String("Overall.csv"))
+        QCOMPARE(report.count(QStringLiteral("Report file %1 could not be written: it is a %2, not a regular file\n")
+                                  .arg(path, fifo ? QStringLiteral("FIFO") : QStringLiteral("symbolic link"))),
+                 2);
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
 }
 
 QTEST_MAIN(TestCalibrationWindowRun)
