@@ -112,6 +112,9 @@ public:
     bool unfitted_temperature_slopes[3] = {};
     // Per axis: how far apart the mean temperatures of the files taken in lie, degC.
     double temperature_spreads[3] = {};
+    // The files taken in hold temperature readings: a sensor without a temperature sensor
+    // records 0 throughout, and its slopes are 0 for want of any temperature.
+    bool temperature_recorded = true;
     Table<float, 10ull> offset_tables[3];
     Triad apply_work[2];
     float nonorthogonality_at_zero[9] = {};

@@ -18,11 +18,13 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CalibrationMarks.h"
 #include "CalibrationRecordingName.h"
 #include "CalibrationRun.h"
 #include "CsvLayout.h"
@@ -126,10 +128,27 @@ struct RecordedTriads
     }
 };
 
+// The columns of the triad a header lacks, as the calibration names them.
+QStringList columns_missing(const QString& header, const char* triad)
+{
+    QStringList names;
+    for (const std::string& name : CalibrationData::triad_columns_missing(header.toLatin1().toStdString(), triad))
+        names << QString::fromStdString(name);
+    return names;
+}
+
 RecordedTriads triads_named(const QString& header)
 {
-    const std::string line = header.toLatin1().toStdString();
-    return {CalibrationData::triad_columns_named(line, "a1") == 6, CalibrationData::triad_columns_named(line, "g1") == 6};
+    return {columns_missing(header, "a1").isEmpty(), columns_missing(header, "g1").isEmpty()};
+}
+
+// "the column ta1z", "the columns g1z and tg1z".
+QString columns_text(const QStringList& names)
+{
+    if (names.size() == 1)
+        return QStringLiteral("the column ") + names.first();
+    return QStringLiteral("the columns ") + names.mid(0, names.size() - 1).join(QStringLiteral(", "))
+           + QStringLiteral(" and ") + names.last();
 }
 
 // The header line of a listed recording; empty when it cannot be read (the run says why).
@@ -154,26 +173,37 @@ QString recordings_count(int n)
 // tells only by its triads.
 QString recordings_refusal(const QStringList& names, const QSensors* sensor, const QString& model)
 {
-    QMap<QString, int> named;
-    for (const QString& name : names)
-        if (const QString of = CalibrationRecordingName::model_of(name); !of.isEmpty())
-            ++named[of];
+    // Each sensor the names tell, as the first of its recordings spells it, with its count.
+    QList<std::pair<QString, int>> named;
+    for (const QString& name : names) {
+        const QString of = CalibrationRecordingName::model_of(name);
+        if (of.isEmpty())
+            continue;
+        const auto same = std::find_if(named.begin(), named.end(), [&of](const std::pair<QString, int>& sensor) {
+            return CalibrationRecordingName::same_model(sensor.first, of);
+        });
+        if (same == named.end())
+            named.append({of, 1});
+        else
+            ++same->second;
+    }
+    std::sort(named.begin(), named.end());
     if (named.size() > 1) {
         QStringList sensors;
-        for (auto it = named.cbegin(); it != named.cend(); ++it)
-            sensors << QStringLiteral("%1 of the %2").arg(recordings_count(it.value()), it.key());
+        for (const auto& [sensor, count] : named)
+            sensors << QStringLiteral("%1 of the %2").arg(recordings_count(count), sensor);
         return QStringLiteral("The checked recordings were made with more than one sensor (%1). A settings file is "
                               "for one sensor: check only recordings of %2.")
             .arg(sensors.join(QStringLiteral(", ")),
                  sensor ? QStringLiteral("the connected ") + model : QStringLiteral("the sensor you connect"));
     }
     if (named.size() == 1) {
-        const QString recorded = named.firstKey();
+        const QString recorded = named.first().first;
         if (!sensor)
             return QStringLiteral("The checked recordings were made with the %1, and no sensor is connected: connect "
                                   "the %1 to make its settings file.")
                 .arg(recorded);
-        if (recorded != CalibrationRecordingName::model_part(model))
+        if (!CalibrationRecordingName::same_model(recorded, model))
             return QStringLiteral("The checked recordings were made with the %1, not with the connected %2: a "
                                   "settings file for the %2 cannot be made from them. Connect the %1, or check "
                                   "recordings of the %2.")
@@ -182,10 +212,21 @@ QString recordings_refusal(const QStringList& names, const QSensors* sensor, con
     if (!sensor)
         return QString();
     const RecordedTriads expected = triads_named(CsvLayout::calibration_header(*sensor));
+    const std::pair<bool, const char*> triads[2] = {{expected.accelerometer, "a1"}, {expected.gyroscope, "g1"}};
     for (const QString& name : names) {
         const QString header = header_of(listed_path(name));
         if (header.isEmpty())
             continue;
+        // A triad of the sensor's with some of its columns there: a recording spoilt, not one
+        // of another sensor.
+        for (const auto& [recorded, triad] : triads) {
+            const QStringList missing = columns_missing(header, triad);
+            if (recorded && !missing.isEmpty() && missing.size() < 6)
+                return QStringLiteral("%1 lacks %2, which recordings of the connected %3 hold: the calibration "
+                                      "cannot read its %4 readings. Uncheck it, or record it again.")
+                    .arg(name, columns_text(missing), model,
+                         triad[0] == 'a' ? QStringLiteral("accelerometer") : QStringLiteral("gyroscope"));
+        }
         const RecordedTriads held = triads_named(header);
         if (!(held == expected))
             return QStringLiteral("%1 holds %2, where recordings of the connected %3 hold %4: it is no recording of "
