@@ -313,6 +313,8 @@ public slots:
     void sensor_calibration_file(std::vector<uint8_t> file_text);
     void AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash);
     void update_calibration_files_list();
+    // The user's check mark on a listed recording, kept for later refreshes and starts.
+    void calibration_mark_changed(QListWidgetItem* item);
     void chart_scrolled(QChartViewWithScrollBar* chart, int Hslider_pos, int Hpage_step, int Vslider_pos,
                         int Vpage_step);
 

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -79,6 +78,8 @@ QListWidgetItem* single_selection(QListWidget* list)
 void remove_listed_file(MainWindow& window, const QString& name)
 {
     const bool removed = QFile::remove(listed_path(name));
+    if (removed)
+        CalibrationMarks::set_checked(name, true);
     window.statusBar()->showMessage(QStringLiteral("File ") + name
                                         + (removed ? QStringLiteral(" removed.") : QStringLiteral(" remove failed.")),
                                     1000);
@@ -94,15 +95,27 @@ void open_listed(QWidget* parent, const QString& path, const QUrl& url)
                               QStringLiteral("No such file or directory"));
 }
 
-// Why the bytes are no settings file the board could take; empty when they are one.
-QString settings_file_fault(const QByteArray& bytes)
+// What a settings file says of itself: why the bytes are no settings file the board could take
+// (empty when they are one), and the sensor its "sensor_name" record names, without the blanks
+// that pad it (empty when it has none).
+struct SettingsFileCheck
 {
+    QString fault;
+    QString sensor;
+};
+
+SettingsFileCheck check_settings_file(const QByteArray& bytes)
+{
+    SettingsFileCheck check;
     try {
-        settings_walker::walk(bytes.toStdString());
+        const std::vector<settings_walker::Record> records = settings_walker::walk(bytes.toStdString());
+        const settings_walker::Record* name = settings_walker::find(records, "sensor_name");
+        if (name && !name->items.empty())
+            check.sensor = QString::fromLatin1(name->items.front().data).trimmed();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        check.fault = QString::fromUtf8(e.what());
     }
-    return QString();
+    return check;
 }
 
 // The triads a calibration header names whole, as the calibration reads a triad: its three
@@ -308,12 +321,11 @@ void MainWindow::update_calibration_files_list()
         return;
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
 
-    // A refresh keeps the check mark the user left on each file listed before; a new file
-    // comes checked.
+    // A refresh keeps the check mark the user left on each file, within a session and across a
+    // restart; a new file comes checked. The refresh's own marks are not the user's to keep.
     QListWidget* list = ui->listWidget_calibration_files;
-    QHash<QString, Qt::CheckState> marks;
-    for (int i = 0; i < list->count(); ++i)
-        marks.insert(list->item(i)->text(), list->item(i)->checkState());
+    const QSignalBlocker refreshing(list);
+    const QSet<QString> unchecked = CalibrationMarks::unchecked();
     list->clear();
     const QStringList recordings{QStringLiteral("*.csv"), QStringLiteral("*.CSV")};
     for (const QFileInfo& info : folder.entryInfoList(recordings, QDir::Files, order)) {
@@ -324,13 +336,19 @@ void MainWindow::update_calibration_files_list()
             continue;
         auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/files/open_file.png")), info.fileName(), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(marks.value(info.fileName(), Qt::Checked));
+        item->setCheckState(unchecked.contains(info.fileName()) ? Qt::Unchecked : Qt::Checked);
     }
 
     ui->listWidget_calibration_bins->clear();
     const QStringList settings{QStringLiteral("*.bin"), QStringLiteral("*.BIN")};
     for (const QFileInfo& info : folder.entryInfoList(settings, QDir::Files, order))
         new QListWidgetItem(QIcon(QStringLiteral(":/files/bin.png")), info.fileName(), ui->listWidget_calibration_bins);
+}
+
+void MainWindow::calibration_mark_changed(QListWidgetItem* item)
+{
+    if (item)
+        CalibrationMarks::set_checked(item->text(), item->checkState() == Qt::Checked);
 }
 
 void MainWindow::handle_file_list_keyboard_event(QObject* obj, QEvent* event)
@@ -389,11 +407,28 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     // empty or oversized file is the board object's to refuse, with its own reason.
     const QByteArray head = file.peek(Frame::max_payload + 1);
     if (!head.isEmpty() && head.size() <= Frame::max_payload) {
-        const QString fault = settings_file_fault(head);
-        if (!fault.isEmpty()) {
+        const SettingsFileCheck check = check_settings_file(head);
+        if (!check.fault.isEmpty()) {
             DialogSteps::show_box(this, QMessageBox::Warning, invalid,
                                   QStringLiteral("%1 is no calibration settings file (%2); nothing was sent.")
-                                      .arg(item->text(), fault));
+                                      .arg(item->text(), check.fault));
+            return;
+        }
+        // The board applies what it holds to the connected sensor's samples, and the identity
+        // sent after the file labels it as that sensor's: another sensor's coefficients would
+        // be applied with no sign of it.
+        if (txb->sensor && !CalibrationRecordingName::same_model(check.sensor, txb->sensor->model)) {
+            const QString connected = txb->sensor->model;
+            DialogSteps::show_box(
+                this, QMessageBox::Warning, invalid,
+                check.sensor.isEmpty()
+                    ? QStringLiteral("%1 names no sensor it is for, and the board would apply it to the connected "
+                                     "%2; nothing was sent.")
+                          .arg(item->text(), connected)
+                    : QStringLiteral("%1 is the settings file of the %2, not of the connected %3: the board would "
+                                     "apply the %2's coefficients to the %3's samples; nothing was sent. Connect "
+                                     "the %2 to upload it, or make a settings file from recordings of the %3.")
+                          .arg(item->text(), check.sensor, connected));
             return;
         }
     }
