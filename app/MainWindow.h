@@ -313,8 +313,6 @@ public slots:
     void sensor_calibration_file(std::vector<uint8_t> file_text);
     void AllanVarianceResultsReady(QHash<QString, QHadamard>& _av_hash);
     void update_calibration_files_list();
-    // The user's check mark on a listed recording, kept for later refreshes and starts.
-    void calibration_mark_changed(QListWidgetItem* item);
     void chart_scrolled(QChartViewWithScrollBar* chart, int Hslider_pos, int Hpage_step, int Vslider_pos,
                         int Vpage_step);
 
@@ -683,6 +681,8 @@ private:
     QMetaObject::Connection allan_report_connection;
 
     void make_connections();
+    // The user's check mark on a listed recording, kept for later refreshes and starts.
+    void calibration_mark_changed(QListWidgetItem* item);
     // Register map: the width of the sensor's registers (0: no rows), the text of a cell, the
     // lock's state shown on its buttons, the edit rule of the current cell, and the rows
     // brought back to the register table's values.
