@@ -165,7 +165,7 @@ void CalibrationData::load(const std::string& path)
         entry << reason << '\n';
     if (accelerometers.empty()) {
         // A triad short of a column is one the recording was meant to hold.
-        no_accelerometer_columns = accelerometer_refused.empty() && triad_columns_named(header_line(path), "a1") == 0;
+        no_accelerometer_columns = accelerometer_refused.empty() && triad_columns_missing(header_line(path), "a1").size() == 6;
         const std::string none = "No accelerometer triad: " + file_name + " cannot be calibrated";
         entry << none << '\n';
         // The triad's own refusal (a bad number, a gap in time) is what to mend in the file.
@@ -182,7 +182,7 @@ void CalibrationData::load(const std::string& path)
     log.push_back(entry.str());
 }
 
-int CalibrationData::triad_columns_named(const std::string& header, const std::string& prefix)
+std::vector<std::string> CalibrationData::triad_columns_missing(const std::string& header, const std::string& prefix)
 {
     std::string line = header;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -198,7 +198,11 @@ int CalibrationData::triad_columns_named(const std::string& header, const std::s
         for (int k = 0; k < 6; ++k)
             named[k] = named[k] || name == names[k];
     }
-    return int(std::count(named, named + 6, true));
+    std::vector<std::string> missing;
+    for (int k = 0; k < 6; ++k)
+        if (!named[k])
+            missing.push_back(names[k]);
+    return missing;
 }
 
 void CalibrationData::fail(const std::string& why)

@@ -77,10 +77,11 @@ public:
     // gyroscope, temperature, raw and calibrated. No calibration flow writes it.
     bool save_calibrated_data_file(std::string* failure = nullptr) const;
 
-    // How many of the six columns of the triad prefix ("a1": a1x, a1y, a1z and their
-    // temperatures ta1x, ta1y, ta1z) a recording's header line names, each name trimmed of
-    // spaces as the recording is read. A triad is read only when all six are named.
-    static int triad_columns_named(const std::string& header, const std::string& prefix);
+    // Which of the six columns of the triad prefix ("a1": a1x, a1y, a1z and their
+    // temperatures ta1x, ta1y, ta1z) a recording's header line does not name, in that order,
+    // each name of the header trimmed of spaces as the recording is read. A triad is read only
+    // when none is missing.
+    static std::vector<std::string> triad_columns_missing(const std::string& header, const std::string& prefix);
 
     // Merges the per-file results of a run into result's triads (one temperature model per
     // triad) and fills their coefficient sets. False, with the reason in result's log, when no

@@ -188,8 +188,5 @@ bool CalibrationRun::write_result_file(const std::string& path, const std::strin
     std::string text = latin1(header) + "\n";
     for (const std::string& output : outputs)
         text += latin1(output);
-    const int error = report_files::write_new(path, text, "w");
-    if (error != 0 && failure)
-        *failure = report_files::reason(error);
-    return error == 0;
+    return report_files::replace(path, text, failure);
 }

@@ -54,8 +54,8 @@ public:
 
     // The result file of a run: "calibration_result_" + "_yyyy-MM-dd_hh-mm-ss" + ".txt" in
     // folder, and its contents (the header, a line end, then every log text), in Latin-1.
-    // False when the file cannot be opened or written, with the system's reason in failure
-    // (when given); a file cut short is removed.
+    // False when the file cannot be written, with the reason in failure (when given, as
+    // report_files gives it); no file is left cut short.
     static std::string result_file_name(const std::string& folder, const std::tm& local_time);
     static bool write_result_file(const std::string& path, const std::string& header,
                                   const std::vector<std::string>& outputs, std::string* failure = nullptr);

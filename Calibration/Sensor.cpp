@@ -146,6 +146,7 @@ bool Sensor::load(const std::string& prefix, const std::string& path, double dt,
     temperature.clear();
     moving_sd.clear();
     moving_range.clear();
+    resolution = Triad();
     try {
         io::ColumnReader<7> reader(path.c_str());
         reader.bind_columns(io::ExtraColumnsAllowed, "time", prefix + "x", prefix + "y", prefix + "z",
@@ -168,6 +169,8 @@ bool Sensor::load(const std::string& prefix, const std::string& path, double dt,
             corrected.push_back(v);
             temperature.push_back(w);
         }
+        // Block means of codes fall between codes: the step is the one the sensor read in.
+        resolution = smallest_steps(raw);
         if (decimation > 1) {
             const auto d = static_cast<std::size_t>(decimation);
             time = block_average(time, d);
@@ -176,6 +179,7 @@ bool Sensor::load(const std::string& prefix, const std::string& path, double dt,
             temperature = block_average(temperature, d);
         }
         if (kind() == 2) {
+            resolution = resolution * rad_per_degree;
             for (Triad& v : raw)
                 v = v * rad_per_degree;
             for (Triad& v : corrected)
@@ -212,6 +216,12 @@ void Sensor::compute_statistics(std::size_t window)
         sd = componentwise(sd, moving_sd[i], larger);
         range = componentwise(range, moving_range[i], larger);
     }
+    // Where the noise is below the code step, a rest holds one code, or flips between two where
+    // its value lies near a boundary: its scatter tells where the value falls between codes,
+    // not how still the sensor is. Scaled from a first rest that held its code, the thresholds
+    // would refuse later rests as still as it that happen to lie at a boundary.
+    sd = componentwise(sd, resolution * 0.5, larger);
+    range = componentwise(range, resolution, larger);
     const double values[6] = {sd.x, sd.y, sd.z, range.x, range.y, range.z};
     for (int k = 0; k < 6; ++k)
         static_thresholds[k] = 3 * values[k];

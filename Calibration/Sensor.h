@@ -44,6 +44,9 @@ public:
     // is unusable (non-finite values, a gap or a loss beyond the limits, too few samples):
     // load_failure then says why, for the data set's log.
     bool load(const std::string& prefix, const std::string& path, double dt, int decimation);
+    // The moving SD and range over the window, and the thresholds of a still epoch: three times
+    // the largest of each over the first 700 samples, that largest taken no smaller than a rest
+    // whose value lies at a code boundary shows (half a code of SD, a code of range).
     void compute_statistics(std::size_t window);
     bool is_static(std::size_t i) const;
 
@@ -95,6 +98,10 @@ public:
     std::vector<Triad> moving_sd;
     std::vector<Triad> moving_range;
     double static_thresholds[6] = {};
+    // Per axis, the code step the recording's values show (smallest_steps of the samples as
+    // read, before decimation; in the raw unit); 0 when unknown. The static thresholds are never
+    // finer than it allows.
+    Triad resolution;
     std::vector<Sensor>* group = nullptr;
     // Reference temperature[3], bias[3], bias slope[3], scale[3], scale slope[3],
     // non-orthogonality[9] and g-sensitivity[9], both row-major.
@@ -105,6 +112,9 @@ public:
     bool unfitted_temperature_slopes[3] = {};
     // Per axis: how far apart the mean temperatures of the files taken in lie, degC.
     double temperature_spreads[3] = {};
+    // The files taken in hold temperature readings: a sensor without a temperature sensor
+    // records 0 throughout, and its slopes are 0 for want of any temperature.
+    bool temperature_recorded = true;
     Table<float, 10ull> offset_tables[3];
     Triad apply_work[2];
     float nonorthogonality_at_zero[9] = {};

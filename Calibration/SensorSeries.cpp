@@ -29,6 +29,23 @@ std::vector<Triad> moving_series(const std::vector<Triad>& x, std::size_t w)
 
 }  // namespace
 
+Triad smallest_steps(const std::vector<Triad>& x)
+{
+    double step[3] = {};
+    std::vector<double> values(x.size());
+    for (int a = 0; a < 3; ++a) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            values[i] = component(x[i], a);
+        std::sort(values.begin(), values.end());
+        for (std::size_t i = 1; i < values.size(); ++i) {
+            const double d = values[i] - values[i - 1];
+            if (d > 0 && (step[a] == 0 || d < step[a]))
+                step[a] = d;
+        }
+    }
+    return make(step);
+}
+
 Triad window_sd(const std::vector<Triad>& x, std::size_t i, std::size_t w)
 {
     const std::size_t h = w / 2;

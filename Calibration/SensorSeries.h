@@ -49,6 +49,10 @@ Triad window_range(const std::vector<Triad>& x, std::size_t i, std::size_t w);
 std::vector<Triad> moving_sd_series(const std::vector<Triad>& x, std::size_t w);
 std::vector<Triad> moving_range_series(const std::vector<Triad>& x, std::size_t w);
 
+// Per axis, the smallest difference between two distinct values of the series: the code step of
+// a sensor that reads in codes (0 when the axis holds a single value).
+Triad smallest_steps(const std::vector<Triad>& x);
+
 // Normal-kernel (1 degree) smoothing of values against temperature, at the grid lo, lo + s,
 // ... below hi. A grid point with no weight at all is left out.
 void kernel_smooth(const std::vector<double>& temperatures, const std::vector<double>& values, double step,

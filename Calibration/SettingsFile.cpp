@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -21,13 +22,13 @@ std::string without_extension(const std::string& name)
     return name.substr(0, name.size() >= 4 ? name.size() - 4 : 0);
 }
 
+// Whether anything holds the name: a file, and also a link, a FIFO or a folder, none of which
+// is opened to find out (the open of a FIFO waits for a writer).
 bool exists(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    std::error_code ignored;
+    const std::filesystem::file_type type = std::filesystem::symlink_status(path, ignored).type();
+    return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
 
 void add_numbers(SettingsBlob& image, const float* values, int count)
@@ -133,9 +134,9 @@ bool write_image(const SettingsBlob& image, const std::string& name, std::string
     std::cout << name << std::endl;
     const std::vector<uint8_t>& bytes = image.bytes();
     // A file cut short is removed: it must not be taken for a settings file and uploaded.
-    const int error = report_files::write_new(name, std::string(bytes.begin(), bytes.end()), "wb");
-    if (error != 0) {
-        set_failure(failure, "settings file " + name + " could not be written: " + report_files::reason(error));
+    std::string why;
+    if (!report_files::replace(name, std::string(bytes.begin(), bytes.end()), &why)) {
+        set_failure(failure, "settings file " + name + " could not be written: " + why);
         return false;
     }
     return true;
@@ -264,14 +265,14 @@ std::string spread_text(double spread)
     return spread < least_slope_spread && text(3) == least.str() ? text(6) : text(3);
 }
 
-// Which written triads hold temperature slopes of 0 that could not be fitted: all of them, or
-// the triads (all three axes) and axes ("a1 x") concerned, and the spread of temperature they
-// were found with; empty when every slope was fitted.
-std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const std::string& file_name)
+// The note of the triads whose recordings hold temperature but whose slopes could not be
+// fitted; others_unfitted: other written triads have slopes of 0 for want of temperature, so
+// "every" triad is not said.
+std::string spread_note(const std::vector<const Sensor*>& triads, const std::string& file_name, bool others_unfitted)
 {
     static const char* const axes[3] = {" x", " y", " z"};
     std::string named;
-    bool every = true;
+    bool every = !others_unfitted;
     double least = 0, most = 0;
     bool any = false;
     for (const Sensor* triad : triads) {
@@ -299,6 +300,31 @@ std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const
     return "The mean temperatures of the recordings taken in span " + span + " deg C, less than the "
            + spread_text(least_slope_spread) + " deg C a temperature slope needs: the temperature slopes"
            + (every ? "" : " of " + named) + " are written as 0 in " + file_name + ".";
+}
+
+// Which written triads hold temperature slopes of 0 that could not be fitted: all of them, or
+// the triads (all three axes) and axes ("a1 x") concerned, and the spread of temperature they
+// were found with; empty when every slope was fitted. Triads whose recordings hold no
+// temperature at all are told apart: no spread of temperature would have given them slopes.
+std::string unfitted_slopes_note(const std::vector<const Sensor*>& triads, const std::string& file_name)
+{
+    std::string without_temperature;
+    std::vector<const Sensor*> with_temperature;
+    for (const Sensor* triad : triads) {
+        if (triad->temperature_recorded)
+            with_temperature.push_back(triad);
+        else
+            without_temperature += (without_temperature.empty() ? "" : ", ") + triad->name;
+    }
+    std::string note;
+    if (with_temperature.empty())
+        note = "The sensor records no temperature (the temperature columns of its recordings hold 0): " + file_name
+               + " holds no temperature slopes; they are written as 0.";
+    else if (!without_temperature.empty())
+        note = "The temperature columns of " + without_temperature + " hold 0 in every recording taken in: "
+               + file_name + " holds no temperature slopes of " + without_temperature + "; they are written as 0.";
+    const std::string spread = spread_note(with_temperature, file_name, !without_temperature.empty());
+    return note + (note.empty() || spread.empty() ? "" : "\n") + spread;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 // Writes the settings file of a run. Without a reference, one is made for the call and the
 // temperature calibration over sets fills it. The model name is taken as UTF-16 code units.
 // True when the whole file was written; otherwise false with the reason in failure (when
-// given), and no file is left behind: a file whose write failed is removed. note (when given)
+// given), and no file is left behind: the file takes its name only once written whole. A
+// name that anything holds (a file, a link, a FIFO) is not taken. note (when given)
 // gets what the run's user must hear of: one line per file the temperature calibration left
 // out, with its reason, and after a write which temperature slopes the file holds as 0 because
 // the files gave no spread of temperature to fit them from; it is empty when there is neither.

@@ -55,7 +55,9 @@ TriadSummary::TriadSummary(const Sensor& triad)
       bias(triad.bias),
       scale(triad.scale),
       nonorthogonality(triad.nonorthogonality),
-      g_sensitivity(triad.g_sensitivity)
+      g_sensitivity(triad.g_sensitivity),
+      holds_temperature(std::any_of(triad.temperature.begin(), triad.temperature.end(),
+                                    [](const Triad& t) { return t.x != 0 || t.y != 0 || t.z != 0; }))
 {
 }
 
@@ -149,8 +151,12 @@ void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary
     temperature_reference(result, files, w);
     float* set = result.coefficient_set;
     double weight_sum = 0;
-    for (double v : w)
-        weight_sum += v;
+    result.temperature_recorded = false;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        weight_sum += w[k];
+        if (w[k] != 0 && k < files.size() && files[k].holds_temperature)
+            result.temperature_recorded = true;
+    }
     for (int a = 0; a < 3; ++a) {
         const double reference = component(result.reference_temperature, a);
         const std::vector<double> x =

@@ -21,6 +21,9 @@ struct TriadSummary
     Triad scale;
     Matrix3 nonorthogonality;
     Matrix3 g_sensitivity;
+    // Some temperature reading is not 0: a sensor without a temperature sensor records 0
+    // throughout.
+    bool holds_temperature = false;
 };
 
 struct LineFit
@@ -56,8 +59,9 @@ LineFit temperature_line_fit(const std::vector<double>& y, const std::vector<dou
 void temperature_reference(Sensor& result, const std::vector<TriadSummary>& files, const std::vector<double>& w);
 
 // Fills the result's coefficient set: lines moved to 0 degC, weighted mean matrices; marks
-// the axes whose slopes could not be fitted (Sensor::unfitted_temperature_slopes) and keeps
-// the spread of temperature found on each axis (Sensor::temperature_spreads).
+// the axes whose slopes could not be fitted (Sensor::unfitted_temperature_slopes), keeps
+// the spread of temperature found on each axis (Sensor::temperature_spreads) and whether the
+// files of non-zero weight hold temperature readings at all (Sensor::temperature_recorded).
 void fit_linear_temperature_model(Sensor& result, const std::vector<TriadSummary>& files,
                                   const std::vector<double>& w);
 

@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     make_connections();
 
+    connect(ui->listWidget_calibration_files, &QListWidget::itemChanged, this, &MainWindow::calibration_mark_changed);
     for (QListWidget* list : {ui->listWidget_calibration_files, ui->listWidget_calibration_bins}) {
         list->installEventFilter(file_lists_keyboard_filter);
         list->viewport()->installEventFilter(file_lists_mouse_filter);

@@ -687,6 +687,8 @@ private:
     QMetaObject::Connection allan_report_connection;
 
     void make_connections();
+    // The user's check mark on a listed recording, kept for later refreshes and starts.
+    void calibration_mark_changed(QListWidgetItem* item);
     // Register map: the width of the sensor's registers (0: no rows), the text of a cell, the
     // lock's state shown on its buttons, the edit rule of the current cell, and the rows
     // brought back to the register table's values.

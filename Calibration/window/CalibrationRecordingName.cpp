@@ -27,3 +27,8 @@ QString CalibrationRecordingName::model_part(const QString& model_text)
     }
     return part.replace(QStringLiteral(".."), QStringLiteral("_"));
 }
+
+bool CalibrationRecordingName::same_model(const QString& a, const QString& b)
+{
+    return model_part(a).compare(model_part(b), Qt::CaseInsensitive) == 0;
+}

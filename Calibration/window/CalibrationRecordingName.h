@@ -17,4 +17,7 @@ public:
     // The model's text as a file name holds it: the board's catalogue text must not lead the
     // file into another folder or make its name one the file system refuses.
     static QString model_part(const QString& model_text);
+    // Whether two model texts (a recording's model part, a settings file's sensor name, the
+    // connected sensor's model) name one sensor: as file names hold them, without regard to case.
+    static bool same_model(const QString& a, const QString& b);
 };

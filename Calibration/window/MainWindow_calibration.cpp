@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -18,11 +17,13 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "CalibrationMarks.h"
 #include "CalibrationRecordingName.h"
 #include "CalibrationRun.h"
 #include "CsvLayout.h"
@@ -77,6 +78,8 @@ QListWidgetItem* single_selection(QListWidget* list)
 void remove_listed_file(MainWindow& window, const QString& name)
 {
     const bool removed = QFile::remove(listed_path(name));
+    if (removed)
+        CalibrationMarks::set_checked(name, true);
     window.statusBar()->showMessage(QStringLiteral("File ") + name
                                         + (removed ? QStringLiteral(" removed.") : QStringLiteral(" remove failed.")),
                                     1000);
@@ -92,15 +95,27 @@ void open_listed(QWidget* parent, const QString& path, const QUrl& url)
                               QStringLiteral("No such file or directory"));
 }
 
-// Why the bytes are no settings file the board could take; empty when they are one.
-QString settings_file_fault(const QByteArray& bytes)
+// What a settings file says of itself: why the bytes are no settings file the board could take
+// (empty when they are one), and the sensor its "sensor_name" record names, without the blanks
+// that pad it (empty when it has none).
+struct SettingsFileCheck
 {
+    QString fault;
+    QString sensor;
+};
+
+SettingsFileCheck check_settings_file(const QByteArray& bytes)
+{
+    SettingsFileCheck check;
     try {
-        settings_walker::walk(bytes.toStdString());
+        const std::vector<settings_walker::Record> records = settings_walker::walk(bytes.toStdString());
+        const settings_walker::Record* name = settings_walker::find(records, "sensor_name");
+        if (name && !name->items.empty())
+            check.sensor = QString::fromLatin1(name->items.front().data).trimmed();
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        check.fault = QString::fromUtf8(e.what());
     }
-    return QString();
+    return check;
 }
 
 // The triads a calibration header names whole, as the calibration reads a triad: its three
@@ -126,10 +141,27 @@ struct RecordedTriads
     }
 };
 
+// The columns of the triad a header lacks, as the calibration names them.
+QStringList columns_missing(const QString& header, const char* triad)
+{
+    QStringList names;
+    for (const std::string& name : CalibrationData::triad_columns_missing(header.toLatin1().toStdString(), triad))
+        names << QString::fromStdString(name);
+    return names;
+}
+
 RecordedTriads triads_named(const QString& header)
 {
-    const std::string line = header.toLatin1().toStdString();
-    return {CalibrationData::triad_columns_named(line, "a1") == 6, CalibrationData::triad_columns_named(line, "g1") == 6};
+    return {columns_missing(header, "a1").isEmpty(), columns_missing(header, "g1").isEmpty()};
+}
+
+// "the column ta1z", "the columns g1z and tg1z".
+QString columns_text(const QStringList& names)
+{
+    if (names.size() == 1)
+        return QStringLiteral("the column ") + names.first();
+    return QStringLiteral("the columns ") + names.mid(0, names.size() - 1).join(QStringLiteral(", "))
+           + QStringLiteral(" and ") + names.last();
 }
 
 // The header line of a listed recording; empty when it cannot be read (the run says why).
@@ -154,26 +186,37 @@ QString recordings_count(int n)
 // tells only by its triads.
 QString recordings_refusal(const QStringList& names, const QSensors* sensor, const QString& model)
 {
-    QMap<QString, int> named;
-    for (const QString& name : names)
-        if (const QString of = CalibrationRecordingName::model_of(name); !of.isEmpty())
-            ++named[of];
+    // Each sensor the names tell, as the first of its recordings spells it, with its count.
+    QList<std::pair<QString, int>> named;
+    for (const QString& name : names) {
+        const QString of = CalibrationRecordingName::model_of(name);
+        if (of.isEmpty())
+            continue;
+        const auto same = std::find_if(named.begin(), named.end(), [&of](const std::pair<QString, int>& sensor) {
+            return CalibrationRecordingName::same_model(sensor.first, of);
+        });
+        if (same == named.end())
+            named.append({of, 1});
+        else
+            ++same->second;
+    }
+    std::sort(named.begin(), named.end());
     if (named.size() > 1) {
         QStringList sensors;
-        for (auto it = named.cbegin(); it != named.cend(); ++it)
-            sensors << QStringLiteral("%1 of the %2").arg(recordings_count(it.value()), it.key());
+        for (const auto& [sensor, count] : named)
+            sensors << QStringLiteral("%1 of the %2").arg(recordings_count(count), sensor);
         return QStringLiteral("The checked recordings were made with more than one sensor (%1). A settings file is "
                               "for one sensor: check only recordings of %2.")
             .arg(sensors.join(QStringLiteral(", ")),
                  sensor ? QStringLiteral("the connected ") + model : QStringLiteral("the sensor you connect"));
     }
     if (named.size() == 1) {
-        const QString recorded = named.firstKey();
+        const QString recorded = named.first().first;
         if (!sensor)
             return QStringLiteral("The checked recordings were made with the %1, and no sensor is connected: connect "
                                   "the %1 to make its settings file.")
                 .arg(recorded);
-        if (recorded != CalibrationRecordingName::model_part(model))
+        if (!CalibrationRecordingName::same_model(recorded, model))
             return QStringLiteral("The checked recordings were made with the %1, not with the connected %2: a "
                                   "settings file for the %2 cannot be made from them. Connect the %1, or check "
                                   "recordings of the %2.")
@@ -182,10 +225,21 @@ QString recordings_refusal(const QStringList& names, const QSensors* sensor, con
     if (!sensor)
         return QString();
     const RecordedTriads expected = triads_named(CsvLayout::calibration_header(*sensor));
+    const std::pair<bool, const char*> triads[2] = {{expected.accelerometer, "a1"}, {expected.gyroscope, "g1"}};
     for (const QString& name : names) {
         const QString header = header_of(listed_path(name));
         if (header.isEmpty())
             continue;
+        // A triad of the sensor's with some of its columns there: a recording spoilt, not one
+        // of another sensor.
+        for (const auto& [recorded, triad] : triads) {
+            const QStringList missing = columns_missing(header, triad);
+            if (recorded && !missing.isEmpty() && missing.size() < 6)
+                return QStringLiteral("%1 lacks %2, which recordings of the connected %3 hold: the calibration "
+                                      "cannot read its %4 readings. Uncheck it, or record it again.")
+                    .arg(name, columns_text(missing), model,
+                         triad[0] == 'a' ? QStringLiteral("accelerometer") : QStringLiteral("gyroscope"));
+        }
         const RecordedTriads held = triads_named(header);
         if (!(held == expected))
             return QStringLiteral("%1 holds %2, where recordings of the connected %3 hold %4: it is no recording of "
@@ -268,12 +322,11 @@ void MainWindow::update_calibration_files_list()
         return;
     const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
 
-    // A refresh keeps the check mark the user left on each file listed before; a new file
-    // comes checked.
+    // A refresh keeps the check mark the user left on each file, within a session and across a
+    // restart; a new file comes checked. The refresh's own marks are not the user's to keep.
     QListWidget* list = ui->listWidget_calibration_files;
-    QHash<QString, Qt::CheckState> marks;
-    for (int i = 0; i < list->count(); ++i)
-        marks.insert(list->item(i)->text(), list->item(i)->checkState());
+    const QSignalBlocker refreshing(list);
+    const QSet<QString> unchecked = CalibrationMarks::unchecked();
     list->clear();
     const QStringList recordings{QStringLiteral("*.csv"), QStringLiteral("*.CSV")};
     for (const QFileInfo& info : folder.entryInfoList(recordings, QDir::Files, order)) {
@@ -284,13 +337,19 @@ void MainWindow::update_calibration_files_list()
             continue;
         auto* item = new QListWidgetItem(QIcon(QStringLiteral(":/files/open_file.png")), info.fileName(), list);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(marks.value(info.fileName(), Qt::Checked));
+        item->setCheckState(unchecked.contains(info.fileName()) ? Qt::Unchecked : Qt::Checked);
     }
 
     ui->listWidget_calibration_bins->clear();
     const QStringList settings{QStringLiteral("*.bin"), QStringLiteral("*.BIN")};
     for (const QFileInfo& info : folder.entryInfoList(settings, QDir::Files, order))
         new QListWidgetItem(QIcon(QStringLiteral(":/files/bin.png")), info.fileName(), ui->listWidget_calibration_bins);
+}
+
+void MainWindow::calibration_mark_changed(QListWidgetItem* item)
+{
+    if (item)
+        CalibrationMarks::set_checked(item->text(), item->checkState() == Qt::Checked);
 }
 
 void MainWindow::handle_file_list_keyboard_event(QObject* obj, QEvent* event)
@@ -349,11 +408,28 @@ void MainWindow::on_pushButton_calibration_upload_clicked()
     // empty or oversized file is the board object's to refuse, with its own reason.
     const QByteArray head = file.peek(Frame::max_payload + 1);
     if (!head.isEmpty() && head.size() <= Frame::max_payload) {
-        const QString fault = settings_file_fault(head);
-        if (!fault.isEmpty()) {
+        const SettingsFileCheck check = check_settings_file(head);
+        if (!check.fault.isEmpty()) {
             DialogSteps::show_box(this, QMessageBox::Warning, invalid,
                                   QStringLiteral("%1 is no calibration settings file (%2); nothing was sent.")
-                                      .arg(item->text(), fault));
+                                      .arg(item->text(), check.fault));
+            return;
+        }
+        // The board applies what it holds to the connected sensor's samples, and the identity
+        // sent after the file labels it as that sensor's: another sensor's coefficients would
+        // be applied with no sign of it.
+        if (txb->sensor && !CalibrationRecordingName::same_model(check.sensor, txb->sensor->model)) {
+            const QString connected = txb->sensor->model;
+            DialogSteps::show_box(
+                this, QMessageBox::Warning, invalid,
+                check.sensor.isEmpty()
+                    ? QStringLiteral("%1 names no sensor it is for, and the board would apply it to the connected "
+                                     "%2; nothing was sent.")
+                          .arg(item->text(), connected)
+                    : QStringLiteral("%1 is the settings file of the %2, not of the connected %3: the board would "
+                                     "apply the %2's coefficients to the %3's samples; nothing was sent. Connect "
+                                     "the %2 to upload it, or make a settings file from recordings of the %3.")
+                          .arg(item->text(), check.sensor, connected));
             return;
         }
     }

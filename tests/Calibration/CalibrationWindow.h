@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -82,15 +83,24 @@ public:
         , extra({window_test::ExtraPorts::entry(board.port_path(), window_test::board_description)})
     {
         QDir::setCurrent(folder.path());
-        window = std::make_unique<MainWindow>();
-        window->resize(1400, 1000);
-        window->show();
+        // The program's settings (the calibration list's check marks among them) in the test's
+        // folder, never the user's.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.filePath(QStringLiteral("settings")));
+        open_window();
     }
 
     ~CalibrationWindow()
     {
         window.reset();
         QDir::setCurrent(previous);
+    }
+
+    // The window closed and the program started again in the same folder, as a user does
+    // between two rounds.
+    void restart()
+    {
+        window.reset();
+        open_window();
     }
 
     template <class T>
@@ -202,6 +212,15 @@ public:
         return n;
     }
 
+private:
+    void open_window()
+    {
+        window = std::make_unique<MainWindow>();
+        window->resize(1400, 1000);
+        window->show();
+    }
+
+public:
     QTemporaryDir folder;
     QString previous;
     TabUser user;

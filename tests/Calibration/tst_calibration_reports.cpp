@@ -13,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../app/DiskFault.h"
+#include "../app/FifoGuard.h"
 #include "../app/GermanLocale.h"
 #include "CalibrationData.h"
 #include "CalibrationFixtures.h"
@@ -335,6 +337,83 @@ private slots:
                 QCOMPARE(read_text(folder + "/" + files[k]), before[k]);
         }
         QCOMPARE(names_in(folder), listing);
+    }
+
+    void side_files_where_something_else_stands_data()
+    {
+        QTest::addColumn<QString>("file");    // where it stands
+        QTest::addColumn<QString>("what");    // "FIFO", "link" (to a file elsewhere) or "folder"
+        QTest::addColumn<QString>("reason");  // of the side file's log line
+        for (const char* file : {"Overall.csv", "angles.csv", "P_imu.csv", "S_imu.csv"})
+            QTest::newRow((std::string("a FIFO at ") + file).c_str())
+                << file << "FIFO" << "it is a FIFO, not a regular file";
+        QTest::newRow("a link at Overall.csv") << "Overall.csv" << "link" << "it is a symbolic link, not a regular file";
+        QTest::newRow("a link at P_imu.csv") << "P_imu.csv" << "link" << "it is a symbolic link, not a regular file";
+        QTest::newRow("a folder at S_imu.csv") << "S_imu.csv" << "folder" << "it is a folder, not a regular file";
+        // The name a side file was once written under before it took its own: no longer used.
+        QTest::newRow("a link at P_imu.csv.part") << "P_imu.csv.part" << "link" << QString();
+    }
+
+    // What stands at a side file's name in place of a regular file is named in the log and left
+    // as it is: a FIFO is never opened (its open would wait for a reader, for ever), a link is
+    // not written through, and the report goes on to its other files.
+    void side_files_where_something_else_stands()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        const std::string folder = dir.path("in the way " + std::string(QTest::currentDataTag()));
+        std::filesystem::create_directories(folder);
+        const std::string path = folder + "/" + file.toStdString();
+        const std::string elsewhere = dir.path("elsewhere " + std::string(QTest::currentDataTag()));
+        const std::string kept = "a file of the user's\n";
+        std::unique_ptr<FifoGuard> fifo;
+        if (what == QLatin1String("FIFO")) {
+            fifo = std::make_unique<FifoGuard>(QString::fromStdString(path), FifoGuard::Waits::Writer);
+            QVERIFY(fifo->made);
+        } else if (what == QLatin1String("link")) {
+            QVERIFY(write_text(elsewhere, kept));
+            std::filesystem::create_symlink(elsewhere, path);
+        } else {
+            std::filesystem::create_directory(path);
+        }
+
+        CalibrationData d = data_set(folder, "imu.csv");
+        d.write_parameter_file = d.write_statistics_file = 1;
+        // "angles.csv" goes to the working directory.
+        std::filesystem::current_path(folder);
+        d.report();
+        dir.enter();
+
+        const std::string& log = d.log.back();
+        const std::string shown = file == QLatin1String("angles.csv") ? "angles.csv" : path;
+        const std::string line = "Report file " + shown + " could not be written: " + reason.toStdString() + "\n";
+        QVERIFY2(reason.isEmpty() == (log.find("could not be written") == std::string::npos), log.c_str());
+        if (!reason.isEmpty())
+            QVERIFY2(log.find(line) != std::string::npos, (line + " in:\n" + log).c_str());
+        if (fifo)
+            QVERIFY2(!fifo->released(), "the FIFO was opened");
+        // Left as it was.
+        const std::filesystem::file_type type = std::filesystem::symlink_status(path).type();
+        QCOMPARE(int(type), int(what == QLatin1String("FIFO")   ? std::filesystem::file_type::fifo
+                                : what == QLatin1String("link") ? std::filesystem::file_type::symlink
+                                                                : std::filesystem::file_type::directory));
+        if (what == QLatin1String("link"))
+            QCOMPARE(read_text(elsewhere), kept);
+        // Every other side file written, a regular file under its own name.
+        for (const char* other : {"Overall.csv", "angles.csv", "P_imu.csv", "S_imu.csv"}) {
+            if (file == QLatin1String(other))
+                continue;
+            const std::string at = folder + "/" + other;
+            QVERIFY2(std::filesystem::symlink_status(at).type() == std::filesystem::file_type::regular, other);
+            QVERIFY2(!read_text(at).empty(), other);
+        }
+        // And nothing else: no file beside them from a write that was given up.
+        std::vector<std::string> expected = {"Overall.csv", "P_imu.csv", "S_imu.csv", "angles.csv"};
+        if (file == QLatin1String("P_imu.csv.part"))
+            expected.push_back("P_imu.csv.part");
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(names_in(folder), expected);
     }
 
     // Eight workers appending at once: one header and every line whole.

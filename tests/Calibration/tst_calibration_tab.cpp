@@ -36,12 +36,15 @@ QStringList texts(QListWidget* list)
     return out;
 }
 
-// A small settings file as the calibration writes them.
-QByteArray settings_file()
+// A small settings file as the calibration writes them, for the sensor named (padded to 20);
+// null: a file that names none.
+QByteArray settings_file(const char* sensor = "TVI812")
 {
     SettingsBlob image;
-    image.add_record("sensor_name");
-    image.add_text("TVI812              ");
+    if (sensor) {
+        image.add_record("sensor_name");
+        image.add_text(QByteArray(sensor).leftJustified(20, ' ').toStdString());
+    }
     image.add_record("accel_coeff");
     image.add_number(0.0024);
     image.add_record("Acc1 Bias");
@@ -112,6 +115,7 @@ private slots:
     void file_lists();
     void check_marks_after_a_refresh_data();
     void check_marks_after_a_refresh();
+    void check_marks_across_a_restart();
     void removing_a_listed_file_data();
     void removing_a_listed_file();
     void opening_a_listed_file_data();
@@ -262,6 +266,44 @@ void TestCalibrationTab::check_marks_after_a_refresh()
     QCOMPARE(user.boxes.last().title, QStringLiteral("Calibration failed"));
     QCOMPARE(user.shown_active, QList<bool>(user.boxes.size(), true));
     QCOMPARE(marks(list), expected);
+}
+
+// The marks the user set stay across a restart: the README's walk closes the window between
+// two rounds, and the recordings left out (of another sensor, of an earlier round) stay out. A
+// recording removed and made again under its name comes checked, as a new one does.
+void TestCalibrationTab::check_marks_across_a_restart()
+{
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    for (const char* name : {"a.csv", "b.csv", "c.csv"})
+        QVERIFY(bench.write_file(QLatin1String(name), recording_header));
+    bench.window->update_calibration_files_list();
+    QListWidget* list = bench.recordings();
+    QVERIFY(bench.select(list, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    QVERIFY(bench.select(list, 1));
+    QTest::keyClick(list, Qt::Key_Space);
+    QVERIFY(bench.select(list, 0));
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(marks(list), QStringList({"+a.csv", "-b.csv", "+c.csv"}));
+
+    bench.restart();
+    QVERIFY(bench.up());
+    bench.click_tab(0);
+    bench.click_tab(5);
+    list = bench.recordings();
+    QCOMPARE(marks(list), QStringList({"+a.csv", "-b.csv", "+c.csv"}));
+
+    QVERIFY(bench.select(list, 1));
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(marks(list), QStringList({"+a.csv", "+c.csv"}));
+    QVERIFY(bench.write_file(QStringLiteral("b.csv"), recording_header));
+    bench.restart();
+    QVERIFY(bench.up());
+    bench.window->update_calibration_files_list();
+    QCOMPARE(marks(bench.recordings()), QStringList({"+a.csv", "+b.csv", "+c.csv"}));
+    // Kept in the test's settings, not the user's.
+    QVERIFY(QSettings(QStringLiteral("Trelmo"), QStringLiteral("Trelmo")).fileName().startsWith(bench.folder.path()));
 }
 
 // The Delete key and the menu's "Remove" act on the one selected item; with none selected
@@ -559,6 +601,21 @@ void TestCalibrationTab::upload_refusals_data()
                .arg(whole.size() - 4);
     QTest::newRow("settings file with bytes after it")
         << whole + "xx" << "upload.bin is no calibration settings file (2 bytes follow the last record); nothing was sent.";
+    // The board would apply it to the connected TVI812's samples, and take it for the TVI812's.
+    QTest::newRow("another sensor's settings file")
+        << settings_file("TVI817_1Q")
+        << "upload.bin is the settings file of the TVI817_1Q, not of the connected TVI812: the board would apply the "
+           "TVI817_1Q's coefficients to the TVI812's samples; nothing was sent. Connect the TVI817_1Q to upload it, "
+           "or make a settings file from recordings of the TVI812.";
+    QTest::newRow("a sensor whose name begins as the connected one's")
+        << settings_file("TVI8121")
+        << "upload.bin is the settings file of the TVI8121, not of the connected TVI812: the board would apply the "
+           "TVI8121's coefficients to the TVI812's samples; nothing was sent. Connect the TVI8121 to upload it, or "
+           "make a settings file from recordings of the TVI812.";
+    QTest::newRow("a settings file that names no sensor")
+        << settings_file(nullptr)
+        << "upload.bin names no sensor it is for, and the board would apply it to the connected TVI812; nothing was "
+           "sent.";
 }
 
 // What is no whole settings file of one frame is refused with its reason, and nothing reaches
@@ -592,8 +649,8 @@ void TestCalibrationTab::upload_refusals()
     QCOMPARE(bench.calibration_frames('s'), 0);
 }
 
-// A whole settings file goes to the board with the sensor's identity, and the board's
-// acknowledgement is shown; a clear hides the state again.
+// A whole settings file of the connected sensor goes to the board with the sensor's identity,
+// and the board's acknowledgement is shown; a clear hides the state again.
 void TestCalibrationTab::upload_and_clear()
 {
     CalibrationWindow bench;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "../app/DiskFault.h"
+#include "../app/FifoGuard.h"
 #include "CalibrationFixtures.h"
 #include "CalibrationRecordingName.h"
 #include "CalibrationRecordingGenerator.h"
@@ -212,6 +213,8 @@ private slots:
     void recording_names();
     void recordings_of_another_sensor_data();
     void recordings_of_another_sensor();
+    void model_names_in_another_case_data();
+    void model_names_in_another_case();
     void accelerometer_settings_file_data();
     void accelerometer_settings_file();
     void recordings_without_accelerometer_data();
@@ -222,6 +225,8 @@ private slots:
     void disk_full_during_a_run_data();
     void disk_full_during_a_run();
     void window_closed_during_a_run();
+    void files_in_the_way_data();
+    void files_in_the_way();
 };
 
 void TestCalibrationWindowRun::start_refusals_data()
@@ -668,11 +673,20 @@ void TestCalibrationWindowRun::recordings_of_another_sensor_data()
         << "in.csv holds accelerometer readings only, where recordings of the connected TVI812 hold accelerometer "
            "and gyroscope readings: it is no recording of the TVI812, and a settings file for the TVI812 cannot be "
            "made with it. Uncheck it, or connect the sensor it was recorded with.";
+    // A triad short of a column: the recording is spoilt, and the column named.
     QTest::newRow("an IMU recording without its gyroscope z column")
-        << "TVI81x" << "TVI812" << QStringList{"imu_10.csv", "in.csv"} << QStringList{"imu", "imu without gz"}
-        << "in.csv holds accelerometer readings only, where recordings of the connected TVI812 hold accelerometer "
-           "and gyroscope readings: it is no recording of the TVI812, and a settings file for the TVI812 cannot be "
-           "made with it. Uncheck it, or connect the sensor it was recorded with.";
+        << "TVI81x" << "TVI812" << QStringList{"imu_10.csv", "in.csv"} << QStringList{"imu", "imu without g1z"}
+        << "in.csv lacks the column g1z, which recordings of the connected TVI812 hold: the calibration cannot read "
+           "its gyroscope readings. Uncheck it, or record it again.";
+    QTest::newRow("an accelerometer's recording without its ta1z column")
+        << "TVA6xx(D)" << "TVA685" << QStringList{recorded_name(QStringLiteral("TVA685"), 1)}
+        << QStringList{"accelerometer without ta1z"}
+        << "TVA685_CRD_2024-05-01_14-01-59.csv lacks the column ta1z, which recordings of the connected TVA685 hold: "
+           "the calibration cannot read its accelerometer readings. Uncheck it, or record it again.";
+    QTest::newRow("an accelerometer's recording without a1x and ta1x")
+        << "TVA6xx(D)" << "TVA685" << QStringList{"in.csv"} << QStringList{"accelerometer without a1x ta1x"}
+        << "in.csv lacks the columns a1x and ta1x, which recordings of the connected TVA685 hold: the calibration "
+           "cannot read its accelerometer readings. Uncheck it, or record it again.";
 }
 
 // Recordings that are not all of the connected sensor: Start says so before anything runs, and
@@ -689,11 +703,17 @@ void TestCalibrationWindowRun::recordings_of_another_sensor()
     // Only the header tells: a few rows of each recording are enough.
     for (int k = 0; k < names.size(); ++k) {
         RecordingTruth truth = recording_at(25, 1);
-        truth.has_gyroscope = kinds[k] != QLatin1String("accelerometer");
+        truth.has_gyroscope = !kinds[k].startsWith(QLatin1String("accelerometer"));
         CalibrationRecordingGenerator generator(truth);
         QByteArray recording = QByteArray::fromStdString(generator.header());
-        if (kinds[k] == QLatin1String("imu without gz"))
-            recording.replace(" g1z,", " g1q,");
+        // The columns a kind goes without are renamed in the header.
+        const qsizetype without = kinds[k].indexOf(QLatin1String(" without "));
+        for (const QString& column : without < 0 ? QStringList() : kinds[k].mid(without + 9).split(' ')) {
+            const QByteArray name = column.toLatin1();
+            const qsizetype at = recording.indexOf(" " + name);
+            QVERIFY(at >= 0);
+            recording.replace(at + 1, name.size(), name.chopped(1) + "q");
+        }
         for (std::size_t i = 0; i < 3; ++i)
             recording += QByteArray::fromStdString(generator.row_text(i));
         QVERIFY(bench.write_file(names[k], recording));
@@ -706,6 +726,36 @@ void TestCalibrationWindowRun::recordings_of_another_sensor()
         return;
     QVERIFY(settings_files_written().isEmpty());
     QVERIFY(result_files().isEmpty());
+}
+
+void TestCalibrationWindowRun::model_names_in_another_case_data()
+{
+    QTest::addColumn<QStringList>("models");  // the model part of each recording's name
+    QTest::newRow("in lower case") << QStringList{"tva685", "tva685"};
+    QTest::newRow("in two cases") << QStringList{"TVA685", "Tva685"};
+}
+
+// Recordings whose names give the model in another case (a file system or a user changed it)
+// are of the connected sensor: Start runs them.
+void TestCalibrationWindowRun::model_names_in_another_case()
+{
+    QFETCH(QStringList, models);
+    CalibrationWindow bench;
+    QVERIFY(bench.connect_with_sensor(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")));
+    for (int k = 0; k < models.size(); ++k) {
+        RecordingTruth truth = recording_at(25, 1);
+        truth.has_gyroscope = false;
+        CalibrationRecordingGenerator generator(truth);
+        QByteArray recording = QByteArray::fromStdString(generator.header());
+        for (std::size_t i = 0; i < 3; ++i)
+            recording += QByteArray::fromStdString(generator.row_text(i));
+        QVERIFY(bench.write_file(recorded_name(models[k], k), recording));
+    }
+    bench.window->update_calibration_files_list();
+    QCOMPARE(bench.recordings()->count(), models.size());
+    bench.click("pushButton_calibration_start");
+    QVERIFY2(bench.window->calibration_thread, qPrintable(bench.user.last_text()));
+    QTRY_VERIFY_WITH_TIMEOUT(!bench.window->calibration_thread, 60000);
 }
 
 void TestCalibrationWindowRun::accelerometer_settings_file_data()
@@ -800,7 +850,11 @@ void TestCalibrationWindowRun::accelerometer_settings_file()
     // Every recording took part; without a temperature the note says why the slopes are 0.
     const QString text = QString::fromLatin1(bench.read_file(result));
     QVERIFY2(!text.contains(QStringLiteral("eliminated")), qPrintable(text.left(1500)));
-    const QString note = warm ? QString() : unfitted_note(settings_name, QStringLiteral("0"));
+    const QString note = warm ? QString()
+                              : QStringLiteral("The sensor records no temperature (the temperature columns of its "
+                                               "recordings hold 0): %1 holds no temperature slopes; they are written "
+                                               "as 0.")
+                                    .arg(settings_name);
     QVERIFY2(text.contains(hyphens + QLatin1Char('\n') + (warm ? QString() : note + QLatin1Char('\n'))
                            + QStringLiteral("Data frequency")),
              qPrintable(text.left(600)));
@@ -928,7 +982,7 @@ void TestCalibrationWindowRun::unwritable_result_file()
     QCOMPARE(bench.user.boxes.size(), 1);
     QCOMPARE(bench.user.boxes[0].icon, QMessageBox::Warning);
     QVERIFY2(bench.user.boxes[0].text.startsWith(QStringLiteral("The calibration result file could not be written: "))
-                 && bench.user.boxes[0].text.endsWith(QStringLiteral(".txt: ") + library_reason(EISDIR)),
+                 && bench.user.boxes[0].text.endsWith(QStringLiteral(".txt: it is a folder, not a regular file")),
              qPrintable(bench.user.boxes[0].text));
     QVERIFY(bench.user.opened.isEmpty());
     QVERIFY(!bench.status().contains(QStringLiteral("saved")));
@@ -1025,6 +1079,77 @@ void TestCalibrationWindowRun::window_closed_during_a_run()
     QCOMPARE(QDir(bench.calibration_folder()).entryList({QStringLiteral("Settings_Ref_*.bin")}, QDir::Files).size(), 1);
     QVERIFY(result_files().isEmpty());
     QVERIFY(bench.user.boxes.isEmpty());
+}
+
+void TestCalibrationWindowRun::files_in_the_way_data()
+{
+    QTest::addColumn<QString>("name");  // in the Calibration folder
+    QTest::addColumn<QString>("what");  // "FIFO", "link" to a file elsewhere, "dangling link" to none yet
+    QTest::addColumn<bool>("close");    // the window is closed while the run goes on
+    QTest::newRow("a FIFO at Overall.csv") << "Overall.csv" << "FIFO" << false;
+    QTest::newRow("a FIFO at Overall.csv, the window closed during the run") << "Overall.csv" << "FIFO" << true;
+    QTest::newRow("a FIFO at the settings file's name") << "Settings_Ref_imu_10_Slope_imu_40.bin" << "FIFO" << false;
+    QTest::newRow("a link at Overall.csv") << "Overall.csv" << "link" << false;
+    QTest::newRow("a link at the settings file's name to no file")
+        << "Settings_Ref_imu_10_Slope_imu_40.bin" << "dangling link" << false;
+}
+
+// What stands in the Calibration folder at a name the run writes, in place of a regular file:
+// the run ends, or the window closes, without waiting for anyone to open a FIFO; the report
+// names what is in the way, a link is not written through, and the settings file takes the
+// next free name rather than one anything holds.
+void TestCalibrationWindowRun::files_in_the_way()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, what);
+    QFETCH(bool, close);
+    CalibrationWindow bench;
+    QVERIFY(bench.up());
+    write_recordings(bench, {{"imu_10.csv", recording_at(10, 9)}, {"imu_40.csv", recording_at(40, 10)}});
+    const QString path = bench.calibration_path(name);
+    const QString elsewhere = bench.folder.filePath(QStringLiteral("elsewhere"));
+    const bool fifo = what == QLatin1String("FIFO");
+    std::unique_ptr<FifoGuard> guard;
+    if (fifo) {
+        // An open to look whether the settings file's name is taken would read, one to append
+        // to Overall.csv would write: the guard comes as the other end after a generous while.
+        guard = std::make_unique<FifoGuard>(path, name.endsWith(QLatin1String(".bin")) ? FifoGuard::Waits::Reader
+                                                                                         : FifoGuard::Waits::Writer);
+        QVERIFY(guard->made);
+    } else {
+        if (what == QLatin1String("link"))
+            QVERIFY(QFile(elsewhere).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(elsewhere, path));
+    }
+    bench.click("pushButton_calibration_start");
+    QPointer<calibrator> run = bench.window->calibration_thread;
+    QVERIFY(run);
+    if (close) {
+        bench.window.reset();
+        QVERIFY(!run);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!run, 400000);
+    }
+    if (guard)
+        QVERIFY2(!guard->released(), "the run waited for the FIFO to be opened");
+    // Left as it was, and nothing written through the link.
+    const QFileInfo info(path);
+    QVERIFY(fifo ? info.exists() && !info.isFile() : info.isSymLink());
+    if (what == QLatin1String("link"))
+        QCOMPARE(bench.read_file(elsewhere), QByteArray());
+    if (what == QLatin1String("dangling link"))
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    const QString settings = name.endsWith(QLatin1String(".bin")) ? QStringLiteral("Settings_Ref_imu_10_Slope_imu_40_1.bin")
+                                                                  : QStringLiteral("Settings_Ref_imu_10_Slope_imu_40.bin");
+    QVERIFY(QFileInfo(bench.calibration_path(settings)).isFile() && !QFileInfo(bench.calibration_path(settings)).isSymLink());
+    if (close)
+        return;
+    const QString report = bench.widget<QTextBrowser>("textBrowser_calibration_report")->toPlainText();
+    if (name == QLatin1String("Overall.csv"))
+        QCOMPARE(report.count(QStringLiteral("Report file %1 could not be written: it is a %2, not a regular file\n")
+                                  .arg(path, fifo ? QStringLiteral("FIFO") : QStringLiteral("symbolic link"))),
+                 2);
+    QVERIFY2(bench.user.boxes.isEmpty(), qPrintable(bench.user.last_text()));
 }
 
 QTEST_MAIN(TestCalibrationWindowRun)

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "CalibrationData.h"
+#include "CalibrationFixtures.h"
+#include "CalibrationRecordingGenerator.h"
 #include "Geodesy.h"
+#include "ScratchDirectory.h"
 
 namespace {
 
@@ -51,6 +55,56 @@ CalibrationData data_set_with_intervals(std::size_t n)
     for (std::size_t k = 0; k < n; ++k)
         data.static_intervals.push_back({nullptr, 100 * k + 10, 100 * k + 70});
     return data;
+}
+
+// A coarse accelerometer: a code of 1/256 g (a +-2 g part's), a noise of 5 mm/s2 (an eighth of
+// a code), at 800 Hz, which the loading takes down to 400 Hz. After the 20 s a recording starts
+// with it turns in 1.2 s to each of the six faces and six corners up, resting a second in each:
+// every turn moves gravity in the body, so every rest is one an accelerometer can tell. Its
+// biases put the first rest's value on x and y where the row says between two codes.
+constexpr double coarse_code = 9.78 / 256;
+
+std::vector<MotionSegment> faces_and_corners_up()
+{
+    const Triad ups[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}, {1, 1, -1},
+                         {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {0, 0, 1}};
+    std::vector<MotionSegment> schedule{MotionSegment::rest(20)};
+    for (std::size_t k = 1; k < sizeof ups / sizeof ups[0]; ++k) {
+        const Triad from = ups[k - 1] * (1 / norm(ups[k - 1])), to = ups[k] * (1 / norm(ups[k]));
+        // Turning the body by v moves the up direction, seen from the body, by -v.
+        const Triad axis = cross(to, from);
+        schedule.push_back(MotionSegment::turn(axis, std::atan2(norm(axis), dot(from, to)), 1.2));
+        schedule.push_back(MotionSegment::rest(1.0));
+    }
+    return schedule;
+}
+
+RecordingTruth coarse_accelerometer(double x_fraction, double y_fraction)
+{
+    RecordingTruth truth;
+    truth.rate = 800;
+    truth.has_gyroscope = false;
+    truth.has_temperature = false;
+    truth.initial_attitude = {3.141592653589793, 0, 0};  // level, z up: x and y read their biases
+    truth.schedule = faces_and_corners_up();
+    TriadTruth& a = truth.accelerometer;
+    a.bias = {(2 + x_fraction) * coarse_code, (-1 + y_fraction) * coarse_code, 0.05};
+    a.scale = {5e-3, -4e-3, 3e-3};
+    a.noise = 0.005;
+    return truth;
+}
+
+// The recording as the board's codes give it: every accelerometer reading a whole code.
+std::string write_coarse(const ScratchDirectory& dir, const std::string& name, const RecordingTruth& truth)
+{
+    const CalibrationRecordingGenerator generator(truth);
+    return fixtures::write_rows(dir.path(name), "time, a1x, a1y, a1z, ta1x, ta1y, ta1z", generator.sample_count(),
+                                [&generator](std::size_t i) {
+                                    std::vector<double> row = generator.row_values(i);
+                                    for (std::size_t k = 1; k <= 3; ++k)
+                                        row[k] = std::round(row[k] / coarse_code) * coarse_code;
+                                    return row;
+                                });
 }
 
 }  // namespace
@@ -126,6 +180,52 @@ private slots:
                                           "Test duration = 4 (s)\n"));
         QCOMPARE(data.accel_norm, normal_gravity(0.5, 0));
         QVERIFY(!data.unbiased_gyro);
+    }
+
+    // With noise below one code a rest holds its code, or flips between two where its value
+    // falls near the boundary: how still a rest looks depends on where its value falls, not on
+    // how still it is. Every rest of the recording is found, one interval in each, wherever the
+    // first rest's value lies between two codes.
+    void rests_of_a_coarse_accelerometer_data()
+    {
+        QTest::addColumn<double>("x_fraction");  // of a code from its middle, first rest
+        QTest::addColumn<double>("y_fraction");
+        QTest::newRow("first rest in the middle of a code on x") << 0.0 << 0.45;
+        QTest::newRow("first rest in the middle of a code on x and y") << 0.0 << 0.0;
+        QTest::newRow("first rest a tenth of a code from the middle") << 0.1 << -0.1;
+    }
+
+    void rests_of_a_coarse_accelerometer()
+    {
+        QFETCH(double, x_fraction);
+        QFETCH(double, y_fraction);
+        ScratchDirectory dir;
+        const RecordingTruth truth = coarse_accelerometer(x_fraction, y_fraction);
+        CalibrationData data(write_coarse(dir, "coarse.csv", truth));
+        QCOMPARE(data.accelerometers.size(), std::size_t(1));
+        fixtures::place_at_truth(data, truth);
+        data.detect_static_intervals();
+
+        // The rests in epochs of the loaded (decimated) series.
+        const double decimation = 2;
+        std::vector<std::pair<double, double>> rests;
+        for (const auto& [first, last] : CalibrationRecordingGenerator(truth).rest_samples())
+            rests.emplace_back(double(first) / decimation, double(last) / decimation);
+        QString found;
+        for (const StaticInterval& s : data.static_intervals)
+            found += QStringLiteral(" %1-%2").arg(s.first).arg(s.last);
+        QVERIFY2(data.static_intervals.size() == rests.size(),
+                 qPrintable(QStringLiteral("%1 rests, intervals:%2").arg(rests.size()).arg(found)));
+        // Each interval holds the middle of its rest and reaches at most a quarter into the
+        // turns beside it, whose rate rises from and falls back to zero.
+        const double quarter_turn = 0.3 * truth.rate / decimation;
+        for (std::size_t k = 0; k < rests.size(); ++k) {
+            const StaticInterval& s = data.static_intervals[k];
+            const double middle = (rests[k].first + rests[k].second) / 2;
+            QVERIFY2(double(s.first) < middle && double(s.last) > middle && double(s.first) >= rests[k].first - quarter_turn
+                         && double(s.last) <= rests[k].second + quarter_turn,
+                     qPrintable(found));
+        }
     }
 
     void no_accelerometer_finds_nothing()
