@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EmuFrame.h"
+#include "EmuFrameParser.h"
 #include "EmuStreamService.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -82,6 +83,17 @@ struct Board
     {
         for (QRegistry::Register_t& reg : txb.registry.entries)
             reg.name = QStringLiteral("REG_%1").arg(reg.address);
+    }
+
+    // The board's answer to a battery request: a state and a charge.
+    void battery(uint8_t state = 4, uint8_t percent = 57)
+    {
+        QParser::Message_t message;
+        message.cmd = 'M';
+        message.sub = 'b';
+        message.payload = {state, percent};
+        message.length = 2;
+        txb.on_payload(message);
     }
 
     // The map learns the registers, then a complete values message carries them.
@@ -807,10 +819,11 @@ private slots:
     }
 
     // A write the board does not answer (nothing says it must, and with the map built it
-    // reports no values) is taken at the first block stamped more than half a second past the
-    // newest block before the write, or past the first block after it when none came before:
-    // that block and the ones after it are scaled and timed at it, the log told once. One
-    // stamped at the bound is still taken at what the board showed last.
+    // reports no values), where no answer to the request sent behind it comes either, is taken
+    // at the first block stamped more than half a second past the newest block before the
+    // write, or past the first block after it when none came before: that block and the ones
+    // after it are scaled and timed at it, the log told once. One stamped at the bound is still
+    // taken at what the board showed last.
     void unanswered_write_is_taken_past_the_bound_data()
     {
         QTest::addColumn<QString>("family");
@@ -896,6 +909,137 @@ private slots:
         QCOMPARE(notices.first().first().toString(),
                  "The board did not confirm the setting written to " + written +
                      " within 0.5 s of its stream: the samples from board time 1.50001 s on are taken at it.");
+    }
+
+    // A write the board does not answer is taken where it reached the board: each write goes
+    // out with a battery request right behind it, which the board answers in order once it has
+    // taken the write. The blocks before that answer left the board before it took the write and
+    // keep what it showed before, a report of the register already on its way with the value
+    // before included, which answers nothing; the blocks after it are scaled and timed at the
+    // write. The log tells it once, with the first block taken at it, and the samples of the
+    // block before, which may have left the board between the write and the request.
+    void unanswered_write_is_taken_where_it_reached_the_board_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Registers>("write");
+        QTest::addColumn<bool>("block_before");  // a block arrives before the write
+        QTest::addColumn<bool>("on_the_way");    // blocks come between the write and the answer
+        QTest::addColumn<bool>("stale");         // and a report of the registers as they were
+        QTest::addColumn<double>("rate");      // Hz after the write is taken
+        QTest::addColumn<int>("range");        // range index after it; -1: no range to check
+        QTest::addColumn<QString>("notice");   // after "written to "; %1 the first block's stamp
+        const Registers accel{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}};
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        const Registers range{{0x31, 0x02}};
+        const QString one_in_doubt = QStringLiteral("the sample before them lies within the doubt.");
+        QTest::newRow("range +-8 g") << tva << tva685 << accel << 8 << range << true << true << false << 100.0 << 2
+                                     << "register 0x31 = 0x02; it took it where the write reached it: the samples "
+                                        "from board time %1 s on are taken at it, and " + one_in_doubt;
+        QTest::newRow("range +-8 g, the report before it on its way")
+            << tva << tva685 << accel << 8 << range << true << true << true << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and " + one_in_doubt;
+        // The block before the answer had arrived before the write went out.
+        QTest::newRow("range +-8 g, answered before the next block")
+            << tva << tva685 << accel << 8 << range << true << false << false << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and no sample before them lies within the doubt.";
+        QTest::newRow("range +-8 g, answered before any block")
+            << tva << tva685 << accel << 8 << range << false << false << false << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and no sample before them lies within the doubt.";
+        QTest::newRow("rate 800 Hz") << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0D}} << true << true << true
+                                     << 800.0
+                                     << 0
+                                     << "register 0x2C = 0x0D; it took it where the write reached it: the samples "
+                                        "from board time %1 s on are taken at it, and " + one_in_doubt;
+        // Two writes, two requests, two answers before the next block: one notice.
+        QTest::newRow("IMU decimation 9 and data type")
+            << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Registers{{100, 19}, {96, 0}} << 16
+            << Registers{{100, 9}, {96, 0x0100}} << true << true << true << 200.0 << -1
+            << "registers 0x0064 = 0x0009, 0x0060 = 0x0100; it took it where the write reached it: the samples "
+               "from board time %1 s on are taken at it, and " + one_in_doubt;
+    }
+
+    void unanswered_write_is_taken_where_it_reached_the_board()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, model);
+        QFETCH(Registers, map);
+        QFETCH(int, width);
+        QFETCH(Registers, write);
+        QFETCH(bool, block_before);
+        QFETCH(bool, on_the_way);
+        QFETCH(bool, stale);
+        QFETCH(double, rate);
+        QFETCH(int, range);
+        QFETCH(QString, notice);
+        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
+        QSensors& sensor = board.sensor();
+        board.complete_map(map, width);
+        const double rate_before = sensor.sample_rate;
+        const double scale_before = sensor.accel_scale;
+        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+        QVERIFY(rate_before != rate || scale_before != scale_after);
+        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
+        QList<EmuFrame> sent;
+        EmuFrameParser cut;
+        QObject::connect(&board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
+        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
+        const QList<double>& x = board.txb.accel_series[0];
+        constexpr uint64_t start = 100000;  // 1 s of board time
+
+        if (block_before)
+            board.block(start, 0, codes);
+        for (const auto& [address, value] : write) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+        // Each write, then the request behind it.
+        QCOMPARE(sent.size(), 2 * write.size());
+        for (qsizetype i = 0; i < write.size(); ++i) {
+            QCOMPARE(sent[2 * i].sub, uint8_t('W'));
+            QCOMPARE(sent[2 * i + 1], (EmuFrame{'M', 'b', QByteArray()}));
+        }
+        if (on_the_way) {
+            // Sent before the board took the writes.
+            board.block(start + 1000, 0, codes);
+            if (stale)
+                board.values(map, width);
+            board.block(start + 2000, 0, codes);
+            QCOMPARE(sensor.sample_rate, rate_before);
+            QCOMPARE(sensor.accel_scale, scale_before);
+            if (range >= 0)
+                QCOMPARE(x.last(), 100 * scale_before);
+        }
+        for (qsizetype i = 0; i < write.size(); ++i)
+            board.battery();
+        QCOMPARE(notices.count(), 0);
+        for (const auto& [address, value] : write)
+            QCOMPARE(board.txb.registry.find_register(address)->value, value);
+
+        board.block(start + 3000, 0, codes);
+        QCOMPARE(sensor.sample_rate, rate);
+        QCOMPARE(sensor.accel_scale, scale_after);
+        if (range >= 0)
+            QCOMPARE(x.last(), 100 * scale_after);
+        if (width == 8) {
+            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+        }
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "The board did not confirm the setting written to " + notice.arg(QStringLiteral("1.03000")));
+        // Nothing is left for the stretch that stands in where no answer comes.
+        board.block(start + 60000, 0, codes);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(sensor.accel_scale, scale_after);
     }
 
     // A busy window takes the blocks some time after they arrive: the stretch is counted from
