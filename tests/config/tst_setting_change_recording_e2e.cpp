@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -365,32 +366,39 @@ private slots:
             return std::find_if(sent.cbegin(), sent.cend(), [block](const Sent& s) { return s.block == block; });
         };
 
-        // Without an answer, each write is followed by a request the board answers: the blocks
-        // the board sent between taking the write and answering that request are in doubt, and
-        // the log names the first block after the answer and the samples of the block before
-        // it, unless that block had reached the window before it wrote.
+        // A board that answers a write sends the answer as it takes it: nothing is in doubt.
+        // Without one, the blocks the board sent between taking the write and answering the
+        // next request of the window are in doubt (all after the write, if none followed),
+        // and the log names the first block after that answer and the samples of the block
+        // before it, unless that block had reached the window before it wrote.
+        const auto answered_request = [](const EmuFrame& frame) {
+            return (frame.cmd == 'M' && (frame.sub == 'b' || frame.sub == 'B')) || (frame.cmd == 'S' && frame.sub == 'N') ||
+                   (frame.cmd == 0xFF && frame.sub == 0x18);
+        };
+        QStringList written;
+        QList<double> newest_at_write;
+        for (const Change& change : made) {
+            written += change.written;
+            for (qsizetype k = 0; k < change.written.size(); ++k)
+                newest_at_write << change.newest_at_write;
+        }
         QStringList notices;
         QList<std::pair<int, int>> doubt;  // blocks [first, end)
         int write_index = 0;
         for (std::size_t i = taken_before; i < taken.size(); ++i) {
             const EmuFrame& frame = taken[i].frame;
-            if (frame.cmd != 'S' || frame.sub != 'W')
+            if (frame.cmd != 'S' || frame.sub != 'W' || answers)
                 continue;
-            std::size_t j = i + 1;
-            while (j < taken.size() && !(taken[j].frame.cmd == 'M' && taken[j].frame.sub == 'b'))
-                ++j;
-            QVERIFY2(j < taken.size(), "no request followed the write");
-            if (answers)
-                continue;
-            doubt.append({taken[i].blocks_before, taken[j].blocks_before});
-            QStringList written;
-            QList<double> newest_at_write;
-            for (const Change& change : made) {
-                written += change.written;
-                for (qsizetype k = 0; k < change.written.size(); ++k)
-                    newest_at_write << change.newest_at_write;
-            }
             QVERIFY(write_index < written.size());
+            std::size_t j = i + 1;
+            while (j < taken.size() && !answered_request(taken[j].frame))
+                ++j;
+            if (j == taken.size()) {
+                doubt.append({taken[i].blocks_before, std::numeric_limits<int>::max()});
+                ++write_index;
+                continue;
+            }
+            doubt.append({taken[i].blocks_before, taken[j].blocks_before});
             const auto point = first_of_block(taken[j].blocks_before);
             QVERIFY(point != sent.cend());
             const auto last_before = first_of_block(taken[j].blocks_before - 1);
@@ -412,6 +420,7 @@ private slots:
 
         int at_first = 0;   // rows at the setting the recording started at
         int doubtful = 0;   // rows in doubt
+        int wrong = 0;      // of them, rows at another scale or time than the board took them at
         const Sent& first = sent[at];
         for (qsizetype r = 0; r < rows.size(); ++r) {
             const QList<double>& row = rows[r];
@@ -424,13 +433,15 @@ private slots:
                                      QByteArray::number(s.rate) + " Hz, " + QByteArray::number(s.scale, 'g', 6) +
                                      " m/s2 per code)";
             QVERIFY2(row.size() >= 4, where);
+            const bool as_taken = std::abs(row[0] - s.time) < 1e-9 && std::abs(row[1] - s.codes[0] * s.scale) < 1e-9 &&
+                                  std::abs(row[2] - s.codes[1] * s.scale) < 1e-9 &&
+                                  std::abs(row[3] - s.codes[2] * s.scale) < 1e-9;
             if (in_doubt(s)) {
                 ++doubtful;
+                wrong += as_taken ? 0 : 1;
                 continue;
             }
-            QVERIFY2(std::abs(row[0] - s.time) < 1e-9, where);
-            for (int k = 0; k < 3; ++k)
-                QVERIFY2(std::abs(row[1 + k] - s.codes[k] * s.scale) < 1e-9, where);
+            QVERIFY2(as_taken, where);
             const double a = std::sqrt(row[1] * row[1] + row[2] * row[2] + row[3] * row[3]);
             QVERIFY2(std::abs(a - gravity) < gravity_tolerance, where + ": |A| " + QByteArray::number(a));
             if (r > 0) {
@@ -450,7 +461,11 @@ private slots:
         for (const Change& change : made)
             round_trip_s = std::max(round_trip_s, change.round_trip_s.value_or(0.0));
         const int bound = hz < 1000 ? 2 : int(std::ceil(round_trip_s * hz));
-        QVERIFY2(doubtful <= bound, qPrintable(QStringLiteral("%1 rows in doubt, more than %2").arg(doubtful).arg(bound)));
+        QVERIFY2(doubtful <= bound, qPrintable(QStringLiteral("%1 rows in doubt (%2 of them at another scale or time "
+                                                              "than the board took them at), more than %3")
+                                                   .arg(doubtful)
+                                                   .arg(wrong)
+                                                   .arg(bound)));
         QVERIFY(bench.user.boxes.empty());
         const QSensors& sensor = *bench.txb().sensor;
         QCOMPARE(sensor.sample_rate, sent.back().rate);
