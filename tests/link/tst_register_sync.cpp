@@ -107,6 +107,50 @@ struct Board
     QTXB txb;
 };
 
+template <typename T>
+const T& fetched(const char* name)
+{
+    return *static_cast<const T*>(QTest::qData(name, qMetaTypeId<T>()));
+}
+
+// A row of the tests of unanswered writes: the live board object of the row's sensor with the
+// map built, the host's writes, and the rate and range index (-1: none to check) they lead to;
+// the blocks carry 100 on every channel.
+struct WriteRow
+{
+    WriteRow()
+    {
+        board.complete_map(fetched<Registers>("map"), width);
+        rate_before = sensor.sample_rate;
+        scale_before = sensor.accel_scale;
+        scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+    }
+
+    void write_all()
+    {
+        for (const auto& [address, value] : write) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+    }
+
+    const Registers write = fetched<Registers>("write");
+    const int width = fetched<int>("width");
+    const double rate = fetched<double>("rate");
+    const int range = fetched<int>("range");
+    const bool block_before = fetched<bool>("block_before");
+    Board board{SensorCatalogue::create(fetched<QString>("family"), fetched<QString>("model")).release(),
+                QTXB::LiveBoard};
+    QSensors& sensor = board.sensor();
+    const QList<int32_t> codes = QList<int32_t>(EmuStreamService::channel_count(sensor.type), 100);
+    const QList<double>& x = board.txb.accel_series[0];
+    double rate_before = 0;
+    double scale_before = 0;
+    double scale_after = 0;
+};
+
 QSensors::Setting_t& add_setting(QSensors& sensor, int slot, uint16_t address, const QList<uint16_t>& masks,
                                  const QList<uint16_t>& values, const QStringList& options)
 {
@@ -853,36 +897,25 @@ private slots:
 
     void unanswered_write_is_taken_past_the_bound()
     {
-        QFETCH(QString, family);
-        QFETCH(QString, model);
-        QFETCH(Registers, map);
-        QFETCH(int, width);
-        QFETCH(Registers, write);
-        QFETCH(bool, block_before);
-        QFETCH(double, rate);
-        QFETCH(int, range);
         QFETCH(QString, written);
-        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
-        QSensors& sensor = board.sensor();
-        board.complete_map(map, width);
-        const double rate_before = sensor.sample_rate;
-        const double scale_before = sensor.accel_scale;
-        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+        WriteRow row;
+        Board& board = row.board;
+        QSensors& sensor = row.sensor;
+        const QList<int32_t>& codes = row.codes;
+        const QList<double>& x = row.x;
+        const double rate = row.rate;
+        const int range = row.range;
+        const double rate_before = row.rate_before;
+        const double scale_before = row.scale_before;
+        const double scale_after = row.scale_after;
         QVERIFY(rate_before != rate || scale_before != scale_after);
         QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
-        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
-        const QList<double>& x = board.txb.accel_series[0];
         constexpr uint64_t start = 100000;  // 1 s of board time
 
-        if (block_before)
+        if (row.block_before)
             board.block(start, 0, codes);
-        for (const auto& [address, value] : write) {
-            if (width == 16)
-                board.txb.write_reg_16(address, value);
-            else
-                board.txb.write_reg(uint8_t(address), uint8_t(value));
-        }
-        if (!block_before)
+        row.write_all();
+        if (!row.block_before)
             board.block(start, 0, codes);  // the stretch begins here
         board.block(start + 25000, 0, codes);
         QCOMPARE(sensor.sample_rate, rate_before);
@@ -900,7 +933,7 @@ private slots:
             QCOMPARE(x.last(), 100 * scale_after);
             QCOMPARE(x[x.size() - 2], 100 * scale_before);
         }
-        if (width == 8) {
+        if (row.width == 8) {
             const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
             QCOMPARE(shown.options.value(shown.index), QString::number(rate));
         }
@@ -967,40 +1000,30 @@ private slots:
 
     void unanswered_write_is_taken_where_it_reached_the_board()
     {
-        QFETCH(QString, family);
-        QFETCH(QString, model);
-        QFETCH(Registers, map);
-        QFETCH(int, width);
-        QFETCH(Registers, write);
-        QFETCH(bool, block_before);
         QFETCH(bool, on_the_way);
         QFETCH(bool, stale);
-        QFETCH(double, rate);
-        QFETCH(int, range);
         QFETCH(QString, notice);
-        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
-        QSensors& sensor = board.sensor();
-        board.complete_map(map, width);
-        const double rate_before = sensor.sample_rate;
-        const double scale_before = sensor.accel_scale;
-        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+        WriteRow row;
+        Board& board = row.board;
+        QSensors& sensor = row.sensor;
+        const QList<int32_t>& codes = row.codes;
+        const QList<double>& x = row.x;
+        const double rate = row.rate;
+        const int range = row.range;
+        const Registers& write = row.write;
+        const double rate_before = row.rate_before;
+        const double scale_before = row.scale_before;
+        const double scale_after = row.scale_after;
         QVERIFY(rate_before != rate || scale_before != scale_after);
         QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
         QList<EmuFrame> sent;
         EmuFrameParser cut;
         QObject::connect(&board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
-        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
-        const QList<double>& x = board.txb.accel_series[0];
         constexpr uint64_t start = 100000;  // 1 s of board time
 
-        if (block_before)
+        if (row.block_before)
             board.block(start, 0, codes);
-        for (const auto& [address, value] : write) {
-            if (width == 16)
-                board.txb.write_reg_16(address, value);
-            else
-                board.txb.write_reg(uint8_t(address), uint8_t(value));
-        }
+        row.write_all();
         // Each write, then the request behind it.
         QCOMPARE(sent.size(), 2 * write.size());
         for (qsizetype i = 0; i < write.size(); ++i) {
@@ -1011,7 +1034,7 @@ private slots:
             // Sent before the board took the writes.
             board.block(start + 1000, 0, codes);
             if (stale)
-                board.values(map, width);
+                board.values(fetched<Registers>("map"), row.width);
             board.block(start + 2000, 0, codes);
             QCOMPARE(sensor.sample_rate, rate_before);
             QCOMPARE(sensor.accel_scale, scale_before);
@@ -1029,7 +1052,7 @@ private slots:
         QCOMPARE(sensor.accel_scale, scale_after);
         if (range >= 0)
             QCOMPARE(x.last(), 100 * scale_after);
-        if (width == 8) {
+        if (row.width == 8) {
             const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
             QCOMPARE(shown.options.value(shown.index), QString::number(rate));
         }
