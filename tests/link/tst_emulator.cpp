@@ -546,6 +546,30 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
+    // The board run by hand delays what goes each way by --link-delay's milliseconds: an answer
+    // comes no sooner than twice that after its request was written.
+    void emulator_program_link_delay()
+    {
+        EmulatorProgram run;
+        if (!run.built())
+            QSKIP("trelmo_board_emulator is not built");
+        QVERIFY(run.dir.isValid());
+        run.start({QStringLiteral("--link-delay"), QStringLiteral("40")});
+        QVERIFY(run.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(run.process.canReadLine(), 10000);
+        HostPort host;
+        QVERIFY(host.open(run.link));
+        const auto asked = std::chrono::steady_clock::now();
+        host.send('M', 'B');
+        QTRY_VERIFY_WITH_TIMEOUT(!host.frames.isEmpty(), 10000);
+        QCOMPARE(host.frames[0].sub, uint8_t('B'));
+        QVERIFY(host.arrived[0] - asked >= std::chrono::milliseconds(80));
+        host.port.close();
+        run.process.terminate();
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+    }
+
     // The board run by hand refuses a card whose file list one frame cannot hold (13 bytes a
     // name, 65,535 bytes a frame), saying why, and makes no link.
     void emulator_program_card_files_limit_data()
