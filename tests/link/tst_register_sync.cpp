@@ -899,45 +899,36 @@ private slots:
     {
         QFETCH(QString, written);
         WriteRow row;
-        Board& board = row.board;
-        QSensors& sensor = row.sensor;
-        const QList<int32_t>& codes = row.codes;
-        const QList<double>& x = row.x;
-        const double rate = row.rate;
-        const int range = row.range;
-        const double rate_before = row.rate_before;
-        const double scale_before = row.scale_before;
-        const double scale_after = row.scale_after;
-        QVERIFY(rate_before != rate || scale_before != scale_after);
-        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
+        QVERIFY(row.rate_before != row.rate || row.scale_before != row.scale_after);
+        QSignalSpy notices(&row.board.txb, &QTXB::settings_unconfirmed);
         constexpr uint64_t start = 100000;  // 1 s of board time
 
         if (row.block_before)
-            board.block(start, 0, codes);
+            row.board.block(start, 0, row.codes);
         row.write_all();
         if (!row.block_before)
-            board.block(start, 0, codes);  // the stretch begins here
-        board.block(start + 25000, 0, codes);
-        QCOMPARE(sensor.sample_rate, rate_before);
-        board.block(start + 50000, 0, codes);  // at the bound: within it
-        QCOMPARE(sensor.sample_rate, rate_before);
-        QCOMPARE(sensor.accel_scale, scale_before);
-        if (range >= 0)
-            QCOMPARE(x.last(), 100 * scale_before);
+            row.board.block(start, 0, row.codes);  // the stretch begins here
+        row.board.block(start + 25000, 0, row.codes);
+        QCOMPARE(row.sensor.sample_rate, row.rate_before);
+        row.board.block(start + 50000, 0, row.codes);  // at the bound: within it
+        QCOMPARE(row.sensor.sample_rate, row.rate_before);
+        QCOMPARE(row.sensor.accel_scale, row.scale_before);
+        if (row.range >= 0)
+            QCOMPARE(row.x.last(), 100 * row.scale_before);
         QCOMPARE(notices.count(), 0);
 
-        board.block(start + 50001, 0, codes);  // 10 us past it
-        QCOMPARE(sensor.sample_rate, rate);
-        QCOMPARE(sensor.accel_scale, scale_after);
-        if (range >= 0) {
-            QCOMPARE(x.last(), 100 * scale_after);
-            QCOMPARE(x[x.size() - 2], 100 * scale_before);
+        row.board.block(start + 50001, 0, row.codes);  // 10 us past it
+        QCOMPARE(row.sensor.sample_rate, row.rate);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
+        if (row.range >= 0) {
+            QCOMPARE(row.x.last(), 100 * row.scale_after);
+            QCOMPARE(row.x[row.x.size() - 2], 100 * row.scale_before);
         }
         if (row.width == 8) {
-            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
-            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+            const QSensors::Setting_t& shown = row.sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(row.rate));
         }
-        board.block(start + 100002, 0, codes);
+        row.board.block(start + 100002, 0, row.codes);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(),
                  "The board did not confirm the setting written to " + written +
@@ -1004,65 +995,55 @@ private slots:
         QFETCH(bool, stale);
         QFETCH(QString, notice);
         WriteRow row;
-        Board& board = row.board;
-        QSensors& sensor = row.sensor;
-        const QList<int32_t>& codes = row.codes;
-        const QList<double>& x = row.x;
-        const double rate = row.rate;
-        const int range = row.range;
-        const Registers& write = row.write;
-        const double rate_before = row.rate_before;
-        const double scale_before = row.scale_before;
-        const double scale_after = row.scale_after;
-        QVERIFY(rate_before != rate || scale_before != scale_after);
-        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
+        QVERIFY(row.rate_before != row.rate || row.scale_before != row.scale_after);
+        QSignalSpy notices(&row.board.txb, &QTXB::settings_unconfirmed);
         QList<EmuFrame> sent;
         EmuFrameParser cut;
-        QObject::connect(&board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
+        QObject::connect(&row.board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
         constexpr uint64_t start = 100000;  // 1 s of board time
 
         if (row.block_before)
-            board.block(start, 0, codes);
+            row.board.block(start, 0, row.codes);
         row.write_all();
         // Each write, then the request behind it.
-        QCOMPARE(sent.size(), 2 * write.size());
-        for (qsizetype i = 0; i < write.size(); ++i) {
+        QCOMPARE(sent.size(), 2 * row.write.size());
+        for (qsizetype i = 0; i < row.write.size(); ++i) {
             QCOMPARE(sent[2 * i].sub, uint8_t('W'));
             QCOMPARE(sent[2 * i + 1], (EmuFrame{'M', 'b', QByteArray()}));
         }
         if (on_the_way) {
             // Sent before the board took the writes.
-            board.block(start + 1000, 0, codes);
+            row.board.block(start + 1000, 0, row.codes);
             if (stale)
-                board.values(fetched<Registers>("map"), row.width);
-            board.block(start + 2000, 0, codes);
-            QCOMPARE(sensor.sample_rate, rate_before);
-            QCOMPARE(sensor.accel_scale, scale_before);
-            if (range >= 0)
-                QCOMPARE(x.last(), 100 * scale_before);
+                row.board.values(fetched<Registers>("map"), row.width);
+            row.board.block(start + 2000, 0, row.codes);
+            QCOMPARE(row.sensor.sample_rate, row.rate_before);
+            QCOMPARE(row.sensor.accel_scale, row.scale_before);
+            if (row.range >= 0)
+                QCOMPARE(row.x.last(), 100 * row.scale_before);
         }
-        for (qsizetype i = 0; i < write.size(); ++i)
-            board.battery();
+        for (qsizetype i = 0; i < row.write.size(); ++i)
+            row.board.battery();
         QCOMPARE(notices.count(), 0);
-        for (const auto& [address, value] : write)
-            QCOMPARE(board.txb.registry.find_register(address)->value, value);
+        for (const auto& [address, value] : row.write)
+            QCOMPARE(row.board.txb.registry.find_register(address)->value, value);
 
-        board.block(start + 3000, 0, codes);
-        QCOMPARE(sensor.sample_rate, rate);
-        QCOMPARE(sensor.accel_scale, scale_after);
-        if (range >= 0)
-            QCOMPARE(x.last(), 100 * scale_after);
+        row.board.block(start + 3000, 0, row.codes);
+        QCOMPARE(row.sensor.sample_rate, row.rate);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
+        if (row.range >= 0)
+            QCOMPARE(row.x.last(), 100 * row.scale_after);
         if (row.width == 8) {
-            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
-            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+            const QSensors::Setting_t& shown = row.sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(row.rate));
         }
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(),
                  "The board did not confirm the setting written to " + notice.arg(QStringLiteral("1.03000")));
         // Nothing is left for the stretch that stands in where no answer comes.
-        board.block(start + 60000, 0, codes);
+        row.board.block(start + 60000, 0, row.codes);
         QCOMPARE(notices.count(), 1);
-        QCOMPARE(sensor.accel_scale, scale_after);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
     }
 
     // A busy window takes the blocks some time after they arrive: the stretch is counted from
