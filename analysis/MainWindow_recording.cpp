@@ -270,6 +270,22 @@ void MainWindow::on_pushButton_start_clicked()
         return;
     sensor_reports.recording_started();
 
+    show_recording_rate();
+
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             ui->pushButton_start, ui->checkBox_auto_label, ui->pushButton_browse_data,
+             ui->pushButton_browse_interrupt, ui->pushButton_browse_magnet, ui->lineEdit_address_data,
+             ui->lineEdit_address_interrupt, ui->lineEdit_address_magnet, ui->checkBox_overwrite,
+             ui->checkBox_record_ints, ui->checkBox_record_magnet, ui->pushButton_open_data,
+             ui->pushButton_open_interrupt, ui->pushButton_open_magnet, ui->radioButton_g, ui->radioButton_ms2,
+             ui->label_data_file_name, ui->label_interrupt_file_name, ui->label_magnet_file_name})
+        widget->setEnabled(false);
+    ui->pushButton_pause->setEnabled(true);
+    ui->pushButton_stop->setEnabled(true);
+}
+
+void MainWindow::show_recording_rate()
+{
     RecordingRate rate;
     if (const QSensors* sensor = txb->sensor) {
         const auto combo_text = [this](const char* name) -> std::optional<QString> {
@@ -290,21 +306,19 @@ void MainWindow::on_pushButton_start_clicked()
         const qsizetype decimation_edit = config_line_edit_index.value(QStringLiteral("Dec_rate"), 0);
         if (decimation_edit < config_line_edits.size())
             rate.decimation_text = config_line_edits[decimation_edit]->text();
+        recording_rate_shown = sensor->sample_rate;
     }
     const QString message = rate.message();
     if (!message.isEmpty())
         statusBar()->showMessage(message);
+}
 
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             ui->pushButton_start, ui->checkBox_auto_label, ui->pushButton_browse_data,
-             ui->pushButton_browse_interrupt, ui->pushButton_browse_magnet, ui->lineEdit_address_data,
-             ui->lineEdit_address_interrupt, ui->lineEdit_address_magnet, ui->checkBox_overwrite,
-             ui->checkBox_record_ints, ui->checkBox_record_magnet, ui->pushButton_open_data,
-             ui->pushButton_open_interrupt, ui->pushButton_open_magnet, ui->radioButton_g, ui->radioButton_ms2,
-             ui->label_data_file_name, ui->label_interrupt_file_name, ui->label_magnet_file_name})
-        widget->setEnabled(false);
-    ui->pushButton_pause->setEnabled(true);
-    ui->pushButton_stop->setEnabled(true);
+void MainWindow::follow_recording_rate()
+{
+    // Only while this tab's rows are written: a pause shows its own status, and a calibration
+    // recording has none of this.
+    if (txb->recording && !txb->calibration_format && txb->sensor && txb->sensor->sample_rate != recording_rate_shown)
+        show_recording_rate();
 }
 
 void MainWindow::on_pushButton_pause_clicked()

@@ -808,6 +808,12 @@ private:
     // shown in its line edit; Stop's steps, with "File saved." only when asked and no file
     // failed meanwhile.
     QString settle_record_name(RecordNames::Kind kind, QLineEdit* edit);
+    // The rate the recording's rows are taken at, in the status bar, from the tree's rate
+    // combos; again whenever the stream takes another rate while rows are written, once the
+    // tree shows it.
+    void show_recording_rate();
+    void follow_recording_rate();
+    double recording_rate_shown = 0;  // the sensor's sample rate when the text was shown
     void end_recording(bool saved);
     bool recording_failure_seen = false;
     // The link closed: a recording, running or paused, ends with its files closed and its

@@ -219,8 +219,10 @@ void MainWindow::sync_config_tree()
     for (const SyncRow& row : sync_rows_after_decimation)
         follow(row);
     // The view rates offered follow the stream's rate, not the rate combos: a combo greyed by
-    // the mode still moves with the registers, and an IMU's rate is its decimation's.
+    // the mode still moves with the registers, and an IMU's rate is its decimation's. So does
+    // the recording's status, from the combos as they now stand.
     follow_stream_rate();
+    follow_recording_rate();
 
     const QSensors::Setting_t& data_type = sensor->settings[QSensors::slot_data_type];
     if (data_type.options.isEmpty())

@@ -72,6 +72,9 @@ void QTXB::reset_link()
 {
     parser.reset();
     forget_block_length();  // the board on the port reports its sensor again
+    // Nothing written or asked before is answered on the new link.
+    unconfirmed_writes.reset();
+    reached_writes.clear();
     QMutexLocker lock(&messenger.queue_mutex);
     messenger.queue.clear();
 }

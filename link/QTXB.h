@@ -501,8 +501,9 @@ signals:
     // The board's stream has shown another accelerometer range: the samples from here on are
     // scaled by it, and the sensor's limits are its.
     void accel_range_taken();
-    // Register writes that the board did not confirm within a stretch of its stream have been
-    // taken at the block where that stretch ended; the text says which and from where on.
+    // Register writes that the board did not confirm have been taken where they reached it, or,
+    // where nothing showed that point, at the block where a stretch of its stream past them
+    // ended; the text says which, from where on, and how many samples before lie in doubt.
     void settings_unconfirmed(QString text);
     void calibration_file_uploaded();
     void sensor_calibrated(calibration_state state);
@@ -583,6 +584,18 @@ private:
     // Writes the board has not shown by the block stamped `block_time`: taken as shown there,
     // and the log told so.
     void take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time);
+    // Writes the board took before it answered the request sent behind them: taken as shown
+    // here, in the stream, the log told at the next block.
+    void take_reached(const SettingSync::Unconfirmed::Reached& reached);
+    // The writes take_reached() took since the last block, and the samples of the newest
+    // block before them where that block may have left the board after it took them.
+    QList<SettingSync::Unconfirmed::Write> reached_writes;
+    int reached_doubt = 0;
+    // Samples of the newest sample block taken.
+    int newest_block_samples = 0;
+    // The notice of the writes taken where they reached the board, at the block stamped
+    // `block_time`, the first taken at them.
+    void tell_reached(double block_time);
     // A register write sent: the map holds it, and the board has yet to show it.
     void follow_register_write(uint16_t address, uint16_t value, int width);
     // The register writes the board has not shown yet, in the order they were sent.

@@ -48,6 +48,9 @@ void QTXB::request_ble_firmware_version()
 void QTXB::request_battery_state()
 {
     send_frame('M', 'b', QByteArray());
+    // The board answers it, in order: where the answer comes in its stream, the writes sent
+    // before it have reached the board.
+    unconfirmed_writes.request_sent();
 }
 
 void QTXB::request_sensor_model()
@@ -132,16 +135,18 @@ void QTXB::write_reg_16(uint16_t address, uint16_t value)
 
 // After a register write: the sensor now holds the value, and so does the map, which Write Map
 // compares against and a saved register file is made from. What the sensor's samples are taken
-// at follows the board's stream: its answer, or the stretch of stream past the write that
-// stands in for one (SettingSync::Unconfirmed); blocks it sent before it took the write may
-// still be on their way.
+// at follows the board's stream: its answer, or, where it gives none, its answer to the request
+// sent right behind the write, which marks where the write reached it (SettingSync::Unconfirmed);
+// blocks it sent before it took the write may still be on their way.
 void QTXB::follow_register_write(uint16_t address, uint16_t value, int width)
 {
     if (!registry.on_register_written(address, value, width))
         return;
     emit register_written(address);
-    if (sensor && sensor_state == Sensor_Detect_Status::Detected && registry.is_complete())
+    if (sensor && sensor_state == Sensor_Detect_Status::Detected && registry.is_complete()) {
         unconfirmed_writes.written({address, value, width}, newest_block_stamp());
+        request_battery_state();
+    }
 }
 
 void QTXB::set_pins(uint8_t pins)

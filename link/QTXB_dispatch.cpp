@@ -106,6 +106,10 @@ void QTXB::dispatch_board(QParser::Message_t& message)
         emit board_firmware_received(this);
         break;
     case 'b':
+        // Whatever it reports, it is the point of the stream where the board answered.
+        if (const SettingSync::Unconfirmed::Reached reached = unconfirmed_writes.request_answered();
+            !reached.writes.isEmpty())
+            take_reached(reached);
         if (p.size() >= 2)
             emit battery_state_received(BatteryState(p[0]), p[1]);
         break;

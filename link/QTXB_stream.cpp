@@ -379,6 +379,7 @@ bool QTXB::select_sensor(const QString& family, const QString& model)
     sample_rate_derived = false;
     // Writes to the object before and blocks of its sensor are no news of this one.
     unconfirmed_writes.clear();
+    reached_writes.clear();
     newest_block_time.reset();
     newest_block_cut.store(-1.0, std::memory_order_relaxed);
     sensor->family = family;
@@ -421,6 +422,8 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
     // here, before the block is scaled, as their answer would have been.
     if (const QList<SettingSync::Unconfirmed::Write> due = unconfirmed_writes.due(block->time); !due.isEmpty())
         take_unconfirmed(due, block->time);
+    if (!reached_writes.isEmpty())
+        tell_reached(block->time);
     newest_block_time = block->time;
     const uint16_t previous_rate_code = last_rate_code;
     last_rate_code = block->rate_code;
@@ -442,8 +445,10 @@ void QTXB::on_sensor_data(QParser::Message_t& message)
         settings_refreshed = true;
     }
     note_range_pins(block->status);
+    const uint64_t arrived_before = sample_arrivals;
     if (!take_samples(*block))
         return;
+    newest_block_samples = int(sample_arrivals - arrived_before);
     take_interrupt_lines(block->status);
     if (!time_series.isEmpty())
         last_time = time_series.last();
@@ -565,22 +570,63 @@ void QTXB::show_registers(const QRegistry::Values& values)
     sample_rate_derived = true;
 }
 
+namespace {
+
+// "register 0x31 = 0x02", "registers 0x0064 = 0x0009, 0x0060 = 0x0100".
+QString written_registers(const QList<SettingSync::Unconfirmed::Write>& writes)
+{
+    QStringList written;
+    for (const SettingSync::Unconfirmed::Write& write : writes)
+        written << QRegistry::hex(write.address, write.width) + QLatin1String(" = ") +
+                       QRegistry::hex(write.value, write.width);
+    return (writes.size() == 1 ? QStringLiteral("register ") : QStringLiteral("registers ")) +
+           written.join(QLatin1String(", "));
+}
+
+}  // namespace
+
 void QTXB::take_unconfirmed(const QList<SettingSync::Unconfirmed::Write>& writes, double block_time)
 {
     QRegistry::Values values;
-    QStringList written;
-    for (const SettingSync::Unconfirmed::Write& write : writes) {
+    for (const SettingSync::Unconfirmed::Write& write : writes)
         values.emplace_back(write.address, write.value);
-        written << QRegistry::hex(write.address, write.width) + QLatin1String(" = ") +
-                       QRegistry::hex(write.value, write.width);
-    }
     show_registers(values);
     emit settings_unconfirmed(
-        QStringLiteral("The board did not confirm the setting written to %1 %2 within %3 s of its stream: the "
-                       "samples from board time %4 s on are taken at it.")
-            .arg(writes.size() == 1 ? QStringLiteral("register") : QStringLiteral("registers"),
-                 written.join(QLatin1String(", ")), QString::number(SettingSync::Unconfirmed::bound_s),
+        QStringLiteral("The board did not confirm the setting written to %1 within %2 s of its stream: the "
+                       "samples from board time %3 s on are taken at it.")
+            .arg(written_registers(writes), QString::number(SettingSync::Unconfirmed::bound_s),
                  QString::number(block_time, 'f', 5)));
+}
+
+void QTXB::take_reached(const SettingSync::Unconfirmed::Reached& reached)
+{
+    QRegistry::Values values;
+    for (const SettingSync::Unconfirmed::Write& write : reached.writes) {
+        values.emplace_back(write.address, write.value);
+        // A report the board sent before it took the write has put the value before back.
+        registry.on_register_written(write.address, write.value, write.width);
+    }
+    show_registers(values);
+    // Every block before the answer left the board before the request reached it; the newest
+    // of them may have left between the write and the request, unless it had arrived before
+    // the write was sent.
+    if (reached_writes.isEmpty()) {
+        const bool arrived_since = newest_block_time && (!reached.newest_block || *newest_block_time > *reached.newest_block);
+        reached_doubt = arrived_since ? newest_block_samples : 0;
+    }
+    reached_writes.append(reached.writes);
+}
+
+void QTXB::tell_reached(double block_time)
+{
+    const QString doubt = reached_doubt == 0   ? QStringLiteral("no sample before them lies")
+                          : reached_doubt == 1 ? QStringLiteral("the sample before them lies")
+                                               : QStringLiteral("the %1 samples before them lie").arg(reached_doubt);
+    emit settings_unconfirmed(QStringLiteral("The board did not confirm the setting written to %1; it took it where "
+                                             "the write reached it: the samples from board time %2 s on are taken "
+                                             "at it, and %3 within the doubt.")
+                                  .arg(written_registers(reached_writes), QString::number(block_time, 'f', 5), doubt));
+    reached_writes.clear();
 }
 
 void QTXB::follow_board(const SettingSync::Shown& shown)

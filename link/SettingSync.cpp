@@ -233,19 +233,51 @@ bool SettingSync::follow_board(QSensors& sensor, const Shown& shown, bool drdy_r
 
 void SettingSync::Unconfirmed::written(const Write& write, std::optional<double> newest_block)
 {
-    open.append({write, newest_block});
+    open.append({write, newest_block, 0});
+}
+
+void SettingSync::Unconfirmed::request_sent()
+{
+    ++requests_sent;
+    for (Open& pending : open)
+        if (pending.request == 0)
+            pending.request = requests_sent;
+}
+
+SettingSync::Unconfirmed::Reached SettingSync::Unconfirmed::request_answered()
+{
+    Reached reached;
+    // An answer with no request awaiting it is none of ours.
+    if (requests_answered == requests_sent)
+        return reached;
+    ++requests_answered;
+    for (qsizetype i = 0; i < open.size();) {
+        if (open[i].request != 0 && open[i].request <= requests_answered) {
+            if (reached.writes.isEmpty())
+                reached.newest_block = open[i].after;
+            reached.writes.append(open[i].write);
+            open.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return reached;
 }
 
 void SettingSync::Unconfirmed::shown(const QRegistry::Values& carried)
 {
     for (const auto& [address, value] : carried) {
-        // The board answers in the order it was written to.
+        // The register holds the value of the newest write that carried it, so that write and
+        // those of the register before it have been taken.
+        qsizetype last = -1;
         for (qsizetype i = 0; i < open.size(); ++i) {
-            if (open[i].write.address == address) {
-                open.removeAt(i);
-                break;
-            }
+            const Write& write = open[i].write;
+            if (write.address == address && write.value == (write.width == 16 ? value : (value & 0xFF)))
+                last = i;
         }
+        for (qsizetype i = last; i >= 0; --i)
+            if (open[i].write.address == address)
+                open.removeAt(i);
     }
 }
 
@@ -257,6 +289,8 @@ QList<SettingSync::Unconfirmed::Write> SettingSync::Unconfirmed::due(double bloc
         if (!pending.after)
             pending.after = block_time;
         if (block_time - *pending.after > bound_s + stamp_slack_s) {
+            // An answer that late is taken as lost, and with it those of the requests before.
+            requests_answered = std::max(requests_answered, pending.request);
             taken.append(pending.write);
             open.removeAt(i);
         } else {
@@ -269,4 +303,11 @@ QList<SettingSync::Unconfirmed::Write> SettingSync::Unconfirmed::due(double bloc
 void SettingSync::Unconfirmed::clear()
 {
     open.clear();
+}
+
+void SettingSync::Unconfirmed::reset()
+{
+    open.clear();
+    requests_sent = 0;
+    requests_answered = 0;
 }

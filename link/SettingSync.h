@@ -54,12 +54,19 @@ public:
     static bool follow_board(QSensors& sensor, const Shown& shown, bool drdy_rate_in_use, Scaling scaling);
 
     // The register writes of the host that the board has not shown yet. The board may answer a
-    // write with a values message of the register; nothing says it must, and once the map is
-    // built it reports no values at all. So a write that no values message carrying its
-    // register has followed is taken as shown where the board's stream has run `bound_s` of
-    // board time past the newest block before the write: the samples from there on are
-    // taken at it, those in the stretch before it still at what the board showed last. Board
-    // time, not the host's clock, which a busy window leaves behind the board.
+    // write with a values message of the register, carrying the value written; nothing says it
+    // must, and once the map is built it reports no values at all. A board takes a write when
+    // it gets it, and answers the requests it gets in the order it gets them: a request the
+    // board always answers, sent right behind the writes, comes back at the point of the
+    // board's stream where the writes reached it, however long the link and however busy the
+    // window. Every sample block before that answer left the board before it took them (the
+    // newest of them may have left between the write and the request: it is in doubt), every
+    // block after it is taken at them.
+    //
+    // A write neither shown nor followed by that answer (a request or its answer lost) is
+    // taken as shown where the board's stream has run `bound_s` of board time past the newest
+    // block before the write: the samples from there on are taken at it. Board time, not the
+    // host's clock, which a busy window leaves behind the board.
     class Unconfirmed
     {
     public:
@@ -78,20 +85,41 @@ public:
         // A write sent after the block stamped `newest_block` (none: no block seen yet, so
         // the stretch starts at the first block that comes).
         void written(const Write& write, std::optional<double> newest_block);
-        // A values message: the oldest open write of each register it carries is answered.
+        // A request the board answers in order was sent; the writes sent since the last one
+        // are behind it.
+        void request_sent();
+        // The board answered the oldest request still unanswered: the writes sent before it,
+        // oldest first, no longer open, and the stamp of the newest block that had arrived when
+        // the oldest of them was sent (none: no block had).
+        struct Reached
+        {
+            QList<Write> writes;
+            std::optional<double> newest_block;
+        };
+        Reached request_answered();
+        // A values message: the newest open write of a register whose value it carries is
+        // answered, and the writes of that register before it with it. A report the board sent
+        // before it took a write carries the value before and answers nothing.
         void shown(const QRegistry::Values& carried);
         // Before the block stamped `block_time` is taken: the writes whose stretch that block
-        // has run past, oldest first, no longer open. Empty when none is due.
+        // has run past, oldest first, no longer open. Empty when none is due. The requests
+        // sent before them are taken as lost.
         QList<Write> due(double block_time);
+        // The open writes are forgotten (another sensor object); the requests still count.
         void clear();
+        // Nothing is open or awaited (the link starts anew).
+        void reset();
 
     private:
         struct Open
         {
             Write write;
             std::optional<double> after;  // stamp of the newest block before the write
+            uint64_t request = 0;         // number of the request behind it; 0: none yet
         };
         QList<Open> open;
+        uint64_t requests_sent = 0;
+        uint64_t requests_answered = 0;  // or given up as lost
     };
 
     // An option text such as "800", "12.5" or "3.906" as a rate in Hz: a decimal number in

@@ -45,6 +45,7 @@ Emulator options (after --emulated):
   --ramp              every channel ramps over its codes
   --card-files N      the SD card holds N recordings, REC_0001.klr on (up to 5041)
   --answer-writes     the board answers each register write with that register's value
+  --link-delay MS     what goes each way between program and board takes MS milliseconds more
 
 Program options: every other option goes to the program (Qt's own, such as -platform NAME).
 EOF
@@ -63,7 +64,7 @@ if [ "${1:-}" = "--emulated" ]; then
   shift
   while [ $# -gt 0 ]; do
     case $1 in
-      --family | --model | --calibration | --card-files)
+      --family | --model | --calibration | --card-files | --link-delay)
         if [ $# -lt 2 ]; then
           echo "run-app: $1 needs a value" >&2
           exit 2

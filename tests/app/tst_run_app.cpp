@@ -393,7 +393,8 @@ private slots:
         QCOMPARE(script.exitCode(), 0);
         const QString text = QString::fromLocal8Bit(script.readAllStandardOutput());
         for (const char* option : {"--emulated", "--family NAME", "--model NAME", "--turning", "--calibration DEGC",
-                                   "--ramp", "--card-files N", "Program options"})
+                                   "--ramp", "--card-files N", "--answer-writes", "--link-delay MS",
+                                   "Program options"})
             QVERIFY2(text.contains(QLatin1String(option)), option);
     }
 };

@@ -211,6 +211,16 @@ public:
 inline QString accel_family() { return QStringLiteral("TVA6xx(D)"); }
 inline QString imu_family() { return QStringLiteral("TVI73x"); }
 
+// Register writes as sent() lists them once the map is built: each with the battery request
+// behind it, whose answer shows where in its stream the board took the write.
+inline QStringList with_requests(const QStringList& writes)
+{
+    QStringList frames;
+    for (const QString& write : writes)
+        frames << write << QStringLiteral("M b ");
+    return frames;
+}
+
 } // namespace register_test
 
 namespace register_test {

@@ -263,12 +263,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("frames");
         QTest::newRow("8-bit 0xFF") << sensor_line + id_line + rate_line + power_line + "0x31,FORMAT,0xFF,0x00,w,\n"
-                                    << QStringList{"S W 31ff"};
+                                    << with_requests({"S W 31ff"});
         QTest::newRow("8-bit 255, CR LF") << QByteArray("TVA6xx(D),TVA685\r\n0x00,DEVICE_ID,0x61\r\n0x2C,RATE,255\r\n")
-                                          << QStringList{"S W 2cff"};
+                                          << with_requests({"S W 2cff"});
         QTest::newRow("16-bit 0xFFFF") << imu_sensor_line + imu_first_lines + "0x0070,GPIO_CTRL,0xFFFF,0x0000,w,\n"
-                                       << QStringList{"S W 7000ffff"};
-        QTest::newRow("16-bit 65535") << imu_sensor_line + "0x005C,FILT_CTRL,65535,0,w,\n" << QStringList{"S W 5c00ffff"};
+                                       << with_requests({"S W 7000ffff"});
+        QTest::newRow("16-bit 65535") << imu_sensor_line + "0x005C,FILT_CTRL,65535,0,w,\n" << with_requests({"S W 5c00ffff"});
     }
     void widest_values()
     {
@@ -354,7 +354,7 @@ private slots:
         QCOMPARE(w->value(2), decimal ? QStringLiteral("0x0A") : QStringLiteral(" 10"));
         w->forget_sent();
         w->click("pushButton_write_register_map");
-        QCOMPARE(w->sent(), QStringList{"S W 2d0a"});
+        QCOMPARE(w->sent(), with_requests({"S W 2d0a"}));
     }
 
     void save_names_data()

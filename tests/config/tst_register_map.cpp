@@ -440,10 +440,10 @@ private slots:
         QTest::addColumn<bool>("imu");
         QTest::addColumn<Edits>("edits");
         QTest::addColumn<QStringList>("frames");
-        QTest::newRow("8-bit") << false << Edits{{2, "0x0A"}, {3, "255"}} << QStringList{"S W 2d0a", "S W 31ff"};
+        QTest::newRow("8-bit") << false << Edits{{2, "0x0A"}, {3, "255"}} << with_requests({"S W 2d0a", "S W 31ff"});
         // A refused edit leaves its register out.
-        QTest::newRow("8-bit, one too wide") << false << Edits{{2, "0x0A"}, {3, "300"}} << QStringList{"S W 2d0a"};
-        QTest::newRow("16-bit") << true << Edits{{2, "0xABCD"}} << QStringList{"S W 7000cdab"};
+        QTest::newRow("8-bit, one too wide") << false << Edits{{2, "0x0A"}, {3, "300"}} << with_requests({"S W 2d0a"});
+        QTest::newRow("16-bit") << true << Edits{{2, "0xABCD"}} << with_requests({"S W 7000cdab"});
         QTest::newRow("read-only register") << false << Edits{{0, "0x62"}} << QStringList{};
         QTest::newRow("nothing changed") << false << Edits{} << QStringList{};
         QTest::newRow("edited back") << true << Edits{{0, "2"}} << QStringList{};

@@ -93,6 +93,7 @@ void EmuBoard::stop()
     pty.close();
     std::lock_guard lock(state_mutex);
     output.clear();
+    inbound.clear();
 }
 
 QString EmuBoard::port_path() const
@@ -120,12 +121,14 @@ void EmuBoard::run()
             if (stopping)
                 return;
             const Clock::time_point now = Clock::now();
+            const int host_timeout = deliver_due_host_bytes(now);
             const int tick_timeout = run_due_ticks(now);
             blocked = write_due_output(now);
             if (!blocked) {
                 timeout = next_due_timeout(now);
-                if (tick_timeout >= 0 && (timeout < 0 || tick_timeout < timeout))
-                    timeout = tick_timeout;
+                for (const int other : {host_timeout, tick_timeout})
+                    if (other >= 0 && (timeout < 0 || other < timeout))
+                        timeout = other;
             }
         }
         pollfd fds[2] = {{pty.master_fd(), short(POLLIN | (blocked ? POLLOUT : 0)), 0},
@@ -143,8 +146,13 @@ void EmuBoard::run()
         }
         if (fds[0].revents & POLLIN) {
             const ssize_t got = ::read(pty.master_fd(), buffer.data(), buffer.size());
-            if (got > 0)
-                on_host_bytes(buffer.data(), got);
+            if (got > 0) {
+                std::lock_guard lock(state_mutex);
+                if (delay.count() > 0 || !inbound.empty())
+                    inbound.push_back(Inbound{QByteArray(buffer.data(), got), Clock::now() + delay});
+                else
+                    on_host_bytes(buffer.data(), got);
+            }
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Should not happen while the slave is held open; do not spin if it does.
@@ -172,6 +180,19 @@ void EmuBoard::on_host_bytes(const char* data, qsizetype size)
         if (service)
             service->handle(frame);
     }
+}
+
+int EmuBoard::deliver_due_host_bytes(Clock::time_point now)
+{
+    while (!inbound.empty() && inbound.front().due <= now) {
+        const Inbound item = std::move(inbound.front());
+        inbound.pop_front();
+        on_host_bytes(item.bytes.constData(), item.bytes.size());
+    }
+    if (inbound.empty())
+        return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(inbound.front().due - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
 }
 
 bool EmuBoard::write_due_output(Clock::time_point now)
@@ -229,7 +250,7 @@ void EmuBoard::queue_output(const QByteArray& bytes, int piece_size, int pause_m
     if (bytes.isEmpty())
         return;
     std::lock_guard lock(state_mutex);
-    last_due = std::max(last_due, Clock::now());
+    last_due = std::max(last_due, Clock::now() + delay);
     const qsizetype step = piece_size > 0 ? piece_size : bytes.size();
     for (qsizetype at = 0; at < bytes.size(); at += step) {
         output.push_back(Output{bytes.mid(at, step), last_due});
@@ -314,6 +335,21 @@ void EmuBoard::set_host_frame_observer(std::function<void(const EmuFrame&)> obse
 {
     std::lock_guard lock(state_mutex);
     host_observer = std::move(observer);
+}
+
+void EmuBoard::set_link_delay(int ms)
+{
+    {
+        std::lock_guard lock(state_mutex);
+        delay = std::chrono::milliseconds(std::max(0, ms));
+    }
+    wake();
+}
+
+int EmuBoard::link_delay() const
+{
+    std::lock_guard lock(state_mutex);
+    return int(delay.count());
 }
 
 void EmuBoard::set_silent(bool silent)

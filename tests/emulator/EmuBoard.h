@@ -38,7 +38,8 @@ class EmuSystemService;
 // service that answers it; requests no service knows are logged and left unanswered, as the
 // board does. In boot mode (system mode 1) only the boot loader's requests (command 0xFF) are
 // answered. The board's own output goes through one queue, written in order, with optional
-// pauses between pieces, and with the faults set below.
+// pauses between pieces, and with the faults set below. A link delay (set_link_delay()) holds
+// what goes each way for that long.
 //
 // All public members may be called from any thread.
 class EmuBoard
@@ -117,6 +118,13 @@ public:
     // to 0xFFFF (0: none); the rest of the frame goes out unchanged.
     void set_length_hit(uint8_t cmd, uint8_t sub, int every);
 
+    // The link's delay each way, as a USB serial bridge or a radio adds it: what the host sends
+    // reaches the board (is logged and answered) `ms` after it was written, and what the board
+    // sends reaches the host `ms` after the board sent it, in order both ways. 0 (the default):
+    // none beyond the pseudo-terminal's.
+    void set_link_delay(int ms);
+    int link_delay() const;
+
     // A service's next_tick() has moved: the board's thread looks at it again.
     void reschedule();
 
@@ -135,6 +143,8 @@ private:
     void run();
     void wake();
     void on_host_bytes(const char* data, qsizetype size);
+    // Hands on the host's bytes whose delay has run out; the milliseconds until the next, or -1.
+    int deliver_due_host_bytes(Clock::time_point now);
     void queue_output(const QByteArray& bytes, int piece_size, int pause_ms);
     bool write_due_output(Clock::time_point now);
     int next_due_timeout(Clock::time_point now) const;
@@ -166,6 +176,14 @@ private:
     QList<EmuFrame> host_log;
     qint64 host_bytes = 0;
     std::function<void(const EmuFrame&)> host_observer;
+
+    struct Inbound
+    {
+        QByteArray bytes;
+        Clock::time_point due;
+    };
+    std::deque<Inbound> inbound;  // read, not yet reached the board
+    std::chrono::milliseconds delay{0};
 
     std::deque<Output> output;
     Clock::time_point last_due{};

@@ -1,7 +1,7 @@
 // Runs the emulated board by hand, for trying the program without hardware:
 //
 //     trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH | --session-key-file PATH]
-//                           [--firmware-file PATH] [--card-files N] [--answer-writes]
+//                           [--firmware-file PATH] [--card-files N] [--answer-writes] [--link-delay MS]
 //                           [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]
 //     trelmo_board_emulator --help
 //
@@ -19,8 +19,9 @@
 // the board says whether it holds that file's image. --card-files N puts N recordings on the
 // SD card, at most 5041: as many as the card's one file-list frame holds. --answer-writes has
 // the board answer each register write with a values message of that register, which a board
-// need not do: without it the program takes a setting it wrote at a point of the stream past
-// the write, and says so in its log.
+// need not do: without it the program takes a setting it wrote where the write reached the
+// board, and says so in its log. --link-delay MS delays what goes each way by MS milliseconds,
+// as a slow link (a USB serial bridge, a radio) does.
 //
 // The sensor rests on a bench (1 g up, a little noise and vibration, about 25 degC, the earth's
 // field); --turning turns it slowly; --calibration DEGC takes an IMU round after round
@@ -59,7 +60,7 @@ namespace {
 
 const char* const usage_line =
     "usage: trelmo_board_emulator [--family NAME] [--model NAME] [--key-file PATH | --session-key-file PATH]\n"
-    "                             [--firmware-file PATH] [--card-files N] [--answer-writes]\n"
+    "                             [--firmware-file PATH] [--card-files N] [--answer-writes] [--link-delay MS]\n"
     "                             [--turning | --calibration DEGC | --ramp] [--end-with-parent] [LINK]\n";
 
 void print_triad(const char* name, const Triad& v, double unit)
@@ -128,6 +129,7 @@ int main(int argc, char** argv)
     bool end_with_parent = false;
     bool answer_writes = false;
     int card_files = -1;  // the card as the board starts with it
+    int link_delay_ms = 0;
     // Taken before anything can go wrong, so a parent that is gone already is seen as gone.
     const pid_t parent = ::getppid();
     for (int i = 1; i < argc; ++i) {
@@ -160,6 +162,12 @@ int main(int argc, char** argv)
             end_with_parent = true;
         else if (arg == QLatin1String("--answer-writes"))
             answer_writes = true;
+        else if (arg == QLatin1String("--link-delay") && i + 1 < argc) {
+            bool number = false;
+            link_delay_ms = QString::fromLocal8Bit(argv[++i]).toInt(&number);
+            if (!number || link_delay_ms < 0)
+                return usage();
+        }
         else if (arg == QLatin1String("--ramp"))
             signal = EmuLiveSensor::Signal::Ramp;
         else if (arg == QLatin1String("--calibration") && i + 1 < argc) {
@@ -229,6 +237,7 @@ int main(int argc, char** argv)
     // A family without a register table of its own simply sends no register values.
     board.register_file().load_family(family);
     board.register_file().set_answers_writes(answer_writes);
+    board.set_link_delay(link_delay_ms);
     board.set_host_frame_observer([&board, &sample_image, &firmware_file](const EmuFrame& frame) {
         std::printf("host: %s\n", frame.describe().constData());
         // Every block is written by the time an update is confirmed: the image decrypts to the

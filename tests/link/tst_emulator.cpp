@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <chrono>
 #include <limits>
+#include <mutex>
 
 #include <QProcess>
 #include <QtEndian>
@@ -35,6 +37,7 @@ struct HostPort
     QSerialPort port;
     EmuFrameParser parser;
     QList<EmuFrame> frames;
+    QList<std::chrono::steady_clock::time_point> arrived;  // when each frame was read
     int reads = 0;
     qint64 bytes = 0;
 
@@ -47,6 +50,8 @@ struct HostPort
             const QByteArray chunk = port.readAll();
             bytes += chunk.size();
             frames += parser.feed(chunk);
+            while (arrived.size() < frames.size())
+                arrived << std::chrono::steady_clock::now();
         });
         return port.open(QIODevice::ReadWrite);
     }
@@ -541,6 +546,30 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
+    // The board run by hand delays what goes each way by --link-delay's milliseconds: an answer
+    // comes no sooner than twice that after its request was written.
+    void emulator_program_link_delay()
+    {
+        EmulatorProgram run;
+        if (!run.built())
+            QSKIP("trelmo_board_emulator is not built");
+        QVERIFY(run.dir.isValid());
+        run.start({QStringLiteral("--link-delay"), QStringLiteral("40")});
+        QVERIFY(run.process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(run.process.canReadLine(), 10000);
+        HostPort host;
+        QVERIFY(host.open(run.link));
+        const auto asked = std::chrono::steady_clock::now();
+        host.send('M', 'B');
+        QTRY_VERIFY_WITH_TIMEOUT(!host.frames.isEmpty(), 10000);
+        QCOMPARE(host.frames[0].sub, uint8_t('B'));
+        QVERIFY(host.arrived[0] - asked >= std::chrono::milliseconds(80));
+        host.port.close();
+        run.process.terminate();
+        QVERIFY(run.process.waitForFinished(10000));
+        QCOMPARE(run.process.exitCode(), 0);
+    }
+
     // The board run by hand refuses a card whose file list one frame cannot hold (13 bytes a
     // name, 65,535 bytes a frame), saying why, and makes no link.
     void emulator_program_card_files_limit_data()
@@ -684,6 +713,111 @@ private slots:
         const auto stopped = magnet_count();
         QTest::qWait(300);
         QCOMPARE(magnet_count(), stopped);
+        QCOMPARE(host.parser.bad_checksums(), 0);
+    }
+
+    // With a link delay each way, a frame of the host reaches the board (is logged and taken)
+    // no sooner than the delay after it was written, and what the board sends reaches the host
+    // no sooner than the delay after the board sent it, in the board's order: the board takes
+    // a register write when it gets it, so the blocks it sends from then on carry the new range,
+    // and its answer to a request sent behind the write comes after every block it sent before
+    // it got the request and before every block after.
+    void link_delay_data()
+    {
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("20 ms each way") << 20;
+        QTest::newRow("45 ms each way") << 45;
+    }
+
+    void link_delay()
+    {
+        using Clock = std::chrono::steady_clock;
+        QFETCH(int, delay_ms);
+        const Clock::duration delay = std::chrono::milliseconds(delay_ms);
+        const QString family = QStringLiteral("TVA6xx(D)");
+        EmuBoard board;
+        EmuLiveSensor& live = board.add_service<EmuLiveSensor>();
+        QVERIFY(live.fit(family, EmuFittedModels::of(family)));
+        board.register_file().load_family(family);
+        board.set_link_delay(delay_ms);
+        QCOMPARE(board.link_delay(), delay_ms);
+        // Both in the board's thread: each block as it goes out, with the range it was taken
+        // at, and each frame of the host as the board takes it, with the blocks sent by then.
+        struct Block
+        {
+            Clock::time_point at;
+            QByteArray payload;
+            double scale;
+        };
+        struct Frame
+        {
+            Clock::time_point at;
+            EmuFrame frame;
+            qsizetype blocks_before;
+        };
+        std::mutex seen_mutex;
+        QList<Block> blocks;
+        QList<Frame> taken;
+        board.stream().set_block_observer([&](const QByteArray& payload) {
+            std::lock_guard lock(seen_mutex);
+            blocks << Block{Clock::now(), payload, live.accel_scale()};
+        });
+        board.set_host_frame_observer([&](const EmuFrame& frame) {
+            std::lock_guard lock(seen_mutex);
+            taken << Frame{Clock::now(), frame, blocks.size()};
+        });
+        QVERIFY(board.start());
+        HostPort host;
+        QVERIFY(host.open(board.port_path()));
+        const auto blocks_arrived = [&host] {
+            return std::count_if(host.frames.cbegin(), host.frames.cend(),
+                                 [](const EmuFrame& f) { return f.cmd == 'S' && f.sub == 0xE2; });
+        };
+
+        const Clock::time_point asked = Clock::now();
+        host.send('S', 'N');
+        QTRY_VERIFY_WITH_TIMEOUT(blocks_arrived() >= 20, 10000);
+        // The range register 0x31 to +-8 g, and a battery request right behind it.
+        const Clock::time_point written = Clock::now();
+        host.send('S', 'W', hex("3102"));
+        host.send('M', 'b');
+        QTRY_VERIFY_WITH_TIMEOUT(board.register_file().value(0x31) == 2, 10000);
+        const qsizetype arrived_then = blocks_arrived();
+        QTRY_VERIFY_WITH_TIMEOUT(blocks_arrived() >= arrived_then + 20, 10000);
+        board.stream().set_block_observer({});
+        board.set_host_frame_observer({});
+
+        std::lock_guard lock(seen_mutex);
+        QCOMPARE(taken.size(), 3);
+        QVERIFY(taken[0].at - asked >= delay);
+        QVERIFY(taken[1].at - written >= delay);
+        QCOMPARE(taken[1].frame, (EmuFrame{'S', 'W', hex("3102")}));
+        QCOMPARE(taken[2].frame, (EmuFrame{'M', 'b', QByteArray()}));
+        // The write is taken when the board gets it.
+        QVERIFY(taken[1].blocks_before > 0);
+        const double wide = blocks.last().scale;
+        QVERIFY(wide != blocks.first().scale);
+        for (qsizetype i = 0; i < blocks.size(); ++i)
+            QCOMPARE(blocks[i].scale == wide, i >= taken[1].blocks_before);
+        // Up: every block and the answer in the board's order, each no sooner than the delay
+        // after the board sent it.
+        qsizetype block = 0;
+        bool answered = false;
+        for (qsizetype i = 0; i < host.frames.size(); ++i) {
+            const EmuFrame& frame = host.frames[i];
+            if (frame.cmd == 'M' && frame.sub == 'b') {
+                QCOMPARE(block, taken[2].blocks_before);
+                QVERIFY(host.arrived[i] - taken[2].at >= delay);
+                QVERIFY(host.arrived[i] - written >= 2 * delay);
+                answered = true;
+            } else if (frame.cmd == 'S' && frame.sub == 0xE2) {
+                QVERIFY(block < blocks.size());
+                QCOMPARE(frame.payload, blocks[block].payload);
+                QVERIFY(host.arrived[i] - blocks[block].at >= delay);
+                ++block;
+            }
+        }
+        QVERIFY(answered);
         QCOMPARE(host.parser.bad_checksums(), 0);
     }
 

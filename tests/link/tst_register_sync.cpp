@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EmuFrame.h"
+#include "EmuFrameParser.h"
 #include "EmuStreamService.h"
 #include "QSensors.h"
 #include "QTXB.h"
@@ -84,6 +85,17 @@ struct Board
             reg.name = QStringLiteral("REG_%1").arg(reg.address);
     }
 
+    // The board's answer to a battery request: a state and a charge.
+    void battery(uint8_t state = 4, uint8_t percent = 57)
+    {
+        QParser::Message_t message;
+        message.cmd = 'M';
+        message.sub = 'b';
+        message.payload = {state, percent};
+        message.length = 2;
+        txb.on_payload(message);
+    }
+
     // The map learns the registers, then a complete values message carries them.
     void complete_map(const Registers& registers, int width = 8)
     {
@@ -93,6 +105,50 @@ struct Board
     }
 
     QTXB txb;
+};
+
+template <typename T>
+const T& fetched(const char* name)
+{
+    return *static_cast<const T*>(QTest::qData(name, qMetaTypeId<T>()));
+}
+
+// A row of the tests of unanswered writes: the live board object of the row's sensor with the
+// map built, the host's writes, and the rate and range index (-1: none to check) they lead to;
+// the blocks carry 100 on every channel.
+struct WriteRow
+{
+    WriteRow()
+    {
+        board.complete_map(fetched<Registers>("map"), width);
+        rate_before = sensor.sample_rate;
+        scale_before = sensor.accel_scale;
+        scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
+    }
+
+    void write_all()
+    {
+        for (const auto& [address, value] : write) {
+            if (width == 16)
+                board.txb.write_reg_16(address, value);
+            else
+                board.txb.write_reg(uint8_t(address), uint8_t(value));
+        }
+    }
+
+    const Registers write = fetched<Registers>("write");
+    const int width = fetched<int>("width");
+    const double rate = fetched<double>("rate");
+    const int range = fetched<int>("range");
+    const bool block_before = fetched<bool>("block_before");
+    Board board{SensorCatalogue::create(fetched<QString>("family"), fetched<QString>("model")).release(),
+                QTXB::LiveBoard};
+    QSensors& sensor = board.sensor();
+    const QList<int32_t> codes = QList<int32_t>(EmuStreamService::channel_count(sensor.type), 100);
+    const QList<double>& x = board.txb.accel_series[0];
+    double rate_before = 0;
+    double scale_before = 0;
+    double scale_after = 0;
 };
 
 QSensors::Setting_t& add_setting(QSensors& sensor, int slot, uint16_t address, const QList<uint16_t>& masks,
@@ -807,10 +863,11 @@ private slots:
     }
 
     // A write the board does not answer (nothing says it must, and with the map built it
-    // reports no values) is taken at the first block stamped more than half a second past the
-    // newest block before the write, or past the first block after it when none came before:
-    // that block and the ones after it are scaled and timed at it, the log told once. One
-    // stamped at the bound is still taken at what the board showed last.
+    // reports no values), where no answer to the request sent behind it comes either, is taken
+    // at the first block stamped more than half a second past the newest block before the
+    // write, or past the first block after it when none came before: that block and the ones
+    // after it are scaled and timed at it, the log told once. One stamped at the bound is still
+    // taken at what the board showed last.
     void unanswered_write_is_taken_past_the_bound_data()
     {
         QTest::addColumn<QString>("family");
@@ -840,62 +897,153 @@ private slots:
 
     void unanswered_write_is_taken_past_the_bound()
     {
-        QFETCH(QString, family);
-        QFETCH(QString, model);
-        QFETCH(Registers, map);
-        QFETCH(int, width);
-        QFETCH(Registers, write);
-        QFETCH(bool, block_before);
-        QFETCH(double, rate);
-        QFETCH(int, range);
         QFETCH(QString, written);
-        Board board(SensorCatalogue::create(family, model).release(), QTXB::LiveBoard);
-        QSensors& sensor = board.sensor();
-        board.complete_map(map, width);
-        const double rate_before = sensor.sample_rate;
-        const double scale_before = sensor.accel_scale;
-        const double scale_after = range >= 0 ? sensor.accel_ranges[range]->accel_scale : scale_before;
-        QVERIFY(rate_before != rate || scale_before != scale_after);
-        QSignalSpy notices(&board.txb, &QTXB::settings_unconfirmed);
-        const QList<int32_t> codes(EmuStreamService::channel_count(sensor.type), 100);
-        const QList<double>& x = board.txb.accel_series[0];
+        WriteRow row;
+        QVERIFY(row.rate_before != row.rate || row.scale_before != row.scale_after);
+        QSignalSpy notices(&row.board.txb, &QTXB::settings_unconfirmed);
         constexpr uint64_t start = 100000;  // 1 s of board time
 
-        if (block_before)
-            board.block(start, 0, codes);
-        for (const auto& [address, value] : write) {
-            if (width == 16)
-                board.txb.write_reg_16(address, value);
-            else
-                board.txb.write_reg(uint8_t(address), uint8_t(value));
-        }
-        if (!block_before)
-            board.block(start, 0, codes);  // the stretch begins here
-        board.block(start + 25000, 0, codes);
-        QCOMPARE(sensor.sample_rate, rate_before);
-        board.block(start + 50000, 0, codes);  // at the bound: within it
-        QCOMPARE(sensor.sample_rate, rate_before);
-        QCOMPARE(sensor.accel_scale, scale_before);
-        if (range >= 0)
-            QCOMPARE(x.last(), 100 * scale_before);
+        if (row.block_before)
+            row.board.block(start, 0, row.codes);
+        row.write_all();
+        if (!row.block_before)
+            row.board.block(start, 0, row.codes);  // the stretch begins here
+        row.board.block(start + 25000, 0, row.codes);
+        QCOMPARE(row.sensor.sample_rate, row.rate_before);
+        row.board.block(start + 50000, 0, row.codes);  // at the bound: within it
+        QCOMPARE(row.sensor.sample_rate, row.rate_before);
+        QCOMPARE(row.sensor.accel_scale, row.scale_before);
+        if (row.range >= 0)
+            QCOMPARE(row.x.last(), 100 * row.scale_before);
         QCOMPARE(notices.count(), 0);
 
-        board.block(start + 50001, 0, codes);  // 10 us past it
-        QCOMPARE(sensor.sample_rate, rate);
-        QCOMPARE(sensor.accel_scale, scale_after);
-        if (range >= 0) {
-            QCOMPARE(x.last(), 100 * scale_after);
-            QCOMPARE(x[x.size() - 2], 100 * scale_before);
+        row.board.block(start + 50001, 0, row.codes);  // 10 us past it
+        QCOMPARE(row.sensor.sample_rate, row.rate);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
+        if (row.range >= 0) {
+            QCOMPARE(row.x.last(), 100 * row.scale_after);
+            QCOMPARE(row.x[row.x.size() - 2], 100 * row.scale_before);
         }
-        if (width == 8) {
-            const QSensors::Setting_t& shown = sensor.settings[QSensors::slot_sample_rate];
-            QCOMPARE(shown.options.value(shown.index), QString::number(rate));
+        if (row.width == 8) {
+            const QSensors::Setting_t& shown = row.sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(row.rate));
         }
-        board.block(start + 100002, 0, codes);
+        row.board.block(start + 100002, 0, row.codes);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(),
                  "The board did not confirm the setting written to " + written +
                      " within 0.5 s of its stream: the samples from board time 1.50001 s on are taken at it.");
+    }
+
+    // A write the board does not answer is taken where it reached the board: each write goes
+    // out with a battery request right behind it, which the board answers in order once it has
+    // taken the write. The blocks before that answer left the board before it took the write and
+    // keep what it showed before, a report of the register already on its way with the value
+    // before included, which answers nothing; the blocks after it are scaled and timed at the
+    // write. The log tells it once, with the first block taken at it, and the samples of the
+    // block before, which may have left the board between the write and the request.
+    void unanswered_write_is_taken_where_it_reached_the_board_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<Registers>("map");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<Registers>("write");
+        QTest::addColumn<bool>("block_before");  // a block arrives before the write
+        QTest::addColumn<bool>("on_the_way");    // blocks come between the write and the answer
+        QTest::addColumn<bool>("stale");         // and a report of the registers as they were
+        QTest::addColumn<double>("rate");      // Hz after the write is taken
+        QTest::addColumn<int>("range");        // range index after it; -1: no range to check
+        QTest::addColumn<QString>("notice");   // after "written to "; %1 the first block's stamp
+        const Registers accel{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x00}};
+        const QString tva = QStringLiteral("TVA6xx(D)");
+        const QString tva685 = QStringLiteral("TVA685");
+        const Registers range{{0x31, 0x02}};
+        const QString one_in_doubt = QStringLiteral("the sample before them lies within the doubt.");
+        QTest::newRow("range +-8 g") << tva << tva685 << accel << 8 << range << true << true << false << 100.0 << 2
+                                     << "register 0x31 = 0x02; it took it where the write reached it: the samples "
+                                        "from board time %1 s on are taken at it, and " + one_in_doubt;
+        QTest::newRow("range +-8 g, the report before it on its way")
+            << tva << tva685 << accel << 8 << range << true << true << true << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and " + one_in_doubt;
+        // The block before the answer had arrived before the write went out.
+        QTest::newRow("range +-8 g, answered before the next block")
+            << tva << tva685 << accel << 8 << range << true << false << false << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and no sample before them lies within the doubt.";
+        QTest::newRow("range +-8 g, answered before any block")
+            << tva << tva685 << accel << 8 << range << false << false << false << 100.0 << 2
+            << "register 0x31 = 0x02; it took it where the write reached it: the samples from board time %1 s on "
+               "are taken at it, and no sample before them lies within the doubt.";
+        QTest::newRow("rate 800 Hz") << tva << tva685 << accel << 8 << Registers{{0x2C, 0x0D}} << true << true << true
+                                     << 800.0
+                                     << 0
+                                     << "register 0x2C = 0x0D; it took it where the write reached it: the samples "
+                                        "from board time %1 s on are taken at it, and " + one_in_doubt;
+        // Two writes, two requests, two answers before the next block: one notice.
+        QTest::newRow("IMU decimation 9 and data type")
+            << QStringLiteral("TVI81x") << QStringLiteral("TVI817_1Q") << Registers{{100, 19}, {96, 0}} << 16
+            << Registers{{100, 9}, {96, 0x0100}} << true << true << true << 200.0 << -1
+            << "registers 0x0064 = 0x0009, 0x0060 = 0x0100; it took it where the write reached it: the samples "
+               "from board time %1 s on are taken at it, and " + one_in_doubt;
+    }
+
+    void unanswered_write_is_taken_where_it_reached_the_board()
+    {
+        QFETCH(bool, on_the_way);
+        QFETCH(bool, stale);
+        QFETCH(QString, notice);
+        WriteRow row;
+        QVERIFY(row.rate_before != row.rate || row.scale_before != row.scale_after);
+        QSignalSpy notices(&row.board.txb, &QTXB::settings_unconfirmed);
+        QList<EmuFrame> sent;
+        EmuFrameParser cut;
+        QObject::connect(&row.board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
+        constexpr uint64_t start = 100000;  // 1 s of board time
+
+        if (row.block_before)
+            row.board.block(start, 0, row.codes);
+        row.write_all();
+        // Each write, then the request behind it.
+        QCOMPARE(sent.size(), 2 * row.write.size());
+        for (qsizetype i = 0; i < row.write.size(); ++i) {
+            QCOMPARE(sent[2 * i].sub, uint8_t('W'));
+            QCOMPARE(sent[2 * i + 1], (EmuFrame{'M', 'b', QByteArray()}));
+        }
+        if (on_the_way) {
+            // Sent before the board took the writes.
+            row.board.block(start + 1000, 0, row.codes);
+            if (stale)
+                row.board.values(fetched<Registers>("map"), row.width);
+            row.board.block(start + 2000, 0, row.codes);
+            QCOMPARE(row.sensor.sample_rate, row.rate_before);
+            QCOMPARE(row.sensor.accel_scale, row.scale_before);
+            if (row.range >= 0)
+                QCOMPARE(row.x.last(), 100 * row.scale_before);
+        }
+        for (qsizetype i = 0; i < row.write.size(); ++i)
+            row.board.battery();
+        QCOMPARE(notices.count(), 0);
+        for (const auto& [address, value] : row.write)
+            QCOMPARE(row.board.txb.registry.find_register(address)->value, value);
+
+        row.board.block(start + 3000, 0, row.codes);
+        QCOMPARE(row.sensor.sample_rate, row.rate);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
+        if (row.range >= 0)
+            QCOMPARE(row.x.last(), 100 * row.scale_after);
+        if (row.width == 8) {
+            const QSensors::Setting_t& shown = row.sensor.settings[QSensors::slot_sample_rate];
+            QCOMPARE(shown.options.value(shown.index), QString::number(row.rate));
+        }
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "The board did not confirm the setting written to " + notice.arg(QStringLiteral("1.03000")));
+        // Nothing is left for the stretch that stands in where no answer comes.
+        row.board.block(start + 60000, 0, row.codes);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(row.sensor.accel_scale, row.scale_after);
     }
 
     // A busy window takes the blocks some time after they arrive: the stretch is counted from

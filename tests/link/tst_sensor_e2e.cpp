@@ -146,8 +146,9 @@ private slots:
         txb.set_accel_range(2);
         txb.set_operating_mode(1);
         using txb_test::frame_hex;
-        const QStringList expected = {frame_hex('S', 'W', "31 4a"), frame_hex('S', 'O'), frame_hex('S', 'W', "2d 28"),
-                                      frame_hex('S', 'O')};
+        // Each write has a battery request behind it, whose answer shows where the board took it.
+        const QStringList expected = {frame_hex('S', 'W', "31 4a"), frame_hex('M', 'b'), frame_hex('S', 'O'),
+                                      frame_hex('S', 'W', "2d 28"), frame_hex('M', 'b'), frame_hex('S', 'O')};
         QCOMPARE(recorder.frames, expected);
         QVERIFY(board.wait_for_host_frames(int(expected.size())));
         QCOMPARE(host_frames_hex(), expected);
