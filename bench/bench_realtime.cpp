@@ -34,6 +34,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProcess>
@@ -295,6 +296,13 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
     QObject::connect(&producer, &QTimer::timeout, advance);
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    // The event loop as the program runs it, asleep while nothing is due: a loop of
+    // processEvents with a time limit never sleeps, and its spin would count as drawing.
+    QEventLoop loop;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
     int paints_at_tick = -1;
     const auto count_frame = [&] {
         if (!subject.paints)
@@ -308,6 +316,8 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
         count_frame();
         figures.most_pending = std::max(figures.most_pending, stream.pending());
         figures.pending.push_back(double(stream.pending()));
+        if (figures.most_pending > pending_limit)
+            loop.quit();
         if (since_tick.isValid())
             figures.interval_ms.push_back(double(since_tick.nsecsElapsed()) * 1e-6);
         since_tick.start();
@@ -329,8 +339,8 @@ RunFigures run(const Subject& subject, double rate, double seconds, qsizetype pe
     clock.start();
     producer.start(5);
     tick.start(20);
-    while (clock.elapsed() < qint64(seconds * 1000) && figures.most_pending <= pending_limit)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    end.start(int(seconds * 1000));
+    loop.exec();
     tick.stop();
     producer.stop();
     // The last tick's paint.

@@ -5,10 +5,17 @@
 // connect button, as a user connects it.
 //
 // Each round streams the same blocks twice, flapping and then with a steady status, so that
-// both see the same load on the machine and the same view of the sensor found again. Prints per round and as medians the GUI thread's share
-// of a core over the stream, the longest gap between two ticks of the window's 20-ms timer and
-// the blocks taken against those sent, then what the reports cost: the flapping share less the
-// steady one (the charts drawing the stream cost the same in both). Aim: under a tenth of a core.
+// both see the same load on the machine and the same view of the sensor found again. Prints per
+// round and as medians the GUI thread's share of a core over the stream, the longest gap between
+// two ticks of the window's 20-ms timer and the blocks taken against those sent, then what the
+// reports cost: the flapping share less the steady one (the charts drawing the stream cost the
+// same in both). Aim: under a tenth of a core.
+//
+// Each stream starts once the window has taken every block of the one before: a window that
+// fell behind would take the backlog in the next stream, counted as that stream's cost (a steady
+// stream that takes the flapping one's reports makes their cost look small). When the window has
+// not taken a stream whole 10 s after its end, the rounds stop there and the cost is not
+// measured: the benchmark says so, with no verdict, and ends with status 1.
 //
 //     bench_sensor_flapping [--seconds S] [--rate HZ] [--rounds N]
 //
@@ -28,6 +35,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "BenchClock.h"
 #include "BenchWindow.h"
@@ -49,6 +57,8 @@ struct Figures
     double longest_gap_ms = 0;  // between two ticks of the window's timer
     quint64 taken = 0;        // samples the board object took
     int sent = 0;             // blocks the board sent
+
+    bool drained() const { return taken == quint64(sent); }
 };
 
 // Runs the event loop as the program's own does, blocking while nothing is due, until `done`
@@ -164,39 +174,51 @@ int main(int argc, char** argv)
     wait_for([] { return false; }, 500);
 
     std::printf("TVA685, %g blocks/s for %g s, 2 reports before every block while flapping\n", rate, seconds);
-    bool complete = true;
+    std::string behind;  // the first stream the window did not take whole
     std::vector<double> steady_share, flapping_share, steady_gap, flapping_gap, cost;
     uint64_t start_ticks = 100000;
+    // Prints a stream's figures; false, with `behind` naming it, when the window did not take it whole.
+    const auto taken_whole = [&](int round, const char* name, const Figures& f) {
+        std::printf("round %d, %-13s GUI thread %.3f of a core, longest gap between ticks %.0f ms, samples taken "
+                    "%llu of %d%s\n",
+                    round + 1, name, f.gui_share, f.longest_gap_ms, static_cast<unsigned long long>(f.taken), f.sent,
+                    f.drained() ? "" : " (NOT ALL TAKEN 10 s after the stream)");
+        if (!f.drained())
+            behind = std::string("round ") + std::to_string(round + 1) + ", " + name;
+        return f.drained();
+    };
     for (int round = 0; round < rounds; ++round) {
         // Flapping first: the window shows the sensor found again as the steady stream after it
         // finds it (the view rate a detection chooses, which the charts' cost follows).
         const Figures flapping = run(*w, board, seconds, rate, true, start_ticks);
         start_ticks += uint64_t(seconds * 200000);
+        if (!taken_whole(round, "flapping", flapping))
+            break;
         const Figures steady = run(*w, board, seconds, rate, false, start_ticks);
         start_ticks += uint64_t(seconds * 200000);
-        for (const auto& [name, f] :
-             {std::pair<const char*, const Figures&>{"flapping", flapping}, {"steady status", steady}}) {
-            std::printf("round %d, %-13s GUI thread %.3f of a core, longest gap between ticks %.0f ms, samples taken "
-                        "%llu of %d%s\n",
-                        round + 1, name, f.gui_share, f.longest_gap_ms, static_cast<unsigned long long>(f.taken),
-                        f.sent, f.taken == quint64(f.sent) ? "" : " (LOST)");
-            complete = complete && f.taken == quint64(f.sent);
-        }
+        if (!taken_whole(round, "steady status", steady))
+            break;
         steady_share.push_back(steady.gui_share);
         flapping_share.push_back(flapping.gui_share);
         steady_gap.push_back(steady.longest_gap_ms);
         flapping_gap.push_back(flapping.longest_gap_ms);
         cost.push_back(flapping.gui_share - steady.gui_share);
     }
-    std::printf("median, steady status: GUI thread %.3f of a core, longest gap between ticks %.0f ms\n",
-                median(steady_share), median(steady_gap));
-    std::printf("median, flapping:      GUI thread %.3f of a core, longest gap between ticks %.0f ms\n",
-                median(flapping_share), median(flapping_gap));
-    const double reports = median(cost);
-    std::printf("what the reports cost the GUI thread: %.3f of a core (aim < 0.1): %s\n", reports,
-                reports < 0.1 ? "met" : "MISSED");
+    if (!behind.empty()) {
+        std::printf("what the reports cost the GUI thread: not measured (aim < 0.1): the window fell behind the "
+                    "stream (%s), and a stream started on its backlog would count the backlog as its own\n",
+                    behind.c_str());
+    } else {
+        std::printf("median, steady status: GUI thread %.3f of a core, longest gap between ticks %.0f ms\n",
+                    median(steady_share), median(steady_gap));
+        std::printf("median, flapping:      GUI thread %.3f of a core, longest gap between ticks %.0f ms\n",
+                    median(flapping_share), median(flapping_gap));
+        const double reports = median(cost);
+        std::printf("what the reports cost the GUI thread: %.3f of a core (aim < 0.1): %s\n", reports,
+                    reports < 0.1 ? "met" : "MISSED");
+    }
 
     w.reset();
     board.stop();
-    return complete ? 0 : 1;
+    return behind.empty() ? 0 : 1;
 }

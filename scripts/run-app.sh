@@ -127,6 +127,15 @@ alive() {
   [ "${stat:0:1}" != Z ]
 }
 
+# Until process $1 is gone, as /proc tells, never by `wait`: a trapped signal (Ctrl-C) that
+# comes just as `wait -n` takes a child's end loses that end, and a `wait` for that child would
+# then wait for the guard, the only child left, which waits for the script.
+wait_gone() {
+  while alive "$1"; do
+    sleep 0.1
+  done
+}
+
 # What sessions killed whole at once left (each of their processes gone, so none could remove
 # it): folders whose lock nobody holds. A folder of a run from before the lock, with its board
 # gone, goes too; one younger than a minute may be a session still making its lock.
@@ -158,11 +167,11 @@ tell_guard() {
 stop_all() {
   if [ -n "$program_pid" ]; then
     kill -TERM "$program_pid" 2>/dev/null || true
-    wait "$program_pid" 2>/dev/null || true
+    wait_gone "$program_pid"
   fi
   if [ -n "$emulator_pid" ]; then
     kill -TERM "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
+    wait_gone "$emulator_pid"
   fi
   rm -rf "$folder"
   tell_guard "done"
@@ -195,9 +204,7 @@ guard() {
     kill -TERM "$pid" 2>/dev/null || true
   done
   for pid in "${pids[@]}"; do
-    while alive "$pid"; do
-      sleep 0.1
-    done
+    wait_gone "$pid"
   done
   rm -rf "$folder"
 }

@@ -20,6 +20,7 @@
 
 #include "EmuBootService.h"
 #include "FirmwareKey.h"
+#include "WaitHold.h"
 
 namespace {
 
@@ -28,15 +29,36 @@ QString script_path()
     return QDir::cleanPath(QStringLiteral(TRELMO_TEST_DATA) + QStringLiteral("/../../../scripts/run-app.sh"));
 }
 
-// A process that exited but was not reaped (its parent was killed) counts as gone.
-bool running(qint64 pid)
+// A process's state letter from /proc ('Z': it exited and nobody reaped it yet); none for a
+// process that is gone.
+char process_state(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
+        return 0;
     const QByteArray line = stat.readAll();
     const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && line.mid(end + 2, 1) != "Z";
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+// A process that exited but was not reaped (its parent was killed) counts as gone.
+bool running(qint64 pid)
+{
+    const char state = process_state(pid);
+    return state != 0 && state != 'Z';
+}
+
+// Whether `signal` was sent to the process and is still to come to it.
+bool signal_waiting(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    quint64 pending = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+            pending |= line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return (pending >> (signal - 1)) & 1;
 }
 
 QString read_text(const QString& path)
@@ -183,6 +205,10 @@ private slots:
         // A script started so cannot answer Ctrl-C itself: the board ends of it, and that ends
         // the session.
         QTest::newRow("Ctrl-C, started in the background") << "Ctrl-C" << true << 128 + SIGINT;
+        // The Ctrl-C comes to the script just as its wait takes the board's end (the board ends
+        // of the Ctrl-C before the script, on a busy machine, is given a core): the board's end
+        // is taken and its Ctrl-C trap interrupts the wait before it notes it.
+        QTest::newRow("Ctrl-C as the wait takes the board's end") << "Ctrl-C, board first" << false << 128 + SIGINT;
         QTest::newRow("stopped") << "stopped" << false << 128 + SIGTERM;
         QTest::newRow("script killed") << "script killed" << false << -1;
     }
@@ -241,6 +267,18 @@ private slots:
             QCOMPARE(::kill(pid_t(script.processId()), SIGINT), 0);
         else if (end == QLatin1String("Ctrl-C"))
             QVERIFY(session.signal_group(SIGINT));
+        else if (end == QLatin1String("Ctrl-C, board first")) {
+            // The script is held as it enters its wait, and goes on once the board has ended of
+            // the Ctrl-C, with the Ctrl-C still to come to it.
+            WaitHold hold(pid_t(script.processId()));
+            if (!hold.held())
+                QSKIP(qPrintable(hold.why()));
+            QVERIFY(session.signal_group(SIGINT));
+            QTRY_COMPARE_WITH_TIMEOUT(process_state(emulator_pid.toLongLong()), 'Z', 15000);
+            QCOMPARE(hold.finish_wait(), emulator_pid.toLongLong());
+            QVERIFY(signal_waiting(script.processId(), SIGINT));
+            hold.release();
+        }
         else if (end == QLatin1String("stopped"))
             script.terminate();
         else if (end == QLatin1String("script killed"))
