@@ -151,12 +151,11 @@ public:
     void set_registry_update_rate(uint8_t rate);
     // Once the map is read the board is asked for no more register values, so a card
     // recording would hold none, and so not the range its samples are taken at: asked once
-    // when a card recording starts, the board sends its values at 10 Hz until the first values
-    // message comes, then at the rate it had before. A rate set meanwhile stands; the
-    // recording's end before the values came sets the rate back too.
+    // when a card recording starts, the board sends its values at 10 Hz until a values message
+    // that states the range comes (states_range), then at the rate it had before. A rate set
+    // meanwhile stands; the recording's end before the values came sets the rate back too.
     void request_register_values_once();
     void end_register_values_request();
-    bool register_values_requested() const { return rate_after_values.has_value(); }
     void commit_settings();
     void select_family(uint8_t index);
     void set_filter_type(uint8_t index);
@@ -682,6 +681,9 @@ private:
     // A plain load's range statements: after a register-values message has been stored, and
     // before an analog block's samples are taken (its status byte holds the range pins).
     void note_range_register();
+    // Whether a values message states the sensor's accelerometer range: it carries the range
+    // register, or the sensor has no range register for it to carry.
+    bool states_range(const QRegistry::Values& carried) const;
     void note_range_pins(uint8_t status);
     void note_range(uint16_t bits, bool pins);
     // A block's scales: raw codes in a plain load; the sensor's, at the range the view chose

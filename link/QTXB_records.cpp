@@ -374,6 +374,17 @@ void QTXB::note_range_register()
         note_range(held->value & range_bits(range), false);
 }
 
+bool QTXB::states_range(const QRegistry::Values& carried) const
+{
+    if (!sensor)
+        return false;
+    const QSensors::Setting_t& range = sensor->settings[QSensors::slot_accel_range];
+    if (range_bits(range) == 0)
+        return true;
+    return std::any_of(carried.cbegin(), carried.cend(),
+                       [&range](const std::pair<uint16_t, uint16_t>& value) { return value.first == range.address; });
+}
+
 void QTXB::note_range_pins(uint8_t status)
 {
     if (mode != RecordFile || export_pass || !sensor || !SensorCatalogue::is_analog(sensor->type))

@@ -544,7 +544,10 @@ void QTXB::on_register_values(QParser::Message_t& message, int width)
     // The answer to a write of the host, or the board's report: either shows the register.
     unconfirmed_writes.shown(carried);
     note_range_register();
-    end_register_values_request();
+    // Values asked for once are there to state the range; an answer to a write of another
+    // register, or a report already on its way, does not.
+    if (states_range(carried))
+        end_register_values_request();
     if (!registry.is_complete())
         return;
     register_map_complete = true;

@@ -1203,6 +1203,40 @@ private slots:
     }
 
     // Without a sensor object there is nothing to re-derive; the map still fills.
+    // A card recording asks the board for its register values once, so that the card holds the
+    // range its samples are taken at. The update rate goes back only at a values message that
+    // carries the range register: an answer to a write of another register, or one already on
+    // its way, states no range. A rate set meanwhile stands.
+    void values_asked_once_until_the_range_is_stated()
+    {
+        Board board(SensorCatalogue::create(QStringLiteral("TVA6xx(D)"), QStringLiteral("TVA685")).release(),
+                    QTXB::LiveBoard);
+        const Registers map{{0x2C, 0x0A}, {0x2D, 0x08}, {0x31, 0x02}};
+        board.complete_map(map);
+        QList<EmuFrame> sent;
+        EmuFrameParser cut;
+        QObject::connect(&board.txb, &QTXB::Write, [&](const QByteArray& bytes) { sent += cut.feed(bytes); });
+        const auto rate_frame = [](uint8_t rate) { return EmuFrame{'S', 'U', QByteArray(1, char(rate))}; };
+
+        board.txb.set_registry_update_rate(0);
+        board.txb.request_register_values_once();
+        QCOMPARE(sent, (QList<EmuFrame>{rate_frame(0), rate_frame(10)}));
+        sent.clear();
+        board.values({{0x2C, 0x0A}});
+        QCOMPARE(sent, QList<EmuFrame>());
+        board.values(map);
+        QCOMPARE(sent, QList<EmuFrame>{rate_frame(0)});
+        sent.clear();
+        board.values(map);
+        QCOMPARE(sent, QList<EmuFrame>());
+
+        board.txb.request_register_values_once();
+        board.txb.set_registry_update_rate(1);
+        sent.clear();
+        board.values(map);
+        QCOMPARE(sent, QList<EmuFrame>());
+    }
+
     void no_sensor_object()
     {
         QTXB txb(1);
